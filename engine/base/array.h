@@ -1,0 +1,283 @@
+// tool::array: a growable array over one reference-counted heap block, null when never used.
+//
+// Several holders may share one block (see share()); resizing and item changes act on the block the
+// holder points to, and only a reallocation moves a holder to a block of its own.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include "base/slice.h"
+
+namespace tool {
+
+template <typename T>
+class array {
+  struct block {
+    std::atomic<int32_t> count;
+    uint64_t length;
+    uint64_t capacity;
+  };
+  static constexpr size_t items_offset =
+      (sizeof(block) + alignof(T) - 1) / alignof(T) * alignof(T);
+  static constexpr bool plain = std::is_trivially_copyable_v<T>;
+
+  block* blk_ = nullptr;
+
+  static T* items_of(block* b) { return reinterpret_cast<T*>(reinterpret_cast<char*>(b) + items_offset); }
+  T* items() const { return blk_ ? items_of(blk_) : nullptr; }
+
+  static void destroy_items(T* p, size_t from, size_t to) noexcept {
+    if constexpr (!std::is_trivially_destructible_v<T>)
+      for (size_t i = from; i < to; ++i) p[i].~T();
+  }
+  static void drop(block* b) noexcept {
+    if (b && b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      destroy_items(items_of(b), 0, size_t(b->length));
+      b->length = 0;
+      b->~block();
+      std::free(b);
+    }
+  }
+  static block* allocate(size_t capacity) {
+    if (capacity > (SIZE_MAX - items_offset) / sizeof(T)) return nullptr;
+    void* mem = std::calloc(1, items_offset + capacity * sizeof(T));
+    if (!mem) return nullptr;
+    block* b = new (mem) block;
+    b->count.store(1, std::memory_order_relaxed);
+    b->length = 0;
+    b->capacity = capacity;
+    return b;
+  }
+  // Copies n items from src to dst inside or across blocks; overlap-safe, counted items assigned.
+  static void move_items(T* dst, const T* src, size_t n) {
+    if (n == 0 || dst == src) return;
+    if constexpr (plain) {
+      std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
+    } else if (dst < src) {
+      for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+    } else {
+      for (size_t i = n; i-- > 0;) dst[i] = src[i];
+    }
+  }
+
+ public:
+  using value_type = T;
+
+  array() = default;
+  explicit array(int n) { size(n); }
+  array(slice<T> s) { assign(s); }
+  array(std::initializer_list<T> items) { assign(slice<T>(items.begin(), items.size())); }
+  // A copy has items of its own; share() makes two holders use one block.
+  array(const array& other) { assign(other()); }
+  array(array&& other) noexcept : blk_(other.blk_) { other.blk_ = nullptr; }
+  ~array() { release(); }
+
+  array& operator=(const array& other) {
+    if (this != &other && blk_ != other.blk_) assign(other());
+    return *this;
+  }
+  array& operator=(array&& other) noexcept {
+    if (this != &other) {
+      release();
+      blk_ = other.blk_;
+      other.blk_ = nullptr;
+    }
+    return *this;
+  }
+  array& operator=(slice<T> s) { assign(s); return *this; }
+
+  // Makes this holder use the other's block (one more reference).
+  void share(const array& other) {
+    if (blk_ == other.blk_) return;
+    if (other.blk_) other.blk_->count.fetch_add(1, std::memory_order_relaxed);
+    drop(blk_);
+    blk_ = other.blk_;
+  }
+  bool is_shared() const { return blk_ && blk_->count.load(std::memory_order_relaxed) > 1; }
+  int use_count() const { return blk_ ? blk_->count.load(std::memory_order_relaxed) : 0; }
+
+  int length() const { return blk_ ? int(blk_->length) : 0; }
+  int capacity() const { return blk_ ? int(blk_->capacity) : 0; }
+  bool is_empty() const { return length() == 0; }
+  T* head() { return items(); }
+  const T* head() const { return items(); }
+  T* begin() { return items(); }
+  T* end() { return items() + length(); }
+  const T* begin() const { return items(); }
+  const T* end() const { return items() + length(); }
+
+  // Sets the length; false (array unchanged) when the block cannot be allocated.
+  bool size(int n) {
+    if (n < 0) n = 0;
+    size_t want = size_t(n);
+    size_t len = blk_ ? size_t(blk_->length) : 0;
+    if (want == len) return true;
+    if (want < len) {
+      destroy_items(items(), want, len);  // handles released, values cleared
+      std::memset(static_cast<void*>(items() + want), 0, (len - want) * sizeof(T));
+      blk_->length = want;
+      return true;
+    }
+    size_t cap = blk_ ? size_t(blk_->capacity) : 0;
+    if (want <= cap) {
+      for (size_t i = len; i < want; ++i) new (items() + i) T();
+      blk_->length = want;
+      return true;
+    }
+    size_t new_cap = cap ? cap + cap / 2 : (want < 4 ? 4 : want);
+    if (new_cap < want) new_cap = want;
+    block* nb = allocate(new_cap);
+    if (!nb) return false;
+    T* dst = items_of(nb);
+    size_t keep = len < want ? len : want;
+    if constexpr (plain) {
+      if (keep) std::memcpy(static_cast<void*>(dst), static_cast<const void*>(items()), keep * sizeof(T));
+      for (size_t i = keep; i < want; ++i) new (dst + i) T();
+    } else {
+      for (size_t i = 0; i < keep; ++i) new (dst + i) T(items()[i]);
+      for (size_t i = keep; i < want; ++i) new (dst + i) T();
+    }
+    nb->length = want;
+    drop(blk_);
+    blk_ = nb;
+    return true;
+  }
+
+  // In-range items by reference; out of range the shared default (reads) or a scratch item (writes).
+  T& operator[](int i) { return unsigned(i) < unsigned(length()) ? items()[i] : scratch_item<T>(); }
+  const T& operator[](int i) const { return unsigned(i) < unsigned(length()) ? items()[i] : default_item<T>(); }
+  const T& last() const { return (*this)[length() - 1]; }
+  T& last() { return (*this)[length() - 1]; }
+
+  // Returns the new item's index, or -1 when the block cannot grow.
+  int push(const T& item) {
+    int n = length();
+    if (blk_ && items() <= &item && &item < items() + n) {  // pushing one of our own items
+      T copy(item);
+      if (!size(n + 1)) return -1;
+      items()[n] = std::move(copy);
+      return n;
+    }
+    if (!size(n + 1)) return -1;
+    items()[n] = item;
+    return n;
+  }
+  int push(T&& item) {
+    int n = length();
+    if (!size(n + 1)) return -1;
+    items()[n] = std::move(item);
+    return n;
+  }
+  bool push(const T* p, int count) { return insert(length(), p, count) >= 0; }
+  bool push(slice<T> s) { return push(s.start, int(s.length)); }
+
+  int insert(int index, const T& item) {
+    T copy(item);  // the item may live in this array
+    int n = length();
+    if (index < 0) index = 0;
+    if (index >= n) return push(std::move(copy));
+    if (!size(n + 1)) return -1;
+    T* p = items();
+    move_items(p + index + 1, p + index, size_t(n - index));
+    p[index] = std::move(copy);
+    return index;
+  }
+  // Inserts count items (the items must not point into this array).
+  int insert(int index, const T* src, int count) {
+    if (count <= 0) return index < 0 ? 0 : index;
+    int n = length();
+    if (index < 0) index = 0;
+    if (index > n) index = n;
+    if (!size(n + count)) return -1;
+    T* p = items();
+    move_items(p + index + count, p + index, size_t(n - index));
+    for (int i = 0; i < count; ++i) p[index + i] = src[i];
+    return index;
+  }
+
+  T remove(int index) {
+    int n = length();
+    if (unsigned(index) >= unsigned(n)) return T();
+    T* p = items();
+    T out(std::move(p[index]));
+    blk_->length = size_t(n - 1);
+    move_items(p + index, p + index + 1, size_t(n - 1 - index));
+    p[n - 1].~T();
+    std::memset(static_cast<void*>(p + n - 1), 0, sizeof(T));
+    return out;
+  }
+  bool remove(int index, int count) {
+    int n = length();
+    if (index < 0 || count <= 0 || index >= n) return false;
+    if (count > n - index) count = n - index;
+    T* p = items();
+    move_items(p + index, p + index + count, size_t(n - index - count));
+    return size(n - count);
+  }
+  T pop() { return remove(length() - 1); }
+
+  int index_of(const T& item) const {
+    for (int i = 0, n = length(); i < n; ++i)
+      if (items()[i] == item) return i;
+    return -1;
+  }
+
+  slice<T> operator()() const { return slice<T>(items(), size_t(length())); }
+  slice<T> operator()(int start, int end) const {
+    int n = length();
+    if (start < 0) start = 0;
+    if (start > n) start = n;
+    if (end < start) end = start;
+    if (end > n) end = n;
+    return slice<T>(items() + start, size_t(end - start));
+  }
+  operator slice<T>() const { return (*this)(); }
+  mutable_slice<T> target() { return mutable_slice<T>(items(), size_t(length())); }
+
+  // Replaces the items; overlap-safe when the slice points into this block.
+  bool assign(slice<T> s) {
+    const T* b = items();
+    if (b && s.start >= b && s.start < b + length()) {
+      size_t off = size_t(s.start - b);
+      move_items(items(), items() + off, s.length);
+      return size(int(s.length));
+    }
+    if (!size(int(s.length))) return false;
+    move_items(items(), s.start, s.length);
+    return true;
+  }
+
+  void clear() { size(0); }
+  void release() noexcept {
+    drop(blk_);
+    blk_ = nullptr;
+  }
+
+  friend bool operator==(const array& a, const array& b) { return a() == b(); }
+};
+
+// Output streams over arrays: writers (JSON, value text) produce their text through them.
+template <typename T>
+struct stream_o {
+  virtual ~stream_o() = default;
+  virtual bool write(const T* items, size_t count) = 0;
+  bool write(slice<T> s) { return write(s.start, s.length); }
+  bool put(T item) { return write(&item, 1); }
+};
+
+template <typename T>
+struct mem_stream_o : stream_o<T> {
+  array<T>& out;
+  explicit mem_stream_o(array<T>& a) : out(a) {}
+  using stream_o<T>::write;
+  bool write(const T* items, size_t count) override {
+    out.push(items, int(count));
+    return true;
+  }
+};
+
+}  // namespace tool

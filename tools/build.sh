@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up and builds everything, then runs halrun on the bundled sample application when it exists.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+build_dir=${HALVIR_BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build_dir"
+if [ -x "$build_dir/launcher/halrun" ] && [ -d samples/hello ]; then
+  "$build_dir/launcher/halrun" samples/hello/main.html
+else
+  echo "Built. (The launcher is not part of the engine yet: nothing to run.)"
+fi

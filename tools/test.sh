@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds the engine and its tests with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+build_dir=${HALVIR_TEST_BUILD_DIR:-build-test}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVIR_SANITIZE=ON
+cmake --build "$build_dir"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$build_dir"
+ctest --output-on-failure --timeout 300 -j "$(nproc)"
