@@ -155,6 +155,12 @@ class array {
 
   // Returns the new item's index, or -1 when the block cannot grow.
   int push(const T& item) {
+    if (blk_ && blk_->length < blk_->capacity) {  // room in the block: construct in the empty cell
+      int n = int(blk_->length);
+      new (items() + n) T(item);
+      blk_->length = uint64_t(n + 1);
+      return n;
+    }
     int n = length();
     if (blk_ && items() <= &item && &item < items() + n) {  // pushing one of our own items
       T copy(item);
@@ -167,6 +173,12 @@ class array {
     return n;
   }
   int push(T&& item) {
+    if (blk_ && blk_->length < blk_->capacity) {
+      int n = int(blk_->length);
+      new (items() + n) T(std::move(item));
+      blk_->length = uint64_t(n + 1);
+      return n;
+    }
     int n = length();
     if (!size(n + 1)) return -1;
     items()[n] = std::move(item);
