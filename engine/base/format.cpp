@@ -154,14 +154,11 @@ class formatter {
   }
 
   void integer(const field& f, uint64_t magnitude, C sign, unsigned base, bool upper) {
-    const char* digit_chars = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    C digits[24];  // 22 octal digits for 64 bits
-    size_t n = 0;
-    do {
-      digits[n++] = C(digit_chars[magnitude % base]);
-      magnitude /= base;
-    } while (magnitude);
-    std::reverse(digits, digits + n);
+    char ascii[24];  // 22 octal digits for 64 bits
+    char* end = std::to_chars(ascii, ascii + sizeof ascii, magnitude, int(base)).ptr;
+    size_t n = size_t(end - ascii);
+    C digits[24];
+    for (size_t i = 0; i < n; ++i) digits[i] = C(upper && ascii[i] >= 'a' ? ascii[i] - 'a' + 'A' : ascii[i]);
     size_t precision = f.precision < 0 ? 0 : size_t(std::min(f.precision, format_max_field));
     size_t lead = precision > n ? precision - n : 0;
     size_t body = std::max(precision, n) + (sign ? 1 : 0);
