@@ -26,7 +26,7 @@ struct buffer_sink {
     ++count;
   }
   void fill(C c, size_t n) {
-    std::fill_n(buffer + count, room(n), c);
+    if (size_t r = room(n)) std::fill_n(buffer + count, r, c);
     count += n;
   }
   void write(const C* s, size_t n) {
