@@ -12,7 +12,14 @@ css_source::css_source(tool::wchars text, const tool::string& source_url, int fi
     : url(source_url), line(first_line), begin(text.start), end(text.start + text.length),
       pos(text.start), token_start(text.start) {
   // A NUL reads as the end of the text; cutting here keeps every reader's end test to one compare.
-  for (const char16_t* p = begin; p < end; ++p)
+  // Blocks of 32 units are tested by their smallest unit first, which the compiler vectorises.
+  const char16_t* p = begin;
+  for (; end - p >= 32; p += 32) {
+    char16_t least = p[0];
+    for (int i = 1; i < 32; ++i) least = p[i] < least ? p[i] : least;
+    if (least == 0) break;
+  }
+  for (; p < end; ++p)
     if (*p == 0) {
       end = p;
       break;
@@ -46,6 +53,20 @@ constexpr unit units[] = {
     {u"dpi", 3, css_tokenizer::tk_resolution},
 };
 static_assert(sizeof(units) / sizeof(units[0]) == 29);
+
+// Characters that can begin a unit, so a number without one skips the table.
+constexpr bool may_begin_unit(char16_t c) {
+  for (const unit& u : units)
+    if (u.text[0] == c) return true;
+  return false;
+}
+struct unit_starts {
+  bool v[128];
+  constexpr unit_starts() : v() {
+    for (char16_t c = 0; c < 128; ++c) v[c] = may_begin_unit(c);
+  }
+};
+constexpr unit_starts unit_start;
 
 bool starts_with(const char16_t* p, const char16_t* end, const char16_t* word, size_t length) {
   if (size_t(end - p) < length) return false;
@@ -255,7 +276,7 @@ int css_tokenizer::scan_number() {
   }
   src.token.push(start, int(p - start));
   src.pos = p;
-  if (p < e) {
+  if (p < e && *p < 128 && unit_start.v[*p]) {
     for (const unit& u : units) {
       if (u.text[0] != *p || !starts_with(p, e, u.text, u.length)) continue;
       src.token.push(u.text, u.length);
