@@ -200,6 +200,7 @@ bool css_tokenizer::scan_declaration_name() {
 }
 
 bool css_tokenizer::scan_string() {
+  if (src.pos >= src.end) return false;
   char16_t quote = *src.pos++;
   src.token.clear();
   const char16_t* e = src.end;
@@ -224,6 +225,7 @@ bool css_tokenizer::scan_string() {
 }
 
 bool css_tokenizer::scan_hash() {
+  if (src.pos >= src.end) return false;
   const char16_t* digits = src.pos + 1;
   const char16_t* p = digits;
   while (p < src.end && p - digits < 8 && ct::is_xdigit(*p)) ++p;
@@ -238,6 +240,7 @@ int css_tokenizer::scan_number() {
   const char16_t* e = src.end;
   const char16_t* start = src.pos;
   const char16_t* p = start;
+  if (p >= e) return 0;
   src.token.clear();
   if (*p == '*') {
     src.token.push(u'*');
