@@ -136,4 +136,22 @@ int script_group(uint32_t cp) {
   return r != end && r->first <= cp ? r->group : SCRIPT_OTHER;
 }
 
+namespace detail {
+namespace {
+constexpr class_table make_ascii_classes() {
+  class_table t{};
+  for (unsigned c = 0; c < 128; ++c) {
+    uint8_t k = 0;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) k |= c_alpha;
+    if (c >= '0' && c <= '9') k |= c_digit | c_xdigit;
+    if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) k |= c_xdigit;
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) k |= c_space;
+    t.v[c] = k;
+  }
+  return t;
+}
+}  // namespace
+constinit const class_table ascii_classes = make_ascii_classes();
+}  // namespace detail
+
 }  // namespace tool::char_table

@@ -83,4 +83,36 @@ enum script : int {
 // The script group the fallback-font choice goes by.
 int script_group(uint32_t cp);
 
+// Predicates the text scanners use. ASCII is answered from a table; beyond it letters are the
+// Unicode letter classes (and letter numbers), space is the separator classes. Digits and hex
+// digits are ASCII only. Surrogate halves are neither.
+namespace detail {
+enum : uint8_t { c_alpha = 1, c_digit = 2, c_xdigit = 4, c_space = 8 };
+struct class_table {
+  uint8_t v[128];
+};
+extern const class_table ascii_classes;
+}  // namespace detail
+
+inline bool is_alpha(uint32_t cp) {
+  if (cp < 128) return (detail::ascii_classes.v[cp] & detail::c_alpha) != 0;
+  return is_class(cp,
+                  mask1(UPPERCASE_LETTER) | mask1(LOWERCASE_LETTER) | mask1(TITLECASE_LETTER) |
+                      mask1(MODIFIER_LETTER) | mask1(OTHER_LETTER) | mask1(LETTER_NUMBER),
+                  0);
+}
+inline bool is_digit(uint32_t cp) { return cp - '0' < 10; }
+inline bool is_alnum(uint32_t cp) { return is_digit(cp) || is_alpha(cp); }
+inline bool is_xdigit(uint32_t cp) { return cp < 128 && (detail::ascii_classes.v[cp] & detail::c_xdigit) != 0; }
+inline bool is_space(uint32_t cp) {
+  if (cp < 128) return (detail::ascii_classes.v[cp] & detail::c_space) != 0;
+  return cp == 0x85 || is_class(cp, mask1(SPACE_SEPARATOR) | mask1(LINE_SEPARATOR) | mask1(PARAGRAPH_SEPARATOR), 0);
+}
+// Value of a hex digit; -1 for any other character.
+inline int hex_value(uint32_t cp) {
+  if (cp - '0' < 10) return int(cp - '0');
+  if ((cp | 0x20) - 'a' < 6) return int((cp | 0x20) - 'a' + 10);
+  return -1;
+}
+
 }  // namespace tool::char_table
