@@ -265,7 +265,7 @@ class value {
   void clear() noexcept;
 
   static bool equal(const value& a, const value& b);
-  friend bool operator==(const value& a, const value& b) { return equal(a, b); }
+  friend bool operator==(const value& a, const value& b) { return a.tag_ == b.tag_ && equal(a, b); }
   // Equal values give equal hashes.
   uint32_t hash() const;
 

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <string>
+#include <cstdio>
 #include "base/hash_table.h"
 
 using tool::hash_table;
@@ -10,8 +10,9 @@ TEST(HashTable, IndexesStayPutWhileTheTableGrows) {
   EXPECT_EQ(t.get_index("first", true), 0);
   t[0] = 42;
   for (int i = 0; i < 5000; ++i) {
-    std::string k = "k" + std::to_string(i);
-    int index = t.get_index(string(k.c_str()), true);
+    char k[16];
+    std::snprintf(k, sizeof k, "k%d", i);
+    int index = t.get_index(string(k), true);
     EXPECT_EQ(index, i + 1);
     t[index] = i;
   }

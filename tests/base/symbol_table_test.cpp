@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <cctype>
 #include <string>
+#include <thread>
 #include <vector>
 #include "base/symbol_table.h"
 
@@ -89,4 +91,24 @@ TEST(SymbolTable, ProcessTableUnderTheGlobalLock) {
   EXPECT_EQ(tool::intern_symbol("div"), div);
   EXPECT_EQ(tool::symbol_name(div), "Div");
   EXPECT_NE(tool::intern_symbol("span"), div);
+}
+
+TEST(SymbolTable, ThreadsInterningTogetherAgreeOnIds) {
+  constexpr int names = 300, threads = 4;
+  std::vector<std::vector<uint32_t>> ids(threads, std::vector<uint32_t>(names));
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([t, &ids] {
+      for (int i = 0; i < names; ++i) {
+        std::string n = (t % 2 ? "MT-Name-" : "mt-name-") + std::to_string(i);
+        ids[size_t(t)][size_t(i)] = tool::intern_symbol(n.c_str());
+      }
+    });
+  for (auto& w : workers) w.join();
+  for (int i = 0; i < names; ++i) {
+    for (int t = 1; t < threads; ++t) EXPECT_EQ(ids[size_t(t)][size_t(i)], ids[0][size_t(i)]);
+    std::string lower = tool::symbol_name(ids[0][size_t(i)]).c_str();
+    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+    EXPECT_EQ(lower, "mt-name-" + std::to_string(i));
+  }
 }
