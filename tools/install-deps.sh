@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake g++ ninja-build pkg-config patch
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
 )
 # QuickJS arrives through npm; a machine that already has a Node.js of its own keeps it.
 if ! command -v npm >/dev/null 2>&1; then

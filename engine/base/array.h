@@ -117,8 +117,7 @@ class array {
     size_t len = blk_ ? size_t(blk_->length) : 0;
     if (want == len) return true;
     if (want < len) {
-      destroy_items(items(), want, len);  // handles released, values cleared
-      std::memset(static_cast<void*>(items() + want), 0, (len - want) * sizeof(T));
+      destroy_items(items(), want, len);  // handles released, values cleared; growth reconstructs the cells
       blk_->length = want;
       return true;
     }
@@ -219,7 +218,6 @@ class array {
     blk_->length = size_t(n - 1);
     move_items(p + index, p + index + 1, size_t(n - 1 - index));
     p[n - 1].~T();
-    std::memset(static_cast<void*>(p + n - 1), 0, sizeof(T));
     return out;
   }
   bool remove(int index, int count) {

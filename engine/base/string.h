@@ -5,6 +5,7 @@
 // character type, so an empty string costs no allocation.
 #pragma once
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -241,6 +242,10 @@ class string_t {
   string_t& to_lower();
   string_t& to_upper();
 
+  // printf-style formatting through the engine's formatter (base/format.h lists the conversions).
+  static string_t format(const C* fmt, ...);
+  static string_t format_args(const C* fmt, va_list args);
+
   // Wildcard match (see like in string.cpp for the pattern rules).
   bool like(slice<C> pattern) const;
 
@@ -269,6 +274,10 @@ template <> ustring& ustring::to_upper();
 template <> string& string::to_lower();
 template <> string& string::to_upper();
 template <> bool ustring::like(tool::wchars pattern) const;
+template <> ustring ustring::format(const char16_t* fmt, ...);
+template <> ustring ustring::format_args(const char16_t* fmt, va_list args);
+template <> string string::format(const char* fmt, ...);
+template <> string string::format_args(const char* fmt, va_list args);
 template <> bool string::like(tool::chars pattern) const;
 
 extern template class string_t<char16_t, char>;

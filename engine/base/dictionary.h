@@ -1,0 +1,196 @@
+// tool::dictionary: key/value entries in insertion order. Up to five entries it is searched
+// linearly, with no hash work at all; from the sixth entry on, 11 hash chains index the keyed
+// entries. Maps of values, argument lists of function values and small document tables use it.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+#include "base/array.h"
+#include "base/hash.h"
+
+namespace tool {
+
+class value;
+
+template <typename K, typename V, int CHAINS = 11>
+class dictionary {
+ public:
+  struct entry {
+    K key;
+    V value;
+  };
+  // Entry count at which the chains are built.
+  static constexpr int chain_threshold = 6;
+
+  dictionary() = default;
+  dictionary(const dictionary& other) { copy_from(other); }
+  dictionary(dictionary&& other) noexcept : entries_(std::move(other.entries_)), chains_(other.chains_) {
+    other.chains_ = nullptr;
+  }
+  dictionary& operator=(const dictionary& other) {
+    if (this != &other) {
+      clear();
+      copy_from(other);
+    }
+    return *this;
+  }
+  dictionary& operator=(dictionary&& other) noexcept {
+    if (this != &other) {
+      free_chains();
+      entries_ = std::move(other.entries_);
+      chains_ = other.chains_;
+      other.chains_ = nullptr;
+    }
+    return *this;
+  }
+  virtual ~dictionary() { free_chains(); }
+
+  int size() const { return entries_.length(); }
+  bool is_empty() const { return entries_.length() == 0; }
+  bool has_chains() const { return chains_ != nullptr; }
+
+  // Index of the key's entry; when absent and `add` is set, a new entry {key, empty value} is
+  // appended and its index returned, otherwise -1. A positional key is never found; adding one
+  // appends a positional entry.
+  int get_index(const K& key, bool add) {
+    if (!is_positional_key(key)) {
+      int found = index_of(key);
+      if (found >= 0 || !add) return found;
+    } else if (!add) {
+      return -1;
+    }
+    int index = entries_.push(entry{key, V()});
+    if (index < 0) return -1;
+    if (!chains_ && entries_.length() >= chain_threshold) {
+      build_chains();  // links the new entry too
+    } else if (chains_) {
+      link(index);
+    }
+    return index;
+  }
+  int index_of(const K& key) const {
+    if (is_positional_key(key)) return -1;
+    if (chains_) {
+      for (const node* n = chains_[hash_value(key) % CHAINS]; n; n = n->next)
+        if (entries_[n->index].key == key) return n->index;
+      return -1;
+    }
+    for (int i = 0, n = entries_.length(); i < n; ++i) {
+      const entry& e = entries_[i];
+      if (!is_positional_key(e.key) && e.key == key) return i;
+    }
+    return -1;
+  }
+  bool exists(const K& key) const { return index_of(key) >= 0; }
+  // Copies the key's value into `out`; false (out untouched) when the key is absent.
+  bool find(const K& key, V& out) const {
+    int i = index_of(key);
+    if (i < 0) return false;
+    out = entries_[i].value;
+    return true;
+  }
+
+  // The key's value, added empty when the key is new. Entries live in one array: a reference is
+  // valid until the next entry is added.
+  V& operator[](const K& key) { return entries_[get_index(key, true)].value; }
+
+  // Appends a positional entry without looking anything up (value-keyed dictionaries).
+  void set(const V& v)
+    requires std::is_same_v<K, tool::value>
+  {
+    entries_.push(entry{K(), v});
+  }
+
+  // Entry i; out of range: the shared default entry (reads) or a scratch entry (writes).
+  const K& key(int i) const { return entries_[i].key; }
+  const V& value(int i) const { return entries_[i].value; }
+  V& value(int i) { return entries_[i].value; }
+  slice<entry> entries() const { return entries_(); }
+
+  // Prepares an empty dictionary for n entries: room in the entry array, and the chains at once
+  // when n reaches the chain threshold.
+  void reserve(int n) {
+    if (n <= 0) return;
+    int len = entries_.length();
+    if (n > entries_.capacity()) {
+      entries_.size(n);  // grows the block; shrinking back keeps the capacity
+      entries_.size(len);
+    }
+    if (!chains_ && n >= chain_threshold) build_chains();
+  }
+
+  void clear() {
+    free_chains();
+    entries_.clear();
+  }
+
+  // Same entry count; a positional entry must match the other's entry at its position, a keyed
+  // entry must find its key in the other with an equal value. Key order does not matter.
+  bool equal(const dictionary& other) const {
+    int n = size();
+    if (n != other.size()) return false;
+    for (int i = 0; i < n; ++i) {
+      const entry& e = entries_[i];
+      if (is_positional_key(e.key)) {
+        const entry& o = other.entries_[i];
+        if (!(o.key == e.key) || !(o.value == e.value)) return false;
+      } else {
+        int j = other.index_of(e.key);
+        if (j < 0 || !(other.entries_[j].value == e.value)) return false;
+      }
+    }
+    return true;
+  }
+  friend bool operator==(const dictionary& a, const dictionary& b) { return a.equal(b); }
+
+  // Folds the hashes of every key and value, in entry order, into the entry count.
+  uint32_t hash() const {
+    uint32_t h = uint32_t(size());
+    for (const entry& e : entries_) {
+      uint32_t k = hash_value(e.key), v = hash_value(e.value);
+      h = (h >> 2) + 0x3C6EF372u + v + ((h + k - 1640529407u) << 6) + ((k - 1640529407u) >> 2);
+    }
+    return h;
+  }
+
+ private:
+  struct node {
+    int32_t index;
+    node* next;
+  };
+
+  void link(int index) {
+    const K& k = entries_[index].key;
+    if (is_positional_key(k)) return;
+    node*& head = chains_[hash_value(k) % CHAINS];
+    head = new node{index, head};
+  }
+  void build_chains() {
+    chains_ = new node*[CHAINS]();
+    for (int i = 0, n = entries_.length(); i < n; ++i) link(i);
+  }
+  void free_chains() noexcept {
+    if (!chains_) return;
+    for (int c = 0; c < CHAINS; ++c)
+      for (node* n = chains_[c]; n;) {
+        node* next = n->next;
+        delete n;
+        n = next;
+      }
+    delete[] chains_;
+    chains_ = nullptr;
+  }
+  void copy_from(const dictionary& other) {
+    reserve(other.size());
+    for (const entry& e : other.entries_) {
+      if (is_positional_key(e.key))
+        entries_.push(e);  // never chained
+      else
+        (*this)[e.key] = e.value;
+    }
+  }
+
+  array<entry> entries_;
+  node** chains_ = nullptr;
+};
+
+}  // namespace tool

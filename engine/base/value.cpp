@@ -1,0 +1,558 @@
+#include "base/value.h"
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include "base/asset.h"
+#include "base/number_read.h"
+#include "base/utf.h"
+
+namespace tool {
+
+namespace {
+
+std::atomic<secret_wipe_observer> wipe_observer{nullptr};
+
+uint64_t double_bits(double d) { return std::bit_cast<uint64_t>(d); }
+double bits_double(uint64_t b) { return std::bit_cast<double>(b); }
+uint64_t int_bits(int32_t i) { return uint64_t(uint32_t(i)); }
+uint64_t ptr_bits(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
+template <typename T>
+T* bits_ptr(uint64_t b) {
+  return reinterpret_cast<T*>(uintptr_t(b));
+}
+
+// Truncation toward zero that saturates instead of leaving the 32-bit range; NaN gives 0.
+int32_t truncate_i32(double d) {
+  if (d != d) return 0;
+  if (d >= 2147483647.0) return INT32_MAX;
+  if (d <= -2147483648.0) return INT32_MIN;
+  return int32_t(d);
+}
+
+bool counted_by_resource(uint32_t tag) {
+  return tag == t_array || tag == t_map || tag == t_function || tag == t_object || tag == t_resource;
+}
+
+// The sole holder of a secret's block zeroes the characters before letting go.
+void wipe_secret(ustring& s) noexcept {
+  if (s.is_empty() || s.is_shared()) return;
+  volatile char16_t* p = s.buffer();
+  size_t n = s.length();
+  for (size_t i = 0; i < n; ++i) p[i] = 0;
+  if (secret_wipe_observer observe = wipe_observer.load(std::memory_order_acquire)) observe(s.chars(), n);
+}
+
+}  // namespace
+
+void set_secret_wipe_observer(secret_wipe_observer observer) {
+  wipe_observer.store(observer, std::memory_order_release);
+}
+
+// ---- copying and clearing ----
+
+value::value(const value& v) : tag_(v.tag_), unit_(v.unit_), bits_(0) {
+  switch (v.tag_) {
+    case t_string:
+      new (&str_) ustring(v.str_);
+      return;
+    case t_bytes:
+      new (&bytes_) array<uint8_t>();
+      bytes_.share(v.bytes_);
+      return;
+    default:
+      break;
+  }
+  bits_ = v.payload_bits();
+  if (!bits_) return;
+  if (counted_by_resource(tag_))
+    bits_ptr<resource>(bits_)->add_ref();
+  else if (tag_ == t_native)
+    static_cast<resource*>(bits_ptr<object>(bits_))->add_ref();  // through the virtual base
+  else if (tag_ == t_asset)
+    bits_ptr<hom_asset_t>(bits_)->isa->asset_add_ref(bits_ptr<hom_asset_t>(bits_));
+}
+
+value::value(value&& v) noexcept : bits_(0) { take(v); }
+
+value& value::operator=(const value& v) {
+  if (this != &v) {
+    value copy(v);
+    clear();
+    take(copy);
+  }
+  return *this;
+}
+
+value& value::operator=(value&& v) noexcept {
+  if (this != &v) {
+    value held(std::move(v));  // v may live inside what clear() releases
+    clear();
+    take(held);
+  }
+  return *this;
+}
+
+void value::take(value& v) noexcept {
+  tag_ = v.tag_;
+  unit_ = v.unit_;
+  std::memcpy(static_cast<void*>(&bits_), static_cast<const void*>(&v.bits_), sizeof bits_);
+  v.set_bits(t_undefined, 0, 0);  // ownership moved: nothing is released
+}
+
+void value::clear() noexcept {
+  switch (tag_) {
+    case t_undefined:
+      return;
+    case t_string:
+      if (unit_ == uint32_t(string_kind::secret)) wipe_secret(str_);
+      str_.~ustring();
+      break;
+    case t_bytes:
+      bytes_.~array<uint8_t>();
+      break;
+    default:
+      if (bits_ && counted_by_resource(tag_))
+        bits_ptr<resource>(bits_)->release();
+      else if (bits_ && tag_ == t_native)
+        static_cast<resource*>(bits_ptr<object>(bits_))->release();
+      else if (bits_ && tag_ == t_asset)
+        bits_ptr<hom_asset_t>(bits_)->isa->asset_release(bits_ptr<hom_asset_t>(bits_));
+      break;
+  }
+  set_bits(t_undefined, 0, 0);
+}
+
+uint64_t value::payload_bits() const {
+  uint64_t b;
+  std::memcpy(&b, static_cast<const void*>(&bits_), sizeof b);
+  return b;
+}
+
+// ---- construction ----
+
+value::value(bool b) : tag_(t_bool), bits_(b ? 1 : 0) {}
+value::value(int i) : tag_(t_int), bits_(int_bits(i)) {}
+value::value(double d) : tag_(t_float), bits_(double_bits(d)) {}
+value::value(const ustring& s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) { new (&str_) ustring(s); }
+value::value(wchars s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) { new (&str_) ustring(s); }
+value::value(const char16_t* z) : value(wchars(z)) {}
+
+value value::make_null() {
+  value v;
+  v.tag_ = t_null;
+  return v;
+}
+value value::make_int(int32_t i, uint32_t unit) {
+  value v(int{i});
+  v.unit_ = unit;
+  return v;
+}
+value value::make_float(double d) { return value(d); }
+value value::make_string(const char* text) {
+  return value(ansi_to_ustring(chars(text)), string_kind::plain_narrow);
+}
+value value::make_error(const char* text) { return value(ansi_to_ustring(chars(text)), string_kind::error); }
+value value::make_string(wchars text, string_kind kind) { return value(text, kind); }
+value value::make_string(const ustring& text, string_kind kind) { return value(text, kind); }
+value value::make_string(const string& text, string_kind kind) { return value(ansi_to_ustring(text()), kind); }
+
+value value::make_date(int64_t ticks, uint32_t flags) {
+  value v;
+  v.set_bits(t_date, flags, uint64_t(ticks));
+  return v;
+}
+value value::make_big_int(int64_t n) {
+  value v;
+  v.set_bits(t_big_int, 0, uint64_t(n));
+  return v;
+}
+value value::make_length(double x, length_unit unit) {
+  return make_thousandths(is_numeric_length_unit(uint32_t(unit)) ? truncate_i32(x * 1000) : 0, unit);
+}
+value value::make_thousandths(int32_t n, length_unit unit) {
+  value v;
+  v.set_bits(t_length, uint32_t(unit), int_bits(n));
+  return v;
+}
+
+value value::make_array(slice<value> items, uint32_t unit) {
+  auto* a = new array_value(items);
+  a->add_ref();
+  value v;
+  v.set_bits(t_array, unit, ptr_bits(a));
+  return v;
+}
+value value::make_array(int n) {
+  auto* a = new array_value();
+  a->items.size(n);
+  a->add_ref();
+  value v;
+  v.set_bits(t_array, 0, ptr_bits(a));
+  return v;
+}
+value value::make_map(function_value* f) {
+  if (!f) f = new function_value();
+  f->add_ref();
+  value v;
+  v.set_bits(t_map, 0, ptr_bits(f));
+  return v;
+}
+value value::make_function(function_value* f) {
+  value v;
+  if (f) f->add_ref();
+  v.set_bits(t_function, 0, ptr_bits(f));
+  return v;
+}
+value value::make_bytes(bytes data) {
+  value v;
+  v.tag_ = t_bytes;
+  new (&v.bytes_) array<uint8_t>(data);
+  return v;
+}
+value value::make_bytes(const array<uint8_t>& block) {
+  value v;
+  v.tag_ = t_bytes;
+  new (&v.bytes_) array<uint8_t>();
+  v.bytes_.share(block);
+  return v;
+}
+value value::make_object(object_proxy* o) {
+  value v;
+  if (o) o->add_ref();
+  v.set_bits(t_object, 0, ptr_bits(o));
+  return v;
+}
+value value::make_native(object* o) {
+  value v;
+  if (o) static_cast<resource*>(o)->add_ref();
+  v.set_bits(t_native, 0, ptr_bits(o));
+  return v;
+}
+value value::make_resource(resource* r) {
+  value v;
+  if (r) r->add_ref();
+  v.set_bits(t_resource, 0, ptr_bits(r));
+  return v;
+}
+value value::make_range(int32_t start, int32_t end) {
+  value v;
+  v.set_bits(t_range, 0, (uint64_t(uint32_t(start)) << 32) | uint32_t(end));
+  return v;
+}
+value value::make_duration(double seconds, uint32_t display_unit) {
+  value v;
+  v.set_bits(t_duration, display_unit, double_bits(seconds));
+  return v;
+}
+value value::make_angle(double radians, uint32_t display_unit) {
+  value v;
+  v.set_bits(t_angle, display_unit, double_bits(radians));
+  return v;
+}
+value value::make_color(uint64_t color) {
+  value v;
+  v.set_bits(t_color, 0, color);
+  return v;
+}
+value value::color_from_argb(uint32_t argb) {
+  uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  return make_color(uint64_t(r | (g << 8) | (b << 16) | ((255 - a) << 24)));
+}
+value value::make_enum(const enum_descriptor* e, int32_t n) {
+  value v;
+  v.set_bits(t_enum, uint32_t(n), ptr_bits(e));
+  return v;
+}
+value value::make_asset(hom_asset_t* a) {
+  value v;
+  if (a) a->isa->asset_add_ref(a);
+  v.set_bits(t_asset, 0, ptr_bits(a));
+  return v;
+}
+
+// ---- payload readers ----
+
+ustring value::get_string() const { return tag_ == t_string ? str_ : ustring(); }
+wchars value::get_chars() const { return tag_ == t_string ? str_() : wchars(); }
+bytes value::get_bytes() const { return tag_ == t_bytes ? bytes_() : tool::bytes(); }
+int32_t value::thousandths() const { return tag_ == t_length ? int32_t(uint32_t(bits_)) : 0; }
+int64_t value::big_int() const { return tag_ == t_big_int ? int64_t(bits_) : 0; }
+int64_t value::date_ticks() const { return tag_ == t_date ? int64_t(bits_) : 0; }
+int32_t value::range_start() const { return tag_ == t_range ? int32_t(uint32_t(bits_ >> 32)) : 0; }
+int32_t value::range_end() const { return tag_ == t_range ? int32_t(uint32_t(bits_)) : 0; }
+uint64_t value::color() const { return tag_ == t_color ? bits_ : 0; }
+const enum_descriptor* value::enum_def() const {
+  return tag_ == t_enum ? bits_ptr<const enum_descriptor>(bits_) : nullptr;
+}
+array_value* value::get_array() const { return tag_ == t_array ? bits_ptr<array_value>(bits_) : nullptr; }
+function_value* value::get_function() const {
+  return tag_ == t_map || tag_ == t_function ? bits_ptr<function_value>(bits_) : nullptr;
+}
+object_proxy* value::get_object() const { return tag_ == t_object ? bits_ptr<object_proxy>(bits_) : nullptr; }
+object* value::get_native() const { return tag_ == t_native ? bits_ptr<object>(bits_) : nullptr; }
+resource* value::get_resource() const { return tag_ == t_resource ? bits_ptr<resource>(bits_) : nullptr; }
+hom_asset_t* value::get_asset() const { return tag_ == t_asset ? bits_ptr<hom_asset_t>(bits_) : nullptr; }
+
+// ---- conversions ----
+
+bool value::get_bool(bool def) const {
+  switch (tag_) {
+    case t_bool:
+    case t_native:
+      return bits_ != 0;
+    case t_int:
+    case t_length:
+      return uint32_t(bits_) != 0;
+    case t_float:
+    case t_duration:
+    case t_angle:
+      return truncate_i32(bits_double(bits_)) != 0;
+    case t_string:
+      return !str_.is_empty() && !(str_() == u"false"_ws);
+    case t_array:
+      return size() != 0;
+    case t_map:
+      return size() != 0;
+    default:
+      return def;
+  }
+}
+
+int32_t value::get_int(int32_t def) const {
+  switch (tag_) {
+    case t_bool:
+    case t_int:
+      return int32_t(uint32_t(bits_));
+    case t_float:
+      return truncate_i32(bits_double(bits_));
+    case t_string: {
+      wchars text = str_();
+      int32_t n = 0;
+      return to_int(text, n, 0) ? n : 0;
+    }
+    case t_length:
+      return is_numeric_length_unit(unit_) ? thousandths() / 1000 : 0;
+    case t_color:
+      return int32_t(uint32_t(bits_));
+    case t_enum:
+      return int32_t(unit_);
+    default:
+      return def;
+  }
+}
+
+double value::get_double(double def) const {
+  switch (tag_) {
+    case t_bool:
+    case t_int:
+      return int32_t(uint32_t(bits_));
+    case t_float:
+    case t_duration:
+    case t_angle:
+      return bits_double(bits_);
+    case t_string: {
+      wchars text = str_();
+      double d = 0;
+      return to_double(text, d) ? d : 0;
+    }
+    case t_length:
+      return is_numeric_length_unit(unit_) ? thousandths() / 1000.0 : 0;
+    default:
+      return def;
+  }
+}
+
+// ---- items ----
+
+int value::size() const {
+  switch (tag_) {
+    case t_array:
+      return get_array()->items.length();
+    case t_map:
+    case t_function:
+      return get_function() ? get_function()->args.size() : 0;
+    case t_object:
+      return get_object() ? get_object()->length() : 0;
+    default:
+      return 0;
+  }
+}
+
+value value::get_item(const value& key) const {
+  value out;
+  if (function_value* f = get_function())
+    f->args.find(key, out);
+  else if (object_proxy* o = get_object())
+    o->get_by_key(out, key);
+  return out;
+}
+
+value value::get_item(const char* name) const { return get_item(make_string(name)); }
+
+value value::get_item(int index) const {
+  value out;
+  if (array_value* a = get_array())
+    out = a->items[index];  // out of range: the default, undefined
+  else if (object_proxy* o = get_object())
+    o->get_by_index(out, index);
+  return out;
+}
+
+void value::set_prop(const value& key, const value& v) {
+  value k(key), item(v);  // either may live in what changes below
+  if (is_undefined()) *this = make_map();
+  if (function_value* f = get_function())
+    f->args[k] = item;
+  else if (object_proxy* o = get_object())
+    o->set_by_key(k, item);
+}
+
+void value::set_prop(const char* name, const value& v) { set_prop(make_string(name), v); }
+
+void value::set_entry(const value& key, const value& v) {
+  value k(key), item(v);
+  if (!get_function()) *this = make_map();
+  if (k.is_undefined())
+    get_function()->args.set(item);
+  else
+    get_function()->args[k] = item;
+}
+
+void value::push(const value& v) {
+  value item(v);
+  if (!is_array()) *this = make_array(0);
+  get_array()->items.push(std::move(item));
+}
+
+bool value::set_item(int index, const value& v) {
+  if (index < 0) return false;
+  value item(v);
+  if (array_value* a = get_array()) {
+    if (index >= a->items.length() && (index == INT32_MAX || !a->items.size(index + 1))) return false;
+    a->items[index] = std::move(item);
+    return true;
+  }
+  if (object_proxy* o = get_object()) return o->set_by_index(index, item);
+  return false;
+}
+
+void value::resolve() {
+  switch (tag_) {
+    case t_object: {
+      value plain;
+      object_proxy* o = get_object();
+      if (!o || !o->isolate(plain)) plain.clear();
+      *this = std::move(plain);
+      break;
+    }
+    case t_map:
+    case t_function:
+      if (handle<function_value> f = get_function())
+        for (int i = 0; i < f->args.size(); ++i) f->args.value(i).resolve();
+      break;
+    case t_array: {
+      handle<array_value> a = get_array();
+      for (int i = 0; i < a->items.length(); ++i) a->items[i].resolve();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool value::each(const enumerator& callback) const {
+  switch (tag_) {
+    case t_array: {
+      handle<array_value> a = get_array();  // the callback may drop this value's reference
+      const value no_key;
+      for (int i = 0; i < a->items.length(); ++i) {
+        value item = a->items[i];
+        if (!callback(no_key, item)) break;
+      }
+      return true;
+    }
+    case t_map:
+    case t_function: {
+      handle<function_value> f = get_function();
+      if (!f) return false;
+      for (int i = 0; i < f->args.size(); ++i) {
+        value key = f->args.key(i), item = f->args.value(i);
+        if (!callback(key, item)) break;
+      }
+      return true;
+    }
+    case t_object:
+      return get_object() && get_object()->each(callback);
+    default:
+      return false;
+  }
+}
+
+// ---- equality and hashing ----
+
+// Content types (strings, arrays, maps, functions, objects) compare by content alone: sharing one
+// payload is only a shortcut and never changes the answer, so equality agrees with the hash.
+bool value::equal(const value& a, const value& b) {
+  if (a.tag_ != b.tag_) return false;
+  bool same = a.payload_bits() == b.payload_bits();
+  switch (a.tag_) {
+    case t_string:
+      return same || a.str_ == b.str_;
+    case t_array: {
+      if (same) return true;
+      const array<value>& x = a.get_array()->items;
+      const array<value>& y = b.get_array()->items;
+      if (x.length() != y.length()) return false;
+      for (int i = x.length(); i-- > 0;)
+        if (!equal(x[i], y[i])) return false;
+      return true;
+    }
+    case t_map:
+    case t_function: {
+      if (same) return true;
+      function_value* f = a.get_function();
+      function_value* g = b.get_function();
+      return f && g && *f == *g;
+    }
+    case t_object:
+      return same || (a.get_object() && a.get_object()->equals(b.get_object()));
+    default:
+      return same && a.unit_ == b.unit_;
+  }
+}
+
+uint32_t value::hash() const {
+  switch (tag_) {
+    case t_undefined:
+      return 0;
+    case t_bool:
+      return 2 + uint32_t(bits_);
+    case t_int:
+    case t_length:
+      return tag_ + unit_ + uint32_t(bits_) + 1;
+    case t_float:
+    case t_duration:
+    case t_angle:
+      return tag_ + unit_ + uint32_t(bits_);
+    case t_string:
+      return pjw_hash(str_());
+    case t_array: {
+      const array<value>& items = get_array()->items;
+      uint32_t h = uint32_t(items.length());
+      for (const value& item : items) h = (h >> 2) + (h << 6) + item.hash() + 0x9E3779B9u;
+      return h;
+    }
+    case t_function:
+      return get_function() ? get_function()->hash() : tag_;
+    case t_color:
+      return tag_ + uint32_t(bits_ >> 32) + uint32_t(bits_);
+    case t_enum:
+      return uint32_t(bits_);
+    default:
+      return tag_ + unit_;
+  }
+}
+
+uint32_t function_value::hash() const { return pjw_hash(name()) ^ std::rotl(args.hash(), 1); }
+
+}  // namespace tool

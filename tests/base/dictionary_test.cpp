@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include "base/dictionary.h"
+#include "base/value.h"
+
+using tool::dictionary;
+using tool::ustring;
+using tool::value;
+
+namespace {
+ustring key_n(int i) { return ustring(u"key") + char16_t(u'a' + i); }
+}  // namespace
+
+TEST(Dictionary, ChainsFromTheSixthEntryAndOrderKept) {
+  dictionary<ustring, int> d;
+  for (int i = 0; i < 5; ++i) d[key_n(i)] = i * 10;
+  EXPECT_FALSE(d.has_chains());
+  d[key_n(5)] = 50;
+  EXPECT_TRUE(d.has_chains());
+  for (int i = 0; i < 12; ++i) d[key_n(i)] = i * 10;  // the first six again, then six new ones
+  ASSERT_EQ(d.size(), 12);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(d.key(i), key_n(i));  // insertion order
+    EXPECT_EQ(d.index_of(key_n(i)), i);
+    EXPECT_EQ(d.value(i), i * 10);
+  }
+}
+
+TEST(Dictionary, LookupWithoutAddChangesNothing) {
+  for (int count : {3, 8}) {
+    dictionary<ustring, int> d;
+    for (int i = 0; i < count; ++i) d[key_n(i)] = i;
+    EXPECT_EQ(d.get_index(u"absent", false), -1);
+    EXPECT_EQ(d.size(), count);
+    int out = 99;
+    EXPECT_FALSE(d.find(u"absent", out));
+    EXPECT_EQ(out, 99);
+    EXPECT_TRUE(d.find(key_n(count - 1), out));
+    EXPECT_EQ(out, count - 1);
+  }
+}
+
+TEST(Dictionary, CopiesFindEveryKey) {
+  dictionary<value, value> d;
+  for (int i = 0; i < 8; ++i) d[value(i)] = value(i * i);
+  d.set(value(u"positional"));
+  dictionary<value, value> copy(d);
+  EXPECT_TRUE(copy.has_chains());
+  ASSERT_EQ(copy.size(), 9);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(copy.get_index(value(i), false), i);
+  EXPECT_TRUE(copy.key(8).is_undefined());
+  EXPECT_EQ(copy.value(8), value(u"positional"));
+  EXPECT_TRUE(copy.equal(d));
+  EXPECT_EQ(copy.hash(), d.hash());
+
+  dictionary<value, value> small;
+  small[value(1)] = value(2);
+  small = d;
+  EXPECT_EQ(small.size(), 9);
+  EXPECT_EQ(small.get_index(value(7), false), 7);
+}
+
+TEST(Dictionary, PositionalEntriesAreNeverLookedUp) {
+  for (int keyed : {2, 7}) {
+    dictionary<value, value> d;
+    d.set(value(1));
+    for (int i = 0; i < keyed; ++i) d[value(i + 100)] = value(i);
+    EXPECT_EQ(d.get_index(value(), false), -1);
+    int before = d.size();
+    EXPECT_EQ(d.get_index(value(), true), before);  // adding one appends
+    EXPECT_EQ(d.size(), before + 1);
+    EXPECT_EQ(d.get_index(value(), false), -1);
+  }
+}
+
+TEST(Dictionary, ReserveAndClear) {
+  dictionary<uint32_t, int> d;
+  d.reserve(3);
+  EXPECT_FALSE(d.has_chains());
+  d.reserve(20);
+  EXPECT_TRUE(d.has_chains());
+  EXPECT_EQ(d.size(), 0);
+  for (uint32_t i = 0; i < 20; ++i) d[i * 11] = int(i);  // every key in one chain
+  EXPECT_EQ(d.index_of(19 * 11), 19);
+  EXPECT_EQ(d.index_of(5), -1);
+  d.clear();
+  EXPECT_FALSE(d.has_chains());
+  EXPECT_EQ(d.size(), 0);
+  EXPECT_EQ(d.index_of(0), -1);
+}
+
+TEST(Dictionary, OutOfRangeEntriesAreDefaults) {
+  dictionary<ustring, ustring> d;
+  d[u"a"] = u"x";
+  EXPECT_TRUE(d.key(-1).is_empty());
+  EXPECT_TRUE(d.value(1).is_empty());
+  d.value(5) = u"scratch";  // lands nowhere
+  EXPECT_EQ(d.size(), 1);
+  const auto& cd = d;
+  EXPECT_TRUE(cd.value(5).is_empty());
+}
