@@ -16,6 +16,22 @@ constexpr size_t k_max_match = 264;
 
 inline uint32_t hash_slot(uint32_t v) { return ((((v >> 4) ^ v) >> 5) + 3 * v) & ((1u << k_hash_bits) - 1); }
 
+// How far the bytes at ref go on matching those at ip, from 3 (already compared) up to max_length.
+inline size_t match_length(const uint8_t* ref, const uint8_t* ip, size_t max_length) {
+  size_t length = 3;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight bytes at a time; the first differing byte is the lowest differing one.
+  for (; length + 8 <= max_length; length += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, ref + length, 8);
+    std::memcpy(&b, ip + length, 8);
+    if (a != b) return length + (size_t(__builtin_ctzll(a ^ b)) >> 3);
+  }
+#endif
+  while (length < max_length && ref[length] == ip[length]) ++length;
+  return length;
+}
+
 }  // namespace
 
 size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data, size_t out_capacity) {
@@ -30,21 +46,33 @@ size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data,
   uint8_t* const out_end = op + out_capacity;
   const uint8_t* ip = in;
   size_t literals = 0;  // pending, ending at ip
-  uint32_t v = in_length >= 2 ? uint32_t(in[0]) << 8 | in[1] : 0;
 
-  while (ip < in_end) {
-    if (in_end - ip > 2) {
+  auto add_literal = [&]() {
+    ++ip;
+    if (++literals < k_max_literals) return true;
+    if (size_t(out_end - op) <= k_max_literals + 1) return false;
+    *op++ = uint8_t(k_max_literals - 1);
+    std::memcpy(op, ip - k_max_literals, k_max_literals);
+    op += k_max_literals;
+    literals = 0;
+    return true;
+  };
+
+  // Positions with three bytes ahead are hashed and may start a match; the last two never do.
+  if (in_length > 2) {
+    const uint8_t* const hashed_end = in_end - 2;
+    uint32_t v = uint32_t(in[0]) << 8 | in[1];
+    while (ip < hashed_end) {
       v = (v << 8) + ip[2];
       uint32_t slot = hash_slot(v);
       const uint8_t* ref = slots[slot];
       slots[slot] = ip;
       size_t off;
-      if (ref > in && (off = size_t(ip - ref - 1)) <= k_max_offset && in_end - ip > 4 && ref[0] == ip[0] &&
-          ref[1] == ip[1] && ref[2] == ip[2]) {
+      if (ref > in && (off = size_t(ip - ref - 1)) <= k_max_offset && in_end - ip > 4 && ref[0] == ip[0] && ref[1] == ip[1] &&
+          ref[2] == ip[2]) {
         size_t max_length = size_t(in_end - ip) - 2;
         if (max_length > k_max_match) max_length = k_max_match;
-        size_t length = 3;
-        while (length < max_length && ref[length] == ip[length]) ++length;
+        size_t length = match_length(ref, ip, max_length);
 
         if (size_t(out_end - op) <= literals + 4) return 0;
         if (literals) {
@@ -67,18 +95,13 @@ size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data,
           v = (v << 8) + ip[2];
           slots[hash_slot(v)] = ip;
         }
-        continue;
+      } else if (!add_literal()) {
+        return 0;
       }
     }
-    ++ip;
-    if (++literals == k_max_literals) {
-      if (size_t(out_end - op) <= k_max_literals + 1) return 0;
-      *op++ = uint8_t(k_max_literals - 1);
-      std::memcpy(op, ip - k_max_literals, k_max_literals);
-      op += k_max_literals;
-      literals = 0;
-    }
   }
+  while (ip < in_end)
+    if (!add_literal()) return 0;
   if (literals) {
     if (size_t(out_end - op) <= literals + 1) return 0;
     *op++ = uint8_t(literals - 1);
