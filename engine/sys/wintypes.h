@@ -43,6 +43,9 @@ typedef const void* LPCVOID;
 typedef BOOL* LPBOOL;
 typedef DWORD* LPDWORD;
 
+// 0x00BBGGRR.
+typedef DWORD COLORREF;
+
 typedef void* HANDLE;
 typedef DWORD LCID;
 
