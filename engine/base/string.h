@@ -241,6 +241,10 @@ class string_t {
   string_t& to_lower();
   string_t& to_upper();
 
+  // Text from bytes in a named charset (wide strings only, see charset.h); false when the
+  // charset is unknown or its bytes do not convert.
+  static bool from_charset(slice<uint8_t> data, slice<char> charset, string_t& out);
+
   // Wildcard match (see like in string.cpp for the pattern rules).
   bool like(slice<C> pattern) const;
 
@@ -269,6 +273,7 @@ template <> ustring& ustring::to_upper();
 template <> string& string::to_lower();
 template <> string& string::to_upper();
 template <> bool ustring::like(tool::wchars pattern) const;
+template <> bool ustring::from_charset(tool::bytes data, tool::chars charset, ustring& out);
 template <> bool string::like(tool::chars pattern) const;
 
 extern template class string_t<char16_t, char>;
