@@ -6,7 +6,7 @@ namespace tool {
 namespace {
 
 struct mime_entry {
-  const char* extension;
+  std::string_view extension;
   const char* type;
 };
 
