@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "sys/kernel/error.h"
@@ -78,14 +79,19 @@ BOOL WINAPI ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
   ++g_running;
   lock.unlock();
   // The opener hands the document to its program and exits; nobody waits for it but the reaper.
-  std::thread([child] {
+  auto reap = [child] {
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     std::lock_guard<std::mutex> done(g_mutex);
     --g_running;
     g_done.notify_all();
-  }).detach();
+  };
+  try {
+    std::thread(reap).detach();
+  } catch (const std::system_error&) {
+    reap();  // no thread to spare: wait here rather than leave a zombie
+  }
   info->hInstApp = reinterpret_cast<HINSTANCE>(INT_PTR(42));
   return TRUE;
 }
