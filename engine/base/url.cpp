@@ -410,7 +410,7 @@ ustring url::file_url_to_path(wchars text) {
 }
 
 string combine_url(chars base, chars relative) {
-  if (base.empty() || relative.starts_with("data:")) return string(relative);
+  if (base.empty() || base.starts_with("data:") || relative.starts_with("data:")) return string(relative);
   url r, b;
   if (!r.parse_url(relative) || r.is_absolute() || !b.parse_url(base)) return string(relative);
   if (!r.protocol.is_empty() && r.protocol != b.protocol) return string(relative);

@@ -70,8 +70,9 @@ class url {
   static ustring file_url_to_path(wchars text);
 };
 
-// Resolves a relative URL against a base URL. An empty base, a "data:" URL and an absolute URL
-// are returned unchanged; a local base ("file:" or a path) is joined as a path.
+// Resolves a relative URL against a base URL. An absolute or "data:" URL, and any URL against an
+// empty or "data:" base, is returned unchanged; a local base ("file:" or a path) is joined as a
+// path.
 string combine_url(chars base, chars relative);
 
 }  // namespace tool

@@ -12,6 +12,7 @@
 #include "base/os.h"
 #include "base/url.h"
 #include "base/utf.h"
+#include "sys/fail.h"
 #include "sys/kernel/error.h"
 #include "sys/kernel/module.h"
 
@@ -82,6 +83,26 @@ TEST_F(MmFileTest, FailuresLeaveNothingOpen) {
     EXPECT_EQ(f.data, nullptr);
     f.close();  // harmless after a failure
   }
+}
+
+TEST_F(MmFileTest, SystemFailuresAreReportedAndLeaveNothingMapped) {
+  std::u16string name = wide(dir.write("page.htm", "<p>hi</p>"));
+  for (const char* call : {"CreateFileW", "CreateFileMappingW", "MapViewOfFile"}) {
+    SCOPED_TRACE(call);
+    sys::fail_next(call, ERROR_NOT_ENOUGH_MEMORY);
+    tool::mm_file f;
+    EXPECT_EQ(f.open(name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(f.data, nullptr);
+    EXPECT_TRUE(f.mapping == nullptr || f.mapping == INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(f.file == nullptr || f.file == INVALID_HANDLE_VALUE);
+  }
+  // Without a final path the file still maps; the path is then unknown.
+  sys::fail_next("GetFinalPathNameByHandleW", ERROR_GEN_FAILURE);
+  tool::mm_file f;
+  ASSERT_NE(f.open(name.c_str()), nullptr);
+  EXPECT_TRUE(f.path.is_empty());
+  sys::fail_clear();
 }
 
 TEST_F(MmFileTest, LongPathsWork) {

@@ -175,6 +175,7 @@ TEST(UrlResolve, CombinesRelativeUrlsWithTheirBase) {
       {"http://h/a/", "https://o/x", "https://o/x"},
       {"http://h/a/", "data:,x", "data:,x"},
       {"", "x.png", "x.png"},
+      {"data:text/html,<p>", "x.png", "x.png"},
       {"file:///home/u/app/main.htm", "img/x.png", "file:///home/u/app/img/x.png"},
       {"c:/app/ui/main.htm", "../x.png", "file:c:/app/x.png"},
       {"/home/u/main.htm", "x.png?v=1", "/home/u/x.png?v=1"},

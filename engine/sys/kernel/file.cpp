@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/fail.h"
 #include "sys/kernel/error.h"
 #include "sys/kernel/path.h"
 #include "sys/nls/utf.h"
@@ -115,6 +116,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, LPSECURIT
     SetLastError(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  if (sys::injected_failure("CreateFileW")) return INVALID_HANDLE_VALUE;
   std::string native = sys::native_path(path);
   int mode = (access & GENERIC_WRITE) ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
   int open_flags = mode | O_CLOEXEC;
@@ -325,6 +327,7 @@ DWORD WINAPI GetFinalPathNameByHandleW(HANDLE file, LPWSTR buffer, DWORD size, D
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  if (sys::injected_failure("GetFinalPathNameByHandleW")) return 0;
   int fd = sys::file_descriptor(file);
   if (fd < 0) return 0;
   std::string link = "/proc/self/fd/" + std::to_string(fd);

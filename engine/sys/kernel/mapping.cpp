@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "sys/fail.h"
 #include "sys/kernel/error.h"
 
 namespace {
@@ -37,6 +38,7 @@ HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (sys::injected_failure("CreateFileMappingW")) return nullptr;
   int fd = sys::file_descriptor(file);
   if (fd < 0) return nullptr;
   LARGE_INTEGER file_size;
@@ -62,6 +64,7 @@ HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/
 }
 
 LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low, SIZE_T length) {
+  if (sys::injected_failure("MapViewOfFile")) return nullptr;
   auto* object = sys::object_of<mapping_object>(mapping);
   if (!object) return nullptr;
   uint64_t offset = (uint64_t(offset_high) << 32) | offset_low;
