@@ -245,6 +245,9 @@ class string_t {
   // printf-style formatting through the engine's formatter (base/format.h lists the conversions).
   static string_t format(const C* fmt, ...);
   static string_t format_args(const C* fmt, va_list args);
+  // Text from bytes in a named charset (wide strings only, see charset.h); false when the
+  // charset is unknown or its bytes do not convert.
+  static bool from_charset(slice<uint8_t> data, slice<char> charset, string_t& out);
 
   // Wildcard match (see like in string.cpp for the pattern rules).
   bool like(slice<C> pattern) const;
@@ -278,6 +281,7 @@ template <> ustring ustring::format(const char16_t* fmt, ...);
 template <> ustring ustring::format_args(const char16_t* fmt, va_list args);
 template <> string string::format(const char* fmt, ...);
 template <> string string::format_args(const char* fmt, va_list args);
+template <> bool ustring::from_charset(tool::bytes data, tool::chars charset, ustring& out);
 template <> bool string::like(tool::chars pattern) const;
 
 extern template class string_t<char16_t, char>;

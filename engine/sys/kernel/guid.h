@@ -3,12 +3,7 @@
 
 #include "sys/wintypes.h"
 
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-};
+// GUID itself lives in wintypes.h, beside the other shared layouts.
 static_assert(sizeof(GUID) == 16);
 
 // A random (version 4) GUID from the kernel's random source. Fails with E_POINTER for a null

@@ -18,10 +18,6 @@ struct SYSTEMTIME {
 typedef SYSTEMTIME* LPSYSTEMTIME;
 
 // 100 ns ticks since 1 January 1601 UTC, split into two words.
-struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
 typedef FILETIME* LPFILETIME;
 
 // Biases are minutes to add to local time to get UTC. A zero wMonth in DaylightDate means the zone
