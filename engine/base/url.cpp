@@ -248,7 +248,8 @@ string url::compose(bool without_fragment) const {
     out = protocol + ':';
     if ((!hostname.is_empty() && port != 0) || authority) out += "//";
     out += hostname;
-    if (default_port != 0 && port != default_port) {
+    // A scheme without a default port (ws, wss, custom) keeps an explicit port too.
+    if (port > 0 && port != default_port) {
       char number[16];
       std::snprintf(number, sizeof number, ":%d", port);
       out += number;

@@ -104,6 +104,8 @@ TEST(UrlCompose, WritesTheUrlBack) {
       {"file:///home/u/a.htm", false, "file:///home/u/a.htm"},
       {"data:text/plain,a#b", false, "data:text/plain,a#b"},
       {"mailto:a@b", false, "mailto:a@b"},
+      {"ws://h:9000/chat", false, "ws://h:9000/chat"},
+      {"myscheme://h:77/x", false, "myscheme://h:77/x"},
   };
   for (const auto& c : cases) {
     url u(c.text);
