@@ -182,6 +182,8 @@ TEST(UrlResolve, CombinesRelativeUrlsWithTheirBase) {
       {"c:/app/ui/main.htm", "../x.png", "file:c:/app/x.png"},
       {"/home/u/main.htm", "x.png?v=1", "/home/u/x.png?v=1"},
       {"ui/main.htm", "x.png", "ui/x.png"},
+      {"https://h:8443/a/b", "//cdn.example/lib.js", "https://cdn.example/lib.js"},
+      {"http://h/a/b", "//o:81/x", "http://o:81/x"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(text(tool::combine_url(chars(c.base), chars(c.relative))), c.combined) << c.base << " + " << c.relative;
