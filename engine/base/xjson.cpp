@@ -68,7 +68,7 @@ class key_cache {
   }
 
  private:
-  static constexpr unsigned slots = 251;
+  static constexpr unsigned slots = 61;  // few documents have more distinct keys; small texts stay cheap
   struct slot {
     ustring text;
     string_kind kind = string_kind::plain;

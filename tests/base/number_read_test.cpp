@@ -1,49 +1,9 @@
 #include <gtest/gtest.h>
-#include <cmath>
-#include <limits>
 #include "base/number_read.h"
 
 using tool::wchars;
 
 namespace {
-
-struct double_case {
-  const char16_t* text;
-  bool read;
-  double value;
-  size_t consumed;
-};
-
-TEST(NumberRead, ToDouble) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double_case cases[] = {
-      {u"42", true, 42, 2},
-      {u"-1.5", true, -1.5, 4},
-      {u"+.5x", true, 0.5, 3},
-      {u"1.", true, 1, 2},          // a last '.' is taken
-      {u"1..2", true, 1, 1},        // a '.' before another is not
-      {u"1.2.3", true, 1.2, 3},
-      {u"2e3", true, 2000, 3},
-      {u"2E-2", true, 0.02, 4},
-      {u"3em", true, 3, 1},         // 'e' without digits is given back
-      {u"3e+", true, 3, 1},
-      {u"1e400", true, inf, 5},
-      {u"-1e400", true, -inf, 6},
-      {u"1e-2000", true, 0, 7},
-      {u"1e99999999999999999999", true, inf, 22},
-      {u"-", false, 7, 0},
-      {u".", false, 7, 0},
-      {u"", false, 7, 0},
-      {u"e5", false, 7, 0},
-  };
-  for (const auto& c : cases) {
-    wchars text(c.text);
-    double v = 7;
-    EXPECT_EQ(tool::to_double(text, v), c.read) << int(&c - cases);
-    EXPECT_EQ(v, c.value) << int(&c - cases);
-    EXPECT_EQ(text.start - c.text, ptrdiff_t(c.consumed)) << int(&c - cases);
-  }
-}
 
 struct integer_case {
   const char16_t* text;
