@@ -442,8 +442,10 @@ void emitter::emit_items(const value& map) {
     if (mode == json && e.value.is_undefined()) continue;
     if (!first) put(u',');
     first = false;
-    put(u"\r\n");
-    for (int i = 0; i < depth; ++i) put(u'\t');
+    static const char16_t indent[] = u"\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    constexpr int most = int(sizeof(indent) / sizeof(indent[0])) - 3;
+    put(wchars(indent, size_t(2 + (depth < most ? depth : most))));
+    for (int i = most; i < depth; ++i) put(u'\t');
     emit_key(e.key, at);
     put(u"\t:");
     emit(e.value);

@@ -185,6 +185,14 @@ TEST(XjsonWrite, Maps) {
   EXPECT_EQ(script_text(m), "{\r\n\ta\t:undefined,\r\n\tb\t:1}");
   EXPECT_EQ(utf8(xjson::to_text(m, xjson::json, true)()), "\r\n\t\"b\"\t:1");
 
+  // Each level indents one tab deeper, however deep.
+  std::u16string deep;
+  for (int i = 0; i < 20; ++i) deep += u"{a:";
+  deep += u"1" + std::u16string(20, u'}');
+  std::string text = script_text(xjson::parse(wchars(deep.data(), deep.size())));
+  EXPECT_NE(text.find("\r\n" + std::string(20, '\t') + "a\t:1}"), std::string::npos);
+  EXPECT_EQ(text.find(std::string(21, '\t')), std::string::npos);
+
   // Strict JSON keys are strings: other keys are written as their text, positions as numbers.
   value k;
   k.set_entry(value(7), value(true));
