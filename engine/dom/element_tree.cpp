@@ -81,6 +81,7 @@ void element::remove_child(node* n) {
   if (!n || n->index < 0 || n->index >= children.length() || children[n->index].ptr() != n) return;
   tool::handle<node> taken = children.remove(n->index);
   n->index = -1;
+  flags &= ~element_flags::ELEMENT_INDEX_VALID;
 }
 
 bool element::append_child(node* n, view* v) {
@@ -164,18 +165,21 @@ bool element::insert_child(int k, node* n, view* v) {
 bool element::insert_children(int k, tool::slice<tool::handle<node>> nodes, view* v) {
   if (k < 0) k = 0;
   if (k > children.length()) k = children.length();
-  int j = 0;
+  // nodes in a tree leave it first, so that none is ever in two child lists
+  tool::array<tool::handle<node>> taken;
   for (const tool::handle<node>& h : nodes) {
-    if (refuses_child(h.ptr())) continue;
-    tool::handle<node> hold(h);
-    // a node in a tree leaves it first, so that it is never in two child lists
-    if (hold->parent_ptr()) {
-      bool ours = hold->parent_ptr() == this && hold->index >= 0 && hold->index < k + j;
-      hold->detach(1, nullptr);
+    if (refuses_child(h.ptr()) || taken.index_of(h) >= 0) continue;
+    if (h->parent_ptr()) {
+      bool ours = h->parent_ptr() == this && h->index >= 0 && h->index < k;
+      h->detach(1, nullptr);
       if (ours) --k;
     }
-    hold->set_parent(this, k + j);
-    children.insert(k + j, hold);
+    taken.push(h);
+  }
+  int j = 0;
+  for (const tool::handle<node>& h : taken) {
+    h->set_parent(this, k + j);
+    children.insert(k + j, h);
     ++j;
   }
   if (j == 0) return false;
