@@ -95,31 +95,22 @@ bool element::is_equal_node(const node* other) const {
 }
 
 // Language and theme come from the element's own attribute, else from its popup owner or its
-// parent, and are cached.
-tool::ustring element::language() const {
-  if (!lang_cache.is_empty()) return lang_cache;
-  element* self = const_cast<element*>(this);
-  tool::ustring own = attributes.find(ATTR_LANG);
-  if (!own.is_empty()) return self->lang_cache = own.to_lower();
-  element* from = nullptr;
-  if (is_popup())
-    if (view* v = get_view()) from = v->find_popup_owner(self);
-  if (!from) from = parent_element();
-  if (!from) return tool::ustring();
-  return self->lang_cache = from->language();
-}
-
-tool::ustring element::theme() const {
-  if (!theme_cache.is_empty()) return theme_cache;
-  tool::ustring own = attributes.find(ATTR_THEME);
-  if (!own.is_empty()) return theme_cache = own.to_lower();
+// parent element, and are cached.
+tool::ustring element::inherited(tool::ustring& cache, uint32_t attribute,
+                                 tool::ustring (element::*of)() const) const {
+  if (!cache.is_empty()) return cache;
+  tool::ustring own = attributes.find(attribute);
+  if (!own.is_empty()) return cache = own.to_lower();
   element* from = nullptr;
   if (is_popup())
     if (view* v = get_view()) from = v->find_popup_owner(const_cast<element*>(this));
   if (!from) from = parent_element();
   if (!from) return tool::ustring();
-  return theme_cache = from->theme();
+  return cache = (from->*of)();
 }
+
+tool::ustring element::language() const { return inherited(lang_cache, ATTR_LANG, &element::language); }
+tool::ustring element::theme() const { return inherited(theme_cache, ATTR_THEME, &element::theme); }
 
 // ---- tag and tree tests ------------------------------------------------------------------------
 

@@ -186,7 +186,7 @@ class element : public node, public tool::weakable, public style_provider {
   attribute_list attributes;
   element_state state = 0;
   uint64_t state2 = 0;
-  tool::ustring lang_cache;
+  mutable tool::ustring lang_cache;
   mutable tool::ustring theme_cache;
   uint32_t flags = 0;
   uint32_t flags2 = 0;
@@ -211,6 +211,7 @@ class element : public node, public tool::weakable, public style_provider {
 
  private:
   bool refuses_child(const node* n) const;
+  tool::ustring inherited(tool::ustring& cache, uint32_t attribute, tool::ustring (element::*of)() const) const;
   void number_element_children() const;
 };
 

@@ -71,7 +71,9 @@ TEST(TagTable, NewNamesAndOutOfRangeIds) {
 }
 
 TEST(TagTable, RegisteringAgainKeepsTheCodes) {
+  tag::process_table().at(html::TAG_P)->defaults = new html::style_prop_list();
   EXPECT_FALSE(tag::register_tag(tool::chars("P"), 8, 2, 3));
+  EXPECT_TRUE(tag::process_table().at(html::TAG_P)->defaults.is_null());
   EXPECT_EQ(tag::type(html::TAG_P), 2);
   EXPECT_EQ(tag::model(html::TAG_P), 1);
 }
@@ -132,13 +134,17 @@ TEST(PropertyNames, FixedIdsAndClasses) {
     EXPECT_EQ(str(prop::name(r.id)), r.name);
   }
   EXPECT_EQ(str(prop::name(-1)), "");
-  EXPECT_EQ(str(prop::name(249)), "direction");
+  // 249 in a process that added no property
+  int end = prop::process_registry().count();
+  EXPECT_GE(end, 249);
+  EXPECT_EQ(str(prop::name(end)), "direction");
   EXPECT_EQ(prop::change_class(-1), 0);
   EXPECT_EQ(prop::change_class(100000), 0);
 }
 
 TEST(PropertyNames, CaseSensitiveAndAddedWithClassZero) {
-  EXPECT_EQ(prop::lookup(tool::chars("Color")), -1);
+  int before = prop::lookup(tool::chars("Color"));
+  EXPECT_TRUE(before == -1 || before >= 249);  // -1 until some run of this test adds it
   int added = prop::symbol(tool::chars("Color"));
   EXPECT_GE(added, 249);
   EXPECT_EQ(prop::lookup(tool::chars("Color")), added);
@@ -220,13 +226,15 @@ TEST(MarkNames, EmptyMaskRegistersNothingAndFullTableGivesNoBit) {
 
 TEST(NameTables, BuiltOnceAndDefaultsDropped) {
   int builds = dom_test::tag_default_builds();
-  EXPECT_EQ(builds, 1);
+  EXPECT_GE(builds, 1);
   html::build_name_tables(true);
-  EXPECT_EQ(dom_test::tag_default_builds(), 1);
+  EXPECT_EQ(dom_test::tag_default_builds(), builds);
+  tag::process_table().at(html::TAG_DIV)->defaults = new html::style_prop_list();
   html::build_name_tables(false);
+  EXPECT_TRUE(tag::process_table().at(html::TAG_DIV)->defaults.is_null());
   EXPECT_EQ(tag::symbol(tool::string("div"), false), 43);
   html::build_name_tables(true);
-  EXPECT_EQ(dom_test::tag_default_builds(), 2);
+  EXPECT_EQ(dom_test::tag_default_builds(), builds + 1);
   EXPECT_EQ(tag::symbol(tool::string("div"), false), 43);
   EXPECT_EQ(html::intern_symbol_locked("window-state"), 124u);
   EXPECT_EQ(prop::lookup(tool::chars("zoom")), 248);
