@@ -7,6 +7,8 @@ namespace html {
 namespace {
 
 bool starts_with_at(uint32_t name) {
+  // the fixed attribute names have no "@": no need to ask the symbol table under its lock
+  if (normal_symbol(name) < ATTR_TOTAL) return false;
   tool::string text = attribute_name(name);
   return !text.is_empty() && text[0] == '@';
 }

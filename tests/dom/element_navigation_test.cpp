@@ -261,3 +261,35 @@ TEST(LayoutChildren, BlocksOfferAdoptedBoxesInOrder) {
   EXPECT_EQ(b->next_layout_sibling(), nullptr);
   EXPECT_EQ(blk->last_layout_child(), b);
 }
+
+namespace {
+
+struct row_element : element {
+  row_element() : element(html::TAG_TR) {}
+  bool children_are_cells() const override { return true; }
+};
+
+struct text_block : html::block {
+  text_block() : html::block(html::TAG_P) {}
+  bool is_text_block() const override { return true; }
+};
+
+}  // namespace
+
+TEST(Navigation, RowsAndTextBlocks) {
+  tool::handle<html::block> outer(new html::block(html::TAG_DIV));
+  element* row = add(outer, tool::handle<element>(new row_element()));
+  element* cell = add(row, make(html::TAG_DIV));
+  element* span = add(cell, make(html::TAG_SPAN));
+  EXPECT_TRUE(cell->is_table_cell());  // a child of a row, whatever its tag
+  EXPECT_EQ(span->block_or_row_parent(true), row);
+  EXPECT_EQ(span->block_parent(true), outer.ptr());
+  EXPECT_EQ(span->table_cell_of(), cell);
+
+  element* para = add(outer, tool::handle<element>(new text_block()));
+  element* b = add(para, make(html::TAG_B));
+  node* t = add_text(b, u"bold");
+  EXPECT_EQ(t->parent_text_block(), para);
+  EXPECT_EQ(b->parent_text_block(), para);
+  EXPECT_EQ(para->parent_text_block(), nullptr);  // its parent's block is not a text block
+}
