@@ -22,17 +22,7 @@ class view;
 // Undefined position or counter.
 constexpr int32_t UNDEFINED_POS = int32_t(0x80000000);
 
-// A text position: a character index in a text node, a child index in an element.
-struct bookmark {
-  tool::handle<node> node_;
-  int32_t pos = UNDEFINED_POS;
-  bool after = false;
-
-  bookmark() = default;
-  bookmark(node* n, int32_t p, bool a) : node_(n), pos(p), after(a) {}
-  // The position as a number: undefined (and the inherit marker) count as 0.
-  int32_t index() const { return pos == UNDEFINED_POS || pos == int32_t(0x80000001) ? 0 : pos; }
-};
+struct bookmark;
 
 enum node_type_code : int {
   NODE_PLAIN = 0,
@@ -139,6 +129,7 @@ class node : public tool::resource, public tool::ext_resource, public script_exp
   bookmark position_before(bool after) const;
   virtual bool is_inside(const element* e, bool inclusive) const;
   virtual bool is_descendant_of(const node* n, bool inclusive) const;
+  // Into the node's range: before the first item, or after the last one.
   virtual void normalize_position(bookmark& pos) const;
   // An after-position becomes the before-position of what follows.
   virtual void position_to_before(bookmark& pos) const;
@@ -160,6 +151,18 @@ class node : public tool::resource, public tool::ext_resource, public script_exp
  protected:
   // Deletes the node when both counts are zero.
   void delete_if_unheld();
+};
+
+// A text position: a character index in a text node, a child index in an element.
+struct bookmark {
+  tool::handle<html::node> node;
+  int32_t pos = UNDEFINED_POS;
+  bool after = false;
+
+  bookmark() = default;
+  bookmark(html::node* n, int32_t p, bool a) : node(n), pos(p), after(a) {}
+  // The position as a number: undefined (and the inherit marker) count as 0.
+  int32_t index() const { return pos == UNDEFINED_POS || pos == int32_t(0x80000001) ? 0 : pos; }
 };
 
 }  // namespace html

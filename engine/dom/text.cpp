@@ -62,8 +62,6 @@ void text::position_to_before(bookmark& pos) const {
   pos.after = false;
 }
 
-void text::normalize_position(bookmark& pos) const { node::normalize_position(pos); }
-
 tool::handle<text> text::split(view* v, int offset, bool force) {
   element* p = parent_ptr();
   if (!p) return nullptr;

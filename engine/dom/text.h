@@ -32,7 +32,6 @@ class text : public node {
   char16_t char_at(const bookmark& pos) const override;
 
   tool::handle<node> clone_node() const override;
-  void normalize_position(bookmark& pos) const override;
   void position_to_before(bookmark& pos) const override;
 
   // Splits at the offset (0 < offset < length unless forced): this node keeps the characters
