@@ -111,7 +111,7 @@ class reader {
 
  private:
   [[noreturn]] void fail(const char16_t* what = u"JSON parsing error") {
-    throw parse_error{position_message(what, wchars(lx_.begin, size_t(lx_.cur - lx_.begin)))};
+    throw parse_error(position_message(what, wchars(lx_.begin, size_t(lx_.cur - lx_.begin))));
   }
 
   // Each level of [ and { costs a few frames of the reader.
@@ -237,6 +237,12 @@ class reader {
   key_cache keys_;
 };
 
+}  // namespace
+
+parse_error::parse_error(const ustring& text) : error(ustring_to_utf8(text()).c_str()), message(text) {}
+
+namespace {
+
 value report(const parse_error& e, const error_handler& on_error) {
   if (on_error) {
     on_error(e.message());
@@ -259,7 +265,7 @@ value parse(wchars text, bool items_only, const error_handler& on_error) {
 value parse(chars utf8, bool items_only, const error_handler& on_error) {
   array<char16_t> text;
   if (!u8::to_utf16(utf8, text, true))
-    return report(parse_error{position_message(u"JSON text is not valid UTF-8", text())}, on_error);
+    return report(parse_error(position_message(u"JSON text is not valid UTF-8", text())), on_error);
   return parse(text(), items_only, on_error);
 }
 

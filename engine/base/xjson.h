@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include "base/array.h"
+#include "base/error.h"
 #include "base/string.h"
 
 namespace tool {
@@ -30,7 +31,10 @@ value parse(wchars text, bool items_only = false, const error_handler& on_error 
 // The same from UTF-8; text that is not well-formed UTF-8 is an error.
 value parse(chars utf8, bool items_only = false, const error_handler& on_error = nullptr);
 
-struct parse_error {
+// Thrown inside the reader and caught by parse.
+class parse_error : public error {
+ public:
+  explicit parse_error(const ustring& text);
   ustring message;
 };
 
