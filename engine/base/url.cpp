@@ -248,7 +248,8 @@ string url::compose(bool without_fragment) const {
     out = protocol + ':';
     if ((!hostname.is_empty() && port != 0) || authority) out += "//";
     out += hostname;
-    if (default_port != 0 && port != default_port) {
+    // A scheme without a default port (ws, wss, custom) keeps an explicit port too.
+    if (port > 0 && port != default_port) {
       char number[16];
       std::snprintf(number, sizeof number, ":%d", port);
       out += number;
@@ -321,12 +322,18 @@ void url::normalize_path() {
 
 void url::combine(const url& base) {
   if (is_absolute() || (!protocol.is_empty() && protocol != base.protocol)) return;
+  // A scheme-relative reference ("//host/path") names its own host: only the scheme comes from the base.
+  bool own_host = authority && !hostname.is_empty();
   protocol = base.protocol;
-  authority = base.authority;
+  authority = base.authority || own_host;
   if (!base.is_absolute() || !base.authority) return;
   default_port = base.default_port;
-  port = base.port;
-  hostname = base.hostname;
+  if (own_host) {
+    if (port <= 0) port = default_port;
+  } else {
+    port = base.port;
+    hostname = base.hostname;
+  }
   if (path.is_empty()) path = base.dir();
   else if (path[0] != '/') path = base.dir() + path;
   normalize_path();

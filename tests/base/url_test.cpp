@@ -104,6 +104,8 @@ TEST(UrlCompose, WritesTheUrlBack) {
       {"file:///home/u/a.htm", false, "file:///home/u/a.htm"},
       {"data:text/plain,a#b", false, "data:text/plain,a#b"},
       {"mailto:a@b", false, "mailto:a@b"},
+      {"ws://h:9000/chat", false, "ws://h:9000/chat"},
+      {"myscheme://h:77/x", false, "myscheme://h:77/x"},
   };
   for (const auto& c : cases) {
     url u(c.text);
@@ -180,6 +182,8 @@ TEST(UrlResolve, CombinesRelativeUrlsWithTheirBase) {
       {"c:/app/ui/main.htm", "../x.png", "file:c:/app/x.png"},
       {"/home/u/main.htm", "x.png?v=1", "/home/u/x.png?v=1"},
       {"ui/main.htm", "x.png", "ui/x.png"},
+      {"https://h:8443/a/b", "//cdn.example/lib.js", "https://cdn.example/lib.js"},
+      {"http://h/a/b", "//o:81/x", "http://o:81/x"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(text(tool::combine_url(chars(c.base), chars(c.relative))), c.combined) << c.base << " + " << c.relative;
