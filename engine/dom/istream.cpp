@@ -80,8 +80,13 @@ bool istream::detect_byte_order_mark() {
 
 void istream::choose_decoder(uint32_t code_page) {
   cur_.code_page = code_page;
+  cur_.plain_ascii[0] = cur_.plain_ascii[1] = 0;
   switch (code_page) {
-    case CP_UTF8_TEXT: cur_.decode = decode_utf8; return;
+    case CP_UTF8_TEXT:
+      cur_.decode = decode_utf8;
+      cur_.plain_ascii[0] = ~uint64_t(1);
+      cur_.plain_ascii[1] = ~uint64_t(0);
+      return;
     case CP_UTF16LE_TEXT:
     case 1200: cur_.decode = decode_utf16le; return;
     case CP_UTF16BE_TEXT: cur_.decode = decode_utf16be; return;
@@ -95,6 +100,7 @@ void istream::choose_decoder(uint32_t code_page) {
       char in = char(b);
       char16_t w;
       cur_.single_byte[int(b)] = MultiByteToWideChar(code_page, 0, &in, 1, &w, 1) == 1 ? w : char16_t(b);
+      if (b && b < 0x80 && cur_.single_byte[int(b)] == b) cur_.plain_ascii[b >> 6] |= uint64_t(1) << (b & 63);
     }
     cur_.decode = decode_single_byte;
   } else {
@@ -148,7 +154,7 @@ int istream::include_depth() const {
   return n;
 }
 
-char16_t istream::get_char() {
+char16_t istream::get_decoded_char() {
   char16_t c = next_unit();
   if (c && keep_source_) kept_.push(c);
   return c;

@@ -28,7 +28,18 @@ class istream {
 
   // The next UTF-16 unit; 0 at the end of all input, and for a decoded 0 (a zero byte or unit)
   // even when bytes remain. Characters above U+FFFF come as surrogate pairs; CR LF comes as LF.
-  char16_t get_char();
+  char16_t get_char() {
+    // Most characters are ASCII standing for themselves: no decoder call for them.
+    if (npending_ == 0 && cur_.pos < cur_.data.length) {
+      uint8_t b = cur_.data.start[cur_.pos];
+      if (b < 0x80 && b != '\r' && b != '\n' && (cur_.plain_ascii[b >> 6] >> (b & 63) & 1)) {
+        ++cur_.pos;
+        if (keep_source_) kept_.push(char16_t(b));
+        return char16_t(b);
+      }
+    }
+    return get_decoded_char();
+  }
 
   // The code page a charset name registers, with its decoder. Only the first choice counts: once
   // the stream has a code page this does nothing. A name of no number ("system", unknown names)
@@ -64,10 +75,10 @@ class istream {
     size_t pos = 0;
     uint32_t code_page = 0;
     decoder decode = nullptr;
-    // Tables of a narrow code page: every byte of a single-byte page; for a multi-byte page the
-    // bytes below 0x80 that stand for themselves whatever follows.
-    tool::array<char16_t> single_byte;
+    // The bytes below 0x80 that stand for themselves whatever follows, and for a single-byte
+    // page what every byte stands for.
     uint64_t plain_ascii[2] = {};
+    tool::array<char16_t> single_byte;
     tool::string url;
     int32_t line = 1;
     tool::array<uint8_t> owned;  // an included source's bytes
@@ -83,6 +94,7 @@ class istream {
   bool keep_source_;
   tool::array<char16_t> kept_;
 
+  char16_t get_decoded_char();
   char16_t next_unit();
   char16_t raw_unit();
   void push_front(char16_t c);

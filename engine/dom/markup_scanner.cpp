@@ -77,21 +77,15 @@ void append(tool::array<char16_t>& out, const char16_t* z) { out.push(tool::wcha
 scanner::scanner(istream& input, reference_resolver resolver, entity_definer definer)
     : input_(input), resolver_(std::move(resolver)), definer_(std::move(definer)) {}
 
-char16_t scanner::get() {
-  if (held_) {
-    char16_t c = held_;
-    held_ = 0;
-    return c;
-  }
-  // A 0 ends the input for good, even when the stream has bytes after a zero byte.
-  if (ended_) return 0;
-  for (;;) {
-    char16_t c = input_.get_char();
+// Markers and the end of the input, which get() leaves to this.
+char16_t scanner::get_special(char16_t c) {
+  for (;; c = input_.get_char()) {
     if (c == start_marker) {
       start_marker_pending = true;
     } else if (c == end_marker) {
       end_marker_pending = true;
     } else {
+      // A 0 ends the input for good, even when the stream has bytes after a zero byte.
       if (c == 0) ended_ = true;
       return c;
     }

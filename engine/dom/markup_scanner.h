@@ -80,7 +80,16 @@ class scanner {
   char attribute_name_[256] = {};
   int32_t attribute_name_length_ = 0;
 
-  char16_t get();
+  char16_t get() {
+    if (held_) {
+      char16_t c = held_;
+      held_ = 0;
+      return c;
+    }
+    char16_t c = ended_ ? 0 : input_.get_char();
+    return c == 0 || c == 0x86 || c == 0x87 ? get_special(c) : c;
+  }
+  char16_t get_special(char16_t c);
   void hold(char16_t c) { held_ = c; }
   char16_t skip_space(char16_t c);
   void record_markers();
