@@ -5,7 +5,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake g++ ninja-build pkg-config patch
-  libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # ICU: only the generator of the Unicode tables (tools/) builds against it.
+  libicu-dev
+  # Peers that tests and benchmarks compare with: liblzf (block format), OpenSSL (MD5 speed).
+  liblzf-dev libssl-dev
 )
 # QuickJS arrives through npm; a machine that already has a Node.js of its own keeps it.
 if ! command -v npm >/dev/null 2>&1; then

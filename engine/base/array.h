@@ -184,7 +184,7 @@ class array {
     return n;
   }
   bool push(const T* p, int count) { return insert(length(), p, count) >= 0; }
-  bool push(slice<T> s) { return push(s.start, int(s.length)); }
+  bool push(slice<T> s) { return s.length <= size_t(INT32_MAX) && push(s.start, int(s.length)); }
 
   int insert(int index, const T& item) {
     T copy(item);  // the item may live in this array
@@ -250,6 +250,7 @@ class array {
 
   // Replaces the items; overlap-safe when the slice points into this block.
   bool assign(slice<T> s) {
+    if (s.length > size_t(INT32_MAX)) return false;  // lengths are 32-bit: refuse, never truncate
     const T* b = items();
     if (b && s.start >= b && s.start < b + length()) {
       size_t off = size_t(s.start - b);

@@ -48,6 +48,37 @@ void base64_encode(bytes data, stream_o<char>& out) {
   emit(4);
 }
 
+bool base64_decode_strict(chars text, stream_o<uint8_t>& out) {
+  static const reverse_table table;
+  uint32_t bits = 0;
+  int count = 0;
+  size_t i = 0;
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  for (; i < text.length && text[i] != '='; ++i) {
+    char c = text[i];
+    if (is_space(c)) continue;
+    uint8_t v = table.value[uint8_t(c)];
+    if (v == 0xFF) return false;
+    bits = (bits << 6) | v;
+    if (++count == 4) {
+      out.put(uint8_t(bits >> 16));
+      out.put(uint8_t(bits >> 8));
+      out.put(uint8_t(bits));
+      bits = 0;
+      count = 0;
+    }
+  }
+  for (; i < text.length; ++i)
+    if (text[i] != '=' && !is_space(text[i])) return false;
+  if (count == 1) return false;
+  if (count == 2) out.put(uint8_t(bits >> 4));
+  if (count == 3) {
+    out.put(uint8_t(bits >> 10));
+    out.put(uint8_t(bits >> 2));
+  }
+  return true;
+}
+
 bool base64_decode(chars text, stream_o<uint8_t>& out) {
   static const reverse_table table;
   uint32_t bits = 0;

@@ -1,16 +1,13 @@
 #include "base/global_lock.h"
-#include "base/scope.h"
 
 namespace tool {
 
 critical_section& global_lock() {
-  // Made on first use, so static initialisers of other files may take it too.
-  static critical_section lock;
-  return lock;
+  static critical_section* lock = new critical_section;
+  return *lock;
 }
 
-namespace {
-const bool global_lock_made = (global_lock(), true);
-}
+// Made before main, as the statics that lock it may be.
+[[maybe_unused]] static critical_section& g_made_early = global_lock();
 
 }  // namespace tool

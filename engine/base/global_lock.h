@@ -1,12 +1,11 @@
-// The base library's process-wide lock. It guards the symbol table and the name registries built
-// on it, and the other process-wide tables that say so.
+// The base library's one process-wide lock, for the rare shared tables that need no lock of
+// their own (bound system functions, name registries).
 #pragma once
+#include "base/scope.h"
 
 namespace tool {
 
-class critical_section;
-
-// Exists before main runs and lives until the process ends.
+// Never destroyed, so static destructors can still take it.
 critical_section& global_lock();
 
 }  // namespace tool

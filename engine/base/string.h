@@ -20,6 +20,7 @@ template <typename C, typename OC>
 class string_t {
   struct block {
     std::atomic<int32_t> count;
+    uint32_t flags;  // wipe_flag: the characters are zeroed before the block is freed
     uint64_t capacity;
     uint64_t length;
     C chars[1];  // capacity + 1 cells; the one after the last character holds 0
@@ -30,6 +31,7 @@ class string_t {
     static block* empty = [] {
       static block b;
       b.count.store(1, std::memory_order_relaxed);
+      b.flags = 0;
       b.capacity = 0;
       b.length = 0;
       b.chars[0] = 0;
@@ -43,6 +45,7 @@ class string_t {
     if (!mem) return nullptr;
     block* b = new (mem) block;
     b->count.store(1, std::memory_order_relaxed);
+    b->flags = 0;
     b->capacity = capacity;
     b->length = 0;
     b->chars[0] = 0;
@@ -52,10 +55,19 @@ class string_t {
   static void drop(block* b) noexcept {
     if (b == empty_block()) return;
     if (b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      if (b->flags & wipe_flag) wipe(b);
       b->~block();
       std::free(b);
     }
   }
+  static constexpr uint32_t wipe_flag = 1;
+  static void wipe(block* b) noexcept {
+    volatile C* p = b->chars;
+    for (size_t i = 0, n = size_t(b->capacity); i < n; ++i) p[i] = 0;
+    if (wipe_observer) wipe_observer(b->chars, size_t(b->capacity));
+  }
+  // Blocks made from a wiped block's characters are wiped too.
+  void inherit_flags(block* nb) const { nb->flags = blk_ == empty_block() ? 0 : blk_->flags; }
   void set_block(block* b) noexcept {
     block* old = blk_;
     blk_ = b;
@@ -111,6 +123,15 @@ class string_t {
   const C* begin() const { return blk_->chars; }
   const C* end() const { return blk_->chars + blk_->length; }
   C operator[](size_t i) const { return i < blk_->length ? blk_->chars[i] : C(0); }
+  // Marks the block so its characters are zeroed when its last holder, whoever that is, lets go
+  // (secret texts). Copies made from it to change it carry the mark.
+  void wipe_when_freed() {
+    if (blk_ != empty_block()) blk_->flags |= wipe_flag;
+  }
+  bool wipes_when_freed() const { return (blk_->flags & wipe_flag) != 0; }
+  // Test hook: called with a wiped block's characters after zeroing, before the block is freed.
+  static inline void (*wipe_observer)(const C* chars, size_t length) = nullptr;
+
   bool is_shared() const { return blk_ != empty_block() && blk_->count.load(std::memory_order_relaxed) > 1; }
   bool shares_block_with(const string_t& other) const { return blk_ == other.blk_; }
 
@@ -131,6 +152,7 @@ class string_t {
     if (!nb) return false;
     nb->length = n;
     nb->chars[n] = 0;
+    if (keep) inherit_flags(nb);
     if (keep) {
       size_t k = length() < n ? length() : n;
       std::memcpy(nb->chars, blk_->chars, k * sizeof(C));
@@ -143,6 +165,7 @@ class string_t {
     if (blk_ == empty_block() || blk_->count.load(std::memory_order_acquire) <= 1) return true;
     block* nb = allocate(size_t(blk_->length));
     if (!nb) return false;
+    inherit_flags(nb);
     nb->length = blk_->length;
     std::memcpy(nb->chars, blk_->chars, (size_t(blk_->length) + 1) * sizeof(C));
     set_block(nb);
@@ -245,6 +268,9 @@ class string_t {
   // printf-style formatting through the engine's formatter (base/format.h lists the conversions).
   static string_t format(const C* fmt, ...);
   static string_t format_args(const C* fmt, va_list args);
+  // Text from bytes in a named charset (wide strings only, see charset.h); false when the
+  // charset is unknown or its bytes do not convert.
+  static bool from_charset(slice<uint8_t> data, slice<char> charset, string_t& out);
 
   // Wildcard match (see like in string.cpp for the pattern rules).
   bool like(slice<C> pattern) const;
@@ -278,6 +304,7 @@ template <> ustring ustring::format(const char16_t* fmt, ...);
 template <> ustring ustring::format_args(const char16_t* fmt, va_list args);
 template <> string string::format(const char* fmt, ...);
 template <> string string::format_args(const char* fmt, va_list args);
+template <> bool ustring::from_charset(tool::bytes data, tool::chars charset, ustring& out);
 template <> bool string::like(tool::chars pattern) const;
 
 extern template class string_t<char16_t, char>;

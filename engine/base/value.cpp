@@ -10,7 +10,6 @@ namespace tool {
 
 namespace {
 
-std::atomic<secret_wipe_observer> wipe_observer{nullptr};
 
 uint64_t double_bits(double d) { return std::bit_cast<uint64_t>(d); }
 double bits_double(uint64_t b) { return std::bit_cast<double>(b); }
@@ -33,20 +32,9 @@ bool counted_by_resource(uint32_t tag) {
   return tag == t_array || tag == t_map || tag == t_function || tag == t_object || tag == t_resource;
 }
 
-// The sole holder of a secret's block zeroes the characters before letting go.
-void wipe_secret(ustring& s) noexcept {
-  if (s.is_empty() || s.is_shared()) return;
-  volatile char16_t* p = s.buffer();
-  size_t n = s.length();
-  for (size_t i = 0; i < n; ++i) p[i] = 0;
-  if (secret_wipe_observer observe = wipe_observer.load(std::memory_order_acquire)) observe(s.chars(), n);
-}
-
 }  // namespace
 
-void set_secret_wipe_observer(secret_wipe_observer observer) {
-  wipe_observer.store(observer, std::memory_order_release);
-}
+void set_secret_wipe_observer(secret_wipe_observer observer) { ustring::wipe_observer = observer; }
 
 // ---- copying and clearing ----
 
@@ -104,7 +92,6 @@ void value::clear() noexcept {
     case t_undefined:
       return;
     case t_string:
-      if (unit_ == uint32_t(string_kind::secret)) wipe_secret(str_);
       str_.~ustring();
       break;
     case t_bytes:
@@ -133,8 +120,14 @@ uint64_t value::payload_bits() const {
 value::value(bool b) : tag_(t_bool), bits_(b ? 1 : 0) {}
 value::value(int i) : tag_(t_int), bits_(int_bits(i)) {}
 value::value(double d) : tag_(t_float), bits_(double_bits(d)) {}
-value::value(const ustring& s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) { new (&str_) ustring(s); }
-value::value(wchars s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) { new (&str_) ustring(s); }
+value::value(const ustring& s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) {
+  new (&str_) ustring(s);
+  if (kind == string_kind::secret) str_.wipe_when_freed();  // whoever holds the block last wipes it
+}
+value::value(wchars s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) {
+  new (&str_) ustring(s);
+  if (kind == string_kind::secret) str_.wipe_when_freed();
+}
 value::value(const char16_t* z) : value(wchars(z)) {}
 
 value value::make_null() {

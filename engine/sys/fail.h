@@ -1,7 +1,8 @@
 // Failure injection: tests tell the layer to fail a named call, so the callers' fallback paths run.
 //
 // Calls that consult it (by their Windows name): MultiByteToWideChar, WideCharToMultiByte,
-// TlsAlloc. An injected failure returns the call's failure value with the given last error.
+// TlsAlloc, CoCreateGuid, CreateFileW, CreateFileMappingW, MapViewOfFile, GetFinalPathNameByHandleW.
+// An injected failure returns the call's failure value with the given last error.
 #pragma once
 
 #include "sys/wintypes.h"

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#define WINAPI
+#define CALLBACK
+
 typedef int BOOL;
 #ifndef TRUE
 #define TRUE 1
@@ -43,8 +46,41 @@ typedef const void* LPCVOID;
 typedef BOOL* LPBOOL;
 typedef DWORD* LPDWORD;
 
+// 0x00BBGGRR.
+typedef DWORD COLORREF;
+
 typedef void* HANDLE;
 typedef DWORD LCID;
+
+// Module handles are distinct pointer types, as on Windows; HMODULE and HINSTANCE are one type.
+struct HINSTANCE__;
+typedef HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
+struct HWND__;
+typedef HWND__* HWND;
+// Bound system functions are called through a cast to their real type.
+typedef INT_PTR(WINAPI* FARPROC)();
+
+// 100 ns intervals since 1601, split in two words.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+};
+typedef GUID KNOWNFOLDERID;
+typedef const GUID& REFKNOWNFOLDERID;
+inline bool operator==(const GUID& a, const GUID& b) {
+  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+  for (int i = 0; i < 8; ++i)
+    if (a.Data4[i] != b.Data4[i]) return false;
+  return true;
+}
 
 // Member order matches the little-endian layout Windows code relies on.
 union LARGE_INTEGER {
@@ -94,8 +130,6 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
              : static_cast<HRESULT>((error & 0x0000FFFFu) | (7u << 16) | 0x80000000u);
 }
 
-#define WINAPI
-#define CALLBACK
 
 #define MAX_PATH 260
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))

@@ -467,6 +467,22 @@ TEST(Value, SecretsAreZeroedBeforeRelease) {
   }
   EXPECT_EQ(wipes, 2);
   EXPECT_EQ(wiped_length, 3u);
+
+  // A plain copy of the text that outlives every secret value still wipes the block, and so does
+  // a copy made to change it.
+  tool::ustring escaped;
+  {
+    value secret = value::make_string(u"token"_ws, string_kind::secret);
+    escaped = secret.get_string();
+  }
+  EXPECT_EQ(wipes, 2);
+  tool::ustring changed = escaped;
+  changed.append(u"!");
+  escaped.clear();
+  EXPECT_EQ(wipes, 3);
+  EXPECT_TRUE(wiped_to_zero);
+  changed.clear();
+  EXPECT_EQ(wipes, 4);
   tool::set_secret_wipe_observer(nullptr);
 }
 

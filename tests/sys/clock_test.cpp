@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include "sys/kernel/clock.h"
 
 namespace {
@@ -62,6 +64,25 @@ TEST(Clock, ScopedClockPutsBackThePreviousOne) {
     EXPECT_EQ(qpc(), 2'000);
   }
   EXPECT_EQ(qpc(), 1'000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WallClock, CountsFromSixteenHundredOneAndCanBeReplaced) {
+  constexpr uint64_t unix_epoch = 116'444'736'000'000'000;
+  uint64_t before = unix_epoch + uint64_t(time(nullptr)) * 10'000'000;
+  uint64_t now = sys::wall_now_100ns();
+  EXPECT_GE(now + 10'000'000, before);
+  EXPECT_LE(now, before + 20'000'000);
+  sys::manual_clock wall(unix_epoch);
+  {
+    sys::scoped_wall_clock use(wall);
+    EXPECT_EQ(sys::wall_now_100ns(), unix_epoch);
+    EXPECT_NE(sys::now_100ns(), unix_epoch);  // the monotonic clock is separate
+  }
+  EXPECT_GT(sys::wall_now_100ns(), unix_epoch);
 }
 
 }  // namespace

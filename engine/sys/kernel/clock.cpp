@@ -12,12 +12,23 @@ namespace {
 constexpr uint64_t k_ticks_per_second = 10'000'000;
 constexpr uint64_t k_ticks_per_ms = 10'000;
 
+// 1 January 1970 in ticks since 1 January 1601.
+constexpr uint64_t k_unix_epoch_100ns = 116'444'736'000'000'000;
+
 std::atomic<clock_source*> g_clock{nullptr};
+std::atomic<clock_source*> g_wall_clock{nullptr};
 
 uint64_t monotonic_100ns() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * k_ticks_per_second + static_cast<uint64_t>(ts.tv_nsec) / 100;
+}
+
+uint64_t realtime_100ns() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return k_unix_epoch_100ns + static_cast<uint64_t>(ts.tv_sec) * k_ticks_per_second +
+         static_cast<uint64_t>(ts.tv_nsec) / 100;
 }
 
 }  // namespace
@@ -29,6 +40,15 @@ clock_source* set_clock(clock_source* clock) { return g_clock.exchange(clock, st
 uint64_t now_100ns() {
   clock_source* clock = g_clock.load(std::memory_order_acquire);
   return clock ? clock->now_100ns() : monotonic_100ns();
+}
+
+clock_source* set_wall_clock(clock_source* clock) {
+  return g_wall_clock.exchange(clock, std::memory_order_acq_rel);
+}
+
+uint64_t wall_now_100ns() {
+  clock_source* clock = g_wall_clock.load(std::memory_order_acquire);
+  return clock ? clock->now_100ns() : realtime_100ns();
 }
 
 uint64_t manual_clock::now_100ns() { return std::atomic_ref<uint64_t>(ticks_).load(); }

@@ -1,4 +1,5 @@
-// The layer's one monotonic clock, in 100 ns ticks, and the hook that lets tests drive it.
+// The layer's clocks, in 100 ns ticks, and the hooks that let tests drive them: one monotonic clock
+// for intervals and one wall clock for the date and time of day.
 #pragma once
 
 #include "sys/wintypes.h"
@@ -25,6 +26,11 @@ clock_source* set_clock(clock_source* clock);
 // The layer's current time in 100 ns ticks, from the installed clock.
 uint64_t now_100ns();
 
+// The wall clock: ticks since 1 January 1601 UTC (the file-time epoch). The system's real-time clock
+// unless a test installs its own with set_wall_clock (same contract as set_clock).
+clock_source* set_wall_clock(clock_source* clock);
+uint64_t wall_now_100ns();
+
 // A clock that moves only when told to. It starts at one second, not zero, so a time of 0 never
 // passes for "now" in code that uses 0 as "never".
 class manual_clock : public clock_source {
@@ -49,6 +55,18 @@ class scoped_clock {
   ~scoped_clock() { set_clock(previous_); }
   scoped_clock(const scoped_clock&) = delete;
   scoped_clock& operator=(const scoped_clock&) = delete;
+
+ private:
+  clock_source* previous_;
+};
+
+// Installs a wall clock for a scope and puts back the previous one.
+class scoped_wall_clock {
+ public:
+  explicit scoped_wall_clock(clock_source& clock) : previous_(set_wall_clock(&clock)) {}
+  ~scoped_wall_clock() { set_wall_clock(previous_); }
+  scoped_wall_clock(const scoped_wall_clock&) = delete;
+  scoped_wall_clock& operator=(const scoped_wall_clock&) = delete;
 
  private:
   clock_source* previous_;

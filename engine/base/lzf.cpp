@@ -1,0 +1,173 @@
+#include "base/lzf.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "base/array.h"
+
+namespace tool {
+namespace {
+
+constexpr unsigned k_hash_bits = 15;
+constexpr size_t k_max_literals = 32;
+constexpr size_t k_max_offset = 8191;
+constexpr size_t k_max_match = 264;
+
+inline uint32_t hash_slot(uint32_t v) { return ((((v >> 4) ^ v) >> 5) + 3 * v) & ((1u << k_hash_bits) - 1); }
+
+// How far the bytes at ref go on matching those at ip, from 3 (already compared) up to max_length.
+inline size_t match_length(const uint8_t* ref, const uint8_t* ip, size_t max_length) {
+  size_t length = 3;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight bytes at a time; the first differing byte is the lowest differing one.
+  for (; length + 8 <= max_length; length += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, ref + length, 8);
+    std::memcpy(&b, ip + length, 8);
+    if (a != b) return length + (size_t(__builtin_ctzll(a ^ b)) >> 3);
+  }
+#endif
+  while (length < max_length && ref[length] == ip[length]) ++length;
+  return length;
+}
+
+}  // namespace
+
+size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data, size_t out_capacity) {
+  if (in_length == 0) return 0;
+  array<const uint8_t*> table(1 << k_hash_bits);  // zeroed: no position seen yet
+  if (table.length() == 0) return 0;
+  const uint8_t** slots = table.head();
+
+  const uint8_t* const in = static_cast<const uint8_t*>(in_data);
+  const uint8_t* const in_end = in + in_length;
+  uint8_t* op = static_cast<uint8_t*>(out_data);
+  uint8_t* const out_end = op + out_capacity;
+  const uint8_t* ip = in;
+  size_t literals = 0;  // pending, ending at ip
+
+  auto add_literal = [&]() {
+    ++ip;
+    if (++literals < k_max_literals) return true;
+    if (size_t(out_end - op) <= k_max_literals + 1) return false;
+    *op++ = uint8_t(k_max_literals - 1);
+    std::memcpy(op, ip - k_max_literals, k_max_literals);
+    op += k_max_literals;
+    literals = 0;
+    return true;
+  };
+
+  // Positions with three bytes ahead are hashed and may start a match; the last two never do.
+  if (in_length > 2) {
+    const uint8_t* const hashed_end = in_end - 2;
+    uint32_t v = uint32_t(in[0]) << 8 | in[1];
+    while (ip < hashed_end) {
+      v = (v << 8) + ip[2];
+      uint32_t slot = hash_slot(v);
+      const uint8_t* ref = slots[slot];
+      slots[slot] = ip;
+      size_t off;
+      if (ref > in && (off = size_t(ip - ref - 1)) <= k_max_offset && in_end - ip > 4 && ref[0] == ip[0] && ref[1] == ip[1] &&
+          ref[2] == ip[2]) {
+        size_t max_length = size_t(in_end - ip) - 2;
+        if (max_length > k_max_match) max_length = k_max_match;
+        size_t length = match_length(ref, ip, max_length);
+
+        if (size_t(out_end - op) <= literals + 4) return 0;
+        if (literals) {
+          *op++ = uint8_t(literals - 1);
+          std::memcpy(op, ip - literals, literals);
+          op += literals;
+          literals = 0;
+        }
+        size_t n = length - 2;
+        if (n < 7) {
+          *op++ = uint8_t((n << 5) + (off >> 8));
+        } else {
+          *op++ = uint8_t((7 << 5) + (off >> 8));
+          *op++ = uint8_t(n - 7);
+        }
+        *op++ = uint8_t(off);
+
+        const uint8_t* end = ip + length;
+        for (++ip; ip < end; ++ip) {
+          v = (v << 8) + ip[2];
+          slots[hash_slot(v)] = ip;
+        }
+      } else if (!add_literal()) {
+        return 0;
+      }
+    }
+  }
+  while (ip < in_end)
+    if (!add_literal()) return 0;
+  if (literals) {
+    if (size_t(out_end - op) <= literals + 1) return 0;
+    *op++ = uint8_t(literals - 1);
+    std::memcpy(op, ip - literals, literals);
+    op += literals;
+  }
+  return size_t(op - static_cast<uint8_t*>(out_data));
+}
+
+size_t lzf_decompress(const void* in_data, size_t in_length, void* out_data, size_t out_capacity) {
+  const uint8_t* ip = static_cast<const uint8_t*>(in_data);
+  const uint8_t* const in_end = ip + in_length;
+  uint8_t* const out = static_cast<uint8_t*>(out_data);
+  uint8_t* op = out;
+  uint8_t* const out_end = out + out_capacity;
+
+  while (ip < in_end && op < out_end) {
+    size_t c = *ip++;
+    if (c < 32) {
+      size_t length = c + 1;
+      if (length > size_t(in_end - ip)) {
+        errno = EINVAL;
+        return 0;
+      }
+      if (length > size_t(out_end - op)) {
+        errno = E2BIG;
+        return 0;
+      }
+      std::memcpy(op, ip, length);
+      ip += length;
+      op += length;
+      continue;
+    }
+    size_t length = c >> 5;
+    if (length == 7) {
+      if (ip == in_end) {
+        errno = EINVAL;
+        return 0;
+      }
+      length += *ip++;
+    }
+    if (ip == in_end) {
+      errno = EINVAL;
+      return 0;
+    }
+    size_t back = ((c & 0x1F) << 8) + *ip++ + 1;
+    length += 2;
+    if (length > size_t(out_end - op)) {
+      errno = E2BIG;
+      return 0;
+    }
+    if (back > size_t(op - out)) {
+      errno = EINVAL;
+      return 0;
+    }
+    const uint8_t* ref = op - back;
+    if (back >= length) {
+      std::memcpy(op, ref, length);
+    } else if (back == 1) {
+      std::memset(op, *ref, length);
+    } else {
+      for (size_t i = 0; i < length; ++i) op[i] = ref[i];  // overlapping: each byte may be one just made
+    }
+    op += length;
+  }
+  return size_t(op - out);
+}
+
+}  // namespace tool

@@ -1,0 +1,7 @@
+// The shell interfaces the layer supplies so far (kept apart from sys/windows.h, as Windows code
+// includes the shell's headers on their own).
+#pragma once
+
+#include "sys/shell/execute.h"
+#include "sys/shell/folders.h"
+#include "sys/shell/path.h"

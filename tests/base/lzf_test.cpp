@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/lzf.h"
+
+#if HALVIR_HAVE_LIBLZF
+#include <lzf.h>
+#endif
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes distinct(size_t n) {
+  bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 7 + 1);
+  return b;
+}
+
+// A mix of text-like repeats, long runs, far repeats and noise.
+bytes sample(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  bytes b;
+  static const char words[] = "the quick brown fox jumps over the lazy dog ";
+  while (b.size() < n) {
+    switch (rng() % 4) {
+      case 0: b.insert(b.end(), words, words + rng() % (sizeof words - 1)); break;
+      case 1: b.insert(b.end(), rng() % 600, uint8_t(rng())); break;
+      case 2:
+        if (b.size() > 10'000) {
+          size_t from = b.size() - 9'000 + rng() % 2'000;  // around the offset limit
+          for (size_t i = 0; i < 300; ++i) b.push_back(b[from + i]);
+        }
+        break;
+      default: for (int i = rng() % 100; i > 0; --i) b.push_back(uint8_t(rng())); break;
+    }
+  }
+  b.resize(n);
+  return b;
+}
+
+bytes compress(const bytes& in) {
+  bytes out(in.size() + in.size() / 2 + 4);
+  size_t n = tool::compress_lzf_block(in.data(), in.size(), out.data(), out.size());
+  out.resize(n);
+  return out;
+}
+
+// Decompresses into a heap block of exactly `capacity` bytes, so any overrun is caught.
+size_t decompress(const bytes& in, size_t capacity, bytes* out = nullptr) {
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity ? capacity : 1]);
+  errno = 0;
+  size_t n = tool::lzf_decompress(in.data(), in.size(), buffer.get(), capacity);
+  if (out) out->assign(buffer.get(), buffer.get() + n);
+  return n;
+}
+
+std::vector<bytes> inputs() {
+  std::vector<bytes> all = {bytes{}, bytes{42}, bytes{1, 2}, bytes{1, 1, 1}, bytes(5, 9), distinct(32),
+                            distinct(33), bytes(100, 'a'), bytes(10'000, 0), sample(300'000, 1), sample(70'000, 2)};
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i % 17) + ": some repeated words\n";
+  all.emplace_back(text.begin(), text.end());
+  return all;
+}
+
+TEST(Lzf, RoundTrips) {
+  for (const bytes& in : inputs()) {
+    bytes packed = compress(in);
+    if (in.empty()) {
+      EXPECT_TRUE(packed.empty());
+      continue;
+    }
+    ASSERT_FALSE(packed.empty()) << in.size();
+    bytes out;
+    EXPECT_EQ(decompress(packed, in.size(), &out), in.size());
+    EXPECT_EQ(out, in) << in.size();
+  }
+}
+
+TEST(Lzf, BlockLayout) {
+  EXPECT_EQ(compress(distinct(32)).size(), 33u);
+  EXPECT_EQ(compress(distinct(33)).size(), 35u);
+  // A literal run, a reference to the byte just before (offset 0) with length code 7 + 87, and the
+  // two last bytes, which are never matched.
+  EXPECT_EQ(compress(bytes(100, 'a')), (bytes{1, 'a', 'a', 0xE0, 87, 0, 1, 'a', 'a'}));
+}
+
+TEST(Lzf, CompressorNeedsRoomBeyondItsLastByte) {
+  for (const bytes& in : {distinct(32), distinct(40), bytes(100, 'a'), sample(5'000, 3)}) {
+    bytes packed = compress(in);
+    for (size_t capacity : {packed.size() - 1, packed.size(), packed.size() + 1}) {
+      std::unique_ptr<uint8_t[]> out(new uint8_t[capacity]);
+      size_t n = tool::compress_lzf_block(in.data(), in.size(), out.get(), capacity);
+      EXPECT_EQ(n, capacity > packed.size() ? packed.size() : 0) << in.size() << " into " << capacity;
+    }
+  }
+}
+
+TEST(Lzf, DecompressorReportsErrors) {
+  struct row {
+    bytes block;
+    size_t capacity;
+    int error;
+  } rows[] = {
+      {{5, 'a', 'b'}, 16, EINVAL},                 // literals past the input
+      {{0x20, 0}, 16, EINVAL},                     // reference before the output start
+      {{1, 'a', 'b', 0x20, 2}, 16, EINVAL},        // offset 2 reaches one byte too far back
+      {{0, 'a', 0xE0}, 300, EINVAL},               // length byte missing
+      {{0, 'a', 0x20}, 16, EINVAL},                // offset byte missing
+      {{3, 'a', 'b', 'c', 'd'}, 3, E2BIG},         // literals beyond the output
+      {{0, 'a', 0xE0, 255, 0}, 100, E2BIG},        // reference beyond the output
+      {{0, 'a', 0x20, 0}, 3, E2BIG},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(decompress(r.block, r.capacity), 0u);
+    EXPECT_EQ(errno, r.error);
+  }
+  // A full output ends decoding even with input left.
+  bytes out;
+  EXPECT_EQ(decompress({0, 'a', 0, 'b'}, 1, &out), 1u);
+  EXPECT_EQ(out, bytes{'a'});
+}
+
+TEST(Lzf, CorruptBlocksStayInBounds) {
+  bytes in = sample(4'000, 4);
+  bytes packed = compress(in);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 3'000; ++i) {
+    bytes bad = packed;
+    for (int k = 1 + int(rng() % 4); k > 0; --k) bad[rng() % bad.size()] = uint8_t(rng());
+    if (rng() % 3 == 0) bad.resize(rng() % bad.size());
+    size_t capacity = rng() % 2 ? in.size() : rng() % in.size();
+    size_t n = decompress(bad, capacity);
+    EXPECT_LE(n, capacity);
+    if (n == 0 && !bad.empty() && capacity) {
+      EXPECT_TRUE(errno == EINVAL || errno == E2BIG);
+    }
+  }
+}
+
+#if HALVIR_HAVE_LIBLZF
+TEST(Lzf, InteroperatesWithLiblzf) {
+  for (const bytes& in : inputs()) {
+    if (in.empty()) continue;
+    bytes ours = compress(in);
+    bytes out(in.size());
+    EXPECT_EQ(::lzf_decompress(ours.data(), unsigned(ours.size()), out.data(), unsigned(out.size())), in.size());
+    EXPECT_EQ(out, in);
+
+    bytes theirs(in.size() + in.size() / 2 + 16);
+    unsigned n = ::lzf_compress(in.data(), unsigned(in.size()), theirs.data(), unsigned(theirs.size()));
+    ASSERT_GT(n, 0u);
+    theirs.resize(n);
+    bytes back;
+    EXPECT_EQ(decompress(theirs, in.size(), &back), in.size());
+    EXPECT_EQ(back, in);
+  }
+}
+#else
+TEST(Lzf, InteroperatesWithLiblzf) { GTEST_SKIP() << "liblzf was not found when the build was configured"; }
+#endif
+
+}  // namespace
