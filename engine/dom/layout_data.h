@@ -1,0 +1,95 @@
+// html::layout_data: the per-element state that layout computes and painting, hit testing and the
+// box queries read. Each layout class has its own subclass; until one takes charge of an element
+// the element shares the process-wide default record.
+#pragma once
+#include <cstdint>
+#include "base/array.h"
+#include "base/resource.h"
+#include "dom/layout_services.h"
+
+namespace html {
+
+class element;
+class view;
+
+constexpr int32_t UNDEFINED_SIZE = int32_t(0x80000000);
+
+class layout_data : public tool::resource {
+ public:
+  HALVIR_TYPE_TOKEN(layout_data, tool::resource)
+
+  layout_data() = default;
+  ~layout_data() override;
+  tool::chars class_name() const override { return tool::chars("layout_data"); }
+
+  // Forgets what layout computed: measured cleared, intrinsic sizes undefined, cache released.
+  virtual void drop(view* v);
+  virtual int32_t reset_intrinsic();
+  // Intrinsic sizes known and the reported box size equal to the measured one.
+  virtual bool is_laid_out() const;
+  // Takes a child into a block's list of layout children (nothing in the base record).
+  virtual void adopt(view* v, element* block, element* child);
+  virtual element* next_layout_sibling(const element* child) const;
+  virtual element* previous_layout_sibling(const element* child) const;
+
+  // The record every new element refers to; it lives for the whole process.
+  static layout_data* default_instance();
+
+  // A positioned element that takes this record's element as its positioning parent.
+  struct dependant {
+    tool::handle<element> el;
+    int32_t x = 0;
+    int32_t y = 0;
+  };
+
+  int32_t width = 0, height = 0;  // content size
+  int32_t x = 0, y = 0;           // content position in the layout parent
+  int32_t content_offset_x = 0, content_offset_y = 0;
+  int32_t min_width = UNDEFINED_SIZE, min_height = UNDEFINED_SIZE;
+  int32_t max_width = UNDEFINED_SIZE, max_height = UNDEFINED_SIZE;
+  int32_t box_width = 0, box_height = 0;            // as last measured
+  int32_t reported_width = 0, reported_height = 0;  // as last reported to size listeners
+  // Sides are left, top, right, bottom.
+  int16_t borders[4] = {};
+  int16_t insets_a[4] = {};
+  int32_t paddings[4] = {};
+  int32_t insets_b[4] = {};
+  int32_t margins[4] = {};
+  int32_t area[4] = {};  // the icon rectangle in content coordinates
+  tool::handle<floats_ctx> floats;
+  // Ordered by element identity.
+  tool::array<dependant> dependants;
+  tool::handle<scrollbar> vertical_scrollbar, horizontal_scrollbar;
+  // An object layout keeps for the element; released whenever the layout is dropped.
+  tool::handle<tool::resource> cache;
+  uint8_t measured = 0;
+};
+
+// The record of blocks and documents: the boxes the block lays out, which may include elements
+// that are not its DOM children.
+class block_layout_data : public layout_data {
+ public:
+  HALVIR_TYPE_TOKEN(block_layout_data, layout_data)
+
+  block_layout_data() = default;
+  ~block_layout_data() override;
+
+  void drop(view* v) override;
+  void adopt(view* v, element* block, element* child) override;
+  element* next_layout_sibling(const element* child) const override;
+  element* previous_layout_sibling(const element* child) const override;
+
+  tool::array<tool::handle<element>> layout_children;
+  uint8_t mode = 0;  // which height pass the block layout runs
+};
+
+// The record of an SVG document: always laid out.
+class svg_document_layout_data : public block_layout_data {
+ public:
+  HALVIR_TYPE_TOKEN(svg_document_layout_data, block_layout_data)
+
+  bool is_laid_out() const override { return true; }
+  virtual int flow_kind() const { return 16; }
+};
+
+}  // namespace html

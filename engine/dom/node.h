@@ -1,0 +1,168 @@
+// html::node: the base of everything in a document tree (elements, documents, text, comments).
+//
+// A node has two counts: the main count of tool::resource, held by the engine, and the external
+// count of tool::ext_resource, held by script wrappers and the public interface. It is deleted
+// when both are zero. Parents hold their children strongly; a child reaches its parent through a
+// weak handle, so a parent's death never waits for its children.
+#pragma once
+#include <cstdint>
+#include "base/array.h"
+#include "base/resource.h"
+#include "base/string.h"
+#include "base/weak.h"
+#include "dom/script_binding.h"
+
+namespace html {
+
+class element;
+class node;
+class style;
+class view;
+
+// Undefined position or counter.
+constexpr int32_t UNDEFINED_POS = int32_t(0x80000000);
+
+struct bookmark;
+
+enum node_type_code : int {
+  NODE_PLAIN = 0,
+  NODE_ELEMENT = 1,
+  NODE_TEXT = 3,
+  NODE_COMMENT = 8,
+};
+
+class node : public tool::resource, public tool::ext_resource, public script_expando_interface {
+ public:
+  HALVIR_TYPE_TOKEN(node, tool::resource)
+
+  node();
+  node(const node&) = delete;
+  node& operator=(const node&) = delete;
+  ~node() override;
+
+  // ---- lifetime -------------------------------------------------------------------------------
+  // Main count at zero: deleted unless an external holder remains.
+  void on_last_release() override;
+  // External count at zero: deleted when the main count is zero too.
+  void ext_finalize() override;
+
+  // ---- identity -------------------------------------------------------------------------------
+  tool::chars class_name() const override { return tool::chars("html::node"); }
+  // "!seo" answers the node itself, through which the script expando interface is reached.
+  bool query_interface(tool::chars name, tool::resource** out) override;
+  virtual int node_type() const { return NODE_PLAIN; }
+  virtual tool::string tag_name() const { return tool::string(); }
+  virtual tool::string debug_text() const { return tool::string(); }
+
+  // ---- character data -------------------------------------------------------------------------
+  virtual tool::wchars chars() const { return tool::wchars(); }
+  virtual bool set_chars(tool::wchars text, view* v);
+  virtual bool is_blank() const { return false; }
+  // Mark sets: bit k - 1 stands for the k-th name of the text-mark registry.
+  virtual bool set_char_mark(int index, uint16_t marks);
+  virtual uint16_t get_char_mark(int index) const;
+  virtual bool has_char_mark(int index, tool::chars name) const;
+  // The character at a position; 0 outside the data.
+  virtual char16_t char_at(const bookmark& pos) const;
+
+  // ---- kinds ----------------------------------------------------------------------------------
+  virtual bool is_text() const { return false; }
+  virtual bool is_element() const { return false; }
+  virtual bool is_document() const { return false; }
+  virtual bool is_comment() const { return false; }
+  virtual bool is_document_fragment() const { return false; }
+  virtual bool is_fragment() const { return false; }
+  // The nodes a fragment stands for when it is inserted.
+  virtual tool::array<tool::handle<node>> fragment_children() const { return {}; }
+  virtual bool contains(const node*) const { return false; }
+  virtual bool has_children() const { return false; }
+
+  // ---- comparison -----------------------------------------------------------------------------
+  // Deep comparison: node type, characters, tags, attributes and children in order.
+  virtual bool is_equal_node(const node* other) const;
+  bool is_same_node(const node* other) const { return this == other; }
+  // Same shape: types, texts, tags, element keys and children (attributes other than the keys
+  // and states are not compared).
+  bool same_structure(const node* other) const;
+
+  // ---- tree -----------------------------------------------------------------------------------
+  virtual view* get_view() const;
+  // The document root (an element answering is_document); null outside a document.
+  virtual element* get_document() const;
+  element* owner_document() const { return get_document(); }
+  virtual node* first_child() const { return nullptr; }
+  virtual node* last_child() const { return nullptr; }
+  virtual node* next_sibling() const;
+  virtual node* previous_sibling() const;
+  // The used style of the parent element; the null style without one.
+  virtual style* node_style(view* v) const;
+  virtual tool::ustring language() const;
+  virtual tool::ustring theme() const;
+
+  // ---- links ----------------------------------------------------------------------------------
+  virtual void set_parent(element* p, int32_t idx);
+  // In a parent and either in its children or held outside them by an element that is not a
+  // document.
+  virtual bool is_attached() const;
+  virtual node* find_node_by_uid(int32_t id);
+  // The element is going away: when it is the parent the node is cut loose, otherwise the layout
+  // parent falls back to the parent.
+  virtual void on_parent_gone(element* dying);
+  virtual void restore_parent();
+  // Takes the node out of its parent. A zero low byte of the flag keeps the document as the
+  // parent link. Without a view the node's own view is told.
+  virtual bool detach(uint32_t flag, view* v);
+  virtual tool::handle<node> clone_node() const = 0;
+
+  // The DOM parent (elements answer themselves).
+  virtual element* element_or_dom_parent() const;
+  virtual element* element_or_parent() const;
+  // The layout parent when set, else the DOM parent.
+  virtual element* parent_element() const;
+  virtual element* block_container_parent(view* v) const;
+  virtual element* block_container_ancestor(view* v) const;
+  virtual element* block_container_of(view* v) const;
+  // The nearest block, through layout parents when asked; the topmost element when none.
+  virtual element* block_parent(bool through_layout) const;
+  virtual element* block_or_row_parent(bool through_layout) const;
+  virtual element* parent_text_block() const;
+  bookmark position_before(bool after) const;
+  virtual bool is_inside(const element* e, bool inclusive) const;
+  virtual bool is_descendant_of(const node* n, bool inclusive) const;
+  // Into the node's range: before the first item, or after the last one.
+  virtual void normalize_position(bookmark& pos) const;
+  // An after-position becomes the before-position of what follows.
+  virtual void position_to_before(bookmark& pos) const;
+
+  // ---- script side ----------------------------------------------------------------------------
+  bool get_script_object(tool::handle<script_ref>& out) override;
+  void drop_script_object() { script_object.release(); }
+
+  // The parent element of the weak link, or null.
+  element* parent_ptr() const;
+  element* layout_parent_ptr() const;
+
+  tool::weak_handle<element> parent;
+  tool::weak_handle<element> layout_parent;
+  int32_t index = -1;
+  tool::handle<script_ref> script_object;
+  const int32_t uid;
+
+ protected:
+  // Deletes the node when both counts are zero.
+  void delete_if_unheld();
+};
+
+// A text position: a character index in a text node, a child index in an element.
+struct bookmark {
+  tool::handle<html::node> node;
+  int32_t pos = UNDEFINED_POS;
+  bool after = false;
+
+  bookmark() = default;
+  bookmark(html::node* n, int32_t p, bool a) : node(n), pos(p), after(a) {}
+  // The position as a number: undefined (and the inherit marker) count as 0.
+  int32_t index() const { return pos == UNDEFINED_POS || pos == int32_t(0x80000001) ? 0 : pos; }
+};
+
+}  // namespace html

@@ -1,0 +1,51 @@
+// The document host as the document core sees it. The view subsystem implements it; the core only
+// reports changes to it and asks it what belongs to the window (popups, resolution).
+#pragma once
+#include <cstdint>
+#include "base/resource.h"
+
+namespace html {
+
+class element;
+
+// Update kinds of the deferred update queue.
+enum update_kind : int {
+  UPDATE_REPAINT = 1,
+  UPDATE_REMEASURE = 3,
+  UPDATE_CHILDREN_CHANGED = 4,
+};
+
+// Reasons of a content-changed notice.
+enum content_change : uint32_t {
+  CONTENT_ADDED = 1,
+  CONTENT_REMOVED = 2,
+};
+
+struct resolution_pair {
+  int32_t x = 96;
+  int32_t y = 96;
+};
+
+class view {
+ public:
+  virtual ~view() = default;
+
+  // Queues the element with an update kind; an element out of the tree drops its layout instead.
+  virtual void queue_element_update(element* el, int kind) = 0;
+  // Puts the element on the update queue as it is (the element's queue_update).
+  virtual void add_to_update_queue(element* el) = 0;
+  // False when an update scope of exactly this element is open: the bits join that scope and the
+  // caller only renumbers.
+  virtual bool mark_update_scope(element* el, uint32_t change_bits) = 0;
+  // Posts a content-changed notice to the element (reasons OR-ed into a pending one).
+  virtual void notify_content_changed(element* el, uint32_t reasons) = 0;
+  // The element owning the open popup that shows this element; null when none.
+  virtual element* find_popup_owner(element* el) = 0;
+  // Dots per inch of the window.
+  virtual resolution_pair resolution() = 0;
+};
+
+// An element's declared interest in events; the view's event dispatch keeps them.
+class subscription : public tool::resource {};
+
+}  // namespace html

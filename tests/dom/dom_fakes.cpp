@@ -1,0 +1,69 @@
+#include "dom_fakes.h"
+#include <gtest/gtest.h>
+#include "dom/attribute_names.h"
+#include "dom/name_tables.h"
+#include "dom/text.h"
+
+namespace dom_test {
+
+namespace {
+
+int default_builds = 0;
+
+class fake_services : public html::style_services {
+ public:
+  fake_services() : null_(new fake_style(html::UNDEFINED_VALUE)) {}
+  html::style* null_style() override { return null_; }
+  void build_tag_defaults() override { ++default_builds; }
+
+ private:
+  tool::handle<html::style> null_;
+};
+
+// The name tables are filled before any test interns a symbol, as the application does at start.
+class dom_environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static fake_services services;
+    html::install_style_services(&services);
+    html::build_name_tables(true);
+  }
+};
+
+const auto* environment = ::testing::AddGlobalTestEnvironment(new dom_environment);
+
+}  // namespace
+
+html::style* test_null_style() { return html::null_style(); }
+int tag_default_builds() { return default_builds; }
+
+tool::handle<html::element> make(uint32_t tag, const char16_t* id) {
+  tool::handle<html::element> e(new html::element(tag));
+  if (id) e->attributes.set(html::ATTR_ID, tool::ustring(id));
+  return e;
+}
+
+tool::handle<html::element> make_with_display(uint32_t tag, int32_t display) {
+  tool::handle<html::element> e(new html::element(tag));
+  e->used_style = new fake_style(display);
+  return e;
+}
+
+html::node* add_text(html::element* parent, const char16_t* chars) {
+  tool::handle<html::node> t(new html::text(tool::wchars(chars)));
+  parent->append_child(t, nullptr);
+  return t;
+}
+
+html::node* add_comment(html::element* parent, const char16_t* chars) {
+  tool::handle<html::node> c(new html::comment(tool::wchars(chars)));
+  parent->append_child(c, nullptr);
+  return c;
+}
+
+html::element* add(html::element* parent, tool::handle<html::element> child) {
+  parent->append_child(child, nullptr);
+  return child;
+}
+
+}  // namespace dom_test

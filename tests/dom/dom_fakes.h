@@ -1,0 +1,88 @@
+// Stand-ins for the subsystems the document core talks to: styles with a display value, a view
+// that records what it is told, generated content with before and after boxes.
+#pragma once
+#include <string>
+#include <vector>
+#include "dom/element.h"
+#include "dom/style.h"
+#include "dom/tag_table.h"
+#include "dom/view.h"
+
+namespace dom_test {
+
+class fake_style : public html::style {
+ public:
+  explicit fake_style(int32_t d) : display_(d) {}
+  int32_t display() const override { return display_; }
+
+ private:
+  int32_t display_;
+};
+
+// The null style of the installed fake services.
+html::style* test_null_style();
+// How many times the per-tag defaults were asked for.
+int tag_default_builds();
+
+struct view_call {
+  std::string what;
+  html::element* el;
+  int arg;
+};
+
+class fake_view : public html::view {
+ public:
+  void queue_element_update(html::element* el, int kind) override { calls.push_back({"queue", el, kind}); }
+  void add_to_update_queue(html::element* el) override { calls.push_back({"update", el, 0}); }
+  bool mark_update_scope(html::element* el, uint32_t bits) override {
+    calls.push_back({"scope", el, int(bits)});
+    return !scope_open;
+  }
+  void notify_content_changed(html::element* el, uint32_t reasons) override {
+    calls.push_back({"changed", el, int(reasons)});
+  }
+  html::element* find_popup_owner(html::element*) override { return popup_owner; }
+  html::resolution_pair resolution() override { return dpi; }
+
+  int count(const std::string& what) const {
+    int n = 0;
+    for (const view_call& c : calls) n += c.what == what;
+    return n;
+  }
+
+  std::vector<view_call> calls;
+  bool scope_open = false;
+  html::element* popup_owner = nullptr;
+  html::resolution_pair dpi;
+};
+
+// A document root that shows in a view.
+class fake_document : public html::element {
+ public:
+  explicit fake_document(html::view* v) : html::element(html::TAG_HTML), view_(v) {}
+  bool is_document() const override { return true; }
+  html::view* get_view() const override { return view_; }
+  html::element* get_document() const override { return const_cast<fake_document*>(this); }
+
+ private:
+  html::view* view_;
+};
+
+class fake_content : public html::css_content {
+ public:
+  fake_content(html::element* b, html::element* a) : before_(b), after_(a) {}
+  html::element* before_box() const override { return before_; }
+  html::element* after_box() const override { return after_; }
+
+ private:
+  tool::handle<html::element> before_, after_;
+};
+
+// Elements and texts made in one line.
+tool::handle<html::element> make(uint32_t tag, const char16_t* id = nullptr);
+tool::handle<html::element> make_with_display(uint32_t tag, int32_t display);
+html::node* add_text(html::element* parent, const char16_t* chars);
+html::node* add_comment(html::element* parent, const char16_t* chars);
+html::element* add(html::element* parent, tool::handle<html::element> child);
+
+}  // namespace dom_test
