@@ -76,11 +76,7 @@ void eval_compiler::fail(int32_t code, const char* format, ...) {
   va_start(args, format);
   format_engine(buffer, 1024, format, args);
   va_end(args);
-  parse_error e;
-  e.code = code;
-  e.message = string(buffer);
-  e.line = line_ + 1;
-  throw e;
+  throw parse_error(code, string(buffer), line_ + 1);
 }
 
 void eval_compiler::fail_unexpected(uint32_t t) {

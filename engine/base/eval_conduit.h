@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "base/array.h"
+#include "base/error.h"
 #include "base/object.h"
 #include "base/pool.h"
 #include "base/scope.h"
@@ -11,19 +12,23 @@
 namespace tool::eval {
 
 // Compile error; the line is 1-based, the source is left empty by the compiler.
-struct parse_error {
-  int32_t code = 0;
+struct parse_error : error {
+  parse_error(int32_t code, const string& message, int32_t line)
+      : error(message.c_str()), code(code), message(message), line(line) {}
+  int32_t code;
   string message;
   string source;
-  int32_t line = 0;
+  int32_t line;
 };
 
 // Run-time error; carries the unit's source URL and the 1-based line of the failing instruction.
-struct eval_runtime_error {
-  int32_t code = 0;
+struct eval_runtime_error : error {
+  eval_runtime_error(int32_t code, const string& message, const string& source, int32_t line)
+      : error(message.c_str()), code(code), message(message), source(source), line(line) {}
+  int32_t code;
   string message;
   string source;
-  int32_t line = 0;
+  int32_t line;
 };
 
 // Supplies the values of constant references (@name) while compiling.

@@ -76,12 +76,7 @@ void vm::fail(int32_t code, const char* format, ...) {
   va_start(args, format);
   format_engine(buffer, 1024, format, args);
   va_end(args);
-  eval_runtime_error e;
-  e.code = code;
-  e.message = string(buffer);
-  e.source = conduit_->source;
-  e.line = line_ + 1;
-  throw e;
+  throw eval_runtime_error(code, string(buffer), conduit_->source, line_ + 1);
 }
 
 void vm::fail_named(int32_t code, const char* format, uint32_t name_id) {

@@ -38,7 +38,7 @@ class EvalVm : public ::testing::Test {
       return e;
     }
     ADD_FAILURE() << "no error: " << utf8(text);
-    return eval_runtime_error();
+    return eval_runtime_error(0, "", "", 0);
   }
 };
 
