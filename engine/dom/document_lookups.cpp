@@ -1,6 +1,7 @@
 // What a document answers for its elements, style expressions and scripts: elements by id, its
 // title, language and theme, media variables, entities, BODY and HEAD, and the guard that keeps
 // style expressions from evaluating themselves.
+#include <unordered_set>
 #include "dom/attribute_names.h"
 #include "dom/document.h"
 #include "dom/tag_table.h"
@@ -41,17 +42,20 @@ element* walk_document(const element* from, const F& fn) {
 }  // namespace
 
 // A cached element is taken only while it still has the id and sits in this document's tree:
-// elements whose id changed or that left the document fall back to the walk.
+// elements whose id changed or that left the document fall back to the walk. The walk enters the
+// elements it meets; of duplicates the first in document order keeps the entry.
 element* document::find_by_id(tool::wchars id) {
   tool::ustring key(id);
   int i = ids.index_of(key);
   if (i >= 0)
     if (element* e = owner_of(ids[i]))
       if (e->attributes.find(ATTR_ID)() == id && in_tree_of(e, this)) return e;
+  std::unordered_set<int> entered;
   return walk_document(this, [&](element* e) {
     tool::ustring own = e->attributes.find(ATTR_ID);
     if (own.is_empty()) return false;
-    ids.get_or_add(own) = e;
+    int slot = ids.get_index(own, true);
+    if (entered.insert(slot).second) ids[slot] = e;
     return own() == id;
   });
 }
