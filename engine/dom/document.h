@@ -97,6 +97,8 @@ class document : public block_vertical {
   void drop_device_caches();
   // Debug mode of this document, of a document holding it in a frame, or of the view.
   bool inherited_flag() const;
+  // The number of the next style source taken from an element; the first is 65.
+  int32_t next_style_unit() { return ++style_unit_counter; }
   // The view counts each request it starts for the document.
   void request_started(int data_type);
   // Requests outstanding: the script side reports "interactive" while true, else "complete".

@@ -76,7 +76,8 @@ TEST(Document, Construction) {
   EXPECT_TRUE(tool::type_cast<html::block>(d.ptr()));
   EXPECT_TRUE(d->style_bag());
   EXPECT_EQ(d->load_state, html::DOC_NOT_LOADED);
-  EXPECT_EQ(d->style_unit_counter, 64);
+  EXPECT_EQ(d->next_style_unit(), 65);
+  EXPECT_EQ(d->next_style_unit(), 66);
   EXPECT_FALSE(d->is_loading());
   EXPECT_EQ(tool::handle<document>(new document(tool::chars(""), 0xFFFFFFFE))->tag, 0u);
 
@@ -182,7 +183,7 @@ TEST(Document, CopySharesRecordsAndKeepsLastingStates) {
   ASSERT_TRUE(copy);
   EXPECT_TRUE(copy->is_copy);
   EXPECT_EQ(copy->url().href, src->url().href);
-  EXPECT_EQ(copy->style_unit_counter, 70);
+  EXPECT_EQ(copy->next_style_unit(), 71);
   EXPECT_EQ(copy->load_state, html::DOC_NOT_LOADED);
   EXPECT_EQ(copy->get_view(), &v);
   EXPECT_EQ(copy->state, html::state_bits::DISABLED | html::state_bits::READ_ONLY);
