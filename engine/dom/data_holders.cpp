@@ -16,10 +16,18 @@ H* find_first(const element& e) {
 
 }  // namespace
 
-void add_line_number(element& e, int32_t line) { e.holders.push(tool::handle<tool::resource>(new line_no_holder(line))); }
-void add_sequential_id(element& e, const tool::string& id) { e.holders.push(tool::handle<tool::resource>(new sequential_id_holder(id))); }
-void add_value(element& e, const tool::value& v) { e.holders.push(tool::handle<tool::resource>(new value_holder(v))); }
-void add_html(element& e, const tool::ustring& text) { e.holders.push(tool::handle<tool::resource>(new html_holder(text))); }
+void add_line_number(element& e, int32_t line) {
+  e.holders.push(tool::handle<tool::resource>(new line_no_holder(line)));
+}
+void add_sequential_id(element& e, const tool::string& id) {
+  e.holders.push(tool::handle<tool::resource>(new sequential_id_holder(id)));
+}
+void add_value(element& e, const tool::value& v) {
+  e.holders.push(tool::handle<tool::resource>(new value_holder(v)));
+}
+void add_html(element& e, const tool::ustring& text) {
+  e.holders.push(tool::handle<tool::resource>(new html_holder(text)));
+}
 
 int32_t source_line_number(const element& e) {
   line_no_holder* h = find_first<line_no_holder>(e);

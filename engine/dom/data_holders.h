@@ -11,12 +11,12 @@ namespace html {
 class element;
 
 // A holder class answers only for its own token, not for tool::resource's.
-#define HALVIR_HOLDER_TOKEN(CLASS)                                          \
-  static const void* class_type_token() {                                  \
-    static const char token = 0;                                           \
-    return &token;                                                         \
-  }                                                                        \
-  const void* type_token() const override { return class_type_token(); }  \
+#define HALVIR_HOLDER_TOKEN(CLASS)                                       \
+  static const void* class_type_token() {                                \
+    static const char token = 0;                                         \
+    return &token;                                                       \
+  }                                                                      \
+  const void* type_token() const override { return class_type_token(); } \
   bool is_of_type(const void* t) const override { return t == class_type_token(); }
 
 class line_no_holder : public tool::resource {

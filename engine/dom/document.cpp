@@ -50,7 +50,8 @@ document::document(const document& src, copy_of)
       ids(32),
       style_unit_counter(src.style_unit_counter),
       application(src.application) {
-  src.image_maps.each([this](const tool::ustring& k, const tool::handle<image_map>& m) { image_maps.get_or_add(k) = m; });
+  src.image_maps.each(
+      [this](const tool::ustring& k, const tool::handle<image_map>& m) { image_maps.get_or_add(k) = m; });
   src.entities.each([this](const tool::string& k, const tool::ustring& t) { entities.get_or_add(k) = t; });
   copy_tree_from(src);
 }
@@ -75,7 +76,9 @@ void document::copy_tree_from(const document& src) {
 // first, the pools last, then the element part.
 document::~document() = default;
 
-tool::handle<document> document::make_copy() const { return tool::handle<document>(new document(*this, copy_of{})); }
+tool::handle<document> document::make_copy() const {
+  return tool::handle<document>(new document(*this, copy_of{}));
+}
 
 tool::handle<element> document::clone(bool, bool) const { return make_copy(); }
 
@@ -159,11 +162,10 @@ void document::adopt_detached(element* e) {
 
 bool document::for_each_element(const element_visitor& fn) const {
   if (element::for_each_element(fn)) return true;
-  auto& kept = const_cast<tool::array<tool::handle<element>>&>(detached);
-  for (int i = kept.length(); i-- > 0;) {
-    tool::handle<element> e = kept[i];
+  for (int i = detached.length(); i-- > 0;) {
+    tool::handle<element> e = detached[i];
     if (!e || e->get_document() != this) {
-      kept.remove(i);
+      detached.remove(i);
       continue;
     }
     if (fn(e) || e->for_each_element(fn)) return true;

@@ -137,7 +137,8 @@ class document : public block_vertical {
     const tool::eval::conduit* code;
   };
   tool::array<evaluation> evaluations;
-  tool::array<tool::handle<element>> detached;
+  // Walks forget the elements that moved to another document.
+  mutable tool::array<tool::handle<element>> detached;
   tool::weak_handle<view> owner_view;
   media_vars_provider* media_vars = nullptr;
   int32_t media_revision = 0;

@@ -20,7 +20,8 @@ element* owner_of(const tool::weak_handle<element>& h) {
 bool in_tree_of(const element* e, const document* doc) {
   for (const node* n = e;;) {
     element* p = n->parent_ptr();
-    if (!p || n->index < 0 || n->index >= p->children.length() || p->children[n->index].ptr() != n) return false;
+    if (!p || n->index < 0 || n->index >= p->children.length() || p->children[n->index].ptr() != n)
+      return false;
     if (p == doc) return true;
     if (p->is_document()) return false;
     n = p;
@@ -60,7 +61,9 @@ element* document::find_by_id(tool::wchars id) {
   });
 }
 
-element* document::find_by_id_below(tool::wchars id) const { return const_cast<document*>(this)->find_by_id(id); }
+element* document::find_by_id_below(tool::wchars id) const {
+  return const_cast<document*>(this)->find_by_id(id);
+}
 
 tool::ustring document::accessible_name() const {
   element* title = walk_document(this, [](element* e) {

@@ -24,7 +24,8 @@ bool is_colour_like(const tool::value& v) {
   if (!v.is_function()) return false;
   tool::function_value* f = v.get_function();
   if (!f) return false;
-  static const char16_t* const names[] = {u"rgb", u"rgba", u"color", u"hsl", u"hsv", u"tint", u"morph", u"currentcolor"};
+  static const char16_t* const names[] = {u"rgb", u"rgba", u"color", u"hsl",
+                                          u"hsv", u"tint", u"morph", u"currentcolor"};
   for (const char16_t* n : names)
     if (tool::eq_ci_z(f->name(), n)) return true;
   return false;

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include "dom/data_holders.h"
+#include <gtest/gtest.h>
 #include "dom/element.h"
 #include "dom_fakes.h"
 

@@ -47,7 +47,7 @@ TEST_F(lookups, FindById) {
   EXPECT_EQ(doc->find_by_id(u"a"), a);
   EXPECT_EQ(doc->find_by_id(u"a"), a);  // from the cache
   EXPECT_EQ(doc->find_by_id(u"A"), nullptr);
-  EXPECT_EQ(doc->find_by_id(u"dup"), dup1);  // the first of two, also after a full walk
+  EXPECT_EQ(doc->find_by_id(u"dup"), dup1);      // the first of two, also after a full walk
   EXPECT_EQ(doc->find_by_id(u"deep"), nullptr);  // not in nested documents
   EXPECT_EQ(inner->find_by_id(u"deep"), deep);
   EXPECT_EQ(inner->find_by_id(u"a"), nullptr);

@@ -1,7 +1,7 @@
+#include "dom/document.h"
 #include <gtest/gtest.h>
 #include <thread>
 #include "dom/attribute_names.h"
-#include "dom/document.h"
 #include "dom/request.h"
 #include "dom/svg_document.h"
 #include "dom_fakes.h"

@@ -105,7 +105,8 @@ TEST_F(rendered_children, ResetStyleReachesEveryChildOnce) {
   std::vector<tool::handle<counting>> counters;
   for (int i = 0; i < 12; ++i) counters.push_back(counter(add(wide, make(html::TAG_LI))));
   // the shade is also a child here; the set remembers it across the two walks
-  wide->content = new dom_test::fake_content(nullptr, nullptr, nullptr, html::as_element(wide->children[3].ptr()));
+  wide->content =
+      new dom_test::fake_content(nullptr, nullptr, nullptr, html::as_element(wide->children[3].ptr()));
   wide->reset_style(nullptr, true);
   for (const auto& c : counters) EXPECT_EQ(c->n, 1);
 }

@@ -35,6 +35,7 @@ struct display_case {
 };
 
 // display, visibility, position, float
+// clang-format off
 const display_case display_cases[] = {
     {"block", {html::DISPLAY_BLOCK, U, U, U}, true, true, false, false, true, false, true, false, false, false},
     {"inline", {html::DISPLAY_INLINE, 0, 0, 0}, true, true, true, false, false, true, false, false, false, false},
@@ -49,6 +50,7 @@ const display_case display_cases[] = {
     {"inline-table", {html::DISPLAY_INLINE_TABLE, U, U, U}, true, true, false, true, true, true, false, false, false, false},
     {"list-item", {html::DISPLAY_LIST_ITEM, U, html::INHERIT_VALUE, U}, true, true, false, false, true, false, true, false, false, false},
 };
+// clang-format on
 
 }  // namespace
 
@@ -168,7 +170,9 @@ TEST(ElementDisplay, AtomicElements) {
   tool::handle<element> block = dom_test::make_with_display(html::TAG_DIV, html::DISPLAY_INLINE_BLOCK);
   EXPECT_FALSE(block->is_atomic(nullptr));  // no control to say otherwise
   struct atomic_control : html::ctl {
-    bool is_atomic(const element*, int32_t display) const override { return display == html::DISPLAY_INLINE_BLOCK; }
+    bool is_atomic(const element*, int32_t display) const override {
+      return display == html::DISPLAY_INLINE_BLOCK;
+    }
   };
   block->behaviors = new atomic_control();
   EXPECT_TRUE(block->is_atomic(nullptr));

@@ -76,7 +76,10 @@ TEST(ElementState, OptionNodes) {
 }
 
 TEST(ElementState, DisabledInsideContentEditable) {
-  struct { int type; bool disabled; } cases[] = {{2, true}, {25, true}, {4, false}, {26, false}, {1, false}, {0, false}};
+  struct {
+    int type;
+    bool disabled;
+  } cases[] = {{2, true}, {25, true}, {4, false}, {26, false}, {1, false}, {0, false}};
   for (const auto& c : cases) {
     tool::handle<element> parent = make(html::TAG_DIV);
     element* child = add(parent, make(html::TAG_INPUT));
@@ -108,7 +111,11 @@ TEST(ElementState, Emptiness) {
 
 TEST(ElementState, TabIndex) {
   constexpr int32_t NONE = html::UNDEFINED_VALUE;
-  struct { const char16_t* attr; element_state state; int32_t expected; } cases[] = {
+  struct {
+    const char16_t* attr;
+    element_state state;
+    int32_t expected;
+  } cases[] = {
       {nullptr, 0, NONE},
       {u"", 0, 0},
       {u"-1", 0, -1},
