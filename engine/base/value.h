@@ -149,7 +149,8 @@ class value {
   value(const char16_t* z);
   value(const void*) = delete;  // no silent pointer-to-bool
 
-  static value make_null();
+  // The unit word 0xFFFF marks the "inherit" null of style fields.
+  static value make_null(uint32_t unit = 0);
   static value make_int(int32_t i, uint32_t unit = 0);
   static value make_float(double d);
   // Narrow text from the ANSI code page.

@@ -141,22 +141,6 @@ bool element::is_popup() const { return parent_ptr() && (state & state_bits::POP
 
 // ---- style and layout state --------------------------------------------------------------------
 
-style* element::used_style_for(view*) { return used_style; }
-
-bool element::is_block_container(view* v) {
-  style* s = used_style_for(v);
-  if (!s) return false;
-  switch (s->display()) {
-    case DISPLAY_BLOCK:
-    case DISPLAY_LIST_ITEM:
-    case DISPLAY_TABLE:
-    case DISPLAY_TABLE_CELL:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void element::drop_layout(view* v) {
   if (!(flags & element_flags::MEASURED)) return;
   layout->drop(v);

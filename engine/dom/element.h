@@ -32,6 +32,19 @@ class style_provider {
   ~style_provider() = default;
 };
 
+// How an element answers its effective state word.
+class state_provider {
+ public:
+  // The stored state with the derived bits; `full` recomputes the inherited disabled and
+  // read-only bits as well.
+  virtual element_state get_state(bool full) const = 0;
+
+ protected:
+  ~state_provider() = default;
+};
+
+class request;
+
 using element_visitor = std::function<bool(element*)>;
 
 // A run-time CSS variable of an element.
@@ -40,7 +53,7 @@ struct element_variable {
   tool::value value;
 };
 
-class element : public node, public tool::weakable, public style_provider {
+class element : public node, public tool::weakable, public style_provider, public state_provider {
  public:
   HALVIR_TYPE_TOKEN(element, node)
 
@@ -59,6 +72,8 @@ class element : public node, public tool::weakable, public style_provider {
   tool::string tag_name() const override;
   // Element(TAG#id.class1.class2)
   tool::string debug_text() const override;
+  // TAG#id.whole class value
+  tool::ustring descriptor() const;
   bool is_element() const override { return true; }
   bool is_equal_node(const node* other) const override;
 
@@ -74,6 +89,11 @@ class element : public node, public tool::weakable, public style_provider {
   tool::handle<node> clone_node() const override { return clone(true, true); }
   tool::ustring language() const override;
   tool::ustring theme() const override;
+  // The "lang" value lower-cased; empty when absent.
+  tool::ustring lang_attribute() const;
+  // The name assistive technology reads: "aria-label", else the texts of the "aria-labelledby"
+  // elements.
+  virtual tool::ustring accessible_name() const;
 
   // ---- parent walks ---------------------------------------------------------------------------
   element* element_or_dom_parent() const override { return const_cast<element*>(this); }
@@ -131,6 +151,20 @@ class element : public node, public tool::weakable, public style_provider {
   virtual element* previous_layout_sibling() const;
   element* before_element() const { return content ? content->before_box() : nullptr; }
   element* after_element() const { return content ? content->after_box() : nullptr; }
+  element* marker_element() const { return content ? content->marker_box() : nullptr; }
+  element* shade_element() const { return content ? content->shade_box() : nullptr; }
+
+  // ---- rendered children ----------------------------------------------------------------------
+  // The element children with the generated boxes; text and comments are never offered. Forward:
+  // before, children first to last, after, marker, shade. Backward: marker, shade, after,
+  // children last to first, before. Both stop at the first true.
+  virtual bool visit_rendered_children(const element_visitor& fn) const;
+  virtual bool visit_rendered_children_backward(const element_visitor& fn) const;
+  element* first_rendered_child() const;
+  element* last_rendered_child() const;
+  // Every element in the subtree below, in document order, until fn answers true.
+  virtual bool for_each_element(const element_visitor& fn) const;
+  bool has_child_with_tag(uint32_t tag_id) const;
 
   // ---- tag and tree tests ---------------------------------------------------------------------
   virtual bool is_svg_root() const { return false; }
@@ -152,11 +186,92 @@ class element : public node, public tool::weakable, public style_provider {
   virtual bool is_image_block() const { return false; }
   virtual int flow_kind() const { return 14; }
 
-  // ---- style ----------------------------------------------------------------------------------
-  // The used style the element holds for the view.
-  style* used_style_for(view* v) override;
+  // ---- display and position tests (the used style is resolved first) ------------------------
+  bool is_visible(view* v);
+  bool is_inline(view* v);
+  bool is_inline_block(view* v);
+  bool is_rendered(view* v);
+  bool is_not_rendered(view* v) { return !is_rendered(v); }
+  bool is_collapsed(view* v);
+  bool is_inline_level(view* v);
+  bool is_inline_block_in_view();
+  bool in_text_block() const;
   // Display block, list-item, table or table cell.
   virtual bool is_block_container(view* v);
+  bool is_block_level(view* v);
+  bool is_table_row(view* v);
+  bool is_table(view* v);
+  bool is_inline_table(view* v);
+  bool is_table_cell_display(view* v);
+  bool is_visible_box(view* v);
+  bool is_absolute(view* v);
+  bool is_relative(view* v);
+  bool is_fixed(view* v);
+  bool is_out_of_flow(view* v);
+  bool is_positioned(view* v);
+  bool floats(view* v);
+  // Left and top, or right and bottom, given on an absolute, fixed or popup element.
+  bool has_position_anchors(view* v);
+  // 0 none, 1 left, 2 right; exchanged for right-to-left.
+  int32_t float_side(view* v);
+  bool is_clip_root(view* v);
+  bool is_stacking_root(view* v);
+  // Reads the stored used style without resolving it.
+  bool is_hidden() const;
+  bool is_atomic(view* v);
+  // Walks up through the parent elements: the stop element, a popup or the top answer true.
+  bool is_visible_up_to(view* v, const element* stop);
+  bool is_visible_box_up_to(view* v, const element* stop);
+  bool is_rendered_up_to(view* v, const element* stop);
+
+  // ---- state, focus, variables ----------------------------------------------------------------
+  element_state get_state(bool full) const override;
+  bool is_disabled() const;
+  bool is_read_only() const;
+  bool is_empty() const;
+  bool has_class(tool::wchars name) const;
+  bool has_classes(tool::wchars a, tool::wchars b) const { return has_class(a) && has_class(b); }
+  // 0x80000000 when the element is not in the tab order.
+  int32_t tab_index() const;
+  bool is_focusable(view* v);
+  // The kind its first control reports (0 without controls).
+  int control_type() const;
+  // True when the variable changed.
+  bool set_variable(view* v, tool::wchars name, const tool::value& val, bool repaint_only);
+  bool set_variables(view* v, const media_variables& vars);
+  // Null when the element has no such variable.
+  const tool::value* variable(tool::wchars name) const;
+  tool::ustring text_content() const;
+  void set_text_content(tool::wchars text, view* v);
+  // Appends the characters of the texts below, in document order.
+  virtual void collect_text(tool::array<char16_t>& out) const;
+
+  // ---- style upkeep ---------------------------------------------------------------------------
+  // The used style, resolved for the view first while it is still the null style.
+  style* used_style_for(view* v) override;
+  // Parent's computed style, or the view's default style at the top.
+  virtual style* base_style(view* v);
+  // Drops the used and computed styles (unless fixed) and the theme cache.
+  virtual void reset_styles(view* v);
+  // reset_styles, the language cache and the layout too, then the same for every rendered
+  // child, once each.
+  virtual void reset_style(view* v, bool full);
+  style* reset_and_resolve_style(view* v);
+  // Re-resolves the style; a displayed, visible element re-resolves its resolved children too.
+  void restyle(view* v);
+  void invalidate_style(view* v);
+  void invalidate_area(view* v);
+  void on_refresh(view* v, int kind);
+  // Takes the element out of the view's hover, focus and capture bookkeeping.
+  void forget_view(view* v);
+  // The same for the laid-out subtree, children before parents.
+  void forget_view_deep(view* v);
+
+  // ---- script and requests --------------------------------------------------------------------
+  // Releases the script objects of the element and its rendered subtree.
+  void drop_script_object(view* v) override;
+  // Delivery of a finished request made for this element.
+  virtual void on_data_arrived(view* v, request* rq);
 
   // ---- layout state ---------------------------------------------------------------------------
   virtual void drop_layout(view* v);
@@ -214,6 +329,10 @@ class element : public node, public tool::weakable, public style_provider {
   tool::ustring inherited(tool::ustring& cache, uint32_t attribute, tool::ustring (element::*of)() const) const;
   void number_element_children() const;
 };
+
+// The root the current thread paints from (visibility walks stop there); null when not painting.
+element* painting_root();
+void set_painting_root(element* e);
 
 // The element of a node, or null.
 inline element* as_element(node* n) { return n && n->is_element() ? static_cast<element*>(n) : nullptr; }

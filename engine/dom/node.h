@@ -136,7 +136,8 @@ class node : public tool::resource, public tool::ext_resource, public script_exp
 
   // ---- script side ----------------------------------------------------------------------------
   bool get_script_object(tool::handle<script_ref>& out) override;
-  void drop_script_object() { script_object.release(); }
+  // Releases the script objects held for the node (elements: for their subtree too).
+  virtual void drop_script_object(view*) { script_object.release(); }
 
   // The parent element of the weak link, or null.
   element* parent_ptr() const;
