@@ -52,6 +52,7 @@ class element : public node, public tool::weakable, public style_provider {
   // ---- lifetime -------------------------------------------------------------------------------
   // Drops the layout state and cuts the children loose before the node rules apply.
   void on_last_release() override;
+  void ext_finalize() override;
 
   // ---- identity -------------------------------------------------------------------------------
   tool::chars class_name() const override { return tool::chars("html::element"); }
@@ -173,6 +174,28 @@ class element : public node, public tool::weakable, public style_provider {
   // Takes the child out of the array; callers renumber.
   virtual void remove_child(node* n);
   virtual tool::handle<element> clone(bool deep, bool with_attributes) const;
+  // Out of the parent; with a view the element is also unbound when the caller held the last
+  // reference or the flag asks for no keep. A zero low byte keeps the state word for re-insertion.
+  bool detach(uint32_t flag, view* v) override;
+  // Out of the view: controls, subscriptions, layout and styles dropped, the subtree too. Once.
+  virtual void unbind(view* v);
+  // Children from the offset on move to a new element after this one (0 < offset < count unless
+  // forced); null without a parent or with the offset out of range.
+  virtual tool::handle<element> split(view* v, int offset, bool force);
+  // Takes in the children of the next sibling, which must be an element of the same tag (throws
+  // tool::error otherwise) and leaves the tree; answers the former child count.
+  virtual int merge_next(view* v);
+  // Children [start, end) out of the tree.
+  virtual void remove_children(int start, int end, view* v);
+  virtual void remove_all_children(view* v);
+  virtual void replace_child(node* old_node, node* new_node, view* v);
+  // After the children changed behind the tree operations' back.
+  virtual void children_changed(view* v, uint32_t reason, bool full);
+  void replace_content_with_clones(view* v, const element* source);
+  // True when the element is attached and now the logical owner.
+  bool set_logical_owner(element* owner);
+  // Offers the generated boxes, then the children, until the function answers true.
+  virtual bool for_each_child_node(const std::function<bool(node*)>& fn) const;
   // State bits that follow from the attributes, once per binding.
   virtual void init_state_from_attributes();
   void queue_update(view* v);
@@ -210,6 +233,8 @@ class element : public node, public tool::weakable, public style_provider {
   tool::weak_handle<element> logical_owner;
 
  private:
+  // Deletes the element; its children are released by a loop, not by nested calls.
+  void dispose();
   bool refuses_child(const node* n) const;
   tool::ustring inherited(tool::ustring& cache, uint32_t attribute, tool::ustring (element::*of)() const) const;
   void number_element_children() const;

@@ -43,6 +43,15 @@ class view {
   virtual element* find_popup_owner(element* el) = 0;
   // Dots per inch of the window.
   virtual resolution_pair resolution() = 0;
+  // True while an update scope is open: changes gather there instead of being posted one by one.
+  virtual bool has_update_scope() = 0;
+  // Before an element leaves the tree or its view: the view closes the popups the element shows
+  // or owns (always when asked to), drops its out-of-flow context and moves hover off it.
+  virtual void release_element(element* el, bool close_popups) = 0;
+  // Around an element's unbinding: the view stops the element's animations and forgets its
+  // references to it.
+  virtual void element_unbinding(element* el) = 0;
+  virtual void element_unbound(element* el) = 0;
 };
 
 // An element's declared interest in events; the view's event dispatch keeps them.

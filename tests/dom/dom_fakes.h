@@ -43,6 +43,12 @@ class fake_view : public html::view {
   }
   html::element* find_popup_owner(html::element*) override { return popup_owner; }
   html::resolution_pair resolution() override { return dpi; }
+  bool has_update_scope() override { return scope_open; }
+  void release_element(html::element* el, bool close_popups) override {
+    calls.push_back({"release", el, close_popups});
+  }
+  void element_unbinding(html::element* el) override { calls.push_back({"unbinding", el, 0}); }
+  void element_unbound(html::element* el) override { calls.push_back({"unbound", el, 0}); }
 
   int count(const std::string& what) const {
     int n = 0;

@@ -156,10 +156,13 @@ TEST(ElementTree, ReinsertionResetsStateUnlessKept) {
   EXPECT_EQ(e->state, 0u);
   e->state = html::state_bits::CHECKED;
   e->flags |= html::element_flags::STATE_INITIALISED | html::element_flags::UNBOUND;
-  e->detach(1, nullptr);
+  e->detach(0, nullptr);  // a keep request
   p->append_child(e, nullptr);
   EXPECT_EQ(e->state, html::state_bits::CHECKED);
   EXPECT_FALSE(e->flags & html::element_flags::UNBOUND);
+  e->detach(1, nullptr);  // no keep: the state comes again from the attributes
+  p->append_child(e, nullptr);
+  EXPECT_EQ(e->state, 0u);
 }
 
 TEST(ElementTree, CloneCopiesTheTreeButNotTransientStates) {
