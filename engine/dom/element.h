@@ -86,6 +86,15 @@ class element : public node, public tool::weakable, public style_provider {
   element* block_or_row_parent(bool through_layout) const override;
   bool is_inside(const element* e, bool inclusive) const override;
   void normalize_position(bookmark& pos) const override;
+  // (E, 0, before) and (E, max(count - 1, 0), after).
+  bookmark end_position() const override;
+  bool is_at_start(const bookmark& pos) const override;
+  bool is_at_end(const bookmark& pos) const override;
+  // A disabled element is crossed as one unit, from its start to its end.
+  bool step_forward(bookmark& pos, char16_t& passed) const override;
+  bool step_backward(bookmark& pos, char16_t& passed) const override;
+  // Laid out as one unit (images, inputs and the like).
+  virtual bool is_atomic() const;
   element* containing_document() const { return get_document(); }
   // Owner of a popup as the view reports it, else the DOM parent; null when not attached.
   element* ui_parent(view* v) const;
@@ -120,6 +129,9 @@ class element : public node, public tool::weakable, public style_provider {
   virtual element* find_by_for(tool::wchars text, const element* scope) const;
   virtual element* find_by_id_or_name(tool::wchars text, const element* scope, bool with_name) const;
   element* find_by_uid(int32_t id);
+  // The next element in document order inside root, or after this one's subtree; null at the end.
+  element* next_in_subtree(const element* root) const;
+  element* next_after_subtree(const element* root) const;
 
   // ---- layout children ------------------------------------------------------------------------
   // Offers each layout child to the function until it answers true; answers whether one did.

@@ -33,6 +33,11 @@ class text : public node {
 
   tool::handle<node> clone_node() const override;
   void position_to_before(bookmark& pos) const override;
+  bookmark end_position() const override;
+  bool is_at_start(const bookmark& pos) const override;
+  bool is_at_end(const bookmark& pos) const override;
+  bool step_forward(bookmark& pos, char16_t& passed) const override;
+  bool step_backward(bookmark& pos, char16_t& passed) const override;
 
   // Splits at the offset (0 < offset < length unless forced): this node keeps the characters
   // before it, a new node after this one gets the rest. Marks go with their characters. Null
