@@ -8,6 +8,8 @@
 
 namespace html {
 
+class ostream;
+
 class attribute_list {
  public:
   struct entry {
@@ -48,6 +50,8 @@ class attribute_list {
   friend bool differs(const attribute_list& a, const attribute_list& b);
 
   int index_of(uint32_t name) const;
+  // ' name="value"' for each attribute in order; an empty value as the bare name.
+  void emit(ostream& os) const;
   const tool::array<tool::wchars>& class_names() const { return class_names_; }
   int at_count() const { return at_count_; }
 

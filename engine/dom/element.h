@@ -73,6 +73,15 @@ class element : public node, public tool::weakable, public style_provider {
   void on_parent_gone(element* dying) override;
   void restore_parent() override;
   tool::handle<node> clone_node() const override { return clone(true, true); }
+
+  // ---- writing as HTML ------------------------------------------------------------------------
+  // Engine-made elements write their content only.
+  void emit(ostream& os, const emit_range* range) const override;
+  // False for a void element, which the start tag closes.
+  virtual bool emit_start_tag(ostream& os) const;
+  virtual void emit_end_tag(ostream& os) const;
+  // Raw-text elements write their text unescaped.
+  virtual void emit_content(ostream& os, const emit_range* range) const;
   tool::ustring language() const override;
   tool::ustring theme() const override;
 

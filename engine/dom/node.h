@@ -16,6 +16,8 @@ namespace html {
 
 class element;
 class node;
+class ostream;
+struct emit_range;
 class style;
 class view;
 
@@ -113,6 +115,8 @@ class node : public tool::resource, public tool::ext_resource, public script_exp
   // parent link. Without a view the node's own view is told.
   virtual bool detach(uint32_t flag, view* v);
   virtual tool::handle<node> clone_node() const = 0;
+  // Writes the node as HTML; the range's marker writers run where its ends lie.
+  virtual void emit(ostream& os, const emit_range* range) const;
 
   // The DOM parent (elements answer themselves).
   virtual element* element_or_dom_parent() const;

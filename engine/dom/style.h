@@ -31,6 +31,8 @@ constexpr int32_t INHERIT_VALUE = int32_t(0x80000001);
 class style : public tool::resource {
  public:
   virtual int32_t display() const = 0;
+  // 0 normal, 1 nowrap, others preserve white space; UNDEFINED_VALUE while not set.
+  virtual int32_t white_space() const = 0;
 };
 
 // Declaration lists: a tag's default declarations and an element's run-time styles.

@@ -12,11 +12,13 @@ namespace dom_test {
 
 class fake_style : public html::style {
  public:
-  explicit fake_style(int32_t d) : display_(d) {}
+  explicit fake_style(int32_t d, int32_t ws = html::UNDEFINED_VALUE) : display_(d), white_space_(ws) {}
   int32_t display() const override { return display_; }
+  int32_t white_space() const override { return white_space_; }
 
  private:
   int32_t display_;
+  int32_t white_space_;
 };
 
 // The null style of the installed fake services.
