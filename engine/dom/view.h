@@ -2,7 +2,9 @@
 // reports changes to it and asks it what belongs to the window (popups, resolution).
 #pragma once
 #include <cstdint>
+#include "base/array.h"
 #include "base/resource.h"
+#include "base/string.h"
 
 namespace html {
 
@@ -52,6 +54,15 @@ class view {
   // references to it.
   virtual void element_unbinding(element* el) = 0;
   virtual void element_unbound(element* el) = 0;
+
+  // ---- parsing ----
+  // A parse has built the document.
+  virtual void document_parsed(element* document) = 0;
+  // Reads a resource for an INCLUDE at once; false when it cannot be had.
+  virtual bool load_include(const tool::string& url, tool::array<uint8_t>& data) = 0;
+  // Whether an INCLUDE's media text (a list of style expressions) holds for the view; text that
+  // does not compile holds.
+  virtual bool include_media_matches(tool::wchars media, const tool::string& source_url, int32_t line) = 0;
 };
 
 // An element's declared interest in events; the view's event dispatch keeps them.

@@ -1,6 +1,7 @@
 // Stand-ins for the subsystems the document core talks to: styles with a display value, a view
 // that records what it is told, generated content with before and after boxes.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 #include "dom/element.h"
@@ -51,6 +52,16 @@ class fake_view : public html::view {
   }
   void element_unbinding(html::element* el) override { calls.push_back({"unbinding", el, 0}); }
   void element_unbound(html::element* el) override { calls.push_back({"unbound", el, 0}); }
+  void document_parsed(html::element* el) override { calls.push_back({"parsed", el, 0}); }
+  bool load_include(const tool::string& url, tool::array<uint8_t>& data) override {
+    auto it = resources.find(url.c_str());
+    if (it == resources.end()) return false;
+    data = tool::bytes(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size());
+    return true;
+  }
+  bool include_media_matches(tool::wchars media, const tool::string&, int32_t) override {
+    return media == tool::wchars(u"screen");
+  }
 
   int count(const std::string& what) const {
     int n = 0;
@@ -59,6 +70,8 @@ class fake_view : public html::view {
   }
 
   std::vector<view_call> calls;
+  // What INCLUDE elements can load, by URL.
+  std::map<std::string, std::string> resources;
   bool scope_open = false;
   html::element* popup_owner = nullptr;
   html::resolution_pair dpi;
