@@ -74,7 +74,8 @@ element* element::find_by_uid(int32_t id) { return as_element(find_node_by_uid(i
 
 // A node cannot go under itself or under one of its descendants.
 bool element::refuses_child(const node* n) const {
-  if (!n) return true;
+  if (!n || n == this) return true;
+  if (!n->has_children()) return false;  // only a node with children can be an ancestor
   for (const element* e = this; e; e = e->parent_ptr())
     if (static_cast<const node*>(e) == n) return true;
   return false;

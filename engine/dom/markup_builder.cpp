@@ -172,8 +172,9 @@ void builder::open_element(uint32_t t, const attribute_list& attributes, bool se
   } else {
     auto implied = [this](uint32_t tag_id, bool synthetic) {
       tool::handle<element> e(new element(tag_id));
-      if (synthetic) e->state |= state_bits::SYNTHETIC;
       enter(e, false);
+      // after linking, which resets the state word of an element new to the tree
+      if (synthetic) e->state |= state_bits::SYNTHETIC;
     };
     int g = display_of(current_);
     if (f == tag::DISPLAY_ROW_GROUP) {
