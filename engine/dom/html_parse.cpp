@@ -76,10 +76,20 @@ void builder::include(const attribute_list& attributes, bool self_closing) {
     if (!self_closing) {
       // the fallback content is not wanted: skip up to the matching end tag
       int kind, open = 1;
+      bool closes_itself = false;  // the end event the reader makes for "<include/>"
       while (open && events_.next_event(kind)) {
         if (events_.tag != TAG_INCLUDE) continue;
-        if (kind == EVENT_START && !events_.self_closing) ++open;
-        if (kind == EVENT_END && !(events_.self_closing && open > 1)) --open;
+        if (kind == EVENT_START) {
+          if (events_.self_closing)
+            closes_itself = true;
+          else
+            ++open;
+        } else if (kind == EVENT_END) {
+          if (closes_itself)
+            closes_itself = false;
+          else
+            --open;
+        }
       }
     }
     tool::string doc_url = host_ ? host_->document_url() : tool::string();

@@ -236,6 +236,9 @@ TEST(HtmlParse, Includes) {
   } rows[] = {
       {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm>fallback</include>after", "p(\"B\") \"after\""},
       {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm/>after", "p(\"B\") \"after\""},
+      {{{"file:///d/b.htm", "<p>B</p>"}},
+       "<include src=b.htm>a<include src=c.htm/><include>b</include>c</include>after",
+       "p(\"B\") \"after\""},
       {{}, "<include src=missing.htm>fallback</include><p>after", "include[src=\"missing.htm\"](\"fallback\" p(\"after\"))"},
       {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media=print>fb</include>", "include[src=\"b.htm\" media=\"print\"](\"fb\")"},
       {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media=screen/>", "p(\"B\")"},
