@@ -148,6 +148,18 @@ bool bookmark::valid() const {
 bool bookmark::at_element_start() const { return valid() && node->is_element() && node->is_at_start(*this); }
 bool bookmark::at_element_end() const { return valid() && node->is_element() && node->is_at_end(*this); }
 
+bool bookmark::at_block_container_start(view* v) const {
+  return at_element_start() && static_cast<element*>(node.ptr())->is_block_container(v);
+}
+
+bool bookmark::at_block_container_end(view* v) const {
+  return at_element_end() && static_cast<element*>(node.ptr())->is_block_container(v);
+}
+
+bool bookmark::at_atomic_box_start() const {
+  return at_element_start() && static_cast<element*>(node.ptr())->is_atomic();
+}
+
 bookmark bookmark::normalized() const {
   bookmark copy(*this);
   if (copy.valid()) copy.node->position_to_before(copy);

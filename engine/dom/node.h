@@ -182,6 +182,11 @@ struct bookmark {
   // Valid and at the start or the end of an element.
   bool at_element_start() const;
   bool at_element_end() const;
+  // Valid and at the start or end of an element that is a block container in the view, or at
+  // the start of one laid out as a unit.
+  bool at_block_container_start(view* v) const;
+  bool at_block_container_end(view* v) const;
+  bool at_atomic_box_start() const;
   // A copy in normal form: an after-position becomes the before-position of what follows.
   bookmark normalized() const;
   // Twice the index of every node from the topmost ancestor down, then pos * 2 + after; empty

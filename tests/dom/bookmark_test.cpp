@@ -55,6 +55,14 @@ TEST(Bookmark, Validity) {
   EXPECT_TRUE(bookmark(s.b, 0, true).at_element_end());
   EXPECT_TRUE(bookmark(s.i, 0, true).at_element_end());  // no children: end is (E, 0, after)
   EXPECT_FALSE(bookmark(s.ab, 0, false).at_element_start());
+
+  element* blockish = add(s.div, dom_test::make_with_display(html::TAG_SECTION, html::DISPLAY_BLOCK));
+  element* img = add(s.div, make(html::TAG_IMG));
+  EXPECT_TRUE(bookmark(blockish, 0, false).at_block_container_start(nullptr));
+  EXPECT_TRUE(bookmark(blockish, 0, true).at_block_container_end(nullptr));
+  EXPECT_FALSE(bookmark(s.b, 0, false).at_block_container_start(nullptr));
+  EXPECT_TRUE(bookmark(img, 0, false).at_atomic_box_start());
+  EXPECT_FALSE(bookmark(s.b, 0, false).at_atomic_box_start());
 }
 
 TEST(Bookmark, DocumentOrder) {
