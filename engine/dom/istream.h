@@ -47,8 +47,8 @@ class istream {
   void set_code_page(tool::chars charset);
 
   // Makes the bytes (copied) the current source; the current one resumes where it was when they
-  // are used up. An include of the document itself or of a source being read shows an error
-  // paragraph instead. A byte-order mark of the bytes chooses their decoding, otherwise the
+  // are used up. An include of the document itself, or of a source waiting for an include to
+  // end, shows an error paragraph instead. A byte-order mark of the bytes chooses their decoding, otherwise the
   // including source's goes on.
   void push_include(tool::chars document_url, tool::chars include_url, tool::bytes data);
 

@@ -20,7 +20,8 @@ std::string describe(const html::attribute_list& list) {
   for (int i = 0; i < list.size(); ++i) {
     tool::string name = html::attribute_name(list.at(i).name);
     tool::string value = tool::u8::from_utf16(list.at(i).value());
-    out += (i ? " " : "") + std::string(name.chars(), name.length()) + "=" + std::string(value.chars(), value.length());
+    if (i) out += ' ';
+    out.append(name.chars(), name.length()).append("=").append(value.chars(), value.length());
   }
   return out;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,8 +34,9 @@ struct source {
   explicit source(const std::string& text)
       : bytes(make(text)), in(tool::bytes(bytes.data(), bytes.size()), "test.htm") {}
   static std::vector<uint8_t> make(const std::string& text) {
-    std::vector<uint8_t> b = {0xEF, 0xBB, 0xBF};
-    b.insert(b.end(), text.begin(), text.end());
+    std::vector<uint8_t> b(text.size() + 3);
+    b[0] = 0xEF, b[1] = 0xBB, b[2] = 0xBF;
+    std::copy(text.begin(), text.end(), b.begin() + 3);
     return b;
   }
 };
