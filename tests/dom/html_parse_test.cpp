@@ -6,6 +6,7 @@
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/element.h"
+#include "dom/clipboard_writer.h"
 #include "dom/element_holders.h"
 #include "dom/html_ostream.h"
 #include "dom/html_parse.h"
@@ -419,5 +420,38 @@ TEST(HtmlParse, AnyBytesGiveATree) {
     warnings quiet;
     html::parse_html(&view, in, doc, nullptr);
     EXPECT_EQ(view.count("parsed"), 1);
+  }
+}
+
+TEST(HtmlParse, AnyParsedTreeWritesAndCopies) {
+  const char* pieces[] = {"<table>", "<tr>", "<td>", "</table>", "<p>", "</p>", "<b>", "</b>", "<i>",
+                          "</i>", "<div>", "</div>", "<ul>", "<li>", "x", "yz ", "\n", "<br>", "<!--c-->",
+                          "&amp;", "<img src=1>", "<pre>", "</pre>", "<script>a<b</script>", "<span>"};
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 100; ++round) {
+    std::string markup;
+    for (uint32_t i = 0, n = next(60); i < n; ++i) markup += pieces[next(sizeof pieces / sizeof *pieces)];
+    parsed p(markup);
+    html::ostream_w whole;
+    p.doc->emit(whole, nullptr);
+    // every text position of the tree, in document order
+    std::vector<html::bookmark> positions;
+    for (element* e = p.doc; e; e = e->next_in_subtree(p.doc))
+      for (const tool::handle<node>& c : e->children)
+        if (c->is_text())
+          for (int32_t k = 0; k < int32_t(c->chars().length); ++k) positions.push_back({c, k, false});
+    if (positions.empty()) continue;
+    for (int k = 0; k < 5; ++k) {
+      const html::bookmark& a = positions[next(uint32_t(positions.size()))];
+      const html::bookmark& b = positions[next(uint32_t(positions.size()))];
+      html::ostream_w fragment, text;
+      html::clipboard::emit_fragment(fragment, a, b, p.doc);
+      html::clipboard::emit_text(nullptr, text, a, b);
+      EXPECT_TRUE(fragment.escape && text.escape) << markup;
+    }
   }
 }
