@@ -257,7 +257,10 @@ TEST(HtmlParse, Includes) {
     html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), tool::string(doc_url));
     html::parse_html(&view, in, doc, &host);
     std::string tree;
-    for (int i = 0; i < doc->children.length(); ++i) tree += (i ? " " : "") + std::string(html::dump_tree(doc->children[i]).c_str());
+    for (int i = 0; i < doc->children.length(); ++i) {
+      if (i) tree += ' ';
+      tree += html::dump_tree(doc->children[i]).c_str();
+    }
     EXPECT_EQ(tree, r.tree) << r.markup;
   }
 }
