@@ -50,11 +50,36 @@ tool::handle<element> element::make_synthetic(uint32_t tag_id) {
   return e;
 }
 
+// Children released by dying elements wait here, so that freeing a tree of any depth takes a
+// loop instead of one nested call per level.
+namespace {
+thread_local tool::array<tool::handle<node>>* orphans = nullptr;
+}
+
 void element::on_last_release() {
   if (layout) layout->drop(nullptr);
   for (int i = children.length(); i-- > 0;)
     if (node* c = children[i].ptr()) c->on_parent_gone(this);
-  delete_if_unheld();
+  if (get_ext_ref_count() <= 0) dispose();
+}
+
+void element::ext_finalize() {
+  if (get_ref_count() <= 0) dispose();
+}
+
+void element::dispose() {
+  if (orphans) {
+    orphans->push(children());
+    children.clear();
+    delete this;
+    return;
+  }
+  tool::array<tool::handle<node>> queue(children);
+  children.clear();
+  orphans = &queue;
+  delete this;
+  while (queue.length()) queue.pop();
+  orphans = nullptr;
 }
 
 // ---- identity ----------------------------------------------------------------------------------

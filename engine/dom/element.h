@@ -65,6 +65,7 @@ class element : public node, public tool::weakable, public style_provider, publi
   // ---- lifetime -------------------------------------------------------------------------------
   // Drops the layout state and cuts the children loose before the node rules apply.
   void on_last_release() override;
+  void ext_finalize() override;
 
   // ---- identity -------------------------------------------------------------------------------
   tool::chars class_name() const override { return tool::chars("html::element"); }
@@ -87,6 +88,15 @@ class element : public node, public tool::weakable, public style_provider, publi
   void on_parent_gone(element* dying) override;
   void restore_parent() override;
   tool::handle<node> clone_node() const override { return clone(true, true); }
+
+  // ---- writing as HTML ------------------------------------------------------------------------
+  // Engine-made elements write their content only.
+  void emit(ostream& os, const emit_range* range) const override;
+  // False for a void element, which the start tag closes.
+  virtual bool emit_start_tag(ostream& os) const;
+  virtual void emit_end_tag(ostream& os) const;
+  // Raw-text elements write their text unescaped.
+  virtual void emit_content(ostream& os, const emit_range* range) const;
   tool::ustring language() const override;
   tool::ustring theme() const override;
   // The "lang" value lower-cased; empty when absent.
@@ -105,6 +115,15 @@ class element : public node, public tool::weakable, public style_provider, publi
   element* block_or_row_parent(bool through_layout) const override;
   bool is_inside(const element* e, bool inclusive) const override;
   void normalize_position(bookmark& pos) const override;
+  // (E, 0, before) and (E, max(count - 1, 0), after).
+  bookmark end_position() const override;
+  bool is_at_start(const bookmark& pos) const override;
+  bool is_at_end(const bookmark& pos) const override;
+  // A disabled element is crossed as one unit, from its start to its end.
+  bool step_forward(bookmark& pos, char16_t& passed) const override;
+  bool step_backward(bookmark& pos, char16_t& passed) const override;
+  // Laid out as one unit (images, inputs and the like).
+  virtual bool is_atomic() const;
   element* containing_document() const { return get_document(); }
   // Owner of a popup as the view reports it, else the DOM parent; null when not attached.
   element* ui_parent(view* v) const;
@@ -139,6 +158,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual element* find_by_for(tool::wchars text, const element* scope) const;
   virtual element* find_by_id_or_name(tool::wchars text, const element* scope, bool with_name) const;
   element* find_by_uid(int32_t id);
+  // The next element in document order inside root, or after this one's subtree; null at the end.
+  element* next_in_subtree(const element* root) const;
+  element* next_after_subtree(const element* root) const;
 
   // ---- layout children ------------------------------------------------------------------------
   // Offers each layout child to the function until it answers true; answers whether one did.
@@ -288,6 +310,28 @@ class element : public node, public tool::weakable, public style_provider, publi
   // Takes the child out of the array; callers renumber.
   virtual void remove_child(node* n);
   virtual tool::handle<element> clone(bool deep, bool with_attributes) const;
+  // Out of the parent; with a view the element is also unbound when the caller held the last
+  // reference or the flag asks for no keep. A zero low byte keeps the state word for re-insertion.
+  bool detach(uint32_t flag, view* v) override;
+  // Out of the view: controls, subscriptions, layout and styles dropped, the subtree too. Once.
+  virtual void unbind(view* v);
+  // Children from the offset on move to a new element after this one (0 < offset < count unless
+  // forced); null without a parent or with the offset out of range.
+  virtual tool::handle<element> split(view* v, int offset, bool force);
+  // Takes in the children of the next sibling, which must be an element of the same tag (throws
+  // tool::error otherwise) and leaves the tree; answers the former child count.
+  virtual int merge_next(view* v);
+  // Children [start, end) out of the tree.
+  virtual void remove_children(int start, int end, view* v);
+  virtual void remove_all_children(view* v);
+  virtual void replace_child(node* old_node, node* new_node, view* v);
+  // After the children changed behind the tree operations' back.
+  virtual void children_changed(view* v, uint32_t reason, bool full);
+  void replace_content_with_clones(view* v, const element* source);
+  // True when the element is attached and now the logical owner.
+  bool set_logical_owner(element* owner);
+  // Offers the generated boxes, then the children, until the function answers true.
+  virtual bool for_each_child_node(const std::function<bool(node*)>& fn) const;
   // State bits that follow from the attributes, once per binding.
   virtual void init_state_from_attributes();
   void queue_update(view* v);
@@ -325,6 +369,8 @@ class element : public node, public tool::weakable, public style_provider, publi
   tool::weak_handle<element> logical_owner;
 
  private:
+  // Deletes the element; its children are released by a loop, not by nested calls.
+  void dispose();
   bool refuses_child(const node* n) const;
   tool::ustring inherited(tool::ustring& cache, uint32_t attribute, tool::ustring (element::*of)() const) const;
   void number_element_children() const;

@@ -94,6 +94,8 @@ class style : public tool::resource {
   // Offset of side 0 to 3 (left, top, right, bottom): undefined when not given, the keyword
   // length "auto" for auto.
   virtual tool::value offset(int side) const = 0;
+  // 0 normal, 1 nowrap, others preserve white space; UNDEFINED_VALUE while not set.
+  virtual int32_t white_space() const = 0;
 };
 
 // Declaration lists: a tag's default declarations and an element's run-time styles.

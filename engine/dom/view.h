@@ -8,6 +8,8 @@
 #include "base/value.h"
 #include "base/weak.h"
 
+#include "base/array.h"
+
 namespace mswin {
 class application;
 }
@@ -88,6 +90,24 @@ class view : public tool::resource, public tool::weakable {
   virtual element* captured_element() = 0;
   // Clears the captured element and the capture flag.
   virtual void release_capture() = 0;
+  // True while an update scope is open: changes gather there instead of being posted one by one.
+  virtual bool has_update_scope() = 0;
+  // Before an element leaves the tree or its view: the view closes the popups the element shows
+  // or owns (always when asked to), drops its out-of-flow context and moves hover off it.
+  virtual void release_element(element* el, bool close_popups) = 0;
+  // Around an element's unbinding: the view stops the element's animations and forgets its
+  // references to it.
+  virtual void element_unbinding(element* el) = 0;
+  virtual void element_unbound(element* el) = 0;
+
+  // ---- parsing ----
+  // A parse has built the document.
+  virtual void document_parsed(element* document) = 0;
+  // Reads a resource for an INCLUDE at once; false when it cannot be had.
+  virtual bool load_include(const tool::string& url, tool::array<uint8_t>& data) = 0;
+  // Whether an INCLUDE's media text (a list of style expressions) holds for the view; text that
+  // does not compile holds.
+  virtual bool include_media_matches(tool::wchars media, const tool::string& source_url, int32_t line) = 0;
 };
 
 // An element's declared interest in events; the view's event dispatch keeps them.

@@ -2,6 +2,7 @@
 // that records what it is told, generated content with before and after boxes.
 #pragma once
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 #include "dom/element.h"
@@ -14,7 +15,8 @@ namespace dom_test {
 // A style whose fields the test sets; every field starts undefined.
 class fake_style : public html::style {
  public:
-  explicit fake_style(int32_t d = html::UNDEFINED_VALUE) : display_(d) {}
+  explicit fake_style(int32_t d = html::UNDEFINED_VALUE, int32_t ws = html::UNDEFINED_VALUE)
+      : display_(d), white_space_(ws) {}
   int32_t display() const override { return display_; }
   int32_t visibility() const override { return visibility_; }
   int32_t position() const override { return position_; }
@@ -27,6 +29,7 @@ class fake_style : public html::style {
   bool has_transform() const override { return transform_; }
   bool paints_box() const override { return paints_box_; }
   tool::value offset(int side) const override { return side >= 0 && side < 4 ? offsets_[side] : tool::value(); }
+  int32_t white_space() const override { return white_space_; }
 
   int32_t display_;
   int32_t visibility_ = html::UNDEFINED_VALUE;
@@ -40,6 +43,7 @@ class fake_style : public html::style {
   bool transform_ = false;
   bool paints_box_ = false;
   tool::value offsets_[4];
+  int32_t white_space_;
 };
 
 // Resolving a style in the fake cascade calls this, when set.
@@ -88,6 +92,22 @@ class fake_view : public html::view {
   void set_focus(html::element* el) override { focus = el; }
   html::element* captured_element() override { return captured; }
   void release_capture() override { captured = nullptr; }
+  bool has_update_scope() override { return scope_open; }
+  void release_element(html::element* el, bool close_popups) override {
+    calls.push_back({"release", el, close_popups});
+  }
+  void element_unbinding(html::element* el) override { calls.push_back({"unbinding", el, 0}); }
+  void element_unbound(html::element* el) override { calls.push_back({"unbound", el, 0}); }
+  void document_parsed(html::element* el) override { calls.push_back({"parsed", el, 0}); }
+  bool load_include(const tool::string& url, tool::array<uint8_t>& data) override {
+    auto it = resources.find(url.c_str());
+    if (it == resources.end()) return false;
+    data = tool::bytes(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size());
+    return true;
+  }
+  bool include_media_matches(tool::wchars media, const tool::string&, int32_t) override {
+    return media == tool::wchars(u"screen");
+  }
 
   int count(const std::string& what) const {
     int n = 0;
@@ -96,6 +116,8 @@ class fake_view : public html::view {
   }
 
   std::vector<view_call> calls;
+  // What INCLUDE elements can load, by URL.
+  std::map<std::string, std::string> resources;
   bool scope_open = false;
   html::element* popup_owner = nullptr;
   html::resolution_pair dpi;
