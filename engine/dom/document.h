@@ -13,6 +13,7 @@
 #include "dom/application.h"
 #include "dom/block.h"
 #include "dom/document_resources.h"
+#include "dom/markup_builder.h"
 #include "graphics/cursor.h"
 
 namespace tool::eval {
@@ -44,7 +45,7 @@ constexpr int32_t DOC_NOT_LOADED = 255;
 constexpr int32_t DOC_LOADED = 1;
 constexpr int32_t DOC_UNLOADED = 0;
 
-class document : public block_vertical {
+class document : public block_vertical, public markup::document_host {
  public:
   HALVIR_TYPE_TOKEN(document, block_vertical)
 
@@ -97,8 +98,7 @@ class document : public block_vertical {
   void drop_device_caches();
   // Debug mode of this document, of a document holding it in a frame, or of the view.
   bool inherited_flag() const;
-  // The number of the next style source taken from an element; the first is 65.
-  int32_t next_style_unit() { return ++style_unit_counter; }
+  // next_style_unit (below) numbers the style sources taken from elements; the first is 65.
   // The view counts each request it starts for the document.
   void request_started(int data_type);
   // Requests outstanding: the script side reports "interactive" while true, else "complete".
@@ -115,10 +115,21 @@ class document : public block_vertical {
   bool begin_evaluation(element* e, const tool::eval::conduit* c);
   void end_evaluation(element* e, const tool::eval::conduit* c);
   bool entity(tool::chars name, tool::ustring& out) const;
-  // The first definition of a name wins.
-  void define_entity(tool::chars name, tool::wchars text);
+  // define_entity (below): the first definition of a name wins.
   element* body();
   element* head();
+
+  // ---- the parser's view of the document --------------------------------------------------------
+  tool::string document_url() override { return doc_url.compose(); }
+  bool resolve_entity(tool::chars name, tool::ustring& out) override { return entity(name, out); }
+  void define_entity(tool::chars name, tool::wchars text) override;
+  uint32_t next_style_unit() override { return uint32_t(++style_unit_counter); }
+  // STYLE and style-sheet LINK elements in the order the parser closed them; the document's
+  // style store reads their sheets from here.
+  void style_element(element* el) override {
+    if (styles_enabled) style_elements.push(tool::weak_handle<element>(el));
+  }
+  tool::array<tool::weak_handle<element>> style_elements;
 
   // ---- fields ---------------------------------------------------------------------------------
   bool scripts_enabled = true;
