@@ -22,11 +22,20 @@ void ostream::write_escaped(tool::wchars text) {
 }
 
 void ostream_8::write_text(tool::wchars text) {
-  for (char16_t c : text) {
+  for (size_t i = 0; i < text.length; ++i) {
+    uint32_t c = text.start[i];
     if (c < 0x80) {
       output.push(uint8_t(c));
     } else if (c < 0x800) {
       output.push(uint8_t(0xC0 | (c >> 6)));
+      output.push(uint8_t(0x80 | (c & 0x3F)));
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.length && text.start[i + 1] >= 0xDC00 &&
+               text.start[i + 1] <= 0xDFFF) {
+      // A surrogate pair is one character: its four-byte form, which every reader decodes.
+      c = 0x10000 + ((c - 0xD800) << 10) + (text.start[++i] - 0xDC00);
+      output.push(uint8_t(0xF0 | (c >> 18)));
+      output.push(uint8_t(0x80 | ((c >> 12) & 0x3F)));
+      output.push(uint8_t(0x80 | ((c >> 6) & 0x3F)));
       output.push(uint8_t(0x80 | (c & 0x3F)));
     } else {
       output.push(uint8_t(0xE0 | (c >> 12)));

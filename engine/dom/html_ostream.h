@@ -32,7 +32,7 @@ class ostream {
 
 class ostream_8 : public ostream {
  public:
-  // Each UTF-16 unit is encoded on its own.
+  // Surrogate pairs become four-byte sequences; a lone surrogate keeps its three-byte form.
   void write_text(tool::wchars text) override;
   void write_ascii(tool::chars text) override;
   size_t length() const override { return size_t(output.length()); }

@@ -41,6 +41,15 @@ element* block(element* parent, uint32_t tag, int32_t white_space = html::UNDEFI
 
 }  // namespace
 
+TEST(HtmlWriter, CharactersBeyondTheBasicPlaneWriteAsOneUtf8Sequence) {
+  const char16_t text[] = {u'x', 0xD83D, 0xDE00, u'<', 0xD800, 0};  // x, U+1F600, '<', lone high surrogate
+  html::ostream_8 os;
+  os.escape = true;
+  tool::handle<node> t(new html::text(tool::wchars(text)));
+  t->emit(os, nullptr);
+  EXPECT_EQ(out8(os), "x\xF0\x9F\x98\x80&lt;\xED\xA0\x80");
+}
+
 TEST(HtmlWriter, EscapingFollowsTheFlag) {
   const char16_t* text = u"a<b&c\"d\u00A0e>";
   struct row {
