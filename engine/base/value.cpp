@@ -130,9 +130,10 @@ value::value(wchars s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind))
 }
 value::value(const char16_t* z) : value(wchars(z)) {}
 
-value value::make_null() {
+value value::make_null(uint32_t unit) {
   value v;
   v.tag_ = t_null;
+  v.unit_ = unit;
   return v;
 }
 value value::make_int(int32_t i, uint32_t unit) {
