@@ -378,8 +378,10 @@ bool selector_parser::pseudo_class(style_def& k, tool::wchars name) {
     k.attributes.push(attribute_test{ATTR_HREF, tool::ustring(), ATTR_PRESENT});
     return true;
   }
-  if (is(name, "root")) return k.state_mask |= ROOT, true;
-  if (is(name, "window-root")) return k.state_mask |= WINDOW_ROOT, true;
+  if (is(name, "root") || is(name, "window-root")) {
+    k.state_mask |= is(name, "root") ? ROOT : WINDOW_ROOT;
+    return true;
+  }
   if (is(name, "has-child-of-type") || is(name, "has-children-of-type") || is(name, "has")) {
     uint32_t& field = is(name, "has-child-of-type") ? k.child_type : k.children_type;
     if (next() != '(') {
@@ -389,10 +391,19 @@ bool selector_parser::pseudo_class(style_def& k, tool::wchars name) {
     t_.unget_token();
     return tag_in_parentheses(field);
   }
-  if (is(name, "only-child")) return k.only_child = true;
-  if (is(name, "first-of-type")) return k.first_of_type = true;
-  if (is(name, "last-of-type")) return k.last_of_type = true;
-  if (is(name, "only-of-type")) return k.only_of_type = true;
+  static constexpr struct {
+    const char* name;
+    bool style_def::*flag;
+  } structural[] = {{"only-child", &style_def::only_child},
+                    {"first-of-type", &style_def::first_of_type},
+                    {"last-of-type", &style_def::last_of_type},
+                    {"only-of-type", &style_def::only_of_type},
+                    {"has-bound-attributes", &style_def::bound_attributes}};
+  for (const auto& f : structural)
+    if (is(name, f.name)) {
+      k.*f.flag = true;
+      return true;
+    }
   if (is(name, "first-child")) {
     k.nth_child = nth_test{true, 0, 1};
     return true;
@@ -407,7 +418,6 @@ bool selector_parser::pseudo_class(style_def& k, tool::wchars name) {
   }
   if (is(name, "lang")) return name_in_parentheses(k.lang);
   if (is(name, "theme")) return name_in_parentheses(k.theme);
-  if (is(name, "has-bound-attributes")) return k.bound_attributes = true;
   if (is(name, "not")) {
     if (next() != '(' || depth_ >= max_negation_depth) return false;
     tool::handle<style_def> n(new style_def());
