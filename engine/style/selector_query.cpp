@@ -2,7 +2,7 @@
 #include "style/selector_query.h"
 #include "base/debug_output.h"
 #include "dom/element.h"
-#include "dom/element_tests.h"
+#include "dom/element_display.h"
 #include "style/css_tokenizer.h"
 #include "style/selector_match.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "dom/element.h"
-#include "dom/element_tests.h"
+#include "dom/element_display.h"
 
 namespace style_test {
 

@@ -1,4 +1,4 @@
-// Tests of an element that follow from its used style; elements implement them.
+// Display tests of an element that follow from its used style; elements implement them.
 #pragma once
 
 namespace html {
