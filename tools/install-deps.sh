@@ -10,6 +10,8 @@ packages=(
   libicu-dev
   # Peers that tests and benchmarks compare with: liblzf (block format), OpenSSL (MD5 speed).
   liblzf-dev libssl-dev
+  # RapidJSON (header-only): the JSON benchmark's peer.
+  rapidjson-dev
 )
 # QuickJS arrives through npm; a machine that already has a Node.js of its own keeps it.
 if ! command -v npm >/dev/null 2>&1; then

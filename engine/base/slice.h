@@ -134,6 +134,8 @@ inline wchars operator""_ws(const char16_t* s, size_t n) { return wchars(s, n); 
 wchars next_line(wchars& text, bool* had_terminator = nullptr);
 // Cuts at most 0x7FFF characters off the front, ending after the last '.' past the first character.
 wchars next_chunk(wchars& text);
+// White space of wide text: the C0 spaces and the Unicode space characters.
+bool is_space(char16_t c);
 // Without leading and trailing white space.
 wchars trim(wchars text);
 chars trim(chars text);

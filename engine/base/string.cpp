@@ -211,17 +211,15 @@ wchars next_chunk(wchars& text) {
   return piece;
 }
 
-namespace {
-bool is_space16(char16_t c) {
+bool is_space(char16_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
 }
-}  // namespace
 
 wchars trim(wchars text) {
-  while (text.length && is_space16(text.start[0])) ++text;
-  while (text.length && is_space16(text.start[text.length - 1])) --text.length;
+  while (text.length && is_space(text.start[0])) ++text;
+  while (text.length && is_space(text.start[text.length - 1])) --text.length;
   return text;
 }
 

@@ -1,0 +1,503 @@
+#include "base/xjson.h"
+#include <cmath>
+#include "base/datetime.h"
+#include "base/number_read.h"
+#include "base/utf.h"
+#include "base/value.h"
+#include "base/value_text.h"
+#include "base/xjson_lexer.h"
+
+namespace tool::xjson {
+
+namespace {
+
+// Where the lexer stands: line feeds before it, and characters since the last of them.
+ustring position_message(const char16_t* what, wchars before) {
+  int line = 0;
+  size_t line_start = 0;
+  for (size_t i = 0; i < before.length; ++i)
+    if (before.start[i] == u'\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  ustring m(what);
+  m += u" in line ";
+  m += int_to_wstring(line)();
+  m += u" at ";
+  m += int_to_wstring(int64_t(before.length - line_start))();
+  m += u" position";
+  return m;
+}
+
+unsigned hex_digit(char16_t c) { return c <= u'9' ? unsigned(c - u'0') : unsigned((c | 0x20) - u'a' + 10); }
+
+// #rgb, #rgba (each digit n as n * 17), #rrggbb, #rrggbbaa; the fourth number is stored as the
+// transparency byte as it stands.
+value color_value(wchars digits) {
+  unsigned part[4] = {0, 0, 0, 0};
+  switch (digits.length) {
+    case 3:
+    case 4:
+      for (size_t i = 0; i < digits.length; ++i) part[i] = hex_digit(digits.start[i]) * 17;
+      break;
+    case 6:
+    case 8:
+      for (size_t i = 0; i < digits.length / 2; ++i)
+        part[i] = hex_digit(digits.start[2 * i]) << 4 | hex_digit(digits.start[2 * i + 1]);
+      break;
+    default:
+      return value();
+  }
+  return value::make_color(uint64_t(part[0] | part[1] << 8 | part[2] << 16 | part[3] << 24));
+}
+
+// Keys repeat from record to record: one string block per distinct short key and kind serves
+// them all (strings are copy-on-write, so sharing is invisible to the holders).
+class key_cache {
+ public:
+  value make(wchars text, string_kind kind) {
+    if (text.length > 32) return value::make_string(text, kind);
+    uint32_t h = 2166136261u ^ uint32_t(kind);
+    for (char16_t c : text) h = (h ^ c) * 16777619u;
+    slot& s = slots_[h % slots];
+    if (s.kind != kind || !(s.text() == text)) {
+      s.text = ustring(text);
+      s.kind = kind;
+    }
+    return value::make_string(s.text, kind);
+  }
+
+ private:
+  static constexpr unsigned slots = 61;  // few documents have more distinct keys; small texts stay cheap
+  struct slot {
+    ustring text;
+    string_kind kind = string_kind::plain;
+  };
+  slot slots_[slots];
+};
+
+class reader {
+ public:
+  explicit reader(wchars text) : lx_(text) {}
+
+  value top() { return value_of(lx_.next()); }
+
+  // Entries gather on the stack as key, value pairs, so the map is made at its final size.
+  value map_body(bool items_only) {
+    int base = stack_.length();
+    for (;;) {
+      int t = lx_.next();
+      if (t == '}') break;
+      if (t == token_end) {
+        if (items_only) break;
+        fail();
+      }
+      stack_.push(key_of(t));
+      if (lx_.next() != ':') fail();
+      stack_.push(sequence());
+      t = lx_.next();
+      if (t == ',' || t == ';' || t == token_end) continue;
+      if (t == '}') break;
+      fail();
+    }
+    value map = value::make_map();
+    auto& args = map.get_function()->args;
+    int n = stack_.length() - base;
+    args.reserve(n / 2);
+    for (int i = base; i < base + n; i += 2) args[stack_[i]] = std::move(stack_[i + 1]);
+    stack_.size(base);
+    return map;
+  }
+
+ private:
+  [[noreturn]] void fail(const char16_t* what = u"JSON parsing error") {
+    throw parse_error(position_message(what, wchars(lx_.begin, size_t(lx_.cur - lx_.begin))));
+  }
+
+  // Each level of [ and { costs a few frames of the reader.
+  struct nesting {
+    reader& r;
+    explicit nesting(reader& r) : r(r) {
+      if (++r.depth_ > max_depth) r.fail(u"JSON nesting too deep");
+    }
+    ~nesting() { --r.depth_; }
+  };
+
+  value key_of(int t) {
+    if (t == token_string) return keys_.make(lx_.text(), string_kind::plain);
+    if (t == token_name && !is_literal_name(lx_.text())) return keys_.make(lx_.text(), string_kind::plain_narrow);
+    return value_of(t);
+  }
+
+  static bool is_literal_name(wchars name) {
+    return name == wchars(u"true") || name == wchars(u"false") || name == wchars(u"null") ||
+           name == wchars(u"undefined");
+  }
+
+  value value_of(int t) {
+    switch (t) {
+      case '[': {
+        nesting n(*this);
+        return array_body();
+      }
+      case '{': {
+        nesting n(*this);
+        return map_body(false);
+      }
+      case token_number:
+        return number(lx_.text());
+      case token_number_unit:
+        return parse_number(trim(lx_.text()));
+      case token_date: {
+        datetime dt;
+        unsigned flags = 0;
+        datetime::parse_iso(lx_.text(), dt, flags);
+        return value::make_date(dt.ticks, flags);
+      }
+      case token_color:
+        return color_value(lx_.text());
+      case token_string:
+        return value::make_string(lx_.text(), string_kind::plain);
+      case token_name: {
+        wchars name = lx_.text();
+        if (name == wchars(u"true")) return value(true);
+        if (name == wchars(u"false")) return value(false);
+        if (name == wchars(u"null")) return value::make_null();
+        if (name == wchars(u"undefined")) return value();
+        return value::make_string(name, string_kind::plain_narrow);
+      }
+      default:
+        fail();
+    }
+  }
+
+  // 32-bit integers stay ints; wider integers and all other numbers become floats.
+  static value number(wchars text) {
+    wchars rest = text;
+    int64_t n;
+    bool overflow = false;
+    if (read_integer(rest, n, &overflow)) {
+      if (rest.empty()) return n >= INT32_MIN && n <= INT32_MAX ? value(int(n)) : value::make_float(double(n));
+    } else if (!overflow) {
+      return value();
+    }
+    double x = 0;
+    rest = text;
+    to_double(rest, x);
+    return value::make_float(x);
+  }
+
+  // Values up to the next ] } ; , or the end: none is undefined, one is itself, more an array.
+  value sequence() {
+    value first;
+    value many;
+    for (int count = 0;; ++count) {
+      int t = lx_.next();
+      if (t == ']' || t == '}' || t == ';' || t == ',' || t == token_end) {
+        lx_.push_back(t);
+        return count > 1 ? many : first;
+      }
+      value v = value_of(t);
+      if (count == 0) {
+        first = std::move(v);
+      } else {
+        if (count == 1) many.push(first);
+        many.push(v);
+      }
+    }
+  }
+
+  // Items gather on the stack, so the array is made at its final size.
+  value array_body() {
+    int base = stack_.length();
+    int t = lx_.next();
+    if (t != ']' && t != token_end) {
+      for (;;) {
+        lx_.push_back(t);
+        stack_.push(sequence());
+        t = lx_.next();
+        if (t == ']') break;
+        if (t != ',' && t != ';') fail();
+        t = lx_.next();
+        if (t == ']') break;
+        if (t == token_end) fail();
+      }
+    }
+    int n = stack_.length() - base;
+    value arr = value::make_array(n);
+    array<value>& items = arr.get_array()->items;
+    for (int i = 0; i < n; ++i) items[i] = std::move(stack_[base + i]);
+    stack_.size(base);
+    return arr;
+  }
+
+  lexer lx_;
+  int depth_ = 0;
+  array<value> stack_;
+  key_cache keys_;
+};
+
+}  // namespace
+
+parse_error::parse_error(const ustring& text) : error(ustring_to_utf8(text()).c_str()), message(text) {}
+
+namespace {
+
+value report(const parse_error& e, const error_handler& on_error) {
+  if (on_error) {
+    on_error(e.message());
+    return value();
+  }
+  return value::make_string(e.message, string_kind::error);
+}
+
+}  // namespace
+
+value parse(wchars text, bool items_only, const error_handler& on_error) {
+  try {
+    reader r(text);
+    return items_only ? r.map_body(true) : r.top();
+  } catch (const parse_error& e) {
+    return report(e, on_error);
+  }
+}
+
+value parse(chars utf8, bool items_only, const error_handler& on_error) {
+  array<char16_t> text;
+  if (!u8::to_utf16(utf8, text, true))
+    return report(parse_error(position_message(u"JSON text is not valid UTF-8", text())), on_error);
+  return parse(text(), items_only, on_error);
+}
+
+// Writer
+
+namespace {
+
+bool is_name_char(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+         c == u'-';
+}
+
+// Plain strings that the reader takes back as names need no quotes in a script literal.
+bool is_bare(const value& v) {
+  if (v.units() != uint32_t(string_kind::plain_narrow)) return false;
+  wchars s = v.get_chars();
+  if (s.empty() || (s[0] >= u'0' && s[0] <= u'9') || s[0] == u'-') return false;
+  for (char16_t c : s)
+    if (!is_name_char(c)) return false;
+  return true;
+}
+
+bool is_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+}  // namespace
+
+void emitter::quoted(wchars text) {
+  static const char16_t hex[] = u"0123456789abcdef";
+  put(u'"');
+  const char16_t* p = text.start;
+  const char16_t* end = text.start + text.length;
+  while (p < end) {
+    const char16_t* run = p;
+    while (p < end && *p >= 32 && *p != u'"' && *p != u'\\' && !is_surrogate(*p)) ++p;
+    if (p > run) put(wchars(run, size_t(p - run)));
+    if (p == end) break;
+    char16_t c = *p++;
+    if (is_surrogate(c)) {
+      // A well-formed pair is written as it is; a lone half cannot be encoded, so strict JSON
+      // gets it escaped.
+      if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+        put(wchars(p - 1, 2));
+        ++p;
+        continue;
+      }
+      if (mode == script_literal) {
+        put(c);
+        continue;
+      }
+    }
+    switch (c) {
+      case u'\b': put(u"\\b"); break;
+      case u'\t': put(u"\\t"); break;
+      case u'\n': put(u"\\n"); break;
+      case u'\f': put(u"\\f"); break;
+      case u'\r': put(u"\\r"); break;
+      case u'"': put(u"\\\""); break;
+      case u'\\': put(u"\\\\"); break;
+      default: {
+        char16_t u[6] = {u'\\', u'u', hex[c >> 12], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
+        put(wchars(u, 6));
+      }
+    }
+  }
+  put(u'"');
+}
+
+void emitter::emit(const value& v) {
+  const bool json_mode = mode == json;
+  switch (v.type()) {
+    case t_undefined:
+      put(json_mode ? u"null" : u"undefined");
+      return;
+    case t_null:
+      put(u"null");
+      return;
+    case t_bool:
+      put(v.get_bool() ? wchars(u"true") : wchars(u"false"));
+      return;
+    case t_int:
+      put(int_to_wstring(v.get_int())());
+      return;
+    case t_float: {
+      double d = v.get_double();
+      if (json_mode && !std::isfinite(d)) {
+        put(u"null");  // JSON has no NaN or infinity
+        return;
+      }
+      put(float_text(d)());
+      return;
+    }
+    case t_string:
+      if (!json_mode && is_bare(v))
+        put(v.get_chars());
+      else
+        quoted(v.get_chars());
+      return;
+    case t_date: {
+      ustring text = datetime::format_iso(v.date_ticks(), v.units());
+      if (json_mode) {
+        quoted(text());
+      } else {
+        put(u"0d");
+        put(text());
+      }
+      return;
+    }
+    case t_big_int:
+      put(int_to_wstring(v.big_int())());
+      if (!json_mode) put(u'n');
+      return;
+    case t_array: {
+      put(u'[');
+      ++depth;
+      bool first = true;
+      for (const value& item : v.get_array()->items) {
+        if (!first) put(u',');
+        first = false;
+        emit(item);
+      }
+      --depth;
+      put(u']');
+      return;
+    }
+    case t_map:
+      put(u'{');
+      emit_items(v);
+      put(u'}');
+      return;
+    case t_object: {
+      value copy = v;
+      copy.resolve();
+      if (!copy.is_object()) emit(copy);
+      else if (json_mode) put(u"null");
+      return;
+    }
+    // Text forms that are no JSON literals: strict JSON gets them as strings.
+    case t_length:
+    case t_color:
+    case t_enum:
+    case t_function:
+    case t_duration:
+    case t_angle:
+      if (json_mode) {
+        quoted(value_to_text(v)());
+        return;
+      }
+      if (v.type() == t_duration || v.type() == t_angle) return;
+      put(value_to_text(v)());
+      return;
+    default:
+      if (json_mode) put(u"null");  // no text form; an empty item would break the JSON
+      return;
+  }
+}
+
+void emitter::emit_key(const value& key, int position) {
+  if (mode != json || key.is_string()) {
+    emit(key);
+    return;
+  }
+  // JSON keys are strings: a positional entry is named by its position.
+  if (key.is_undefined()) {
+    put(u'"');
+    put(int_to_wstring(position)());
+    put(u'"');
+    return;
+  }
+  quoted(value_to_text(key)());
+}
+
+void emitter::emit_items(const value& map) {
+  function_value* f = map.get_function();
+  if (!f) return;
+  ++depth;
+  bool first = true;
+  int position = 0;
+  for (const auto& e : f->args.entries()) {
+    int at = position++;
+    if (mode == json && e.value.is_undefined()) continue;
+    if (!first) put(u',');
+    first = false;
+    static const char16_t indent[] = u"\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    constexpr int most = int(sizeof(indent) / sizeof(indent[0])) - 3;
+    put(wchars(indent, size_t(2 + (depth < most ? depth : most))));
+    for (int i = most; i < depth; ++i) put(u'\t');
+    emit_key(e.key, at);
+    put(u"\t:");
+    emit(e.value);
+  }
+  --depth;
+}
+
+namespace {
+
+// About the length of a value's text, found without writing it: growing the output step by step
+// would copy it several times over.
+size_t text_size(const value& v, int depth) {
+  switch (v.type()) {
+    case t_string:
+      return v.get_chars().length + 2;
+    case t_array: {
+      size_t n = 2;
+      for (const value& item : v.get_array()->items) n += text_size(item, depth + 1) + 1;
+      return n;
+    }
+    case t_map: {
+      size_t n = 2;
+      for (const auto& e : v.get_function()->args.entries())
+        n += size_t(depth) + 6 + text_size(e.key, depth + 1) + text_size(e.value, depth + 1);
+      return n;
+    }
+    default:
+      return 12;
+  }
+}
+
+}  // namespace
+
+ustring to_text(const value& v, int mode, bool items_only) {
+  array<char16_t> out;
+  out.size(int(text_size(v, 0)));
+  out.size(0);  // the room stays
+  {
+    mem_stream_o<char16_t> stream(out);
+    emitter writer(stream, mode);
+    if (items_only && v.is_map())
+      writer.emit_items(v);
+    else
+      writer.emit(v);
+  }
+  return ustring(out());
+}
+
+}  // namespace tool::xjson

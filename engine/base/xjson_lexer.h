@@ -1,0 +1,46 @@
+// Tokens of the extended JSON text (the reader's half that knows nothing of values).
+#pragma once
+#include "base/array.h"
+#include "base/slice.h"
+
+namespace tool::xjson {
+
+// Codes below 256 are the character itself; 0 is the end of the text.
+enum token_code : int {
+  token_end = 0,
+  token_number = 256,
+  token_number_unit = 257,  // digits followed by unit letters: 10px, 5n
+  token_date = 258,
+  token_color = 259,        // the hexadecimal digits after '#'
+  token_string = 260,       // quoted or parenthesised text
+  token_name = 261,
+};
+
+class lexer {
+ public:
+  lexer(wchars text) : begin(text.start), end(text.start + text.length), cur(text.start) {}
+
+  int next();
+  // Hands the token back: the next call to next() answers it again with the same text.
+  void push_back(int token) { pushed_back = token; }
+  // The current token's text: a view into the source, or into token_text when escapes were undone.
+  wchars text() const { return token; }
+
+  const char16_t* begin;
+  const char16_t* end;
+  const char16_t* cur;
+  array<char16_t> token_text;
+  int pushed_back = 0;
+
+ private:
+  int quoted(char16_t quote);
+  int raw_text();
+  int number();
+  void take_escape(const char16_t*& p);
+  void take_date(const char16_t* from);
+  void skip_comment();
+
+  wchars token;
+};
+
+}  // namespace tool::xjson

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include "base/asset.h"
+#include "base/datetime.h"
+#include "base/utf.h"
+#include "base/value.h"
+#include "base/xjson.h"
+
+namespace {
+
+using tool::value;
+using tool::ustring;
+using tool::wchars;
+namespace xjson = tool::xjson;
+
+std::string utf8(wchars text) { return tool::u8::from_utf16(text).c_str(); }
+std::string script_text(const value& v) { return utf8(xjson::to_text(v, xjson::script_literal)()); }
+std::string json_text(const value& v) { return utf8(xjson::to_text(v, xjson::json)()); }
+
+// What the reader makes of a text, written back as a script literal (which keeps every kind).
+std::string read(const char16_t* text) {
+  ustring error;
+  value v = xjson::parse(wchars(text), false, [&](wchars m) { error = ustring(m); });
+  return error.is_empty() ? script_text(v) : "error: " + utf8(error());
+}
+
+TEST(XjsonRead, Values) {
+  struct {
+    const char16_t* text;
+    const char* literal;
+  } cases[] = {
+      {u"[1 2, 3]", "[[1,2],3]"},
+      {u"[1,]", "[1]"},
+      {u"[,1]", "[undefined,1]"},
+      {u"[", "[]"},
+      {u"{a:1 , b:'x'}", "{\r\n\ta\t:1,\r\n\tb\t:\"x\"}"},
+      {u"{a:1; b:2;}", "{\r\n\ta\t:1,\r\n\tb\t:2}"},
+      {u"{a:1, a:2}", "{\r\n\ta\t:2}"},  // a later key replaces the earlier value
+      {u"{a:1, 'a':2}", "{\r\n\ta\t:2}"},  // names and quoted keys are the same key
+      {u"{a:1,b:2,c:3,d:4,e:5,f:6,a:7}", "{\r\n\ta\t:7,\r\n\tb\t:2,\r\n\tc\t:3,\r\n\td\t:4,\r\n\te\t:5,\r\n\tf\t:6}"},
+      {u"{border: 1px solid red}", "{\r\n\tborder\t:[1px,solid,red]}"},
+      {u"{\"k\": {\"n\": [true, false, null]}}", "{\r\n\t\"k\"\t:{\r\n\t\t\"n\"\t:[true,false,null]}}"},
+      {u"[undefined, single, 'a\\u00e9\\n']", "[undefined,single,\"a\u00e9\\n\"]"},
+      {u"(a (b) c ) trailing text is ignored", "\"a (b) c\""},
+      {u"/* c */ // line\n [1 /* in */, 2] // end", "[1,2]"},
+      {u"[10px, 5n, 1.5, -3, 2e3, 1.]", "[10px,5n,1.5,-3,2000.0,1.0]"},
+      {u"[2147483647, -2147483648]", "[2147483647,-2147483648]"},
+      // Integers beyond 32 bits become floats, never wrapped ints.
+      {u"[2147483648, 4000000000, 4294967295, -2147483649]",
+       "[2147483648.0,4000000000.0,4294967295.0,-2147483649.0]"},
+      {u"0x1F", "0.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.text), c.literal) << utf8(c.text);
+}
+
+TEST(XjsonRead, TypedTokens) {
+  value wide = xjson::parse(wchars(u"99999999999999999999"));
+  ASSERT_TRUE(wide.is_float());
+  EXPECT_DOUBLE_EQ(wide.get_double(), 1e20);
+
+  value c3 = xjson::parse(wchars(u"#abc"));
+  ASSERT_TRUE(c3.is_color());
+  EXPECT_EQ(c3.color(), 0x00CCBBAAu);
+  EXPECT_EQ(xjson::parse(wchars(u"#11223344")).color(), 0x44332211u);
+  EXPECT_TRUE(xjson::parse(wchars(u"#12345")).is_undefined());
+
+  value d = xjson::parse(wchars(u"2021-05-06T10:00:00Z"));
+  ASSERT_TRUE(d.is_date());
+  EXPECT_EQ(d.units(), 0x17u);
+  tool::datetime day;
+  unsigned flags;
+  ASSERT_TRUE(tool::datetime::parse_iso(wchars(u"2021-05-06"), day, flags));
+  value d0 = xjson::parse(wchars(u"0d2021-05-06"));
+  EXPECT_EQ(d0.units(), 1u);
+  EXPECT_EQ(d0.date_ticks(), day.ticks);
+
+  value px = xjson::parse(wchars(u"10px"));
+  ASSERT_TRUE(px.is_length());
+  EXPECT_EQ(px.units(), uint32_t(tool::length_unit::px));
+  EXPECT_EQ(px.thousandths(), 10000);
+
+  value name = xjson::parse(wchars(u"single"));
+  EXPECT_EQ(name.units(), uint32_t(tool::string_kind::plain_narrow));
+  value quoted = xjson::parse(wchars(u"'single'"));
+  EXPECT_EQ(quoted.units(), uint32_t(tool::string_kind::plain));
+  EXPECT_EQ(quoted, name);
+}
+
+TEST(XjsonRead, ItemsOnly) {
+  for (const char16_t* text : {u"a:1, b:[2]", u"a:1; b:[2]}", u"a:1, b:[2],"}) {
+    value v = xjson::parse(wchars(text), true);
+    ASSERT_TRUE(v.is_map()) << utf8(text);
+    EXPECT_EQ(script_text(v), "{\r\n\ta\t:1,\r\n\tb\t:[2]}") << utf8(text);
+  }
+}
+
+TEST(XjsonRead, Errors) {
+  struct {
+    const char16_t* text;
+    const char* message;
+  } cases[] = {
+      {u"", "JSON parsing error in line 0 at 0 position"},
+      {u"{a:1 b:2}", "JSON parsing error in line 0 at 7 position"},
+      {u"{\n  \"a\": [1,\n   2", "JSON parsing error in line 2 at 4 position"},  // truncated
+      {u"{\"a\":1", "JSON parsing error in line 0 at 6 position"},
+      {u"{\"a\"", "JSON parsing error in line 0 at 4 position"},
+      {u"[1,", "JSON parsing error in line 0 at 3 position"},
+      {u"[1 2", "JSON parsing error in line 0 at 4 position"},
+      {u"}", "JSON parsing error in line 0 at 1 position"},
+      {u"[1 : 2]", "JSON parsing error in line 0 at 4 position"},
+      {u"\u00e9", "JSON parsing error in line 0 at 1 position"},
+      {u"{a:1}", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    value v = xjson::parse(wchars(c.text), false, [&](wchars m) { got = utf8(m); });
+    if (!c.message) {
+      EXPECT_EQ(got, "") << utf8(c.text);
+      continue;
+    }
+    EXPECT_EQ(got, c.message) << utf8(c.text);
+    EXPECT_TRUE(v.is_undefined());
+    // Without a handler the message comes back as an error string.
+    value e = xjson::parse(wchars(c.text));
+    EXPECT_TRUE(e.is_error_string());
+    EXPECT_EQ(utf8(e.get_chars()), c.message);
+  }
+}
+
+TEST(XjsonRead, NestingIsBounded) {
+  auto nested = [](int levels, const std::u16string& open, const std::u16string& close) {
+    std::u16string s;
+    for (int i = 0; i < levels; ++i) s += open;
+    s += u"1";
+    for (int i = 0; i < levels; ++i) s += close;
+    return s;
+  };
+  std::u16string deepest = nested(xjson::max_depth, u"[", u"]");
+  EXPECT_TRUE(xjson::parse(wchars(deepest.data(), deepest.size())).is_array());
+
+  struct {
+    std::u16string text;
+    const char* message;
+  } cases[] = {
+      {nested(xjson::max_depth + 1, u"[", u"]"), "JSON nesting too deep in line 0 at 513 position"},
+      {nested(100000, u"{a:", u"}"), "JSON nesting too deep in line 0 at 1537 position"},
+      {nested(100000, u"[{", u""), "JSON nesting too deep in line 0 at 513 position"},
+  };
+  for (const auto& c : cases) {
+    value v = xjson::parse(wchars(c.text.data(), c.text.size()));
+    EXPECT_EQ(utf8(v.get_chars()), c.message);
+  }
+}
+
+TEST(XjsonRead, Utf8Input) {
+  struct {
+    std::string text;
+    const char* result;
+  } cases[] = {
+      {"{\"a\": \"\xc3\xa9\"}", "{\r\n\t\"a\"\t:\"\xc3\xa9\"}"},
+      {"{\"a\": \"\xff\"}", "error: JSON text is not valid UTF-8 in line 0 at 7 position"},
+      {"[1,\n\"\xc3", "error: JSON text is not valid UTF-8 in line 1 at 1 position"},    // truncated sequence
+      {"\"\xc0\xaf\"", "error: JSON text is not valid UTF-8 in line 0 at 1 position"},  // overlong '/'
+      {"\"\xed\xa0\x80\"", "error: JSON text is not valid UTF-8 in line 0 at 1 position"},  // encoded surrogate
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    value v = xjson::parse(tool::chars(c.text.data(), c.text.size()), false,
+                           [&](wchars m) { got = "error: " + utf8(m); });
+    if (got.empty()) got = script_text(v);
+    EXPECT_EQ(got, c.result);
+  }
+}
+
+TEST(XjsonWrite, Maps) {
+  value m;
+  m.set_prop("a", value());
+  m.set_prop("b", value(1));
+  EXPECT_EQ(json_text(m), "{\r\n\t\"b\"\t:1}");
+  EXPECT_EQ(script_text(m), "{\r\n\ta\t:undefined,\r\n\tb\t:1}");
+  EXPECT_EQ(utf8(xjson::to_text(m, xjson::json, true)()), "\r\n\t\"b\"\t:1");
+
+  // Each level indents one tab deeper, however deep.
+  std::u16string deep;
+  for (int i = 0; i < 20; ++i) deep += u"{a:";
+  deep += u"1" + std::u16string(20, u'}');
+  std::string text = script_text(xjson::parse(wchars(deep.data(), deep.size())));
+  EXPECT_NE(text.find("\r\n" + std::string(20, '\t') + "a\t:1}"), std::string::npos);
+  EXPECT_EQ(text.find(std::string(21, '\t')), std::string::npos);
+
+  // Strict JSON keys are strings: other keys are written as their text, positions as numbers.
+  value k;
+  k.set_entry(value(7), value(true));
+  k.set_entry(value(), value(2));
+  EXPECT_EQ(json_text(k), "{\r\n\t\"7\"\t:true,\r\n\t\"1\"\t:2}");
+  EXPECT_EQ(script_text(k), "{\r\n\t7\t:true,\r\n\tundefined\t:2}");
+}
+
+TEST(XjsonWrite, Strings) {
+  using tool::string_kind;
+  const char16_t lone[] = {u'a', 0xD800, u'b', 0xD83D, 0xDE00, 0xDC00, 0};
+  struct {
+    value v;
+    const char* json;
+    const char* script;
+  } cases[] = {
+      {value::make_string(wchars(u"abc"), string_kind::plain_narrow), "\"abc\"", "abc"},
+      {value::make_string(wchars(u"abc"), string_kind::plain), "\"abc\"", "\"abc\""},
+      {value::make_string(wchars(u""), string_kind::plain_narrow), "\"\"", "\"\""},
+      {value::make_string(wchars(u"1a"), string_kind::plain_narrow), "\"1a\"", "\"1a\""},
+      {value::make_string(wchars(u"-a"), string_kind::plain_narrow), "\"-a\"", "\"-a\""},
+      {value::make_string(wchars(u"a b"), string_kind::plain_narrow), "\"a b\"", "\"a b\""},
+      {value(u"q\"b\\s\b\t\n\f\r\x01\x1f\u00e9"), "\"q\\\"b\\\\s\\b\\t\\n\\f\\r\\u0001\\u001f\u00e9\"",
+       "\"q\\\"b\\\\s\\b\\t\\n\\f\\r\\u0001\\u001f\u00e9\""},
+      // A lone surrogate cannot be encoded: strict JSON escapes it, a pair stays as it is.
+      {value(lone), "\"a\\ud800b\xf0\x9f\x98\x80\\udc00\"", "\"a\xed\xa0\x80" "b\xf0\x9f\x98\x80\xed\xb0\x80\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_text(c.v), c.json);
+    EXPECT_EQ(script_text(c.v), c.script);
+  }
+}
+
+TEST(XjsonWrite, NumbersAndDates) {
+  value date = xjson::parse(wchars(u"2021-05-06"));
+  struct {
+    value v;
+    const char* json;
+    const char* script;
+  } cases[] = {
+      {value(1.5), "1.5", "1.5"},
+      {value(3.0), "3.0", "3.0"},
+      {value::make_float(std::nan("")), "null", nullptr},
+      {value::make_float(-HUGE_VAL), "null", nullptr},
+      {value::make_big_int(-5), "-5", "-5n"},
+      {value::make_big_int(INT64_MIN), "-9223372036854775808", "-9223372036854775808n"},
+      {date, "\"2021-05-06\"", "0d2021-05-06"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_text(c.v), c.json);
+    if (c.script) {
+      EXPECT_EQ(script_text(c.v), c.script);
+    }
+  }
+}
+
+TEST(XjsonWrite, ScriptLiteralReadsBack) {
+  const char16_t* text =
+      u"{name:box, size:[10px, 0.5em], n:12n, at:0d2021-05-06, when:undefined, "
+      u"\"odd key\":\"x\\ty\"}";
+  value v = xjson::parse(wchars(text));
+  ASSERT_TRUE(v.is_map());
+  ustring again = xjson::to_text(v, xjson::script_literal);
+  EXPECT_EQ(xjson::parse(again()), v) << utf8(again());
+}
+
+// Fakes of the kinds that live outside the base library.
+class fake_object : public tool::object_proxy {
+ public:
+  bool isolate(value& out) override {
+    out.set_prop("from", value(u"script"));
+    return true;
+  }
+};
+class fake_native : public tool::object {};
+class fake_asset : public halvir::om::asset<fake_asset> {};
+const tool::enum_descriptor::entry fruit_entries[] = {{1, u"apple"}};
+const tool::enum_descriptor fruit = {fruit_entries, 1};
+
+// One value of every kind, as an array and as a map.
+value every_kind() {
+  auto* f = new tool::function_value(ustring(u"rgb"));
+  f->args[value()] = value(1);
+  f->args[value(u"x")] = value::make_length(2, tool::length_unit::px);
+  const uint8_t raw[] = {1, 2};
+  value items[] = {
+      value(),
+      value::make_null(),
+      value(true),
+      value(-7),
+      value(0.25),
+      value(u"text \"quoted\"\n"),
+      xjson::parse(wchars(u"2021-05-06T10:00:00Z")),
+      value::make_big_int(1LL << 40),
+      value::make_length(12.5, tool::length_unit::px),
+      xjson::parse(wchars(u"[1, [2]]")),
+      xjson::parse(wchars(u"{a:1, b:{c:2}}")),
+      value::make_function(f),
+      value::make_bytes(tool::bytes(raw, 2)),
+      value::make_object(new fake_object),
+      value::make_native(new fake_native),
+      value::make_resource(new tool::resource),
+      value::make_range(1, 5),
+      value::make_duration(1.5),
+      value::make_angle(0.5, 1),
+      value::color_from_argb(0x80102030),
+      value::make_enum(&fruit, 1),
+      value::make_asset(new fake_asset),
+      value::make_keyword(tool::length_keyword::automatic),
+      value::make_float(std::nan("")),
+      value::make_float(HUGE_VAL),
+      value::make_enum(&fruit, 9),
+  };
+  value all = value::make_array(tool::slice<value>(items, sizeof(items) / sizeof(items[0])));
+  value map;
+  for (int i = 0; i < int(sizeof(items) / sizeof(items[0])); ++i) map.set_entry(value(i), items[i]);
+  map.set_entry(value(), value(u"positional"));
+  map.set_entry(value(u"all"), all);
+  return map;
+}
+
+// Feeds the texts to Python's JSON reader, made strict about NaN and Infinity too, in one run
+// (starting Python is slow); "1" or "0" per text.
+std::string python_verdicts(const std::vector<std::string>& texts) {
+  char path[] = "/tmp/xjson_strict_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return "";
+  std::string all;
+  for (const std::string& t : texts) all += t + '\0';
+  bool written = write(fd, all.data(), all.size()) == ssize_t(all.size());
+  close(fd);
+  std::string verdicts;
+  std::string command =
+      "python3 -c \"import json,sys\n"
+      "def strict(c): raise ValueError(c)\n"
+      "for t in sys.stdin.buffer.read().split(b'\\0')[:-1]:\n"
+      "  try: json.loads(t.decode('utf-8'), parse_constant=strict); print(1, end='')\n"
+      "  except ValueError: print(0, end='')\n"
+      "\" < " + std::string(path);
+  if (FILE* p = written ? popen(command.c_str(), "r") : nullptr) {
+    char buffer[64];
+    while (size_t n = fread(buffer, 1, sizeof(buffer), p)) verdicts.append(buffer, n);
+    pclose(p);
+  }
+  unlink(path);
+  return verdicts;
+}
+
+TEST(XjsonWrite, StrictJsonOfEveryKind) {
+  value all = every_kind();
+  std::string text = json_text(all);
+  // Items without a text form are null, so no item is ever left empty.
+  EXPECT_EQ(text.find(",,"), std::string::npos);
+  EXPECT_EQ(text.find("[,"), std::string::npos);
+  EXPECT_EQ(text.find(",]"), std::string::npos);
+  EXPECT_NE(text.find("\"12.5px\""), std::string::npos);
+  EXPECT_NE(text.find("\"apple\""), std::string::npos);
+  EXPECT_NE(text.find("\"from\"\t:\"script\""), std::string::npos);
+
+  // Strict JSON reads back through our own reader as well.
+  value back = xjson::parse(tool::chars(text.data(), text.size()));
+  EXPECT_TRUE(back.is_map()) << text;
+
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is absent";
+  // The last two show that the check itself is strict.
+  EXPECT_EQ(python_verdicts({text, "[1,,2]", "[NaN]"}), "100") << text;
+}
+
+}  // namespace
