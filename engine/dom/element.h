@@ -32,6 +32,17 @@ class style_provider {
   ~style_provider() = default;
 };
 
+// How an element answers its effective state word.
+class state_provider {
+ public:
+  // The stored state with the derived bits; `full` recomputes the inherited disabled and
+  // read-only bits as well.
+  virtual element_state get_state(bool full) const = 0;
+
+ protected:
+  ~state_provider() = default;
+};
+
 using element_visitor = std::function<bool(element*)>;
 
 // A run-time CSS variable of an element.

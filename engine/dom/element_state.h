@@ -81,15 +81,4 @@ constexpr uint32_t FOLLOWING_SIBLING_MATCHED = 0x40;  // a following sibling's s
 constexpr uint32_t LAYOUT_PENDING = 0x180;
 }  // namespace element_flags
 
-// How an element answers its effective state word: the stored word together with the states that
-// follow from its content, its place in the tree and, when `full`, the disabled and read-only
-// states of its ancestors.
-class state_provider {
- public:
-  virtual element_state get_state(bool full) = 0;
-
- protected:
-  ~state_provider() = default;
-};
-
 }  // namespace html

@@ -21,7 +21,7 @@ int32_t box_kind(const element* e) {
 element* box_owner(const element* e) { return e->parent_ptr(); }
 
 element_state effective_state(element* e, bool full) {
-  if (auto* provider = dynamic_cast<state_provider*>(e)) return provider->get_state(full);
+  if (auto* provider = dynamic_cast<const state_provider*>(e)) return provider->get_state(full);
   return e->state;
 }
 

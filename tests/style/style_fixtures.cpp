@@ -112,7 +112,7 @@ void capture_output(void* param, unsigned, unsigned, const char16_t* text, unsig
 
 std::string name(html::element* e) { return name_of(e); }
 
-html::element_state test_element::get_state(bool full) {
+html::element_state test_element::get_state(bool full) const {
   html::element_state w = state;
   if (is_document()) w |= html::state_bits::ROOT;
   if (full)

@@ -15,7 +15,7 @@ namespace style_test {
 class test_element : public html::element, public html::state_provider, public html::visibility_provider {
  public:
   explicit test_element(uint32_t tag) : html::element(tag) {}
-  html::element_state get_state(bool full) override;
+  html::element_state get_state(bool full) const override;
   bool is_visible(html::view*) override { return !hidden; }
   bool hidden = false;
 };
