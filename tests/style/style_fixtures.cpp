@@ -1,6 +1,7 @@
 #include "style_fixtures.h"
 #include <gtest/gtest.h>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 #include "base/debug_output.h"
 #include "base/symbol_table.h"
