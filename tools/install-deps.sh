@@ -8,10 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # ICU: only the generator of the Unicode tables (tools/) builds against it.
   libicu-dev
-  # Peers that tests and benchmarks compare with: liblzf (block format), OpenSSL (MD5 speed).
-  liblzf-dev libssl-dev
-  # RapidJSON (header-only): the JSON benchmark's peer.
-  rapidjson-dev
+  # Peers that tests and benchmarks compare with: liblzf (block format), OpenSSL (MD5 speed),
+  # libxml2 (HTML scanning speed), RapidJSON (header-only, JSON speed).
+  liblzf-dev libssl-dev libxml2-dev rapidjson-dev
 )
 # QuickJS arrives through npm; a machine that already has a Node.js of its own keeps it.
 if ! command -v npm >/dev/null 2>&1; then

@@ -56,7 +56,13 @@ class array {
   static void move_items(T* dst, const T* src, size_t n) {
     if (n == 0 || dst == src) return;
     if constexpr (plain) {
+      // GCC 12 at -O2 reasons about the block's flexible item storage as if it were empty and warns
+      // on every inlined copy; the bounds are checked by the callers above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
       std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
+#pragma GCC diagnostic pop
     } else if (dst < src) {
       for (size_t i = 0; i < n; ++i) dst[i] = src[i];
     } else {

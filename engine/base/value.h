@@ -188,6 +188,9 @@ class value {
 
   value_type type() const { return value_type(tag_); }
   uint32_t units() const { return unit_; }
+  // Marks a value with a unit word of the caller's (the expression language's closures and cancel
+  // value are a resource and a null with units of their own).
+  void set_units(uint32_t unit) { unit_ = unit; }
   uint64_t payload_bits() const;
 
   bool is_undefined() const { return tag_ == t_undefined; }

@@ -1,6 +1,6 @@
 // Failure injection: tests tell the layer to fail a named call, so the callers' fallback paths run.
 //
-// Calls that consult it (by their Windows name): MultiByteToWideChar, WideCharToMultiByte,
+// Calls that consult it (by their Windows name): MultiByteToWideChar, WideCharToMultiByte, GetCPInfo,
 // TlsAlloc, CoCreateGuid, CreateFileW, CreateFileMappingW, MapViewOfFile, GetFinalPathNameByHandleW.
 // An injected failure returns the call's failure value with the given last error.
 #pragma once

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "sys/fail.h"
 #include "sys/kernel/error.h"
 #include "sys/nls/codepage.h"
 
@@ -309,6 +310,53 @@ TEST(CodePages, ConvertersAreNotSharedBetweenThreads) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+struct cpinfo_case {
+  UINT cp;
+  UINT max_char_size;
+  BYTE default_char;
+  std::vector<BYTE> lead_bytes;  // ranges as the call lists them, without the closing 0 pair
+};
+
+TEST(GetCPInfo, ReportsCharacterSizesAndLeadBytes) {
+  const cpinfo_case cases[] = {
+      {1252, 1, '?', {}},
+      {1251, 1, '?', {}},
+      {37, 1, 0x6F, {}},  // EBCDIC's question mark
+      {932, 2, '?', {0x81, 0x9F, 0xE0, 0xFC}},
+      {54936, 4, '?', {0x81, 0xFE}},
+      {50220, 5, '?', {}},
+      {CP_UTF8, 4, '?', {}},
+      {CP_ACP, 4, '?', {}},
+      {CP_UTF7, 5, '?', {}},
+      {1201, 2, '?', {}},
+  };
+  for (const cpinfo_case& c : cases) {
+    SCOPED_TRACE(c.cp);
+    CPINFO info;
+    ASSERT_TRUE(GetCPInfo(c.cp, &info));
+    EXPECT_EQ(info.MaxCharSize, c.max_char_size);
+    EXPECT_EQ(info.DefaultChar[0], c.default_char);
+    std::vector<BYTE> lead;
+    for (size_t i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i]; i += 2) {
+      lead.push_back(info.LeadByte[i]);
+      lead.push_back(info.LeadByte[i + 1]);
+    }
+    EXPECT_EQ(lead, c.lead_bytes);
+  }
+}
+
+TEST(GetCPInfo, FailsForUnknownCodePagesAndOnRequest) {
+  CPINFO info;
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(GetCPInfo(12345, &info));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(GetCPInfo(1252, nullptr));
+  sys::fail_next("GetCPInfo", ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_FALSE(GetCPInfo(1252, &info));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_TRUE(GetCPInfo(1252, &info));
 }
 
 }  // namespace

@@ -341,6 +341,63 @@ BOOL WINAPI IsValidCodePage(UINT code_page) {
   return t_iconv.get(code_page, false) != k_no_iconv && t_iconv.get(code_page, true) != k_no_iconv;
 }
 
+BOOL WINAPI GetCPInfo(UINT code_page, LPCPINFO info) {
+  if (sys::injected_failure("GetCPInfo")) return FALSE;
+  if (!info) return fail(ERROR_INVALID_PARAMETER);
+  UINT cp = resolve(code_page);
+  CPINFO r = {};
+  r.DefaultChar[0] = '?';
+  switch (cp) {
+    case CP_UTF8:
+    case 12000:
+    case 12001: r.MaxCharSize = 4; break;
+    case 1200:
+    case 1201: r.MaxCharSize = 2; break;
+    case CP_UTF7: r.MaxCharSize = 5; break;
+    default: {
+      // The default character is what '?' encodes to (0x6F in EBCDIC pages).
+      iconv_t enc = t_iconv.get(cp, true);
+      if (enc == k_no_iconv) return fail(ERROR_INVALID_PARAMETER);
+      char16_t question = u'?';
+      char* in = reinterpret_cast<char*>(&question);
+      size_t in_left = sizeof question;
+      char out[4];
+      char* o = out;
+      size_t o_left = sizeof out;
+      if (iconv(enc, &in, &in_left, &o, &o_left) != static_cast<size_t>(-1) && o - out == 1)
+        r.DefaultChar[0] = static_cast<BYTE>(out[0]);
+      // A lead byte is one that iconv finds incomplete on its own.
+      iconv_t dec = t_iconv.get(cp, false);
+      if (dec == k_no_iconv) return fail(ERROR_INVALID_PARAMETER);
+      bool lead[256] = {};
+      bool any_lead = false;
+      for (unsigned b = 0x80; b < 0x100; ++b) {
+        iconv(dec, nullptr, nullptr, nullptr, nullptr);
+        char byte = static_cast<char>(b);
+        char16_t unit[4];
+        char* bi = &byte;
+        size_t bi_left = 1;
+        char* uo = reinterpret_cast<char*>(unit);
+        size_t uo_left = sizeof unit;
+        if (iconv(dec, &bi, &bi_left, &uo, &uo_left) == static_cast<size_t>(-1) && errno == EINVAL)
+          lead[b] = any_lead = true;
+      }
+      size_t n = 0;
+      for (unsigned b = 0x80; b < 0x100 && n + 2 < MAX_LEADBYTES; ++b) {
+        if (!lead[b]) continue;
+        unsigned last = b;
+        while (last + 1 < 0x100 && lead[last + 1]) ++last;
+        r.LeadByte[n++] = static_cast<BYTE>(b);
+        r.LeadByte[n++] = static_cast<BYTE>(last);
+        b = last;
+      }
+      r.MaxCharSize = takes_no_flags(cp) ? 5 : cp == 54936 ? 4 : any_lead ? 2 : 1;
+    }
+  }
+  *info = r;
+  return TRUE;
+}
+
 int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR src, int src_length, LPWSTR dst,
                                int dst_length) {
   if (sys::injected_failure("MultiByteToWideChar")) return 0;

@@ -16,6 +16,16 @@ inline constexpr UINT CP_SYMBOL = 42;
 inline constexpr UINT CP_UTF7 = 65000;
 inline constexpr UINT CP_UTF8 = 65001;
 
+inline constexpr UINT MAX_LEADBYTES = 12;
+inline constexpr UINT MAX_DEFAULTCHAR = 2;
+
+struct CPINFO {
+  UINT MaxCharSize;                  // longest character in bytes
+  BYTE DefaultChar[MAX_DEFAULTCHAR];  // what unmappable characters become
+  BYTE LeadByte[MAX_LEADBYTES];       // pairs of first and last lead byte, ended by a 0 pair
+};
+typedef CPINFO* LPCPINFO;
+
 inline constexpr DWORD MB_PRECOMPOSED = 0x00000001;
 inline constexpr DWORD MB_COMPOSITE = 0x00000002;
 inline constexpr DWORD MB_USEGLYPHCHARS = 0x00000004;
@@ -32,6 +42,8 @@ UINT WINAPI GetACP();
 UINT WINAPI GetOEMCP();
 // True for code page numbers that convert here; CP_ACP and the other aliases are not numbers.
 BOOL WINAPI IsValidCodePage(UINT code_page);
+// Fails with ERROR_INVALID_PARAMETER for a code page that does not convert here.
+BOOL WINAPI GetCPInfo(UINT code_page, LPCPINFO info);
 
 // Length -1 means zero-terminated, and the terminator is converted and counted. A destination
 // size of 0 asks for the needed size. Failures return 0 and set the last error:

@@ -1,0 +1,174 @@
+// htmldump: shows what the engine makes of an HTML file, for developers.
+//
+//   htmldump --tokens [--charset NAME] FILE   the scanner's tokens, one a line
+//
+// Each line gives the input line where the token ended, the token kind, its name and its text.
+// Raw-text elements (script, style, ...) are read as the tree builder reads them; "<!ENTITY"
+// definitions are kept and answer later references, as a document's entity table does.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+#include "base/utf.h"
+#include "dom/markup_scanner.h"
+#include "dom/name_tables.h"
+#include "dom/tag_table.h"
+
+namespace {
+
+using html::markup::scanner;
+
+std::string quoted(tool::wchars text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.length; ++i) {
+    char16_t c = text[i];
+    size_t n = 1;
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      n = 2;  // a whole pair is one character
+    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF)) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(c));
+      out += buf;
+      continue;
+    }
+    tool::string s = tool::u8::from_utf16(text.sub(i, i + n));
+    out.append(s.chars(), s.length());
+    i += n - 1;
+  }
+  return out + "\"";
+}
+
+std::string text_of(tool::chars name) { return std::string(name.start, name.length); }
+
+const char* kind_name(int kind) {
+  switch (kind) {
+    case scanner::tk_error: return "error";
+    case scanner::tk_tag_start: return "start";
+    case scanner::tk_tag_end: return "end";
+    case scanner::tk_head_end: return "head-end";
+    case scanner::tk_empty_end: return "empty-end";
+    case scanner::tk_attribute: return "attribute";
+    case scanner::tk_text: return "text";
+    case scanner::tk_comment: return "comment";
+    case scanner::tk_cdata: return "cdata";
+    case scanner::tk_pi: return "pi";
+    case scanner::tk_doctype: return "doctype";
+    case scanner::tk_entity: return "entity";
+    default: return "end";
+  }
+}
+
+// The selection markers the reader would take with this token.
+std::string markers(scanner& s, int kind) {
+  std::string out;
+  if (kind == scanner::tk_text) {
+    if (s.start_marker_offset != scanner::no_offset) out += " [start@" + std::to_string(s.start_marker_offset) + "]";
+    if (s.end_marker_offset != scanner::no_offset) out += " [end@" + std::to_string(s.end_marker_offset) + "]";
+    s.start_marker_offset = s.end_marker_offset = scanner::no_offset;
+  } else if (kind == scanner::tk_tag_start || kind == scanner::tk_tag_end) {
+    if (s.start_marker_pending) out += " [start]";
+    if (s.end_marker_pending) out += " [end]";
+    s.start_marker_pending = s.end_marker_pending = false;
+  }
+  return out;
+}
+
+void print(const html::istream& in, int kind, const std::string& detail) {
+  if (detail.empty())
+    std::printf("%5d %3d %s\n", in.line(), kind, kind_name(kind));
+  else
+    std::printf("%5d %3d %-9s %s\n", in.line(), kind, kind_name(kind), detail.c_str());
+}
+
+int dump_tokens(const std::vector<uint8_t>& data, const char* file, const char* charset) {
+  html::build_name_tables(true);
+  html::istream in(tool::bytes(data.data(), data.size()), tool::string(file));
+  if (charset) in.set_code_page(charset);
+
+  std::map<std::string, std::u16string> entities;
+  std::string defined;
+  auto definer = [&](tool::chars name, tool::wchars value) {
+    defined = text_of(name) + " = " + quoted(value);
+    entities[text_of(name)] = std::u16string(value.start, value.length);
+  };
+  auto resolver = [&](tool::chars name, tool::stream_o<char16_t>& sink) {
+    auto it = entities.find(text_of(name));
+    if (it == entities.end()) return false;
+    sink.write(it->second.data(), it->second.size());
+    return true;
+  };
+  scanner s(in, resolver, definer);
+
+  std::string tag;
+  for (;;) {
+    int kind = s.next_token();
+    if (kind == scanner::tk_end) break;
+    std::string detail;
+    switch (kind) {
+      case scanner::tk_tag_start:
+        tag = text_of(s.tag_name());
+        detail = tag;
+        break;
+      case scanner::tk_tag_end: detail = text_of(s.tag_name()); break;
+      case scanner::tk_attribute: detail = text_of(s.attribute_name()) + " = " + quoted(s.token_text()); break;
+      case scanner::tk_text:
+      case scanner::tk_comment:
+      case scanner::tk_cdata:
+      case scanner::tk_pi:
+      case scanner::tk_doctype: detail = quoted(s.token_text()); break;
+      case scanner::tk_entity: detail = defined; break;
+      default: break;
+    }
+    print(in, kind, detail + markers(s, kind));
+    if (kind == scanner::tk_head_end && html::tag::content_kind(html::tag::symbol_of_chars(tool::chars(
+                                            tag.data(), tag.size()))) == html::tag::KIND_RAW_TEXT) {
+      tool::ustring end = tool::ustring(u"</") + tool::u8::to_ustring(tool::chars(tag.data(), tag.size())) + u">";
+      if (s.read_raw_text(end()) != scanner::tk_cdata) break;  // the input ended inside it
+      print(in, scanner::tk_cdata, quoted(s.token_text()));
+    }
+  }
+  print(in, scanner::tk_end, "");
+  return 0;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: htmldump --tokens [--charset NAME] FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool tokens = false;
+  const char* charset = nullptr;
+  const char* file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--tokens") == 0)
+      tokens = true;
+    else if (std::strcmp(argv[i], "--charset") == 0 && i + 1 < argc)
+      charset = argv[++i];
+    else if (argv[i][0] == '-' || file)
+      return usage();
+    else
+      file = argv[i];
+  }
+  if (!tokens || !file) return usage();
+  std::ifstream f(file, std::ios::binary);
+  if (!f) {
+    std::fprintf(stderr, "htmldump: cannot read %s\n", file);
+    return 1;
+  }
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return dump_tokens(data, file, charset);
+}
