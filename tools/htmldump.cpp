@@ -1,6 +1,7 @@
 // htmldump: shows what the engine makes of an HTML file, for developers.
 //
 //   htmldump --tokens [--charset NAME] FILE   the scanner's tokens, one a line
+//   htmldump --tree [--charset NAME] FILE     the tree the parser builds, with its warnings
 //
 // Each line gives the input line where the token ended, the token kind, its name and its text.
 // Raw-text elements (script, style, ...) are read as the tree builder reads them; "<!ENTITY"
@@ -12,8 +13,12 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "base/debug_output.h"
 #include "base/utf.h"
+#include "dom/element.h"
+#include "dom/html_parse.h"
 #include "dom/markup_scanner.h"
+#include "dom/tree_dump.h"
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
 
@@ -142,20 +147,69 @@ int dump_tokens(const std::vector<uint8_t>& data, const char* file, const char* 
   return 0;
 }
 
+// The document side of a parse: entity definitions answer later references.
+class dump_host : public html::markup::document_host {
+ public:
+  explicit dump_host(const char* url) : url_(url) {}
+  tool::string document_url() override { return url_; }
+  bool resolve_entity(tool::chars name, tool::ustring& out) override {
+    auto it = entities_.find(text_of(name));
+    if (it == entities_.end()) return false;
+    out = tool::ustring(tool::wchars(it->second.data(), it->second.size()));
+    return true;
+  }
+  void define_entity(tool::chars name, tool::wchars value) override {
+    entities_[text_of(name)] = std::u16string(value.start, value.length);
+  }
+  uint32_t next_style_unit() override { return ++style_units_; }
+  void style_element(html::element*) override {}
+
+ private:
+  tool::string url_;
+  std::map<std::string, std::u16string> entities_;
+  uint32_t style_units_ = 0;
+};
+
+void print_warning(void*, unsigned, unsigned, const char16_t* text, unsigned length) {
+  tool::string s = tool::u8::from_utf16(tool::wchars(text, length));
+  std::printf("warning: %s", s.c_str());
+}
+
+int dump_tree(const std::vector<uint8_t>& data, const char* file, const char* charset) {
+  html::build_name_tables(true);
+  html::istream in(tool::bytes(data.data(), data.size()), tool::string(file));
+  if (charset) in.set_code_page(charset);
+  // the root of a document that has no markup root of its own writes its content only
+  tool::handle<html::element> doc(new html::element(html::TAG_HTML));
+  doc->flags |= html::element_flags::SYNTHETIC;
+  dump_host host(file);
+  tool::set_debug_output(&print_warning, nullptr);
+  html::parse_result result = html::parse_html(nullptr, in, doc, &host);
+  tool::set_debug_output(&tool::default_debug_output, nullptr);
+  if (result.has_root) {
+    std::fputs(html::dump_tree(doc, true).c_str(), stdout);
+  } else {
+    for (const tool::handle<html::node>& n : result.nodes) std::fputs(html::dump_tree(n, true).c_str(), stdout);
+  }
+  return 0;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: htmldump --tokens [--charset NAME] FILE\n");
+  std::fprintf(stderr, "usage: htmldump --tokens|--tree [--charset NAME] FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool tokens = false;
+  bool tokens = false, tree = false;
   const char* charset = nullptr;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--tokens") == 0)
       tokens = true;
+    else if (std::strcmp(argv[i], "--tree") == 0)
+      tree = true;
     else if (std::strcmp(argv[i], "--charset") == 0 && i + 1 < argc)
       charset = argv[++i];
     else if (argv[i][0] == '-' || file)
@@ -163,12 +217,12 @@ int main(int argc, char** argv) {
     else
       file = argv[i];
   }
-  if (!tokens || !file) return usage();
+  if (tokens == tree || !file) return usage();
   std::ifstream f(file, std::ios::binary);
   if (!f) {
     std::fprintf(stderr, "htmldump: cannot read %s\n", file);
     return 1;
   }
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  return dump_tokens(data, file, charset);
+  return tree ? dump_tree(data, file, charset) : dump_tokens(data, file, charset);
 }

@@ -9,8 +9,8 @@ packages=(
   # ICU: only the generator of the Unicode tables (tools/) builds against it.
   libicu-dev
   # Peers that tests and benchmarks compare with: liblzf (block format), OpenSSL (MD5 speed),
-  # libxml2 (HTML scanning speed), RapidJSON (header-only, JSON speed).
-  liblzf-dev libssl-dev libxml2-dev rapidjson-dev
+  # libxml2 (HTML scanning speed), gumbo (HTML parsing speed), RapidJSON (header-only, JSON speed).
+  liblzf-dev libssl-dev libxml2-dev libgumbo-dev rapidjson-dev
 )
 # QuickJS arrives through npm; a machine that already has a Node.js of its own keeps it.
 if ! command -v npm >/dev/null 2>&1; then

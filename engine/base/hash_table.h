@@ -64,6 +64,17 @@ class hash_table {
   const V& operator[](int index) const { return values_[index]; }
   slice<V> values() const { return values_(); }
 
+  // Offers each (key, value) to fn in index order, that is in the order the keys were added.
+  template <typename F>
+  void each(const F& fn) const {
+    array<const K*> keys;
+    keys.size(values_.length());
+    for (unsigned b = 0; b < bucket_count_; ++b)
+      for (const slot& s : buckets_[b]) keys[int(s.index)] = &s.key;
+    for (int i = 0, n = values_.length(); i < n; ++i)
+      if (keys[i]) fn(*keys[i], values_[i]);
+  }
+
   // Empties every bucket and releases every value.
   void clear() {
     for (unsigned b = 0; b < bucket_count_; ++b) buckets_[b].clear();

@@ -149,7 +149,7 @@ class value {
   value(const char16_t* z);
   value(const void*) = delete;  // no silent pointer-to-bool
 
-  // The unit word carries a keyword in style values: 0xFFFF inherit, 45038 none, 45039 auto.
+  // The unit word 0xFFFF marks the "inherit" null of style fields.
   static value make_null(uint32_t unit = 0);
   static value make_int(int32_t i, uint32_t unit = 0);
   static value make_float(double d);

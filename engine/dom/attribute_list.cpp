@@ -75,6 +75,27 @@ int32_t attribute_list::cell_spacing() const {
   return i >= 0 && tool::to_int(v, n) ? n : -32768;
 }
 
+int32_t attribute_list::get_int(uint32_t name, int32_t default_value) const {
+  int i = index_of(name);
+  int32_t n = 0;
+  tool::wchars v = i >= 0 ? entries[i].value() : tool::wchars();
+  return i >= 0 && tool::to_int(v, n) ? n : default_value;
+}
+
+tool::value value_from_text(const tool::ustring& text, text_value_kind kind) {
+  if (kind == text_value_kind::automatic || kind == text_value_kind::integer) {
+    tool::wchars v = text();
+    int32_t n = 0;
+    if (v.length && v[0] != u' ' && tool::to_int(v, n) && v.length == 0) return tool::value(int(n));
+  }
+  if (kind == text_value_kind::automatic || kind == text_value_kind::number) {
+    tool::wchars v = text();
+    double d = 0;
+    if (v.length && v[0] != u' ' && tool::to_double(v, d) && v.length == 0) return tool::value(d);
+  }
+  return tool::value(text);
+}
+
 void attribute_list::rebuild_class_names(const tool::ustring& value) {
   class_names_.clear();
   tool::wchars v = value();

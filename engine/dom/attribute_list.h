@@ -4,8 +4,11 @@
 #include <cstdint>
 #include "base/array.h"
 #include "base/string.h"
+#include "base/value.h"
 
 namespace html {
+
+class ostream;
 
 class attribute_list {
  public:
@@ -33,6 +36,8 @@ class attribute_list {
   uint8_t get_tristate(uint32_t name) const;
   // The "cellspacing" value as a decimal integer; -32768 when absent or not a number.
   int32_t cell_spacing() const;
+  // The value read as a leading decimal integer; the default when absent or not a number.
+  int32_t get_int(uint32_t name, int32_t default_value) const;
 
   // True when the list changed.
   bool set(uint32_t name, const tool::ustring& value);
@@ -45,6 +50,8 @@ class attribute_list {
   friend bool differs(const attribute_list& a, const attribute_list& b);
 
   int index_of(uint32_t name) const;
+  // ' name="value"' for each attribute in order; an empty value as the bare name.
+  void emit(ostream& os) const;
   const tool::array<tool::wchars>& class_names() const { return class_names_; }
   int at_count() const { return at_count_; }
 
@@ -58,6 +65,11 @@ class attribute_list {
   tool::array<tool::wchars> class_names_;
   int32_t at_count_ = 0;
 };
+
+// How attribute text becomes a typed value: automatic (integer, else number, else string),
+// number (float, else string), integer (else string) or string. A number must take the whole text.
+enum class text_value_kind { automatic, number, integer, string };
+tool::value value_from_text(const tool::ustring& text, text_value_kind kind);
 
 // Symbols 0xFFFFFFFE and 0xFFFFFFFF stand for "no attribute" and compare as 0.
 inline uint32_t normal_symbol(uint32_t s) { return s >= 0xFFFFFFFEu ? 0 : s; }

@@ -20,4 +20,13 @@ class block : public element {
   block_layout_data* block_layout() const { return tool::type_cast<block_layout_data>(layout.ptr()); }
 };
 
+// A block whose children flow top to bottom; documents are such blocks.
+class block_vertical : public block {
+ public:
+  HALVIR_TYPE_TOKEN(block_vertical, block)
+  using block::block;
+
+  int flow_kind() const override { return 1; }
+};
+
 }  // namespace html

@@ -50,11 +50,36 @@ tool::handle<element> element::make_synthetic(uint32_t tag_id) {
   return e;
 }
 
+// Children released by dying elements wait here, so that freeing a tree of any depth takes a
+// loop instead of one nested call per level.
+namespace {
+thread_local tool::array<tool::handle<node>>* orphans = nullptr;
+}
+
 void element::on_last_release() {
   if (layout) layout->drop(nullptr);
   for (int i = children.length(); i-- > 0;)
     if (node* c = children[i].ptr()) c->on_parent_gone(this);
-  delete_if_unheld();
+  if (get_ext_ref_count() <= 0) dispose();
+}
+
+void element::ext_finalize() {
+  if (get_ref_count() <= 0) dispose();
+}
+
+void element::dispose() {
+  if (orphans) {
+    orphans->push(children());
+    children.clear();
+    delete this;
+    return;
+  }
+  tool::array<tool::handle<node>> queue(children);
+  children.clear();
+  orphans = &queue;
+  delete this;
+  while (queue.length()) queue.pop();
+  orphans = nullptr;
 }
 
 // ---- identity ----------------------------------------------------------------------------------
@@ -140,22 +165,6 @@ uint32_t element::pseudo_kind() const {
 bool element::is_popup() const { return parent_ptr() && (state & state_bits::POPUP); }
 
 // ---- style and layout state --------------------------------------------------------------------
-
-style* element::used_style_for(view*) { return used_style; }
-
-bool element::is_block_container(view* v) {
-  style* s = used_style_for(v);
-  if (!s) return false;
-  switch (s->display()) {
-    case DISPLAY_BLOCK:
-    case DISPLAY_LIST_ITEM:
-    case DISPLAY_TABLE:
-    case DISPLAY_TABLE_CELL:
-      return true;
-    default:
-      return false;
-  }
-}
 
 void element::drop_layout(view* v) {
   if (!(flags & element_flags::MEASURED)) return;

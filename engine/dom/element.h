@@ -43,6 +43,8 @@ class state_provider {
   ~state_provider() = default;
 };
 
+class request;
+
 using element_visitor = std::function<bool(element*)>;
 
 // A run-time CSS variable of an element.
@@ -51,7 +53,7 @@ struct element_variable {
   tool::value value;
 };
 
-class element : public node, public tool::weakable, public style_provider {
+class element : public node, public tool::weakable, public style_provider, public state_provider {
  public:
   HALVIR_TYPE_TOKEN(element, node)
 
@@ -63,6 +65,7 @@ class element : public node, public tool::weakable, public style_provider {
   // ---- lifetime -------------------------------------------------------------------------------
   // Drops the layout state and cuts the children loose before the node rules apply.
   void on_last_release() override;
+  void ext_finalize() override;
 
   // ---- identity -------------------------------------------------------------------------------
   tool::chars class_name() const override { return tool::chars("html::element"); }
@@ -70,6 +73,8 @@ class element : public node, public tool::weakable, public style_provider {
   tool::string tag_name() const override;
   // Element(TAG#id.class1.class2)
   tool::string debug_text() const override;
+  // TAG#id.whole class value
+  tool::ustring descriptor() const;
   bool is_element() const override { return true; }
   bool is_equal_node(const node* other) const override;
 
@@ -83,8 +88,22 @@ class element : public node, public tool::weakable, public style_provider {
   void on_parent_gone(element* dying) override;
   void restore_parent() override;
   tool::handle<node> clone_node() const override { return clone(true, true); }
+
+  // ---- writing as HTML ------------------------------------------------------------------------
+  // Engine-made elements write their content only.
+  void emit(ostream& os, const emit_range* range) const override;
+  // False for a void element, which the start tag closes.
+  virtual bool emit_start_tag(ostream& os) const;
+  virtual void emit_end_tag(ostream& os) const;
+  // Raw-text elements write their text unescaped.
+  virtual void emit_content(ostream& os, const emit_range* range) const;
   tool::ustring language() const override;
   tool::ustring theme() const override;
+  // The "lang" value lower-cased; empty when absent.
+  tool::ustring lang_attribute() const;
+  // The name assistive technology reads: "aria-label", else the texts of the "aria-labelledby"
+  // elements.
+  virtual tool::ustring accessible_name() const;
 
   // ---- parent walks ---------------------------------------------------------------------------
   element* element_or_dom_parent() const override { return const_cast<element*>(this); }
@@ -96,6 +115,15 @@ class element : public node, public tool::weakable, public style_provider {
   element* block_or_row_parent(bool through_layout) const override;
   bool is_inside(const element* e, bool inclusive) const override;
   void normalize_position(bookmark& pos) const override;
+  // (E, 0, before) and (E, max(count - 1, 0), after).
+  bookmark end_position() const override;
+  bool is_at_start(const bookmark& pos) const override;
+  bool is_at_end(const bookmark& pos) const override;
+  // A disabled element is crossed as one unit, from its start to its end.
+  bool step_forward(bookmark& pos, char16_t& passed) const override;
+  bool step_backward(bookmark& pos, char16_t& passed) const override;
+  // Laid out as one unit (images, inputs and the like).
+  virtual bool is_atomic() const;
   element* containing_document() const { return get_document(); }
   // Owner of a popup as the view reports it, else the DOM parent; null when not attached.
   element* ui_parent(view* v) const;
@@ -130,6 +158,9 @@ class element : public node, public tool::weakable, public style_provider {
   virtual element* find_by_for(tool::wchars text, const element* scope) const;
   virtual element* find_by_id_or_name(tool::wchars text, const element* scope, bool with_name) const;
   element* find_by_uid(int32_t id);
+  // The next element in document order inside root, or after this one's subtree; null at the end.
+  element* next_in_subtree(const element* root) const;
+  element* next_after_subtree(const element* root) const;
 
   // ---- layout children ------------------------------------------------------------------------
   // Offers each layout child to the function until it answers true; answers whether one did.
@@ -142,6 +173,20 @@ class element : public node, public tool::weakable, public style_provider {
   virtual element* previous_layout_sibling() const;
   element* before_element() const { return content ? content->before_box() : nullptr; }
   element* after_element() const { return content ? content->after_box() : nullptr; }
+  element* marker_element() const { return content ? content->marker_box() : nullptr; }
+  element* shade_element() const { return content ? content->shade_box() : nullptr; }
+
+  // ---- rendered children ----------------------------------------------------------------------
+  // The element children with the generated boxes; text and comments are never offered. Forward:
+  // before, children first to last, after, marker, shade. Backward: marker, shade, after,
+  // children last to first, before. Both stop at the first true.
+  virtual bool visit_rendered_children(const element_visitor& fn) const;
+  virtual bool visit_rendered_children_backward(const element_visitor& fn) const;
+  element* first_rendered_child() const;
+  element* last_rendered_child() const;
+  // Every element in the subtree below, in document order, until fn answers true.
+  virtual bool for_each_element(const element_visitor& fn) const;
+  bool has_child_with_tag(uint32_t tag_id) const;
 
   // ---- tag and tree tests ---------------------------------------------------------------------
   virtual bool is_svg_root() const { return false; }
@@ -163,11 +208,92 @@ class element : public node, public tool::weakable, public style_provider {
   virtual bool is_image_block() const { return false; }
   virtual int flow_kind() const { return 14; }
 
-  // ---- style ----------------------------------------------------------------------------------
-  // The used style the element holds for the view.
-  style* used_style_for(view* v) override;
+  // ---- display and position tests (the used style is resolved first) ------------------------
+  bool is_visible(view* v);
+  bool is_inline(view* v);
+  bool is_inline_block(view* v);
+  bool is_rendered(view* v);
+  bool is_not_rendered(view* v) { return !is_rendered(v); }
+  bool is_collapsed(view* v);
+  bool is_inline_level(view* v);
+  bool is_inline_block_in_view();
+  bool in_text_block() const;
   // Display block, list-item, table or table cell.
   virtual bool is_block_container(view* v);
+  bool is_block_level(view* v);
+  bool is_table_row(view* v);
+  bool is_table(view* v);
+  bool is_inline_table(view* v);
+  bool is_table_cell_display(view* v);
+  bool is_visible_box(view* v);
+  bool is_absolute(view* v);
+  bool is_relative(view* v);
+  bool is_fixed(view* v);
+  bool is_out_of_flow(view* v);
+  bool is_positioned(view* v);
+  bool floats(view* v);
+  // Left and top, or right and bottom, given on an absolute, fixed or popup element.
+  bool has_position_anchors(view* v);
+  // 0 none, 1 left, 2 right; exchanged for right-to-left.
+  int32_t float_side(view* v);
+  bool is_clip_root(view* v);
+  bool is_stacking_root(view* v);
+  // Reads the stored used style without resolving it.
+  bool is_hidden() const;
+  bool is_atomic(view* v);
+  // Walks up through the parent elements: the stop element, a popup or the top answer true.
+  bool is_visible_up_to(view* v, const element* stop);
+  bool is_visible_box_up_to(view* v, const element* stop);
+  bool is_rendered_up_to(view* v, const element* stop);
+
+  // ---- state, focus, variables ----------------------------------------------------------------
+  element_state get_state(bool full) const override;
+  bool is_disabled() const;
+  bool is_read_only() const;
+  bool is_empty() const;
+  bool has_class(tool::wchars name) const;
+  bool has_classes(tool::wchars a, tool::wchars b) const { return has_class(a) && has_class(b); }
+  // 0x80000000 when the element is not in the tab order.
+  int32_t tab_index() const;
+  bool is_focusable(view* v);
+  // The kind its first control reports (0 without controls).
+  int control_type() const;
+  // True when the variable changed.
+  bool set_variable(view* v, tool::wchars name, const tool::value& val, bool repaint_only);
+  bool set_variables(view* v, const media_variables& vars);
+  // Null when the element has no such variable.
+  const tool::value* variable(tool::wchars name) const;
+  tool::ustring text_content() const;
+  void set_text_content(tool::wchars text, view* v);
+  // Appends the characters of the texts below, in document order.
+  virtual void collect_text(tool::array<char16_t>& out) const;
+
+  // ---- style upkeep ---------------------------------------------------------------------------
+  // The used style, resolved for the view first while it is still the null style.
+  style* used_style_for(view* v) override;
+  // Parent's computed style, or the view's default style at the top.
+  virtual style* base_style(view* v);
+  // Drops the used and computed styles (unless fixed) and the theme cache.
+  virtual void reset_styles(view* v);
+  // reset_styles, the language cache and the layout too, then the same for every rendered
+  // child, once each.
+  virtual void reset_style(view* v, bool full);
+  style* reset_and_resolve_style(view* v);
+  // Re-resolves the style; a displayed, visible element re-resolves its resolved children too.
+  void restyle(view* v);
+  void invalidate_style(view* v);
+  void invalidate_area(view* v);
+  void on_refresh(view* v, int kind);
+  // Takes the element out of the view's hover, focus and capture bookkeeping.
+  void forget_view(view* v);
+  // The same for the laid-out subtree, children before parents.
+  void forget_view_deep(view* v);
+
+  // ---- script and requests --------------------------------------------------------------------
+  // Releases the script objects of the element and its rendered subtree.
+  void drop_script_object(view* v) override;
+  // Delivery of a finished request made for this element.
+  virtual void on_data_arrived(view* v, request* rq);
 
   // ---- layout state ---------------------------------------------------------------------------
   virtual void drop_layout(view* v);
@@ -184,6 +310,28 @@ class element : public node, public tool::weakable, public style_provider {
   // Takes the child out of the array; callers renumber.
   virtual void remove_child(node* n);
   virtual tool::handle<element> clone(bool deep, bool with_attributes) const;
+  // Out of the parent; with a view the element is also unbound when the caller held the last
+  // reference or the flag asks for no keep. A zero low byte keeps the state word for re-insertion.
+  bool detach(uint32_t flag, view* v) override;
+  // Out of the view: controls, subscriptions, layout and styles dropped, the subtree too. Once.
+  virtual void unbind(view* v);
+  // Children from the offset on move to a new element after this one (0 < offset < count unless
+  // forced); null without a parent or with the offset out of range.
+  virtual tool::handle<element> split(view* v, int offset, bool force);
+  // Takes in the children of the next sibling, which must be an element of the same tag (throws
+  // tool::error otherwise) and leaves the tree; answers the former child count.
+  virtual int merge_next(view* v);
+  // Children [start, end) out of the tree.
+  virtual void remove_children(int start, int end, view* v);
+  virtual void remove_all_children(view* v);
+  virtual void replace_child(node* old_node, node* new_node, view* v);
+  // After the children changed behind the tree operations' back.
+  virtual void children_changed(view* v, uint32_t reason, bool full);
+  void replace_content_with_clones(view* v, const element* source);
+  // True when the element is attached and now the logical owner.
+  bool set_logical_owner(element* owner);
+  // Offers the generated boxes, then the children, until the function answers true.
+  virtual bool for_each_child_node(const std::function<bool(node*)>& fn) const;
   // State bits that follow from the attributes, once per binding.
   virtual void init_state_from_attributes();
   void queue_update(view* v);
@@ -222,10 +370,16 @@ class element : public node, public tool::weakable, public style_provider {
   tool::weak_handle<element> logical_owner;
 
  private:
+  // Deletes the element; its children are released by a loop, not by nested calls.
+  void dispose();
   bool refuses_child(const node* n) const;
   tool::ustring inherited(tool::ustring& cache, uint32_t attribute, tool::ustring (element::*of)() const) const;
   void number_element_children() const;
 };
+
+// The root the current thread paints from (visibility walks stop there); null when not painting.
+element* painting_root();
+void set_painting_root(element* e);
 
 // The element of a node, or null.
 inline element* as_element(node* n) { return n && n->is_element() ? static_cast<element*>(n) : nullptr; }

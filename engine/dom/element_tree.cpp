@@ -1,6 +1,9 @@
 // Changes of an element's children and the numbering that keeps every child's index equal to its
 // position.
 #include "dom/element.h"
+#include "base/error.h"
+#include "dom/attribute_names.h"
+#include "dom/tag_table.h"
 
 namespace html {
 
@@ -71,7 +74,8 @@ element* element::find_by_uid(int32_t id) { return as_element(find_node_by_uid(i
 
 // A node cannot go under itself or under one of its descendants.
 bool element::refuses_child(const node* n) const {
-  if (!n) return true;
+  if (!n || n == this) return true;
+  if (!n->has_children()) return false;  // only a node with children can be an ancestor
   for (const element* e = this; e; e = e->parent_ptr())
     if (static_cast<const node*>(e) == n) return true;
   return false;
@@ -210,6 +214,208 @@ tool::handle<element> element::clone(bool deep, bool with_attributes) const {
   c->flags = (flags & element_flags::SYNTHETIC) | element_flags::STATE_INITIALISED;
   c->drop_layout(nullptr);
   return c;
+}
+
+}  // namespace html
+
+namespace html {
+
+namespace {
+
+// Unlinks a node taken out of a child list, so that it can go into another one.
+void cut_loose(node* n) {
+  n->parent = nullptr;
+  n->layout_parent = nullptr;
+  n->index = -1;
+}
+
+bool is_unbound(const element* e) { return e && (e->flags & element_flags::UNBOUND); }
+
+// What a view has to forget before an element leaves the tree or its view.
+void removal_bookkeeping(view* v, element* e, bool close_popups) {
+  v->release_element(e, close_popups || (e->state & (state_bits::POPUP | state_bits::OWNS_POPUP)));
+  if (!v->has_update_scope())
+    if (element* p = e->parent_ptr(); p && !is_unbound(p)) {
+      v->notify_content_changed(p, CONTENT_REMOVED);
+      v->queue_element_update(p, UPDATE_CHILDREN_CHANGED);
+    }
+  tool::handle<element> pp = e->positioning_parent.lock();
+  if (pp && !is_unbound(pp)) {
+    v->queue_element_update(pp, UPDATE_REMEASURE);
+    tool::array<layout_data::dependant>& deps = pp->layout->dependants;
+    for (int i = deps.length(); i-- > 0;)
+      if (deps[i].el.ptr() == e) deps.remove(i);
+  }
+}
+
+}  // namespace
+
+bool element::detach(uint32_t flag, view* v) {
+  tool::handle<element> hold(this);
+  bool last_holder = get_ref_count() == 2;
+  bool unbinds = last_holder || (flag & 0xFF);
+  if (!is_attached()) {
+    if (v && unbinds) unbind(v);
+  } else if (v) {
+    removal_bookkeeping(v, this, true);
+    if (unbinds) unbind(v);
+  }
+  if (!node::detach(flag, v)) return false;
+  if (flag & 0xFF)
+    flags &= ~element_flags::STATE_INITIALISED;
+  else
+    flags |= element_flags::STATE_INITIALISED;
+  return true;
+}
+
+void element::unbind(view* v) {
+  if (flags & element_flags::UNBOUND) return;
+  tool::handle<element> hold(this);
+  tool::handle<layout_data> keep_layout(layout);
+  if (v) v->element_unbinding(this);
+  subscriptions.clear();
+  if (v) removal_bookkeeping(v, this, false);
+  for_each_child_node([v](node* n) {
+    if (element* e = as_element(n)) e->unbind(v);
+    return false;
+  });
+  behaviors.release();
+  if (layout) {
+    layout->drop(v);
+    flags &= ~element_flags::MEASURED;
+    flags2 &= ~element_flags::LAYOUT_PENDING;
+    element_index_ = 0;
+    layout_index = 0;
+  }
+  flags |= element_flags::UNBOUND;
+  node::drop_script_object(v);  // this element only: unbind walks the subtree itself
+  if (v) v->element_unbound(this);
+  used_style = null_style();
+  computed_style = null_style();
+  previous_style = null_style();
+  transition_style = null_style();
+  runtime_styles.release();
+  positioning_parent = nullptr;
+  holders.clear();
+}
+
+bool element::for_each_child_node(const std::function<bool(node*)>& fn) const {
+  if (content) {
+    if (element* a = content->after_box(); a && fn(a)) return true;
+    if (element* b = content->before_box(); b && fn(b)) return true;
+  }
+  for (int i = 0; i < children.length(); ++i)
+    if (node* c = children[i].ptr(); c && fn(c)) return true;
+  return false;
+}
+
+tool::handle<element> element::split(view* v, int offset, bool force) {
+  element* p = parent_ptr();
+  if (!p) return nullptr;
+  int count = children.length();
+  if (!force && (offset <= 0 || offset >= count)) return nullptr;
+  if (offset < 0) offset = 0;
+  if (offset > count) offset = count;
+  uint32_t t = tag;
+  if ((flags & element_flags::SYNTHETIC) || (state & state_bits::SYNTHETIC))
+    t = tag == TAG_TEXT && p->tag == TAG_PLAINTEXT ? TAG_TEXT : TAG_P;
+  tool::handle<element> rest(new element(t));
+  rest->attributes = attributes;
+  rest->attributes.remove(ATTR_ID);
+  tool::array<tool::handle<node>> moved(children(offset, count));
+  for (int i = count; i-- > offset;) cut_loose(children.remove(i));
+  flags &= ~element_flags::ELEMENT_INDEX_VALID;
+  rest->append_children(moved(), nullptr);
+  p->insert_child(index + 1, rest, v);
+  drop_layout(v);
+  return rest;
+}
+
+int element::merge_next(view* v) {
+  tool::handle<node> nn(next_sibling());
+  if (!nn || !nn->is_element()) throw tool::error("nn && nn->is_element()");
+  tool::handle<element> ne(static_cast<element*>(nn.ptr()));
+  if (ne->tag != tag) throw tool::error("ne->tag == tag");
+  int before = children.length();
+  ne->detach(1, nullptr);
+  tool::array<tool::handle<node>> moved(ne->children);
+  for (int i = ne->children.length(); i-- > 0;) cut_loose(ne->children.remove(i));
+  append_children(moved(), v);
+  return before;
+}
+
+void element::remove_children(int start, int end, view* v) {
+  int count = children.length();
+  if (end > count) end = count;
+  if (start < 0 || start >= count || start >= end) return;
+  tool::handle<element> hold(this);
+  if (v) v->queue_element_update(this, UPDATE_CHILDREN_CHANGED);
+  for (int i = start; i < end; ++i) {
+    node* c = children[i].ptr();
+    if (element* e = as_element(c); e && v) e->unbind(v);
+    cut_loose(c);
+  }
+  children.remove(start, end - start);
+  flags &= ~element_flags::ELEMENT_INDEX_VALID;
+  renumber_from(0);
+  drop_layout(v);
+}
+
+void element::remove_all_children(view* v) {
+  if (children.is_empty()) return;
+  tool::handle<element> hold(this);
+  if (v) {
+    for (const tool::handle<node>& c : children)
+      if (element* e = as_element(c.ptr())) e->unbind(v);
+    v->queue_element_update(this, UPDATE_CHILDREN_CHANGED);
+    v->notify_content_changed(this, CONTENT_REMOVED);
+  }
+  drop_layout(v);
+  for (int i = children.length(); i-- > 0;) children[i]->on_parent_gone(this);
+  children.clear();
+  flags &= ~element_flags::ELEMENT_INDEX_VALID;
+}
+
+void element::replace_child(node* old_node, node* new_node, view* v) {
+  if (!old_node || old_node->parent_ptr() != this || refuses_child(new_node)) return;
+  tool::handle<node> hold(old_node);
+  int at = old_node->index;
+  old_node->detach(1, v);
+  insert_child(at, new_node, v);
+}
+
+void element::children_changed(view* v, uint32_t reason, bool full) {
+  renumber_all();
+  init_state_from_attributes();
+  if (full) {
+    drop_layout(v);
+    if (v) {
+      v->queue_element_update(this, UPDATE_CHILDREN_CHANGED);
+      v->notify_content_changed(this, reason);
+    }
+  } else {
+    drop_layout(nullptr);
+  }
+}
+
+void element::replace_content_with_clones(view* v, const element* source) {
+  drop_layout(v);
+  for (const tool::handle<node>& c : children)
+    if (element* e = as_element(c.ptr()); e && v) e->unbind(v);
+  for (int i = children.length(); i-- > 0;) children[i]->on_parent_gone(this);
+  children.clear();
+  flags &= ~element_flags::ELEMENT_INDEX_VALID;
+  if (!source) return;
+  tool::array<tool::handle<node>> copies;
+  for (const tool::handle<node>& c : source->children)
+    if (c) copies.push(c->clone_node());
+  for (const tool::handle<node>& c : copies) append_child(c, nullptr);
+}
+
+bool element::set_logical_owner(element* owner) {
+  if (!owner || !owner->is_attached()) return false;
+  logical_owner = owner;
+  return true;
 }
 
 }  // namespace html

@@ -132,7 +132,7 @@ void node::on_parent_gone(element* dying) {
     parent = nullptr;
     layout_parent = nullptr;
     index = -1;
-    drop_script_object();
+    script_object.release();
   } else {
     layout_parent = parent;
   }

@@ -16,6 +16,8 @@ namespace html {
 
 class element;
 class node;
+class ostream;
+struct emit_range;
 class style;
 class view;
 
@@ -113,6 +115,8 @@ class node : public tool::resource, public tool::ext_resource, public script_exp
   // parent link. Without a view the node's own view is told.
   virtual bool detach(uint32_t flag, view* v);
   virtual tool::handle<node> clone_node() const = 0;
+  // Writes the node as HTML; the range's marker writers run where its ends lie.
+  virtual void emit(ostream& os, const emit_range* range) const;
 
   // The DOM parent (elements answer themselves).
   virtual element* element_or_dom_parent() const;
@@ -133,10 +137,20 @@ class node : public tool::resource, public tool::ext_resource, public script_exp
   virtual void normalize_position(bookmark& pos) const;
   // An after-position becomes the before-position of what follows.
   virtual void position_to_before(bookmark& pos) const;
+  // First and last position inside the node.
+  virtual bookmark start_position() const;
+  virtual bookmark end_position() const;
+  virtual bool is_at_start(const bookmark& pos) const;
+  virtual bool is_at_end(const bookmark& pos) const;
+  // One position forward or backward in document order; the character passed, if any, goes to
+  // the out parameter (0 otherwise). False when there is nowhere to go.
+  virtual bool step_forward(bookmark& pos, char16_t& passed) const;
+  virtual bool step_backward(bookmark& pos, char16_t& passed) const;
 
   // ---- script side ----------------------------------------------------------------------------
   bool get_script_object(tool::handle<script_ref>& out) override;
-  void drop_script_object() { script_object.release(); }
+  // Releases the script objects held for the node (elements: for their subtree too).
+  virtual void drop_script_object(view*) { script_object.release(); }
 
   // The parent element of the weak link, or null.
   element* parent_ptr() const;
@@ -163,6 +177,31 @@ struct bookmark {
   bookmark(html::node* n, int32_t p, bool a) : node(n), pos(p), after(a) {}
   // The position as a number: undefined (and the inherit marker) count as 0.
   int32_t index() const { return pos == UNDEFINED_POS || pos == int32_t(0x80000001) ? 0 : pos; }
+
+  // A node, a defined position, the node attached and with an element of its own or above.
+  bool valid() const;
+  // Valid and at the start or the end of an element.
+  bool at_element_start() const;
+  bool at_element_end() const;
+  // Valid and at the start or end of an element that is a block container in the view, or at
+  // the start of one laid out as a unit.
+  bool at_block_container_start(view* v) const;
+  bool at_block_container_end(view* v) const;
+  bool at_atomic_box_start() const;
+  // A copy in normal form: an after-position becomes the before-position of what follows.
+  bookmark normalized() const;
+  // Twice the index of every node from the topmost ancestor down, then pos * 2 + after; empty
+  // for an invalid position. Sorting paths sorts positions in document order.
+  void path(tool::array<int32_t>& out) const;
+
+  friend bool differs(const bookmark& a, const bookmark& b) {
+    return a.node != b.node || a.index() != b.index() || a.after != b.after;
+  }
 };
+
+// Document order of two positions.
+bool is_after(const bookmark& a, const bookmark& b);
+inline bool is_before(const bookmark& a, const bookmark& b) { return is_after(b, a); }
+bool path_is_after(tool::slice<int32_t> a, tool::slice<int32_t> b);
 
 }  // namespace html

@@ -1,4 +1,5 @@
 #include "dom/style.h"
+#include "dom/element.h"
 
 namespace html {
 
@@ -8,6 +9,9 @@ style_services* services = nullptr;
 
 void install_style_services(style_services* s) { services = s; }
 style_services* installed_style_services() { return services; }
+css_content::css_content() = default;
+css_content::~css_content() = default;
+
 style* null_style() { return services ? services->null_style() : nullptr; }
 
 }  // namespace html

@@ -32,7 +32,13 @@ class text : public node {
   char16_t char_at(const bookmark& pos) const override;
 
   tool::handle<node> clone_node() const override;
+  void emit(ostream& os, const emit_range* range) const override;
   void position_to_before(bookmark& pos) const override;
+  bookmark end_position() const override;
+  bool is_at_start(const bookmark& pos) const override;
+  bool is_at_end(const bookmark& pos) const override;
+  bool step_forward(bookmark& pos, char16_t& passed) const override;
+  bool step_backward(bookmark& pos, char16_t& passed) const override;
 
   // Splits at the offset (0 < offset < length unless forced): this node keeps the characters
   // before it, a new node after this one gets the rest. Marks go with their characters. Null
@@ -63,6 +69,8 @@ class comment : public text {
   bool is_text() const override { return false; }
   bool is_comment() const override { return true; }
   bool is_blank() const override { return true; }
+  // Always escaped, inside comment markers.
+  void emit(ostream& os, const emit_range* range) const override;
 
  protected:
   tool::handle<text> make_same_kind(tool::wchars chars) const override;

@@ -20,11 +20,6 @@ int32_t box_kind(const element* e) {
 // A generated box has its owner as its parent.
 element* box_owner(const element* e) { return e->parent_ptr(); }
 
-element_state effective_state(element* e, bool full) {
-  if (auto* provider = dynamic_cast<const state_provider*>(e)) return provider->get_state(full);
-  return e->state;
-}
-
 // Runs of the text between single spaces.
 bool has_word(tool::wchars text, tool::wchars word, bool nocase) {
   size_t start = 0;
@@ -186,7 +181,7 @@ bool match_compound_in_state(const style_def* k, element* e, element* scope) {
     t = box_owner(e);
   element_state w = t->state;
   if (k->state_mask || (k->negations && k->negations->state_mask)) {
-    w = effective_state(t, (k->state_mask & state_bits::DISABLED) != 0);
+    w = t->get_state((k->state_mask & state_bits::DISABLED) != 0);
     if (scope && t == scope) w |= state_bits::ROOT;
   }
   return match_compound_selector(k, e, w, scope) && !match_negations(k, e, w, scope);

@@ -2,7 +2,6 @@
 #include "style/selector_query.h"
 #include "base/debug_output.h"
 #include "dom/element.h"
-#include "dom/element_display.h"
 #include "style/css_tokenizer.h"
 #include "style/selector_match.h"
 
@@ -26,11 +25,6 @@ bool any_matches(const selector_list& selectors, element* e, element* scope, boo
   return false;
 }
 
-bool is_visible(view* v, element* e) {
-  auto* test = dynamic_cast<visibility_provider*>(e);
-  return !test || test->is_visible(v);
-}
-
 }  // namespace
 
 // ---- selector context --------------------------------------------------------------------------
@@ -47,7 +41,7 @@ selector_context::selector_context(element* root, tool::wchars text, bool visibl
 }
 
 bool selector_context::accept(view* v, element* e) {
-  if (visible_only && !is_visible(v, e)) return false;
+  if (visible_only && !e->is_visible(v)) return false;
   return any_matches(selectors, e, scope, false);
 }
 

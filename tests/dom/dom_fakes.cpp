@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "dom/attribute_names.h"
 #include "dom/name_tables.h"
+#include "dom/request.h"
 #include "dom/text.h"
 
 namespace dom_test {
@@ -10,11 +11,21 @@ namespace {
 
 int default_builds = 0;
 
+class fake_bag : public html::doc_style_bag {
+ public:
+  void clear() override {}
+  void drop_render_handles() override {}
+};
+
 class fake_services : public html::style_services {
  public:
   fake_services() : null_(new fake_style(html::UNDEFINED_VALUE)) {}
   html::style* null_style() override { return null_; }
   void build_tag_defaults() override { ++default_builds; }
+  void resolve_style(html::element* el, html::view* v, bool) override {
+    if (resolve_hook) resolve_hook(el, v);
+  }
+  tool::handle<html::doc_style_bag> make_style_bag() override { return new fake_bag(); }
 
  private:
   tool::handle<html::style> null_;
@@ -33,6 +44,15 @@ class dom_environment : public ::testing::Environment {
 const auto* environment = ::testing::AddGlobalTestEnvironment(new dom_environment);
 
 }  // namespace
+
+std::function<void(html::element*, html::view*)> resolve_hook;
+
+bool fake_view::request(html::request* rq) {
+  calls.push_back({"request", nullptr, 0});
+  if (request_mode == refuse) return false;
+  if (request_mode == answer_now) rq->complete(true);
+  return true;
+}
 
 html::style* test_null_style() { return html::null_style(); }
 int tag_default_builds() { return default_builds; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "base/error.h"
 #include "dom/attribute_names.h"
 #include "dom/element.h"
 #include "dom/text.h"
@@ -156,10 +157,13 @@ TEST(ElementTree, ReinsertionResetsStateUnlessKept) {
   EXPECT_EQ(e->state, 0u);
   e->state = html::state_bits::CHECKED;
   e->flags |= html::element_flags::STATE_INITIALISED | html::element_flags::UNBOUND;
-  e->detach(1, nullptr);
+  e->detach(0, nullptr);  // a keep request
   p->append_child(e, nullptr);
   EXPECT_EQ(e->state, html::state_bits::CHECKED);
   EXPECT_FALSE(e->flags & html::element_flags::UNBOUND);
+  e->detach(1, nullptr);  // no keep: the state comes again from the attributes
+  p->append_child(e, nullptr);
+  EXPECT_EQ(e->state, 0u);
 }
 
 TEST(ElementTree, CloneCopiesTheTreeButNotTransientStates) {
@@ -229,4 +233,171 @@ TEST(ElementTree, LanguageAndThemeAreInheritedAndCached) {
   EXPECT_TRUE(child->theme()() == u"dark");
   root->attributes.set(html::ATTR_LANG, tool::ustring(u"fr"));
   EXPECT_TRUE(child->language()() == u"en-gb");  // cached
+}
+
+TEST(ElementTree, SplitAtAnOffset) {
+  struct row {
+    int offset;
+    bool force;
+    const char* left;   // null: no split
+    const char* right;
+  } rows[] = {
+      {1, false, "a", "bc"}, {2, false, "ab", "c"}, {0, false, nullptr, nullptr}, {3, false, nullptr, nullptr},
+      {0, true, "", "abc"},  {3, true, "abc", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.offset) + (r.force ? " forced" : ""));
+    tool::handle<element> root = make(html::TAG_DIV);
+    tool::handle<element> p = abc();
+    p->attributes.set(html::ATTR_ID, tool::ustring(u"list"));
+    p->attributes.set(html::ATTR_CLASS, tool::ustring(u"k"));
+    add(root, p);
+    tool::handle<element> rest = p->split(nullptr, r.offset, r.force);
+    if (!r.left) {
+      EXPECT_FALSE(rest);
+      EXPECT_EQ(shape(p), "abc");
+      continue;
+    }
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(shape(p), r.left);
+    EXPECT_EQ(shape(rest), r.right);
+    EXPECT_EQ(rest->tag, html::TAG_UL);
+    EXPECT_FALSE(rest->attributes.exist(html::ATTR_ID));  // ids stay unique
+    EXPECT_TRUE(rest->attributes.find(html::ATTR_CLASS)() == u"k");
+    EXPECT_EQ(root->children.length(), 2);
+    EXPECT_EQ(rest->index, 1);
+  }
+}
+
+TEST(ElementTree, SplitOfEngineMadeElements) {
+  struct row {
+    uint32_t tag, parent_tag;
+    bool synthetic;
+    uint32_t expected;
+  } rows[] = {
+      {html::TAG_DIV, html::TAG_BODY, false, html::TAG_DIV},
+      {html::TAG_TBODY, html::TAG_TABLE, true, html::TAG_P},
+      {html::TAG_TEXT, html::TAG_BODY, true, html::TAG_P},
+      {html::TAG_TEXT, html::TAG_PLAINTEXT, true, html::TAG_TEXT},
+  };
+  for (const row& r : rows) {
+    tool::handle<element> parent = make(r.parent_tag);
+    element* e = add(parent, make(r.tag));
+    if (r.synthetic) e->state |= html::state_bits::SYNTHETIC;
+    add_text(e, u"x");
+    add_text(e, u"y");
+    tool::handle<element> rest = e->split(nullptr, 1, false);
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->tag, r.expected);
+  }
+  EXPECT_FALSE(make(html::TAG_DIV)->split(nullptr, 0, true));  // no parent
+}
+
+TEST(ElementTree, MergeNext) {
+  tool::handle<element> root = make(html::TAG_DIV);
+  element* first = add(root, make(html::TAG_UL, u"f"));
+  add(first, make(html::TAG_LI, u"a"));
+  element* second = add(root, make(html::TAG_UL, u"s"));
+  add(second, make(html::TAG_LI, u"b"));
+  add(second, make(html::TAG_LI, u"c"));
+  tool::handle<element> hold(second);
+  EXPECT_EQ(first->merge_next(nullptr), 1);
+  EXPECT_EQ(shape(first), "abc");
+  EXPECT_EQ(shape(root), "f");
+  EXPECT_EQ(second->parent_ptr(), nullptr);
+  EXPECT_EQ(second->children.length(), 0);
+
+  struct row {
+    const char* next;  // what follows the element
+    const char* message;
+  } rows[] = {{"text", "nn && nn->is_element()"}, {"none", "nn && nn->is_element()"}, {"ol", "ne->tag == tag"}};
+  for (const row& r : rows) {
+    tool::handle<element> p = make(html::TAG_DIV);
+    element* ul = add(p, make(html::TAG_UL));
+    if (std::string(r.next) == "text") add_text(p, u"t");
+    if (std::string(r.next) == "ol") add(p, make(html::TAG_OL));
+    try {
+      ul->merge_next(nullptr);
+      ADD_FAILURE() << r.next;
+    } catch (const tool::error& e) {
+      EXPECT_STREQ(e.what(), r.message);
+    }
+  }
+}
+
+TEST(ElementTree, RemovingAndReplacingChildren) {
+  struct row {
+    int start, end;
+    const char* left;
+  } rows[] = {{0, 1, "bc"}, {1, 99, "a"}, {0, 3, ""}, {-1, 2, "abc"}, {2, 2, "abc"}, {3, 4, "abc"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.start) + ".." + std::to_string(r.end));
+    tool::handle<element> p = abc();
+    tool::handle<node> first = p->children[0];
+    p->remove_children(r.start, r.end, nullptr);
+    EXPECT_EQ(shape(p), r.left);
+    if (r.start == 0) {
+      EXPECT_EQ(first->index, -1);
+    }
+  }
+  tool::handle<element> p = abc();
+  tool::handle<node> b = p->children[1];
+  p->replace_child(b, make(html::TAG_LI, u"x"), nullptr);
+  EXPECT_EQ(shape(p), "axc");
+  EXPECT_EQ(b->parent_ptr(), nullptr);
+  p->remove_all_children(nullptr);
+  EXPECT_EQ(shape(p), "");
+
+  tool::handle<element> source = abc();
+  p->replace_content_with_clones(nullptr, source);
+  EXPECT_EQ(shape(p), "abc");
+  EXPECT_NE(p->children[0].ptr(), source->children[0].ptr());
+}
+
+TEST(ElementTree, DetachingFromAViewUnbindsTheSubtreeOnce) {
+  dom_test::fake_view v;
+  tool::handle<element> doc(new dom_test::fake_document(&v));
+  element* div = add(doc, make(html::TAG_DIV));
+  element* span = add(div, make(html::TAG_SPAN));
+  tool::handle<element> hold(div);
+  div->state |= html::state_bits::HOVER;
+  EXPECT_TRUE(div->detach(1, &v));
+  EXPECT_TRUE(div->flags & html::element_flags::UNBOUND);
+  EXPECT_TRUE(span->flags & html::element_flags::UNBOUND);
+  EXPECT_EQ(v.count("unbound"), 2);
+  EXPECT_EQ(v.calls[0].what, "release");  // the view lets go of hover and popups first
+  EXPECT_EQ(v.calls[0].el, div);
+  div->unbind(&v);
+  EXPECT_EQ(v.count("unbound"), 2);
+  doc->append_child(div, nullptr);
+  EXPECT_FALSE(div->flags & html::element_flags::UNBOUND);
+}
+
+TEST(ElementTree, DetachWithAKeepRequestAndOtherHoldersDoesNotUnbind) {
+  dom_test::fake_view v;
+  tool::handle<element> doc(new dom_test::fake_document(&v));
+  tool::handle<element> div = make(html::TAG_DIV);
+  add(doc, div);
+  EXPECT_TRUE(div->detach(0, &v));
+  EXPECT_FALSE(div->flags & html::element_flags::UNBOUND);
+  EXPECT_EQ(div->get_document(), doc.ptr());
+}
+
+TEST(ElementTree, ADeepTreeIsFreedWithoutDeepRecursion) {
+  // Linked by hand: building it through append_child would check every ancestor each time.
+  html::element* leaf = nullptr;
+  {
+    tool::handle<element> root = make(html::TAG_DIV);
+    element* at = root;
+    for (int i = 0; i < 100000; ++i) {
+      tool::handle<element> c = make(html::TAG_DIV);
+      c->parent = at;
+      c->index = 0;
+      at->children.push(c);
+      at = c;
+    }
+    leaf = at;
+    add_text(leaf, u"x");
+  }
+  SUCCEED();
 }

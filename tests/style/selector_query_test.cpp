@@ -4,6 +4,8 @@
 #include "base/utf.h"
 #include "dom/tag_table.h"
 #include "style/selector_query.h"
+#include "base/symbol_table.h"
+#include "dom_fakes.h"
 #include "style_fixtures.h"
 
 using html::element;
@@ -21,6 +23,18 @@ std::string select_all(element* root, const char* text) {
   return names(out);
 }
 
+// While alive, every element resolves to a displayed style, except those with a "hidden"
+// attribute, which are not displayed.
+struct displayed_styles {
+  displayed_styles() {
+    dom_test::resolve_hook = [](element* e, html::view*) {
+      bool hidden = e->attributes.exist(tool::intern_symbol("hidden"));
+      e->used_style = new dom_test::fake_style(hidden ? html::DISPLAY_NONE : html::DISPLAY_BLOCK);
+    };
+  }
+  ~displayed_styles() { dom_test::resolve_hook = nullptr; }
+};
+
 const char* const page = R"(
 <div id=top class=dark>
   <ul id=outer>
@@ -28,14 +42,14 @@ const char* const page = R"(
     <li id=d class=item></li>
   </ul>
   <p id=p class=item></p>
-  <frame id=f></frame>
+  <section id=f></section>
 </div>)";
 
 class SelectorQuery : public ::testing::Test {
  protected:
   void SetUp() override {
     doc = style_test::make_document(page);
-    // A frame holds a document of its own.
+    // A frame's place holds a document of its own.
     by_id(doc, "f")->append_child(style_test::make_document("<p id=q class=item></p>"), nullptr);
   }
   tool::handle<element> doc;
@@ -71,11 +85,12 @@ TEST_F(SelectorQuery, AllInDocumentOrder) {
 TEST_F(SelectorQuery, FirstVisibleAndNestedDocuments) {
   element* top = by_id(doc, "top");
   EXPECT_EQ(name(html::select_first_element(nullptr, top, wide(".item")(), false, false)), "li#c");
-  static_cast<style_test::test_element*>(by_id(doc, "c"))->hidden = true;
+  displayed_styles styles;
+  by_id(doc, "c")->attributes.set(tool::intern_symbol("hidden"), tool::ustring());
   EXPECT_EQ(name(html::select_first_element(nullptr, top, wide(".item")(), true, false)), "li#d");
   EXPECT_EQ(name(html::select_first_element(nullptr, top, wide(".item")(), false, false)), "li#c");
   EXPECT_EQ(name(html::select_first_element(nullptr, top, wide("p.item ~ * .item")(), false, false)), "null");
-  EXPECT_EQ(name(html::select_first_element(nullptr, top, wide("frame .item")(), false, true)), "p#q");
+  EXPECT_EQ(name(html::select_first_element(nullptr, top, wide("section .item")(), false, true)), "p#q");
   EXPECT_EQ(html::select_first_element(nullptr, nullptr, wide("li")(), false, false), nullptr);
   EXPECT_EQ(html::select_first_element(nullptr, top, tool::wchars(), false, false), nullptr);
 }
@@ -153,11 +168,12 @@ TEST_F(SelectorQuery, Ancestors) {
   EXPECT_EQ(name(html::find_element_by_selector(c, wide("ul")(), 0)), "ul#inner");
   EXPECT_EQ(name(html::find_element_by_selector(c, wide("li")(), 0)), "li#c");
 
-  tool::handle<element> loose(new style_test::test_element(html::TAG_LI));
+  tool::handle<element> loose(new element(html::TAG_LI));
   EXPECT_EQ(html::find_element_by_selector(loose, wide("li")(), 0), nullptr);  // in no document
 }
 
 TEST_F(SelectorQuery, Relative) {
+  displayed_styles styles;
   element* c = by_id(doc, "c");
   element* outer = by_id(doc, "outer");
   struct row {
