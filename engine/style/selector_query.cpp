@@ -47,25 +47,17 @@ bool selector_context::accept(view* v, element* e) {
 
 bool selector_context::skip(view*, element* e) { return !descend_into_documents && e->is_document(); }
 
-// ---- walker ------------------------------------------------------------------------------------
+// ---- descendant walker ------------------------------------------------------------------------------------
 
-element_walker::element_walker(view* view_, element* root_, element_visitor_context& f)
+descendant_walker::descendant_walker(view* view_, element* root_, element_visitor_context& f)
     : v(view_), root(root_), filter(f) {}
 
-element* element_walker::next_after_subtree(element* e) const {
-  for (; e && e != root.ptr(); e = e->parent_ptr())
-    if (element* n = e->next_element_sibling()) return n;
-  return nullptr;
-}
-
-bool element_walker::step(tool::handle<element>& out) {
+bool descendant_walker::step(tool::handle<element>& out) {
   if (state == 0) {
     current = root ? root->first_element_child() : nullptr;
     state = walking;
   } else if (state == walking && current) {
-    element* c = current;
-    element* first = skip_subtree ? nullptr : c->first_element_child();
-    current = first ? first : next_after_subtree(c);
+    current = skip_subtree ? current->next_after_subtree(root) : current->next_in_subtree(root);
     skip_subtree = false;
   } else {
     current = nullptr;
@@ -73,15 +65,14 @@ bool element_walker::step(tool::handle<element>& out) {
   while (current) {
     element* c = current;
     if (filter.skip(v, c)) {
-      current = next_after_subtree(c);
+      current = c->next_after_subtree(root);
       continue;
     }
     if (filter.accept(v, c)) {
       out = current;
       return true;
     }
-    element* first = c->first_element_child();
-    current = first ? first : next_after_subtree(c);
+    current = c->next_in_subtree(root);
   }
   state = 0;
   return false;
@@ -92,7 +83,7 @@ bool element_walker::step(tool::handle<element>& out) {
 element* select_first_element(view* v, element* root, tool::wchars text, bool visible_only, bool descend) {
   if (!root || text.empty()) return nullptr;
   selector_context ctx(root, text, visible_only, descend);
-  element_walker walker(v, root, ctx);
+  descendant_walker walker(v, root, ctx);
   tool::handle<element> found;
   return walker.step(found) ? found.ptr() : nullptr;
 }
@@ -107,7 +98,7 @@ void select_all_elements(tool::array<tool::handle<element>>& out, view* v, eleme
 void select_elements(view* v, element* root, tool::wchars text, const std::function<bool(element*)>& callback) {
   if (!root) return;
   selector_context ctx(root, text, false, false);
-  element_walker walker(v, root, ctx);
+  descendant_walker walker(v, root, ctx);
   for (tool::handle<element> e; walker.step(e);)
     if (callback(e)) return;
 }

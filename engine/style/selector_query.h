@@ -17,7 +17,7 @@ namespace html {
 class element;
 class view;
 
-// The filter of the element walker.
+// The filter of the descendant walker.
 class element_visitor_context {
  public:
   // Is this element a result?
@@ -47,11 +47,11 @@ class selector_context : public element_visitor_context {
 // Visits the element descendants of a root in document order (an element, then its element
 // children, then its next sibling), never the root itself. It holds the root and the current
 // element, so a caller may change the tree between steps.
-class element_walker {
+class descendant_walker {
  public:
   static constexpr uint32_t walking = 447;
 
-  element_walker(view* v, element* root, element_visitor_context& filter);
+  descendant_walker(view* v, element* root, element_visitor_context& filter);
   // The next accepted element; false at the end.
   bool step(tool::handle<element>& out);
 
@@ -61,9 +61,6 @@ class element_walker {
   tool::handle<element> current;
   element_visitor_context& filter;
   bool skip_subtree = false;  // the next step leaves the current element's subtree
-
- private:
-  element* next_after_subtree(element* e) const;
 };
 
 element* select_first_element(view* v, element* root, tool::wchars text, bool visible_only,

@@ -122,7 +122,7 @@ TEST_F(SelectorQuery, CallbackMayChangeTheTree) {
 
 TEST_F(SelectorQuery, WalkerEndsOnBadState) {
   html::selector_context ctx(doc, wide("li")(), false, false);
-  html::element_walker walker(nullptr, doc, ctx);
+  html::descendant_walker walker(nullptr, doc, ctx);
   tool::handle<element> e;
   ASSERT_TRUE(walker.step(e));
   walker.state = 12345;
