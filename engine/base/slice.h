@@ -80,7 +80,7 @@ struct slice {
 
   friend bool operator==(slice a, slice b) {
     if (a.length != b.length) return false;
-    if (a.start == b.start) return true;
+    if (a.length == 0 || a.start == b.start) return true;
     if constexpr (std::is_trivially_copyable_v<T> && std::is_integral_v<T>)
       return std::memcmp(a.start, b.start, a.length * sizeof(T)) == 0;
     for (size_t i = 0; i < a.length; ++i)

@@ -344,7 +344,8 @@ class element : public node, public tool::weakable, public style_provider, publi
   uint32_t tag;
   attribute_list attributes;
   element_state state = 0;
-  uint64_t state2 = 0;
+  // Every state bit a selector tested on this element, so that a change of one of them restyles it.
+  element_state used_states = 0;
   mutable tool::ustring lang_cache;
   mutable tool::ustring theme_cache;
   uint32_t flags = 0;

@@ -77,6 +77,7 @@ constexpr uint32_t UNBOUND = 0x400000;
 constexpr uint32_t REFRESH_PENDING = 0x1000000;
 constexpr uint32_t INLINE_STYLE_SET = 0x4000000;
 // Bits of the word that follows `flags`.
+constexpr uint32_t FOLLOWING_SIBLING_MATCHED = 0x40;  // a following sibling's style depends on it
 constexpr uint32_t LAYOUT_PENDING = 0x180;
 }  // namespace element_flags
 

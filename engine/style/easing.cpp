@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include "base/value.h"
 #include "style/css_tokenizer.h"
 
 namespace html::ease {
@@ -320,6 +321,20 @@ easing easing_from_text(tool::wchars text) {
     if (!number_of(tz.token_text(), p[i])) return easing();
   }
   if (tz.next_token() != ')' || tz.next_token() != css_tokenizer::tk_end) return easing();
+  return cubic_bezier_easing(p[0], p[1], p[2], p[3]);
+}
+
+easing easing_from_value(const tool::value& v) {
+  if (v.is_string()) return easing_from_name(v.get_chars());
+  if (!v.is_function()) return easing();
+  const tool::function_value* f = v.get_function();
+  if (!f || f->name() != tool::wchars(u"cubic-bezier") || f->args.size() != 4) return easing();
+  double p[4];
+  for (int i = 0; i < 4; ++i) {
+    const tool::value& a = f->args.value(i);
+    if (!a.is_int() && !a.is_float() && !a.is_big_int()) return easing();
+    p[i] = a.is_big_int() ? double(a.big_int()) : a.get_double();
+  }
   return cubic_bezier_easing(p[0], p[1], p[2], p[3]);
 }
 

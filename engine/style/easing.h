@@ -3,6 +3,10 @@
 #include <cstdint>
 #include "base/slice.h"
 
+namespace tool {
+class value;
+}
+
 namespace html::ease {
 
 // Control points of a cubic Bezier curve from (0, 0) to (1, 1); all 0 for the named curves.
@@ -33,5 +37,8 @@ easing cubic_bezier_easing(double x1, double y1, double x2, double y2);
 // A timing function as written in a style sheet: a curve name or "cubic-bezier(" with four plain
 // numbers (a length such as 10% is refused). Unresolved for anything else.
 easing easing_from_text(tool::wchars text);
+// A timing function as a style value: a curve name as a string, or a function value named
+// "cubic-bezier" with four numbers (integers or floats, not lengths). Unresolved for anything else.
+easing easing_from_value(const tool::value& v);
 
 }  // namespace html::ease

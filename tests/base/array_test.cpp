@@ -66,6 +66,9 @@ TEST(Array, InsertRemoveAndSlices) {
   EXPECT_EQ(five(-3, 100).length, 5u);
   five.assign(five(1, 4));  // overlapping assign from our own block
   EXPECT_EQ(five(), tool::slice<int>((const int[]){2, 3, 4}, 3));
+  // An empty slice without storage equals any other empty slice, without touching memory.
+  EXPECT_EQ(tool::slice<int>(), empty);
+  EXPECT_EQ(tool::wchars(), tool::wchars(u""));
 }
 
 TEST(Array, CopiesOwnTheirItemsSharingActsOnTheSharedBlock) {

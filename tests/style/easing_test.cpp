@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include "base/utf.h"
+#include "base/value.h"
 #include "style/easing.h"
 
 using namespace html::ease;
@@ -171,6 +172,31 @@ TEST(Easing, FromStyleText) {
   EXPECT_FLOAT_EQ(e.params.x1, 0.2f);
   EXPECT_FLOAT_EQ(e.params.x2, 0.6f);
   EXPECT_EQ(easing_from_text(u"ease-out").func, easing_from_name(u"cubic-out").func);
+}
+
+TEST(Easing, FromStyleValue) {
+  auto bezier = [](std::initializer_list<tool::value> args, const char16_t* name = u"cubic-bezier") {
+    tool::handle<tool::function_value> f(new tool::function_value(tool::ustring(name)));
+    for (const tool::value& a : args) f->args.set(a);
+    return tool::value::make_function(f);
+  };
+  easing e = easing_from_value(bezier({tool::value(0.25), tool::value(0), tool::value::make_big_int(1), tool::value(1.0)}));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e.params.x1, 0.25f);
+  EXPECT_EQ(e.params.y2, 1.0f);
+  EXPECT_EQ(easing_from_value(tool::value(u"ease-out")).func, easing_from_name(u"ease-out").func);
+
+  const tool::value refused[] = {
+      tool::value(u"Ease-out"),
+      bezier({tool::value(0.1), tool::value(0.2), tool::value(0.3)}),
+      bezier({tool::value(0.1), tool::value(0.2), tool::value(0.3), tool::value(1.5)}),
+      bezier({tool::value(0.1), tool::value(0.2), tool::value(0.3), tool::value::make_length(0.5, tool::length_unit::percent)}),
+      bezier({tool::value(0.1), tool::value(0.2), tool::value(0.3), tool::value(0.4)}, u"bezier"),
+      tool::value(0.5),
+      tool::value(),
+      tool::value::make_null(),
+  };
+  for (const tool::value& v : refused) EXPECT_FALSE(easing_from_value(v));
 }
 
 }  // namespace
