@@ -81,10 +81,11 @@ bool lang_matches(tool::wchars want, tool::wchars have) {
          tool::eq_ci(have.sub(size_t(h) + 1), want.sub(size_t(d) + 1));
 }
 
+// Themes, too, are kept lower-cased: ":theme(Dark)" matches theme="dark".
 bool theme_matches(tool::wchars want, tool::wchars have) {
   int h = have.index_of(u'-');
-  if (h < 0) return want == have;
-  return want == have.sub(size_t(h) + 1) || want == have.sub(0, size_t(h));
+  if (h < 0) return tool::eq_ci(want, have);
+  return tool::eq_ci(want, have.sub(size_t(h) + 1)) || tool::eq_ci(want, have.sub(0, size_t(h)));
 }
 
 // Exactly one (`exactly_one`) or at least one element child has the tag.

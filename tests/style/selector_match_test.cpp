@@ -110,6 +110,7 @@ TEST(SelectorMatch, Rules) {
       {"p:lang(en)", "p3", nullptr, false},
       {"div:theme(blue)", "d", nullptr, true},
       {"div:theme(dark)", "d", nullptr, true},
+      {"div:theme(Dark)", "d", nullptr, true},
       {"div:theme(dark-blue)", "d", nullptr, false},
       {"p:not(.note)", "p1", nullptr, false},
       {"p:not(.note)", "p2", nullptr, true},
