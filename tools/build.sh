@@ -2,6 +2,8 @@
 # Sets up and builds everything, then runs halrun on the bundled sample application when it exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Compile-cache entries are keyed on paths relative to the checkout, so clones share them.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 tools/install-deps.sh
 build_dir=${HALVIR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -11,6 +11,24 @@ packages=(
   # Peers that tests and benchmarks compare with: liblzf (block format), OpenSSL (MD5 speed),
   # libxml2 (HTML scanning speed), gumbo (HTML parsing speed), RapidJSON (header-only, JSON speed).
   liblzf-dev libssl-dev libxml2-dev libgumbo-dev rapidjson-dev
+  # Shared compile cache (used when present).
+  ccache
+  # Second compiler: the engine builds with clang too (libFuzzer targets need it).
+  clang libclang-rt-14-dev
+  # Platform layer: drawing, fonts and text, windows.
+  libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev libunibreak-dev
+  libpolyclipping-dev libx11-dev libxcursor-dev libxkbcommon-dev libxrender-dev libxext-dev
+  libxi-dev xvfb xauth x11-apps
+  # Fonts the shipped fontconfig configuration maps the Windows family names to.
+  fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  # Images: decoders and encoders, and an independent reader for the tests.
+  libpng-dev libjpeg62-turbo-dev libwebp-dev libtiff-dev libgif-dev imagemagick
+  # Resources and networking: ZIP and gzip, the event loop, TLS (openssl makes test certificates).
+  zlib1g-dev libminizip-dev libuv1-dev libmbedtls-dev openssl
+  # Spell checking.
+  libhunspell-dev hunspell-en-us
+  # Benchmark peers.
+  libfast-float-dev liblitehtml-dev
 )
 # QuickJS arrives through npm; a machine that already has a Node.js of its own keeps it.
 if ! command -v npm >/dev/null 2>&1; then

@@ -3,6 +3,8 @@
 # and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Compile-cache entries are keyed on paths relative to the checkout, so clones share them.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 tools/install-deps.sh
 build_dir=${HALVIR_TEST_BUILD_DIR:-build-test}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVIR_SANITIZE=ON
