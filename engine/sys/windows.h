@@ -18,5 +18,6 @@
 #include "sys/kernel/version.h"
 #include "sys/nls/codepage.h"
 #include "sys/nls/compare.h"
+#include "sys/user/dpi.h"
 #include "sys/user/syscolor.h"
 #include "sys/ole/task_memory.h"
