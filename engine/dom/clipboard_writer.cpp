@@ -124,20 +124,20 @@ void emit_cells_fragment(ostream& os, tool::slice<tool::handle<element>> cells) 
 namespace {
 
 // The white-space values that collapse runs of spaces: undefined, normal and nowrap.
-bool collapses(const style* s) {
-  int32_t ws = s ? s->white_space() : UNDEFINED_VALUE;
+bool collapses(const style_port* s) {
+  int32_t ws = s ? s->get_white_space() : UNDEFINED_VALUE;
   return ws == UNDEFINED_VALUE || ws == 0 || ws == 1;
 }
 
 bool is_shown(element* e, view* v) {
-  style* s = e ? e->used_style_for(v) : nullptr;
-  return !s || s->display() != DISPLAY_NONE;
+  style_port* s = e ? e->used_style_for(v) : nullptr;
+  return !s || s->get_display() != DISPLAY_NONE;
 }
 
 bool is_block_displayed(element* e, view* v) {
-  style* s = e ? e->used_style_for(v) : nullptr;
+  style_port* s = e ? e->used_style_for(v) : nullptr;
   if (!s) return false;
-  switch (s->display()) {
+  switch (s->get_display()) {
     case DISPLAY_BLOCK:
     case DISPLAY_LIST_ITEM:
     case DISPLAY_TABLE:

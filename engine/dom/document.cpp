@@ -8,9 +8,9 @@ namespace html {
 
 namespace {
 
-tool::handle<doc_style_bag> new_style_bag() {
+tool::handle<style_bag_port> new_style_bag() {
   style_services* ss = installed_style_services();
-  return ss ? ss->make_style_bag() : tool::handle<doc_style_bag>();
+  return ss ? ss->make_style_bag() : tool::handle<style_bag_port>();
 }
 
 document_data_handler* data_handler = nullptr;
@@ -246,7 +246,7 @@ tool::handle<document> svg_document::make_copy() const {
   return copy;
 }
 
-style* svg_document::base_style(view* v) {
+style_port* svg_document::base_style(view* v) {
   if (root_style) return root_style;
   if (element* p = parent_ptr()) return p->used_style_for(v);
   return v ? v->default_style() : null_style();

@@ -84,7 +84,7 @@ class document : public block_vertical, public markup::document_host {
   // The base URL when set, else the document URL.
   const tool::url& base_url() const;
   void set_base_url(tool::chars text);
-  doc_style_bag* style_bag() const { return style_store; }
+  style_bag_port* style_bag() const { return style_store; }
   // No containing element and a live view.
   virtual bool is_view_root() const;
   // No containing element and made by the engine.
@@ -140,7 +140,7 @@ class document : public block_vertical, public markup::document_host {
   tool::pool<tool::ustring, tool::ustring_ignore_case> nocase_pool;
   tool::pool<tool::ustring> wide_pool;
   tool::handle_pool<tool::function_value> functions;
-  tool::handle<doc_style_bag> style_store;
+  tool::handle<style_bag_port> style_store;
   tool::url doc_url;
   tool::url doc_base_url;
   struct evaluation {

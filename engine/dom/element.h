@@ -26,7 +26,7 @@ namespace html {
 // How an element answers its used style for a view.
 class style_provider {
  public:
-  virtual style* used_style_for(view* v) = 0;
+  virtual style_port* used_style_for(view* v) = 0;
 
  protected:
   ~style_provider() = default;
@@ -270,15 +270,15 @@ class element : public node, public tool::weakable, public style_provider, publi
 
   // ---- style upkeep ---------------------------------------------------------------------------
   // The used style, resolved for the view first while it is still the null style.
-  style* used_style_for(view* v) override;
+  style_port* used_style_for(view* v) override;
   // Parent's computed style, or the view's default style at the top.
-  virtual style* base_style(view* v);
+  virtual style_port* base_style(view* v);
   // Drops the used and computed styles (unless fixed) and the theme cache.
   virtual void reset_styles(view* v);
   // reset_styles, the language cache and the layout too, then the same for every rendered
   // child, once each.
   virtual void reset_style(view* v, bool full);
-  style* reset_and_resolve_style(view* v);
+  style_port* reset_and_resolve_style(view* v);
   // Re-resolves the style; a displayed, visible element re-resolves its resolved children too.
   void restyle(view* v);
   void invalidate_style(view* v);
@@ -355,11 +355,11 @@ class element : public node, public tool::weakable, public style_provider, publi
   tool::weak_handle<element> positioning_parent;
   tool::array<tool::handle<node>> children;
   tool::handle<layout_data> layout;
-  tool::handle<style> used_style;
-  tool::handle<style> computed_style;
-  tool::handle<style> previous_style;
-  tool::handle<style_prop_map> runtime_styles;
-  tool::handle<style> transition_style;
+  tool::handle<style_port> used_style;
+  tool::handle<style_port> computed_style;
+  tool::handle<style_port> previous_style;
+  tool::handle<style_prop_bag> runtime_styles;
+  tool::handle<style_port> transition_style;
   tool::handle<animation> animations;  // non-null while animating
   tool::handle<ctl> behaviors;         // head of the chain of attached controls
   tool::handle<airborn_ctx> airborn;

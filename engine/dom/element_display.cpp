@@ -10,9 +10,9 @@ namespace {
 // The root the current thread is painting from; visibility walks stop there.
 thread_local element* painting_root_ = nullptr;
 
-int32_t display_of(const style* s) { return s ? s->display() : UNDEFINED_VALUE; }
-int32_t visibility_of(const style* s) { return s ? s->visibility() : UNDEFINED_VALUE; }
-int32_t position_of(const style* s) { return s ? s->position() : UNDEFINED_VALUE; }
+int32_t display_of(const style_port* s) { return s ? s->get_display() : UNDEFINED_VALUE; }
+int32_t visibility_of(const style_port* s) { return s ? s->get_visibility() : UNDEFINED_VALUE; }
+int32_t position_of(const style_port* s) { return s ? s->get_position() : UNDEFINED_VALUE; }
 
 // Set and not none.
 bool displayed(int32_t display) { return is_set(display) && display != DISPLAY_NONE; }
@@ -20,9 +20,9 @@ bool displayed(int32_t display) { return is_set(display) && display != DISPLAY_N
 // Integer fields read as numbers count undefined and inherit as 0.
 int32_t number(int32_t v) { return is_set(v) ? v : 0; }
 
-int32_t larger_overflow(const style* s) {
+int32_t larger_overflow(const style_port* s) {
   if (!s) return 0;
-  int32_t x = number(s->overflow_x()), y = number(s->overflow_y());
+  int32_t x = number(s->get_overflow_x()), y = number(s->get_overflow_y());
   return x > y ? x : y;
 }
 
@@ -38,15 +38,15 @@ element* painting_root() { return painting_root_; }
 void set_painting_root(element* e) { painting_root_ = e; }
 
 bool element::is_visible(view* v) {
-  style* s = used_style_for(v);
+  style_port* s = used_style_for(v);
   int32_t vis = visibility_of(s);
   if (displayed(display_of(s)) && (vis == UNDEFINED_VALUE || vis == VISIBILITY_VISIBLE)) return true;
   return (state & state_bits::POPUP) != 0;
 }
 
 bool element::floats(view* v) {
-  style* s = used_style_for(v);
-  return s && number(s->float_value()) != 0;
+  style_port* s = used_style_for(v);
+  return s && number(s->get_float()) != 0;
 }
 
 bool element::is_inline(view* v) {
@@ -59,7 +59,7 @@ bool element::is_inline_block(view* v) {
 }
 
 bool element::is_rendered(view* v) {
-  style* s = used_style_for(v);
+  style_port* s = used_style_for(v);
   return displayed(display_of(s)) && visibility_of(s) != VISIBILITY_NONE;
 }
 
@@ -93,15 +93,15 @@ bool element::is_block_container(view* v) {
 }
 
 bool element::is_block_level(view* v) {
-  style* s = used_style_for(v);
+  style_port* s = used_style_for(v);
   int32_t d = display_of(s);
   if (displayed(d) && d != DISPLAY_INLINE && visibility_of(s) != VISIBILITY_NONE) return true;
   return floats(v) || is_out_of_flow(v);
 }
 
 bool element::is_table_row(view* v) {
-  style* s = used_style_for(v);
-  return display_of(s) == DISPLAY_TABLE_ROW || (s && s->flow() == FLOW_TABLE_ROW);
+  style_port* s = used_style_for(v);
+  return display_of(s) == DISPLAY_TABLE_ROW || (s && s->get_flow() == FLOW_TABLE_ROW);
 }
 
 bool element::is_table(view* v) {
@@ -114,7 +114,7 @@ bool element::is_table_cell_display(view* v) { return display_of(used_style_for(
 
 bool element::is_visible_box(view* v) {
   if (!is_visible(v)) return false;
-  style* s = used_style_for(v);
+  style_port* s = used_style_for(v);
   return s && s->paints_box();
 }
 
@@ -134,7 +134,7 @@ bool element::is_positioned(view* v) {
 }
 
 bool element::has_position_anchors(view* v) {
-  style* s = used_style_for(v);
+  style_port* s = used_style_for(v);
   int32_t p = position_of(s);
   if (!s || !(p == POSITION_ABSOLUTE || p == POSITION_FIXED || p == POSITION_POPUP)) return false;
   if (given(s->offset(0)) && given(s->offset(1))) return true;
@@ -142,10 +142,10 @@ bool element::has_position_anchors(view* v) {
 }
 
 int32_t element::float_side(view* v) {
-  style* s = used_style_for(v);
+  style_port* s = used_style_for(v);
   if (!s) return 0;
-  int32_t side = number(s->float_value());
-  if (s->direction() == 3) {
+  int32_t side = number(s->get_float());
+  if (s->get_direction() == 3) {
     if (side == 1)
       side = 2;
     else if (side == 2)
@@ -156,20 +156,20 @@ int32_t element::float_side(view* v) {
 
 bool element::is_clip_root(view* v) {
   if (tag == TAG_HTML || tag == TAG_BODY || tag == TAG_FIELDSET) return true;
-  style* s = used_style_for(v);
+  style_port* s = used_style_for(v);
   if (larger_overflow(s) > OVERFLOW_VISIBLE) return true;
   if (floats(v) || display_of(s) == DISPLAY_INLINE_BLOCK || (state & state_bits::POPUP) || is_positioned(v) ||
       is_table_cell())
     return true;
   element* pe = parent_element();
-  style* ps = pe ? pe->used_style_for(v) : null_style();
-  int32_t flow = ps ? ps->flow() : UNDEFINED_VALUE;
+  style_port* ps = pe ? pe->used_style_for(v) : null_style();
+  int32_t flow = ps ? ps->get_flow() : UNDEFINED_VALUE;
   return is_set(flow) && flow != FLOW_DEFAULT && flow != FLOW_TEXT;
 }
 
 bool element::is_stacking_root(view* v) {
-  style* s = used_style_for(v);
-  if (s && ((is_positioned(v) && is_set(s->z_index())) || s->has_transform())) return true;
+  style_port* s = used_style_for(v);
+  if (s && ((is_positioned(v) && is_set(s->get_z_index())) || s->has_transform())) return true;
   if (larger_overflow(s) > OVERFLOW_VISIBLE) return true;
   return !parent_element() || is_document() || (state & state_bits::POPUP);
 }
@@ -196,7 +196,7 @@ bool element::is_atomic(view*) {
       break;
   }
   element* doc = get_document();
-  style* s = used_style_for(doc ? doc->get_view() : nullptr);
+  style_port* s = used_style_for(doc ? doc->get_view() : nullptr);
   int32_t d = display_of(s);
   if (displayed(d) && visibility_of(s) != VISIBILITY_NONE && (d == DISPLAY_INLINE || d == DISPLAY_CONTENTS))
     return false;

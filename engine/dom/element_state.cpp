@@ -114,10 +114,10 @@ bool element::is_focusable(view* v) {
   if (ti == INHERIT_VALUE || (ti != UNDEFINED_VALUE && ti >= 0)) return true;
   for (const ctl* c = behaviors; c; c = c->next)
     if (c->is_focusable(this)) return true;
-  style* s = used_style_for(v);
+  style_port* s = used_style_for(v);
   if (!s) return false;
   auto level = [](int32_t o) { return is_set(o) ? o : 0; };
-  int32_t x = level(s->overflow_x()), y = level(s->overflow_y());
+  int32_t x = level(s->get_overflow_x()), y = level(s->get_overflow_y());
   return (x > y ? x : y) >= OVERFLOW_SCROLL;
 }
 

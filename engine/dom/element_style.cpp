@@ -10,20 +10,20 @@ void resolve(element* e, view* v) {
   if (style_services* ss = installed_style_services()) ss->resolve_style(e, v, true);
 }
 
-bool displayed_and_visible(const style* s) {
+bool displayed_and_visible(const style_port* s) {
   if (!s) return false;
-  int32_t d = s->display(), vis = s->visibility();
+  int32_t d = s->get_display(), vis = s->get_visibility();
   return is_set(d) && d != DISPLAY_NONE && (vis == UNDEFINED_VALUE || vis == VISIBILITY_VISIBLE);
 }
 
 }  // namespace
 
-style* element::used_style_for(view* v) {
+style_port* element::used_style_for(view* v) {
   if (is_null_style(used_style) && get_document()) resolve(this, v);
   return used_style;
 }
 
-style* element::base_style(view* v) {
+style_port* element::base_style(view* v) {
   if (element* p = parent_ptr()) return p->computed_style;
   return v ? v->default_style() : null_style();
 }
@@ -48,7 +48,7 @@ void element::reset_styles(view* v) {
   }
 }
 
-style* element::reset_and_resolve_style(view* v) {
+style_port* element::reset_and_resolve_style(view* v) {
   reset_styles(v);
   return used_style_for(v);
 }
@@ -62,10 +62,10 @@ void element::restyle(view* v) {
   resolve(this, v);
   if (!displayed_and_visible(used_style)) return;
   visit_rendered_children([v](element* child) {
-    style* cs = child->used_style;
+    style_port* cs = child->used_style;
     if (is_null_style(cs) || !cs) return false;
-    int32_t d = cs->display();
-    if (!is_set(d) || d == DISPLAY_NONE || cs->visibility() == VISIBILITY_NONE) return false;
+    int32_t d = cs->get_display();
+    if (!is_set(d) || d == DISPLAY_NONE || cs->get_visibility() == VISIBILITY_NONE) return false;
     child->queue_update(v);
     child->restyle(v);
     return false;

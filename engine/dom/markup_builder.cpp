@@ -6,6 +6,7 @@
 #include "dom/element.h"
 #include "dom/element_holders.h"
 #include "dom/markup_attributes.h"
+#include "dom/origin_key.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
 
@@ -290,8 +291,7 @@ void builder::end_of_element(element* el) {
   switch (el->tag) {
     case TAG_STYLE: {
       uint32_t unit = host_ ? host_->next_style_unit() : 0;
-      char id = char(unit & 0xFF);
-      add_sequential_id(el, tool::string(&id, 1));
+      add_sequential_id(el, style_origin_key(unit));
       add_line_number(el, tag_line);
       if (host_) host_->style_element(el);
       break;
@@ -299,8 +299,7 @@ void builder::end_of_element(element* el) {
     case TAG_LINK: {
       if (!(el->attributes.find(ATTR_REL)() == tool::wchars(u"stylesheet"))) break;
       uint32_t unit = host_ ? host_->next_style_unit() : 0;
-      char16_t id = char16_t(unit & 0xFFFF);
-      add_sequential_id(el, tool::ustring_to_ansi(tool::wchars(&id, 1)));
+      add_sequential_id(el, style_origin_key(unit));
       add_line_number(el, tag_line);
       if (host_) host_->style_element(el);
       break;

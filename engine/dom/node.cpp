@@ -97,7 +97,7 @@ node* node::previous_sibling() const {
   return p->children[index - 1].ptr();
 }
 
-style* node::node_style(view* v) const {
+style_port* node::node_style(view* v) const {
   element* pe = parent_element();
   return pe ? pe->used_style_for(v) : null_style();
 }

@@ -18,7 +18,7 @@ class element;
 class node;
 class ostream;
 struct emit_range;
-class style;
+class style_port;
 class view;
 
 // Undefined position or counter.
@@ -97,7 +97,7 @@ class node : public tool::resource, public tool::ext_resource, public script_exp
   virtual node* next_sibling() const;
   virtual node* previous_sibling() const;
   // The used style of the parent element; the null style without one.
-  virtual style* node_style(view* v) const;
+  virtual style_port* node_style(view* v) const;
   virtual tool::ustring language() const;
   virtual tool::ustring theme() const;
 

@@ -12,6 +12,6 @@ style_services* installed_style_services() { return services; }
 css_content::css_content() = default;
 css_content::~css_content() = default;
 
-style* null_style() { return services ? services->null_style() : nullptr; }
+style_port* null_style() { return services ? services->null_style() : nullptr; }
 
 }  // namespace html

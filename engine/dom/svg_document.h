@@ -14,9 +14,9 @@ class svg_document : public document {
   int flow_kind() const override { return FLOW_SVG; }
   bool is_svg_root() const override { return true; }
   // root_style when set; else the parent's used style; else the view's default.
-  style* base_style(view* v) override;
+  style_port* base_style(view* v) override;
 
-  tool::handle<style> root_style;
+  tool::handle<style_port> root_style;
 
  protected:
   svg_document(const svg_document& src, copy_of c) : document(src, c) {}

@@ -192,7 +192,7 @@ struct tag_def {
   int32_t display = 0;
   int32_t kind = 0;
   int32_t model = 0;
-  tool::handle<style_prop_list> defaults;  // null until the per-tag default styles are built
+  tool::handle<style_prop_bag> defaults;  // null until the per-tag default styles are built
 };
 
 // The table of tag names. The process has one, filled at start-up; others serve tests.

@@ -18,7 +18,7 @@ namespace html {
 
 class element;
 class request;
-class style;
+class style_port;
 
 // Media variables by name, as the view and the hosts of nested documents supply them.
 using media_variables = tool::dictionary<tool::ustring, tool::value>;
@@ -77,7 +77,7 @@ class view : public tool::resource, public tool::weakable {
   virtual bool debug_mode() = 0;
   virtual mswin::application* application() = 0;
   // The style of a root element without parent.
-  virtual style* default_style() = 0;
+  virtual style_port* default_style() = 0;
 
   // ---- element bookkeeping --------------------------------------------------------------------
   // Repaints the element's area.

@@ -1,5 +1,6 @@
 // Selector parsing over the selector reader of the style-sheet tokenizer.
 #include "style/selector.h"
+#include "style/sheets/style_prop_list.h"
 #include <bit>
 #include <climits>
 #include "base/debug_output.h"

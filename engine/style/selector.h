@@ -8,14 +8,17 @@
 #pragma once
 #include <cstdint>
 #include "base/array.h"
+#include "base/eval_conduit.h"
 #include "base/resource.h"
 #include "base/string.h"
 #include "dom/element_state.h"
+#include "dom/style.h"
 
 namespace html {
 
 class css_tokenizer;
 class style_bag;
+class style_prop_list;
 
 // Tag field: no type test, or "*" (any element that is not a generated box).
 constexpr uint32_t SELECTOR_NO_TAG = 0;
@@ -73,12 +76,30 @@ struct specificity_t {
   friend auto operator<=>(const specificity_t&, const specificity_t&) = default;
 };
 
-// One compound selector. The subject of a chain also carries where the selector was written.
-class style_def : public tool::resource {
+// One compound selector. The subject of a chain is also a rule: it carries where the selector was
+// written, its place in its style bag's order and the declarations it applies.
+//
+// The selector operations are in selector.cpp and selector_match.cpp; the rule operations (the
+// declaration-source interface, the script view, the rule order) in sheets/style_def_rule.cpp.
+class style_def : public style_prop_bag {
  public:
-  style_def() = default;
+  style_def();
   // Frees the compounds on the left one by one, so a chain of any length never recurses.
   ~style_def() override;
+
+  // -- as a rule: a declaration source forwarding to its declaration list
+  bool apply(element_context& ctx, style& target, uint32_t key, int pass) override;
+  void apply_variables(element_context& ctx, style& target) override;
+  // Applies the declarations in the normal pass when the rule's pseudo-element shares a bit with
+  // the marks. Always false.
+  bool apply_for_marks(element_context& ctx, style& target, uint32_t key, uint16_t marks) override;
+  void style_set_name(tool::string& name) const override;
+  void style_set_base_name(tool::string& name) const override;
+  int32_t appearance(int32_t& code) const override;
+  bool has_important() const override;
+  bool is_rule() const override { return true; }
+  // {"type": "style-rule", "selector", "file", "lineNo", "properties"}.
+  tool::value to_value() const override;
 
   tool::string url;             // subject only: the sheet
   int32_t line = 0;             // subject only: where the selector starts
@@ -104,6 +125,12 @@ class style_def : public tool::resource {
   bool bound_attributes = false;  // :has-bound-attributes
   tool::ustring lang;
   tool::ustring theme;
+  tool::string origin;    // origin key of the sheet that declared the rule
+  int32_t sequence = 0;   // place in its bag, from 1; unique within the bag
+  int32_t level = 0;      // the bag's copy depth when the rule was added
+  tool::handle<tool::eval::conduit> media;  // the condition of the "media" block around the rule
+  uint32_t match_count = 0;
+  tool::handle<style_prop_list> declarations;  // shared by the selectors of one rule group
 
   // Summed over the compounds of the chain ending here; negations add nothing.
   specificity_t specificity() const;

@@ -11,7 +11,7 @@ namespace {
 
 int default_builds = 0;
 
-class fake_bag : public html::doc_style_bag {
+class fake_bag : public html::style_bag_port {
  public:
   void clear() override {}
   void drop_render_handles() override {}
@@ -20,15 +20,15 @@ class fake_bag : public html::doc_style_bag {
 class fake_services : public html::style_services {
  public:
   fake_services() : null_(new fake_style(html::UNDEFINED_VALUE)) {}
-  html::style* null_style() override { return null_; }
+  html::style_port* null_style() override { return null_; }
   void build_tag_defaults() override { ++default_builds; }
   void resolve_style(html::element* el, html::view* v, bool) override {
     if (resolve_hook) resolve_hook(el, v);
   }
-  tool::handle<html::doc_style_bag> make_style_bag() override { return new fake_bag(); }
+  tool::handle<html::style_bag_port> make_style_bag() override { return new fake_bag(); }
 
  private:
-  tool::handle<html::style> null_;
+  tool::handle<html::style_port> null_;
 };
 
 // The name tables are filled before any test interns a symbol, as the application does at start.
@@ -54,7 +54,7 @@ bool fake_view::request(html::request* rq) {
   return true;
 }
 
-html::style* test_null_style() { return html::null_style(); }
+html::style_port* test_null_style() { return html::null_style(); }
 int tag_default_builds() { return default_builds; }
 
 tool::handle<html::element> make(uint32_t tag, const char16_t* id) {

@@ -12,24 +12,37 @@
 
 namespace dom_test {
 
+// A declaration source that declares nothing.
+class fake_declarations : public html::style_prop_bag {
+ public:
+  bool apply(html::element_context&, html::style&, uint32_t, int) override { return false; }
+  void apply_variables(html::element_context&, html::style&) override {}
+  int32_t appearance(int32_t&) const override { return html::UNDEFINED_VALUE; }
+  tool::value to_value() const override { return tool::value(); }
+};
+
 // A style whose fields the test sets; every field starts undefined.
-class fake_style : public html::style {
+class fake_style : public html::style_port {
  public:
   explicit fake_style(int32_t d = html::UNDEFINED_VALUE, int32_t ws = html::UNDEFINED_VALUE)
       : display_(d), white_space_(ws) {}
-  int32_t display() const override { return display_; }
-  int32_t visibility() const override { return visibility_; }
-  int32_t position() const override { return position_; }
-  int32_t float_value() const override { return float_; }
-  int32_t overflow_x() const override { return overflow_x_; }
-  int32_t overflow_y() const override { return overflow_y_; }
-  int32_t flow() const override { return flow_; }
-  int32_t direction() const override { return direction_; }
-  int32_t z_index() const override { return z_index_; }
+  int32_t get_display() const override { return display_; }
+  int32_t get_visibility() const override { return visibility_; }
+  int32_t get_position() const override { return position_; }
+  int32_t get_float() const override { return float_; }
+  int32_t get_overflow_x() const override { return overflow_x_; }
+  int32_t get_overflow_y() const override { return overflow_y_; }
+  int32_t get_flow() const override { return flow_; }
+  int32_t get_direction() const override { return direction_; }
+  int32_t get_z_index() const override { return z_index_; }
   bool has_transform() const override { return transform_; }
   bool paints_box() const override { return paints_box_; }
   tool::value offset(int side) const override { return side >= 0 && side < 4 ? offsets_[side] : tool::value(); }
-  int32_t white_space() const override { return white_space_; }
+  int32_t get_white_space() const override { return white_space_; }
+  bool apply(html::element_context&, html::style&, uint32_t, int) override { return false; }
+  void apply_variables(html::element_context&, html::style&) override {}
+  int32_t appearance(int32_t&) const override { return html::UNDEFINED_VALUE; }
+  tool::value to_value() const override { return tool::value(); }
 
   int32_t display_;
   int32_t visibility_ = html::UNDEFINED_VALUE;
@@ -50,7 +63,7 @@ class fake_style : public html::style {
 extern std::function<void(html::element*, html::view*)> resolve_hook;
 
 // The null style of the installed fake services.
-html::style* test_null_style();
+html::style_port* test_null_style();
 // How many times the per-tag defaults were asked for.
 int tag_default_builds();
 
@@ -84,7 +97,7 @@ class fake_view : public html::view {
   const html::media_variables& media_vars() override { return vars; }
   bool debug_mode() override { return debug; }
   mswin::application* application() override { return app; }
-  html::style* default_style() override { return root_style; }
+  html::style_port* default_style() override { return root_style; }
   void refresh(html::element* el) override { calls.push_back({"refresh", el, 0}); }
   html::element* hover_element() override { return hover; }
   void set_hover_element(html::element* el) override { hover = el; }
@@ -128,7 +141,7 @@ class fake_view : public html::view {
   html::media_variables vars;
   bool debug = false;
   mswin::application* app = nullptr;
-  html::style* root_style = nullptr;
+  html::style_port* root_style = nullptr;
   html::element *hover = nullptr, *focus = nullptr, *captured = nullptr;
 };
 

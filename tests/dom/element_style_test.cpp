@@ -49,11 +49,11 @@ struct own_style_set : html::style_set_holder {
 TEST_F(style_upkeep, UsedStyleResolvesOnDemand) {
   element* e = add(doc, make(html::TAG_DIV));
   ASSERT_TRUE(html::is_null_style(e->used_style));
-  EXPECT_EQ(e->used_style_for(&view)->display(), html::DISPLAY_BLOCK);
+  EXPECT_EQ(e->used_style_for(&view)->get_display(), html::DISPLAY_BLOCK);
   EXPECT_EQ(resolved, 1);
   e->used_style_for(&view);
   EXPECT_EQ(resolved, 1);
-  EXPECT_EQ(e->reset_and_resolve_style(&view)->display(), html::DISPLAY_BLOCK);
+  EXPECT_EQ(e->reset_and_resolve_style(&view)->get_display(), html::DISPLAY_BLOCK);
   EXPECT_EQ(resolved, 2);
   // outside a document nothing resolves
   tool::handle<element> lone = make(html::TAG_DIV);
@@ -84,7 +84,7 @@ TEST_F(style_upkeep, ResetStyles) {
   e->flags |= html::element_flags::STYLES_FIXED;
   e->theme_cache = u"dark";
   e->reset_styles(&view);
-  EXPECT_EQ(e->used_style->display(), html::DISPLAY_INLINE);
+  EXPECT_EQ(e->used_style->get_display(), html::DISPLAY_INLINE);
   EXPECT_TRUE(e->theme_cache.is_empty());
 
   e->flags |= html::element_flags::REFRESH_PENDING;

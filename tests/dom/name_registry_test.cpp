@@ -71,7 +71,7 @@ TEST(TagTable, NewNamesAndOutOfRangeIds) {
 }
 
 TEST(TagTable, RegisteringAgainKeepsTheCodes) {
-  tag::process_table().at(html::TAG_P)->defaults = new html::style_prop_list();
+  tag::process_table().at(html::TAG_P)->defaults = new dom_test::fake_declarations();
   EXPECT_FALSE(tag::register_tag(tool::chars("P"), 8, 2, 3));
   EXPECT_TRUE(tag::process_table().at(html::TAG_P)->defaults.is_null());
   EXPECT_EQ(tag::type(html::TAG_P), 2);
@@ -229,7 +229,7 @@ TEST(NameTables, BuiltOnceAndDefaultsDropped) {
   EXPECT_GE(builds, 1);
   html::build_name_tables(true);
   EXPECT_EQ(dom_test::tag_default_builds(), builds);
-  tag::process_table().at(html::TAG_DIV)->defaults = new html::style_prop_list();
+  tag::process_table().at(html::TAG_DIV)->defaults = new dom_test::fake_declarations();
   html::build_name_tables(false);
   EXPECT_TRUE(tag::process_table().at(html::TAG_DIV)->defaults.is_null());
   EXPECT_EQ(tag::symbol(tool::string("div"), false), 43);
