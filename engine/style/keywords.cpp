@@ -97,12 +97,12 @@ int32_t border_attribute(const attribute_list& attributes) {
   return leading_int(text(), n) ? n : NO_BORDER;
 }
 
-gool::color color_attribute(const attribute_list& attributes, uint32_t symbol) {
+tool::color color_attribute(const attribute_list& attributes, uint32_t symbol) {
   tool::ustring text;
-  if (!attributes.get(symbol, text)) return gool::color();
+  if (!attributes.get(symbol, text)) return tool::color();
   tool::string narrow = tool::ustring_to_ansi(tool::trim(text()));
   narrow.to_lower();
-  return gool::parse_color(narrow());
+  return tool::parse_color(narrow());
 }
 
 int32_t align_attribute(const attribute_list& attributes) {
@@ -116,7 +116,7 @@ tool::value make_inherit_value() { return tool::value::make_null(0xFFFF); }
 
 tool::value make_keyword_length(int32_t code) { return tool::value::make_thousandths(code, tool::length_unit::keyword); }
 
-tool::value colour_to_value(gool::color c) {
+tool::value colour_to_value(tool::color c) {
   if (c.is_special() && c.id() == 0) return tool::value();
   return tool::value::make_color(c.v);
 }

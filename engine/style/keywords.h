@@ -5,7 +5,7 @@
 #include <cstdint>
 #include "base/slice.h"
 #include "base/value.h"
-#include "graphics/color.h"
+#include "base/color.h"
 
 namespace html {
 
@@ -42,7 +42,7 @@ int32_t height_attribute(const attribute_list& attributes);
 // "border": NO_BORDER when absent or not a number, 1 when present and empty.
 int32_t border_attribute(const attribute_list& attributes);
 // The attribute as colour text; the null colour when absent.
-gool::color color_attribute(const attribute_list& attributes, uint32_t symbol);
+tool::color color_attribute(const attribute_list& attributes, uint32_t symbol);
 // "align" as a text-align code; undefined when absent or no keyword of the table.
 int32_t align_attribute(const attribute_list& attributes);
 
@@ -50,6 +50,6 @@ int32_t align_attribute(const attribute_list& attributes);
 tool::value make_inherit_value();
 tool::value make_keyword_length(int32_t code);
 // Undefined for an undefined colour, else a colour value.
-tool::value colour_to_value(gool::color c);
+tool::value colour_to_value(tool::color c);
 
 }  // namespace html

@@ -79,10 +79,10 @@ TEST(Keywords, PresentationalAttributes) {
   a.set(html::ATTR_ALIGN, wide("Right"));
   a.set(html::ATTR_BGCOLOR, wide(" Red "));
   EXPECT_EQ(html::align_attribute(a), 3);
-  EXPECT_EQ(html::color_attribute(a, html::ATTR_BGCOLOR), gool::color::rgb(255, 0, 0));
-  tool::value red = html::colour_to_value(gool::color::rgb(255, 0, 0));
+  EXPECT_EQ(html::color_attribute(a, html::ATTR_BGCOLOR), tool::color::rgb(255, 0, 0));
+  tool::value red = html::colour_to_value(tool::color::rgb(255, 0, 0));
   EXPECT_TRUE(red.is_color());
-  EXPECT_EQ(red.color(), gool::color::rgb(255, 0, 0).v);
+  EXPECT_EQ(red.color(), tool::color::rgb(255, 0, 0).v);
   a.set(html::ATTR_ALIGN, wide("middle"));
   EXPECT_EQ(html::align_attribute(a), html::UNDEFINED_VALUE);
 }
