@@ -1,4 +1,4 @@
-#include "base/eval_conduit.h"
+#include "base/eval/conduit.h"
 
 namespace tool::eval {
 

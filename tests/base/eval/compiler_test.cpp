@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <vector>
-#include "base/eval_compiler.h"
-#include "base/eval_names.h"
-#include "base/eval_opcodes.h"
-#include "eval_test_host.h"
+#include "base/eval/compiler.h"
+#include "base/eval/names.h"
+#include "base/eval/opcodes.h"
+#include "test_host.h"
 
 using namespace tool::eval;
 using eval_test::fake_host;

@@ -1,8 +1,8 @@
 // Built-in functions of the environment and methods of strings.
 #include <cmath>
-#include "base/eval_names.h"
-#include "base/eval_number.h"
-#include "base/eval_vm.h"
+#include "base/eval/names.h"
+#include "base/eval/number.h"
+#include "base/eval/vm.h"
 #include "base/locale.h"
 #include "base/value_text.h"
 #include "sys/nls/compare.h"

@@ -1,8 +1,8 @@
 // Arithmetic, comparisons and equality of the interpreter. Int results wrap in 32 bits; length
 // arithmetic works in device pixels and yields ppx lengths.
 #include <cmath>
-#include "base/eval_opcodes.h"
-#include "base/eval_vm.h"
+#include "base/eval/opcodes.h"
+#include "base/eval/vm.h"
 #include "base/value_text.h"
 
 namespace tool::eval {

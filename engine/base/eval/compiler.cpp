@@ -1,8 +1,8 @@
 // The parser and code emitter of the expression compiler.
-#include "base/eval_compiler.h"
+#include "base/eval/compiler.h"
 #include <cstdarg>
-#include "base/eval_names.h"
-#include "base/eval_number.h"
+#include "base/eval/names.h"
+#include "base/eval/number.h"
 #include "base/format.h"
 #include "base/number_read.h"
 #include "base/utf.h"

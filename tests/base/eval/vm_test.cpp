@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include "base/eval_compiler.h"
-#include "base/eval_opcodes.h"
-#include "base/eval_vm.h"
-#include "eval_test_host.h"
+#include "base/eval/compiler.h"
+#include "base/eval/opcodes.h"
+#include "base/eval/vm.h"
+#include "test_host.h"
 
 using namespace tool::eval;
 using eval_test::fake_host;

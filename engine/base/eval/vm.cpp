@@ -1,9 +1,9 @@
 // The interpreter loop, frames, calls, enumerations and member access.
-#include "base/eval_vm.h"
+#include "base/eval/vm.h"
 #include <cstdarg>
 #include <cstdio>
-#include "base/eval_names.h"
-#include "base/eval_opcodes.h"
+#include "base/eval/names.h"
+#include "base/eval/opcodes.h"
 #include "base/format.h"
 #include "base/value_text.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "base/array.h"
-#include "base/eval_conduit.h"
+#include "base/eval/conduit.h"
 #include "base/object.h"
 #include "base/resource.h"
 #include "base/value.h"
@@ -101,7 +101,7 @@ class vm {
   bool pixels_of(const value& v, int32_t& px);
   int32_t pixels_or_fail(const value& v);
 
-  // built-in functions and string methods (eval_builtins.cpp)
+  // built-in functions and string methods (builtins.cpp)
   bool builtin(uint32_t id, const value* argv, int argn, value& out);
   bool string_method(uint32_t id, const value& s, const value* argv, int argn, value& out);
 

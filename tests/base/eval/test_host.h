@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "base/eval_compiler.h"
-#include "base/eval_vm.h"
+#include "base/eval/compiler.h"
+#include "base/eval/vm.h"
 #include "base/utf.h"
 #include "base/value_text.h"
 

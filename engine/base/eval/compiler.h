@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 #include "base/array.h"
-#include "base/eval_conduit.h"
-#include "base/eval_opcodes.h"
+#include "base/eval/conduit.h"
+#include "base/eval/opcodes.h"
 #include "base/string.h"
 
 namespace tool::eval {

@@ -1,4 +1,4 @@
-#include "base/eval_names.h"
+#include "base/eval/names.h"
 #include "base/hash_table.h"
 #include "base/scope.h"
 

@@ -1,4 +1,4 @@
-#include "base/eval_number.h"
+#include "base/eval/number.h"
 #include "base/number_read.h"
 #include "base/value_text.h"
 

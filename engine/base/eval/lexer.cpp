@@ -1,6 +1,6 @@
 // The lexer of the expression compiler.
 #include "base/char_table.h"
-#include "base/eval_compiler.h"
+#include "base/eval/compiler.h"
 
 namespace tool::eval {
 
