@@ -13,7 +13,7 @@
 #include "dom/application.h"
 #include "dom/block.h"
 #include "dom/document_resources.h"
-#include "dom/markup_builder.h"
+#include "dom/markup/builder.h"
 #include "graphics/cursor.h"
 
 namespace tool::eval {

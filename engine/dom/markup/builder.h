@@ -8,7 +8,7 @@
 #include "base/array.h"
 #include "base/string.h"
 #include "dom/attribute_list.h"
-#include "dom/markup_scanner.h"
+#include "dom/markup/scanner.h"
 #include "dom/node.h"
 
 namespace html {

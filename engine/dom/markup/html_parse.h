@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "base/array.h"
 #include "base/resource.h"
-#include "dom/markup_builder.h"
+#include "dom/markup/builder.h"
 #include "dom/node.h"
 
 namespace html {

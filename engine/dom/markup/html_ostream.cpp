@@ -1,4 +1,4 @@
-#include "dom/html_ostream.h"
+#include "dom/markup/html_ostream.h"
 
 namespace html {
 

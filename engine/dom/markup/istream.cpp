@@ -1,4 +1,4 @@
-#include "dom/istream.h"
+#include "dom/markup/istream.h"
 #include <cstring>
 #include "base/charset.h"
 #include "base/utf.h"

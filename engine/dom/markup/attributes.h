@@ -2,7 +2,7 @@
 // builder's reader takes them.
 #pragma once
 #include "dom/attribute_list.h"
-#include "dom/markup_scanner.h"
+#include "dom/markup/scanner.h"
 
 namespace html::markup {
 

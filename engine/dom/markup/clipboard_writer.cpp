@@ -1,9 +1,9 @@
-#include "dom/clipboard_writer.h"
+#include "dom/markup/clipboard_writer.h"
 #include "base/char_table.h"
 #include "dom/attribute_names.h"
 #include "dom/bookmark.h"
 #include "dom/element.h"
-#include "dom/html_ostream.h"
+#include "dom/markup/html_ostream.h"
 #include "dom/tag_table.h"
 
 namespace html::clipboard {

@@ -1,10 +1,10 @@
-#include "dom/html_parse.h"
+#include "dom/markup/html_parse.h"
 #include "base/char_table.h"
 #include "base/url.h"
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/element.h"
-#include "dom/istream.h"
+#include "dom/markup/istream.h"
 #include "dom/tag_table.h"
 
 namespace html {
@@ -30,77 +30,6 @@ markup::scanner::entity_definer definer_of(markup::document_host* host) {
 }  // namespace
 
 namespace markup {
-
-bool builder::meta_check(element* meta) {
-  static const uint32_t http_equiv = intern_symbol_locked("http-equiv");
-  static const uint32_t content = intern_symbol_locked("content");
-  static const uint32_t charset = intern_symbol_locked("charset");
-  tool::ustring value;
-  if (meta->attributes.get(http_equiv, value) && tool::eq_ci(value(), tool::wchars(u"content-type"))) {
-    tool::ustring type = meta->attributes.find(content);
-    type.to_lower();
-    tool::wchars t = type();
-    tool::wchars key(u"charset=");
-    tool::string name("system");
-    for (size_t i = 0; i + key.length <= t.length; ++i)
-      if (t.sub(i, i + key.length) == key) {
-        tool::wchars rest = tool::trim(t.sub(i + key.length));
-        if (rest.length) name = tool::ustring_to_utf8(rest);
-        break;
-      }
-    events_.input().set_code_page(name());
-    return false;
-  }
-  if (meta->attributes.get(charset, value)) {
-    tool::string name = tool::ustring_to_utf8(value());
-    events_.input().set_code_page(name());
-    return false;
-  }
-  return true;
-}
-
-void builder::include(const attribute_list& attributes, bool self_closing) {
-  istream& in = events_.input();
-  tool::ustring src = attributes.find(ATTR_SRC);
-  tool::string url;
-  if (!src.is_empty()) url = tool::combine_url(in.url()(), tool::ustring_to_utf8(src())());
-  tool::array<uint8_t> data;
-  bool loaded = false;
-  if (!url.is_empty() && view_) {
-    tool::ustring media = attributes.find(ATTR_MEDIA);
-    tool::string source = host_ ? host_->document_url() : in.url();
-    bool matches = media.is_empty() || view_->include_media_matches(media(), source, events_.start_tag_line);
-    loaded = matches && view_->load_include(url, data) && data.length() > 0;
-  }
-  if (loaded) {
-    if (!self_closing) {
-      // the fallback content is not wanted: skip up to the matching end tag
-      int kind, open = 1;
-      bool closes_itself = false;  // the end event the reader makes for "<include/>"
-      while (open && events_.next_event(kind)) {
-        if (events_.tag != TAG_INCLUDE) continue;
-        if (kind == EVENT_START) {
-          if (events_.self_closing)
-            closes_itself = true;
-          else
-            ++open;
-        } else if (kind == EVENT_END) {
-          if (closes_itself)
-            closes_itself = false;
-          else
-            --open;
-        }
-      }
-    }
-    tool::string doc_url = host_ ? host_->document_url() : tool::string();
-    in.push_include(doc_url(), url(), data());
-    return;
-  }
-  if (self_closing) return;
-  tool::handle<element> el(new element(TAG_INCLUDE));
-  el->attributes = attributes;
-  enter(el, false);
-}
 
 bool is_svg(istream& input) {
   bool answer = false;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "base/utf.h"
-#include "dom/markup_scanner.h"
+#include "dom/markup/scanner.h"
 
 using html::markup::scanner;
 

@@ -2,7 +2,7 @@
 #include "base/symbol_table.h"
 #include "dom/attribute_list.h"
 #include "dom/element.h"
-#include "dom/html_ostream.h"
+#include "dom/markup/html_ostream.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "dom/markup_scanner.h"
+#include "dom/markup/scanner.h"
 
 using html::markup::scanner;
 

@@ -2,9 +2,9 @@
 #include <string>
 #include "base/utf.h"
 #include "dom/attribute_names.h"
-#include "dom/clipboard_writer.h"
+#include "dom/markup/clipboard_writer.h"
 #include "dom/element.h"
-#include "dom/html_ostream.h"
+#include "dom/markup/html_ostream.h"
 #include "dom/text.h"
 #include "dom_fakes.h"
 

@@ -1,4 +1,4 @@
-#include "dom/markup_attributes.h"
+#include "dom/markup/attributes.h"
 #include "dom/attribute_names.h"
 
 namespace html::markup {

@@ -1,4 +1,4 @@
-#include "dom/markup_scanner.h"
+#include "dom/markup/scanner.h"
 #include <cstring>
 #include "base/char_ref.h"
 #include "base/char_table.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "dom/istream.h"
+#include "dom/markup/istream.h"
 #include "sys/fail.h"
 #include "sys/kernel/error.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 #include "base/utf.h"
 #include "dom/attribute_names.h"
-#include "dom/markup_attributes.h"
+#include "dom/markup/attributes.h"
 
 using html::markup::scanner;
 

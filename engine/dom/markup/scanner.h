@@ -7,7 +7,7 @@
 #include <functional>
 #include "base/array.h"
 #include "base/slice.h"
-#include "dom/istream.h"
+#include "dom/markup/istream.h"
 
 namespace html::markup {
 
