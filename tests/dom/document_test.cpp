@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include "dom/attribute_names.h"
-#include "dom/request.h"
+#include "dom/ports/request.h"
 #include "dom/svg_document.h"
 #include "dom_fakes.h"
 

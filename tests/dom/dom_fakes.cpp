@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "dom/attribute_names.h"
 #include "dom/name_tables.h"
-#include "dom/request.h"
+#include "dom/ports/request.h"
 #include "dom/text.h"
 
 namespace dom_test {

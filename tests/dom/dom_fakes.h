@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 #include "dom/element.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 #include "dom/tag_table.h"
-#include "dom/view.h"
+#include "dom/ports/view.h"
 
 namespace dom_test {
 

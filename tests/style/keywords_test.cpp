@@ -2,7 +2,7 @@
 #include "base/utf.h"
 #include "dom/attribute_list.h"
 #include "dom/attribute_names.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 #include "style/keywords.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "dom/markup/builder.h"
+#include "dom/ports/document_host.h"
 #include "base/char_table.h"
 #include "base/debug_output.h"
 #include "base/url.h"

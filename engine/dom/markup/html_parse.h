@@ -5,6 +5,7 @@
 #include "base/array.h"
 #include "base/resource.h"
 #include "dom/markup/builder.h"
+#include "dom/ports/document_host.h"
 #include "dom/node.h"
 
 namespace html {

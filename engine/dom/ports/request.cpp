@@ -1,7 +1,7 @@
-#include "dom/request.h"
+#include "dom/ports/request.h"
 #include <chrono>
-#include "dom/application.h"
-#include "dom/view.h"
+#include "dom/ports/application.h"
+#include "dom/ports/view.h"
 
 namespace mswin {
 

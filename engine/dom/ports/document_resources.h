@@ -1,8 +1,9 @@
+// Implemented by: engine/view/ (images, image maps, media variables), engine/xdomjs/ (script context)
 // Objects a document keeps for its elements whose classes belong to other parts of the engine:
 // image records, image maps, media variables and the script context.
 #pragma once
 #include "base/resource.h"
-#include "dom/view.h"
+#include "dom/ports/view.h"
 
 namespace html {
 

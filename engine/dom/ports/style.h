@@ -1,3 +1,4 @@
+// Implemented by: engine/style/
 // What the document core needs of the style subsystem: the computed style record and the
 // declaration holders it keeps, reached through interfaces the style subsystem implements.
 #pragma once

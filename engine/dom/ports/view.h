@@ -1,3 +1,4 @@
+// Implemented by: engine/view/
 // The document host as the document core sees it. The view subsystem implements it; the core only
 // reports changes to it and asks it what belongs to the window (popups, resolution).
 #pragma once

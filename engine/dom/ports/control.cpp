@@ -1,4 +1,4 @@
-#include "dom/control.h"
+#include "dom/ports/control.h"
 
 namespace html {
 

@@ -1,3 +1,4 @@
+// Implemented by: engine/net/
 // html::request: a resource request made for a document or an element. The networking subsystem
 // implements the loading; the document core reads the request's kind and data and waits for it.
 #pragma once

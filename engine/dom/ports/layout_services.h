@@ -1,3 +1,4 @@
+// Implemented by: engine/layout/
 // Per-element objects that the layout subsystem makes and the document core only holds.
 #pragma once
 #include "base/resource.h"

@@ -1,4 +1,4 @@
-#include "dom/style.h"
+#include "dom/ports/style.h"
 #include "dom/element.h"
 
 namespace html {

@@ -1,3 +1,4 @@
+// Implemented by: engine/platform/windows/
 // The process application object as the document core sees it; the platform layer makes it.
 #pragma once
 #include "base/resource.h"

@@ -1,3 +1,4 @@
+// Implemented by: engine/xdomjs/
 // The script side of a node, kept by the script binding.
 #pragma once
 #include "base/resource.h"

@@ -1,3 +1,4 @@
+// Implemented by: engine/controls/
 // Controls attached to elements; the controls framework implements them.
 #pragma once
 #include <cstdint>

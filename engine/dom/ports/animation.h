@@ -1,3 +1,4 @@
+// Implemented by: engine/paint/
 // Animators of an element; the painting and animation subsystem implements them.
 #pragma once
 #include "base/resource.h"
