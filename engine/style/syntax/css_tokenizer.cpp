@@ -1,4 +1,4 @@
-#include "style/css_tokenizer.h"
+#include "style/syntax/css_tokenizer.h"
 #include "base/char_table.h"
 #include "base/utf.h"
 

@@ -10,7 +10,7 @@
 #include "base/array.h"
 #include "base/resource.h"
 #include "base/slice.h"
-#include "style/selector.h"
+#include "style/selectors/selector.h"
 
 namespace html {
 

@@ -3,7 +3,7 @@
 #include "dom/attribute_list.h"
 #include "dom/attribute_names.h"
 #include "dom/ports/style.h"
-#include "style/keywords.h"
+#include "style/values/keywords.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "style/keywords.h"
+#include "style/values/keywords.h"
 #include "base/number_read.h"
 #include "base/utf.h"
 #include "dom/attribute_list.h"

@@ -3,7 +3,7 @@
 #include <vector>
 #include "base/utf.h"
 #include "dom/tag_table.h"
-#include "style/selector_query.h"
+#include "style/selectors/selector_query.h"
 #include "base/symbol_table.h"
 #include "dom_fakes.h"
 #include "style_fixtures.h"

@@ -1,4 +1,4 @@
-#include "style/style_support.h"
+#include "style/values/style_support.h"
 #include "base/utf.h"
 #include "base/value.h"
 #include "dom/css_property.h"

@@ -4,7 +4,7 @@
 #include "dom/element.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
-#include "style/style_support.h"
+#include "style/values/style_support.h"
 #include "style_fixtures.h"
 
 using html::element;

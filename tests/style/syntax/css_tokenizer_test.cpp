@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "style/css_tokenizer.h"
+#include "style/syntax/css_tokenizer.h"
 
 using html::css_tokenizer;
 

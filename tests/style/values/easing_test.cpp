@@ -4,7 +4,7 @@
 #include <string>
 #include "base/utf.h"
 #include "base/value.h"
-#include "style/easing.h"
+#include "style/values/easing.h"
 
 using namespace html::ease;
 

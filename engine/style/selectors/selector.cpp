@@ -1,5 +1,5 @@
 // Selector parsing over the selector reader of the style-sheet tokenizer.
-#include "style/selector.h"
+#include "style/selectors/selector.h"
 #include <bit>
 #include <climits>
 #include "base/debug_output.h"
@@ -9,7 +9,7 @@
 #include "dom/attribute_names.h"
 #include "dom/name_flags.h"
 #include "dom/tag_table.h"
-#include "style/css_tokenizer.h"
+#include "style/syntax/css_tokenizer.h"
 
 namespace html {
 

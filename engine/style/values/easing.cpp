@@ -1,11 +1,11 @@
-#include "style/easing.h"
+#include "style/values/easing.h"
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 #include "base/value.h"
-#include "style/css_tokenizer.h"
+#include "style/syntax/css_tokenizer.h"
 
 namespace html::ease {
 
