@@ -7,7 +7,7 @@
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
 #include "dom/tag_table.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using html::document;
 using html::element;

@@ -5,7 +5,7 @@
 #include "dom/document.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 namespace style_test {
 

@@ -12,7 +12,7 @@
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
 #include "dom/tree_dump.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using html::element;
 using html::node;

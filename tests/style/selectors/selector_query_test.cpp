@@ -5,7 +5,7 @@
 #include "dom/tag_table.h"
 #include "style/selectors/selector_query.h"
 #include "base/symbol_table.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 #include "style_fixtures.h"
 
 using html::element;

@@ -1,4 +1,4 @@
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 #include <gtest/gtest.h>
 #include "dom/attribute_names.h"
 #include "dom/name_tables.h"
