@@ -18,9 +18,9 @@
 #include "dom/element.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/scanner.h"
-#include "dom/tree_dump.h"
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
+#include "dom/tree_dump.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "base/value_text.h"
+#include "base/color.h"
 #include "base/datetime.h"
 #include "base/format.h"
 #include "base/number_read.h"
 #include "base/utf.h"
 #include "base/value.h"
 #include "base/xjson.h"
-#include "base/color.h"
 
 namespace tool {
 

@@ -7,8 +7,8 @@
 #include <vector>
 #include "dom/element.h"
 #include "dom/ports/style.h"
-#include "dom/tag_table.h"
 #include "dom/ports/view.h"
+#include "dom/tag_table.h"
 
 namespace dom_test {
 

@@ -1,5 +1,4 @@
 #include "dom/markup/builder.h"
-#include "dom/ports/document_host.h"
 #include "base/char_table.h"
 #include "base/debug_output.h"
 #include "base/url.h"
@@ -9,6 +8,7 @@
 #include "dom/element_holders.h"
 #include "dom/markup/attributes.h"
 #include "dom/markup/istream.h"
+#include "dom/ports/document_host.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
 

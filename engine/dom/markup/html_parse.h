@@ -5,8 +5,8 @@
 #include "base/array.h"
 #include "base/resource.h"
 #include "dom/markup/builder.h"
-#include "dom/ports/document_host.h"
 #include "dom/node.h"
+#include "dom/ports/document_host.h"
 
 namespace html {
 

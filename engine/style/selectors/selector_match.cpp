@@ -1,10 +1,10 @@
 // Selector matching. Cheap tests (tag, id, attributes) run before the structural ones, and the
 // effective state word is computed only for compounds that test states.
-#include "style/selectors/selector_match.h"
 #include "dom/attribute_names.h"
 #include "dom/element.h"
 #include "dom/tag_table.h"
 #include "style/selectors/selector.h"
+#include "style/selectors/selector_match.h"
 
 namespace html {
 

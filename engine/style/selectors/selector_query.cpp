@@ -1,9 +1,9 @@
 // Element queries over the selector parser and matcher.
-#include "style/selectors/selector_query.h"
 #include "base/debug_output.h"
 #include "dom/element.h"
-#include "style/syntax/css_tokenizer.h"
 #include "style/selectors/selector_match.h"
+#include "style/selectors/selector_query.h"
+#include "style/syntax/css_tokenizer.h"
 
 namespace html {
 

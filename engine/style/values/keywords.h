@@ -3,9 +3,9 @@
 // code, and reading a code back shows the first text that has it.
 #pragma once
 #include <cstdint>
+#include "base/color.h"
 #include "base/slice.h"
 #include "base/value.h"
-#include "base/color.h"
 
 namespace html {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include "base/utf.h"
 #include "dom/attribute_names.h"
-#include "dom/markup/clipboard_writer.h"
 #include "dom/element.h"
+#include "dom/markup/clipboard_writer.h"
 #include "dom/markup/html_ostream.h"
 #include "dom/text.h"
 #include "support/dom_fakes.h"

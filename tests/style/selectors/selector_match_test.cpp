@@ -2,9 +2,9 @@
 #include <string>
 #include "base/utf.h"
 #include "dom/tag_table.h"
-#include "style/syntax/css_tokenizer.h"
 #include "style/selectors/selector.h"
 #include "style/selectors/selector_match.h"
+#include "style/syntax/css_tokenizer.h"
 #include "style_fixtures.h"
 
 using html::element;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "base/symbol_table.h"
 #include "base/utf.h"
 #include "dom/tag_table.h"
 #include "style/selectors/selector_query.h"
-#include "base/symbol_table.h"
-#include "support/dom_fakes.h"
 #include "style_fixtures.h"
+#include "support/dom_fakes.h"
 
 using html::element;
 using style_test::by_id;

@@ -4,8 +4,8 @@
 #include "dom/attribute_names.h"
 #include "dom/name_flags.h"
 #include "dom/tag_table.h"
-#include "style/syntax/css_tokenizer.h"
 #include "style/selectors/selector.h"
+#include "style/syntax/css_tokenizer.h"
 #include "style_fixtures.h"
 
 using html::selector_list;
