@@ -1,4 +1,4 @@
-#include "fake_style_values.h"
+#include "support/fake_style_values.h"
 #include <gtest/gtest.h>
 #include "style/cascade/style.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 #include "base/resource.h"
-#include "dom/document_resources.h"
-#include "dom/style.h"
+#include "dom/ports/document_resources.h"
+#include "dom/ports/style.h"
 #include "style/values/length_triple.h"
 
 namespace html {

@@ -9,7 +9,7 @@
 // (style_copy.cpp), inheritance (style_inherit.cpp).
 #pragma once
 #include <cstdint>
-#include "dom/style.h"
+#include "dom/ports/style.h"
 #include "style/cascade/style_field_kinds.h"
 #include "style/cascade/style_fields.h"
 #include "style/cascade/symbol_value_list.h"

@@ -8,7 +8,7 @@
 #include "base/resource.h"
 #include "base/string.h"
 #include "base/value.h"
-#include "style/easing.h"
+#include "style/values/easing.h"
 
 namespace html {
 

@@ -10,7 +10,7 @@
 #include "style/cascade/shadow_def.h"
 #include "style/cascade/style_attachments.h"
 #include "style/cascade/style_kinds.h"
-#include "style/easing.h"
+#include "style/values/easing.h"
 
 namespace html {
 

@@ -12,7 +12,7 @@
 #include "base/resource.h"
 #include "base/string.h"
 #include "base/value.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 #include "style/values/length_triple.h"
 
 namespace html {

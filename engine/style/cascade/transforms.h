@@ -5,7 +5,7 @@
 #include <cstdint>
 #include "base/array.h"
 #include "base/resource.h"
-#include "style/style_support.h"
+#include "style/values/style_support.h"
 #include "style/values/length_triple.h"
 
 namespace html {

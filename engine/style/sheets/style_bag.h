@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 #include "base/array.h"
-#include "base/eval_conduit.h"
+#include "base/eval/conduit.h"
 #include "base/hash_table.h"
 #include "base/string.h"
 #include "base/value.h"
 #include "base/weak.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 #include "style/cascade/style_pool.h"
-#include "style/selector.h"
+#include "style/selectors/selector.h"
 
 namespace html {
 

@@ -1,7 +1,7 @@
 // A subject selector as a rule of a style bag: its declaration-source operations, which forward to
 // the rule group's declaration list, and its script view.
 #include "base/utf.h"
-#include "style/selector.h"
+#include "style/selectors/selector.h"
 #include "style/sheets/style_prop_list.h"
 
 namespace html {

@@ -10,7 +10,7 @@
 #include "base/string.h"
 #include "base/value.h"
 #include "base/weak.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 
 namespace html {
 

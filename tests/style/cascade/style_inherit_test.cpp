@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "fake_style_values.h"
+#include "support/fake_style_values.h"
 #include "style/cascade/style.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 #include "base/utf.h"
 #include "dom/origin_key.h"
-#include "fake_style_values.h"
+#include "support/fake_style_values.h"
 #include "style/cascade/element_context.h"
 #include "style/cascade/rule_collector.h"
-#include "style/css_tokenizer.h"
+#include "style/syntax/css_tokenizer.h"
 #include "style/sheets/style_bag.h"
 #include "style/sheets/style_prop_list.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include "fake_style_values.h"
+#include "support/fake_style_values.h"
 #include "base/utf.h"
-#include "style/css_tokenizer.h"
+#include "style/syntax/css_tokenizer.h"
 #include "style/sheets/style_bag.h"
 #include "style/sheets/style_prop_list.h"
 

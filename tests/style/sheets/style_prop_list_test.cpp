@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "fake_style_values.h"
+#include "support/fake_style_values.h"
 #include "style/cascade/element_context.h"
 #include "style/cascade/style.h"
 #include "style/sheets/style_bag.h"
