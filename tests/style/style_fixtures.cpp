@@ -5,6 +5,7 @@
 #include "dom/document.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
+#include "style/syntax/css_tokenizer.h"
 #include "support/dom_fakes.h"
 
 namespace style_test {
@@ -55,5 +56,13 @@ std::string names(const tool::array<tool::handle<html::element>>& elements) {
 
 debug_capture::debug_capture() { tool::set_debug_output(capture_output, this); }
 debug_capture::~debug_capture() { tool::set_debug_output(tool::default_debug_output, nullptr); }
+
+tool::handle<html::style_def> sheet_selector(const char* text) {
+  tool::ustring w = tool::ansi_to_ustring(tool::chars(text));
+  html::css_tokenizer t(w(), tool::string("t.css"), 1);
+  html::selector_list list;
+  html::parse_selectors(t, list, html::selector_origin::style_sheet);
+  return list.length() == 1 ? list[0] : tool::handle<html::style_def>();
+}
 
 }  // namespace style_test

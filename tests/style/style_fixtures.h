@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 #include "dom/element.h"
+#include "style/selectors/selector.h"
 
 namespace style_test {
+
+// One style-sheet selector parsed from the text (source "t.css"); null unless it is one selector.
+tool::handle<html::style_def> sheet_selector(const char* text);
 
 // Parses the markup into a new document.
 tool::handle<html::element> make_document(const char* markup);

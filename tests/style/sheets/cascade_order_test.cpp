@@ -5,6 +5,7 @@
 #include <vector>
 #include "base/utf.h"
 #include "dom/origin_key.h"
+#include "style_fixtures.h"
 #include "support/fake_style_values.h"
 #include "style/cascade/element_context.h"
 #include "style/cascade/rule_collector.h"
@@ -23,21 +24,13 @@ struct rule_spec {
   bool important;
 };
 
-tool::handle<html::style_def> selector(const char* text) {
-  tool::ustring w = tool::ansi_to_ustring(tool::chars(text));
-  html::css_tokenizer t(w(), tool::string("t.css"), 1);
-  html::selector_list list;
-  html::parse_selectors(t, list, html::selector_origin::style_sheet);
-  return list.length() == 1 ? list[0] : tool::handle<html::style_def>();
-}
-
 // Every rule is taken to match the element; the bag orders them.
 uint64_t cascade(const std::vector<rule_spec>& rules) {
   tool::handle<html::style_bag> bag = new html::style_bag();
   for (const rule_spec& r : rules) {
     tool::handle<html::style_prop_list> l = new html::style_prop_list();
     l->add(P_COLOR, colour(r.colour), r.important ? 1 : 0);
-    bag->add_rule(tool::string(r.origin), selector(r.selector), l);
+    bag->add_rule(tool::string(r.origin), sheet_selector(r.selector), l);
   }
   bag->sort_rules();
   html::rule_collector c;
@@ -90,8 +83,8 @@ TEST(CascadeOrder, RemovingOneElementsRulesLeavesTheOthers) {
   for (uint32_t unit = html::FIRST_STYLE_UNIT; unit < html::FIRST_STYLE_UNIT + 300; ++unit) {
     tool::handle<html::style_prop_list> l = new html::style_prop_list();
     tool::string key = html::style_origin_key(unit);
-    bag->add_rule(key, selector(".a"), l);
-    bag->add_rule(key + tool::string("A"), selector(".b"), l);  // an import inside the sheet
+    bag->add_rule(key, sheet_selector(".a"), l);
+    bag->add_rule(key + tool::string("A"), sheet_selector(".b"), l);  // an import inside the sheet
   }
   bag->remove_origin(html::style_origin_key(html::FIRST_STYLE_UNIT + 191));
   EXPECT_EQ(bag->rules.length(), 598);
@@ -147,7 +140,7 @@ TEST(CascadeBadInput, ThousandsOfRulesAndOddDeclarations) {
   odd->add(P_COLOR, colour(3), 0);                          // duplicate
   odd->add(100000, tool::value(1), 1);                      // unknown property
   odd->add_values(P_DISPLAY, tool::slice<tool::value>(), 0);  // no values
-  for (int i = 0; i < 5000; ++i) bag->add_rule(tool::string(i % 2 ? "A" : "B"), selector(i % 3 ? ".a" : "#b"), odd);
+  for (int i = 0; i < 5000; ++i) bag->add_rule(tool::string(i % 2 ? "A" : "B"), sheet_selector(i % 3 ? ".a" : "#b"), odd);
   bag->sort_rules();
   for (int i = 1; i < bag->rules.length(); ++i) ASSERT_FALSE(html::rule_order(*bag->rules[i], *bag->rules[i - 1]));
   html::rule_collector c;

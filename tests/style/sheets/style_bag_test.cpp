@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "style_fixtures.h"
 #include "support/fake_style_values.h"
 #include "base/utf.h"
 #include "style/syntax/css_tokenizer.h"
@@ -9,14 +10,6 @@ namespace {
 
 using namespace style_test;
 
-tool::handle<html::style_def> selector(const char* text) {
-  tool::ustring w = tool::ansi_to_ustring(tool::chars(text));
-  html::css_tokenizer t(w(), tool::string("t.css"), 1);
-  html::selector_list list;
-  html::parse_selectors(t, list, html::selector_origin::style_sheet);
-  return list.length() == 1 ? list[0] : tool::handle<html::style_def>();
-}
-
 tool::handle<html::style_prop_list> declaring(int property, const tool::value& v) {
   tool::handle<html::style_prop_list> l = new html::style_prop_list();
   l->add(uint32_t(property), v, 0);
@@ -25,12 +18,12 @@ tool::handle<html::style_prop_list> declaring(int property, const tool::value& v
 
 TEST(StyleBag, SequenceNumbersStartAgainAfterClear) {
   tool::handle<html::style_bag> bag = new html::style_bag();
-  bag->add_rule(tool::string("A"), selector(".a"), declaring(P_COLOR, colour(1)));
-  bag->add_rule(tool::string("A"), selector(".b"), declaring(P_COLOR, colour(2)));
+  bag->add_rule(tool::string("A"), sheet_selector(".a"), declaring(P_COLOR, colour(1)));
+  bag->add_rule(tool::string("A"), sheet_selector(".b"), declaring(P_COLOR, colour(2)));
   EXPECT_EQ(bag->rules[1]->sequence, 2);
   bag->clear();
   EXPECT_TRUE(bag->rules.is_empty());
-  bag->add_rule(tool::string("A"), selector(".c"), declaring(P_COLOR, colour(3)));
+  bag->add_rule(tool::string("A"), sheet_selector(".c"), declaring(P_COLOR, colour(3)));
   EXPECT_EQ(bag->rules[0]->sequence, 1);
 }
 
@@ -51,9 +44,9 @@ TEST(StyleBag, ConstantsFollowTheParentChain) {
 
 TEST(StyleBag, RemoveOriginByPrefix) {
   tool::handle<html::style_bag> bag = new html::style_bag();
-  bag->add_rule(tool::string("a"), selector(".x"), declaring(P_COLOR, colour(1)));
-  bag->add_rule(tool::string("ab"), selector(".y"), declaring(P_COLOR, colour(1)));
-  bag->add_rule(tool::string("b"), selector(".z"), declaring(P_COLOR, colour(1)));
+  bag->add_rule(tool::string("a"), sheet_selector(".x"), declaring(P_COLOR, colour(1)));
+  bag->add_rule(tool::string("ab"), sheet_selector(".y"), declaring(P_COLOR, colour(1)));
+  bag->add_rule(tool::string("b"), sheet_selector(".z"), declaring(P_COLOR, colour(1)));
   bag->add_const(tool::string("k1"), tool::value(1), tool::string("aX"));
   bag->add_const(tool::string("k2"), tool::value(2), tool::string("b"));
   bag->remove_origin(tool::string("a"));
@@ -65,12 +58,12 @@ TEST(StyleBag, RemoveOriginByPrefix) {
 
 TEST(StyleBag, AssignedBagSortsAfterItsSource) {
   tool::handle<html::style_bag> base = new html::style_bag();
-  base->add_rule(tool::string("z"), selector(".a"), declaring(P_COLOR, colour(1)));
+  base->add_rule(tool::string("z"), sheet_selector(".a"), declaring(P_COLOR, colour(1)));
   tool::handle<html::style_bag> child = new html::style_bag();
   child->assign(*base);
   EXPECT_EQ(child->level, 1);
-  child->add_rule(tool::string("z"), selector(".b"), declaring(P_COLOR, colour(2)));
-  child->add_rule(tool::string("z"), selector("#i"), declaring(P_COLOR, colour(3)));
+  child->add_rule(tool::string("z"), sheet_selector(".b"), declaring(P_COLOR, colour(2)));
+  child->add_rule(tool::string("z"), sheet_selector("#i"), declaring(P_COLOR, colour(3)));
   child->sort_rules();
   EXPECT_EQ(child->rules[0]->sequence, 1);
   EXPECT_EQ(child->rules[1]->level, 1);
@@ -81,8 +74,8 @@ TEST(StyleBag, UsedAttributesIncludeChildSets) {
   tool::handle<html::style_bag> doc = new html::style_bag();
   tool::handle<html::style_bag> set = new html::style_bag(doc);
   doc->add_child_set(tool::string("s"), set);
-  set->add_rule(tool::string("z"), selector("[title]"), declaring(P_COLOR, colour(1)));
-  tool::handle<html::style_def> probe = selector("[title]");
+  set->add_rule(tool::string("z"), sheet_selector("[title]"), declaring(P_COLOR, colour(1)));
+  tool::handle<html::style_def> probe = sheet_selector("[title]");
   uint32_t title = probe->attributes[0].name;
   EXPECT_TRUE(doc->uses_attribute(title));
   EXPECT_FALSE(doc->uses_attribute(title + 1000));
@@ -94,9 +87,9 @@ TEST(StyleBag, UsedAttributesIncludeChildSets) {
 TEST(StyleBag, StyleForClass) {
   tool::handle<html::style_bag> bag = new html::style_bag();
   EXPECT_TRUE(bag->style_for_class(tool::ustring(u"base"), 0, nullptr).is_null());
-  bag->add_rule(tool::string("z"), selector(".base"), declaring(P_WIDTH, px(5)));
-  bag->add_rule(tool::string("z"), selector(".base:hover"), declaring(P_WIDTH, px(7)));
-  bag->add_rule(tool::string("z"), selector(".slider"), declaring(P_WIDTH, px(9)));
+  bag->add_rule(tool::string("z"), sheet_selector(".base"), declaring(P_WIDTH, px(5)));
+  bag->add_rule(tool::string("z"), sheet_selector(".base:hover"), declaring(P_WIDTH, px(7)));
+  bag->add_rule(tool::string("z"), sheet_selector(".slider"), declaring(P_WIDTH, px(9)));
   bag->sort_rules();
   tool::handle<html::style> plain = bag->style_for_class(tool::ustring(u"base"), 0, nullptr);
   ASSERT_TRUE(plain);
