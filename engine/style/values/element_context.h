@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include "base/resource.h"
+#include "base/value.h"
 #include "dom/element.h"
 #include "graphics/resolution_provider.h"
 
@@ -22,6 +23,17 @@ struct font_basis {
   float zoom = INFINITY;          // the element's own zoom
   float parent_zoom = INFINITY;   // its parent's zoom
   bool has_parent = false;
+  // The style's colour, for currentcolor; the null colour while the context carries no style.
+  uint64_t color = 0x8000000000000000ull;
+  bool has_style = false;
+};
+
+// Custom variables as an element sees them: its own run-time variables, then its style's, then its
+// ancestors', the nearest first. The cascade implements it over the element tree.
+class variable_scope {
+ public:
+  virtual ~variable_scope() = default;
+  virtual bool lookup_variable(const tool::string& name, tool::value& out) = 0;
 };
 
 class context {
@@ -57,7 +69,13 @@ class element_context : public document_context {
     return provider_ ? *provider_ : gool::default_resolution_provider();
   }
 
+  // Where variables are looked up; none found while no scope is set.
+  bool lookup_variable(const tool::string& name, tool::value& out) const {
+    return variables && variables->lookup_variable(name, out);
+  }
+
   font_basis basis;
+  variable_scope* variables = nullptr;
 
  private:
   tool::handle<element> element_;
