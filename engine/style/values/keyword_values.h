@@ -39,6 +39,8 @@ const keyword_descriptor& font_variant_ligatures_keywords();
 const keyword_descriptor& text_decoration_keywords();
 const keyword_descriptor& text_decoration_style_keywords();
 const keyword_descriptor& flow_keywords();
+const keyword_descriptor& float_keywords();
+const keyword_descriptor& popup_position_keywords();
 
 // Accept form: writes the code and answers true only for a value of the property: the inherit
 // marker, the none/auto markers when the table has the word, an enum of this descriptor, a word of
