@@ -1,4 +1,5 @@
 #include "style/values/length_to_pixels.h"
+#include <algorithm>
 #include <cmath>
 #include "sys/kernel/muldiv.h"
 
@@ -33,6 +34,17 @@ int32_t keyword_pixels(int32_t code, gool::resolution_provider* provider) {
 
 }  // namespace
 
+int32_t viewport_side(gool::resolution_provider& p, uint32_t unit) {
+  p.uses_viewport_units = 1;
+  gool::size_i vp = p.viewport_size();
+  switch (unit) {
+    case tool::vw: return vp.width;
+    case tool::vh: return vp.height;
+    case tool::vmin: return std::min(vp.width, vp.height);
+    default: return std::max(vp.width, vp.height);
+  }
+}
+
 int32_t points_to_pixels(int64_t t, int32_t dpi) { return muldiv(t, dpi, 72000); }
 
 int32_t length_to_pixels(const length_triple& l, const length_triple& font, gool::size_i base,
@@ -64,13 +76,7 @@ int32_t length_to_pixels(const length_triple& l, const length_triple& font, gool
     case tool::vmin:
     case tool::vmax: {
       if (!provider) return 0;
-      provider->uses_viewport_units = 1;
-      gool::size_i vp = provider->viewport_size();
-      int32_t side = l.unit() == tool::vw ? vp.width
-                     : l.unit() == tool::vh ? vp.height
-                     : l.unit() == tool::vmin ? std::min(vp.width, vp.height)
-                                              : std::max(vp.width, vp.height);
-      return int32_t(int64_t(v) * side / 100000);
+      return int32_t(int64_t(v) * viewport_side(*provider, l.unit()) / 100000);
     }
     case tool::ppx: return whole_pixels(v);
     default: return 0;
@@ -141,13 +147,7 @@ void compute_font_size(length_triple& size, gool::resolution_provider& provider,
     case tool::vh:
     case tool::vmin:
     case tool::vmax: {
-      provider.uses_viewport_units = 1;
-      gool::size_i vp = provider.viewport_size();
-      int32_t side = size.unit() == tool::vw ? vp.width
-                     : size.unit() == tool::vh ? vp.height
-                     : size.unit() == tool::vmin ? std::min(vp.width, vp.height)
-                                                 : std::max(vp.width, vp.height);
-      pt = device(MulDiv(v, side, 100));
+      pt = device(MulDiv(v, viewport_side(provider, size.unit()), 100));
       break;
     }
     case tool::expression:

@@ -20,6 +20,10 @@ int32_t font_size_pixels(const length_triple& l);
 // expressions and width()/height() percentages stay as they are.
 void compute_font_size(length_triple& size, gool::resolution_provider& provider, int32_t parent_pt);
 
+// The viewport side a viewport unit (vw, vh, vmin, vmax) measures; marks the provider as depending
+// on the viewport.
+int32_t viewport_side(gool::resolution_provider& provider, uint32_t unit);
+
 // The keyword font sizes xx-small to xx-large (codes 2 to 8) in hundreds of thousandths of a point.
 extern const int32_t font_size_table[7];
 

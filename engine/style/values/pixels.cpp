@@ -17,16 +17,6 @@ bool no_viewport(const element* el) { return el && (el->flags & ELEMENT_NO_VIEWP
 
 int32_t defined_or_zero(int32_t v) { return v == UNDEFINED_SIZE_I ? 0 : v; }
 
-int32_t viewport_side(gool::resolution_provider& p, uint32_t unit) {
-  gool::size_i vp = p.viewport_size();
-  switch (unit) {
-    case tool::vw: return vp.width;
-    case tool::vh: return vp.height;
-    case tool::vmin: return std::min(vp.width, vp.height);
-    default: return std::max(vp.width, vp.height);
-  }
-}
-
 }  // namespace
 
 pixels::pixels(const element_context& c, const length_triple& l, gool::size_i b) : ctx(c), length(l), base(b) {}
@@ -36,27 +26,24 @@ void pixels::set_expression_evaluator(expression_evaluator e) { installed_evalua
 float pixels::width_px() { return convert(true); }
 float pixels::height_px() { return convert(false); }
 
-float pixels::percent_of_width(float p) {
-  int32_t b = base.width;
+// The given base; without one, the view's area for a top element, else the parent's box.
+float pixels::percent_of(float p, bool horizontal) {
+  int32_t b = horizontal ? base.width : base.height;
   if (!b) {
     element* el = ctx.elem();
     element* parent = el ? el->parent_element() : nullptr;
-    if (!parent) b = ctx.provider().viewport_size().width;
-    else if (parent->layout) b = parent->layout->box_width;
+    if (!parent) {
+      gool::size_i vp = ctx.provider().viewport_size();
+      b = horizontal ? vp.width : vp.height;
+    } else if (parent->layout) {
+      b = horizontal ? parent->layout->box_width : parent->layout->box_height;
+    }
   }
   return float(b) * p / 100.0f;
 }
 
-float pixels::percent_of_height(float p) {
-  int32_t b = base.height;
-  if (!b) {
-    element* el = ctx.elem();
-    element* parent = el ? el->parent_element() : nullptr;
-    if (!parent) b = ctx.provider().viewport_size().height;
-    else if (parent->layout) b = parent->layout->box_height;
-  }
-  return float(b) * p / 100.0f;
-}
+float pixels::percent_of_width(float p) { return percent_of(p, true); }
+float pixels::percent_of_height(float p) { return percent_of(p, false); }
 
 float pixels::convert(bool horizontal) {
   gool::resolution_provider& p = ctx.provider();
@@ -96,9 +83,8 @@ float pixels::convert(bool horizontal) {
     case tool::vh:
     case tool::vmin:
     case tool::vmax:
-      p.uses_viewport_units = 1;
-      if (no_viewport(el)) return 0;
-      return v * float(viewport_side(p, length.unit())) / 100000.0f;
+      if (int32_t side = viewport_side(p, length.unit()); !no_viewport(el)) return v * float(side) / 100000.0f;
+      return 0;
     case tool::px:
       if (p.scales_px()) return zoomed(v / 1000.0f * dpi / 96.0f);
       return v / 1000.0f;

@@ -30,6 +30,7 @@ class pixels {
 
  private:
   float convert(bool horizontal);
+  float percent_of(float p, bool horizontal);
 };
 
 // The same in device-independent pixels (1/96 inch).
