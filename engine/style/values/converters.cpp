@@ -2,8 +2,8 @@
 #include <cstring>
 #include "base/number_read.h"
 #include "base/utf.h"
-#include "dom/style.h"
-#include "style/keywords.h"
+#include "dom/ports/style.h"
+#include "style/values/keywords.h"
 #include "style/values/keyword_values.h"
 #include "style/values/length_text.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "base/resource.h"
 #include "base/value.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 
 namespace html {
 

@@ -1,5 +1,5 @@
 #include "style/values/keyword_values.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 #include "style/values/length_text.h"
 
 namespace html {

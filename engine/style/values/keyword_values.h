@@ -7,7 +7,7 @@
 #include <cstdint>
 #include "base/slice.h"
 #include "base/value.h"
-#include "style/keywords.h"
+#include "style/values/keywords.h"
 
 namespace html {
 

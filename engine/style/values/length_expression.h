@@ -2,7 +2,7 @@
 // slot holds (unit `expression`) and that is evaluated anew, in the element's context, each time
 // the length is converted to pixels.
 #pragma once
-#include "base/eval_conduit.h"
+#include "base/eval/conduit.h"
 #include "base/object.h"
 #include "base/string.h"
 

@@ -1,7 +1,7 @@
 #include "style/values/value_parser.h"
 #include <cmath>
 #include "base/debug_output.h"
-#include "base/eval_compiler.h"
+#include "base/eval/compiler.h"
 #include "base/number_read.h"
 #include "base/url.h"
 #include "base/utf.h"

@@ -5,10 +5,10 @@
 // expression.
 #pragma once
 #include "base/array.h"
-#include "base/eval_conduit.h"
+#include "base/eval/conduit.h"
 #include "base/string.h"
 #include "base/value.h"
-#include "style/css_tokenizer.h"
+#include "style/syntax/css_tokenizer.h"
 
 namespace html {
 

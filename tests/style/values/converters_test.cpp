@@ -1,6 +1,6 @@
 #include "style/values/converters.h"
 #include <gtest/gtest.h>
-#include "dom/style.h"
+#include "dom/ports/style.h"
 #include "style/values/keyword_values.h"
 #include "style/values/length_text.h"
 

@@ -1,7 +1,7 @@
 #include "style/values/keyword_values.h"
 #include <gtest/gtest.h>
 #include "base/utf.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 #include "style/values/flow_values.h"
 #include "style/values/length_text.h"
 
