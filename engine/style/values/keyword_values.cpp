@@ -4,8 +4,6 @@
 
 namespace html {
 
-#include "style/values/keyword_tables.inc"
-
 namespace {
 
 bool has_code(const keyword_descriptor& d, int32_t code) { return d.name_of(code) != nullptr; }
