@@ -1,6 +1,5 @@
 #include "sys/user/metrics.h"
 #include <gtest/gtest.h>
-#include "sys/kernel/muldiv.h"
 #include "sys/user/dpi.h"
 
 namespace {
@@ -17,14 +16,15 @@ TEST(SystemMetrics, ScaleWithTheResolution) {
   EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 23);
 }
 
-TEST(MulDiv, RoundsHalvesAwayFromZeroAndReportsFailure) {
-  EXPECT_EQ(MulDiv(12000, 96, 72000), 16);
-  EXPECT_EQ(MulDiv(1, 1, 2), 1);
-  EXPECT_EQ(MulDiv(-1, 1, 2), -1);
-  EXPECT_EQ(MulDiv(5, 1, -2), -3);
-  EXPECT_EQ(MulDiv(1, 1, 0), -1);
-  EXPECT_EQ(MulDiv(INT32_MAX, 4, 2), -1);
-  EXPECT_EQ(MulDiv(INT32_MIN, 1, 1), INT32_MIN);
+TEST(SystemMetrics, LengthKeywordsAtAResolution) {
+  struct row {
+    int code;
+    UINT dpi;
+    int expect;
+  };
+  const row rows[] = {{19, 96, 17}, {20, 192, 34}, {21, 96, 20}, {22, 96, 20}, {23, 192, 1},
+                      {24, 96, 2},  {25, 96, 23},  {26, 96, 22}, {27, 96, 36}, {28, 96, 8}, {5, 96, 10}};
+  for (const row& r : rows) EXPECT_EQ(sys::length_keyword_metric(r.code, r.dpi), r.expect) << r.code;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "base/resource.h"
 #include "base/value.h"
 #include "dom/element.h"
-#include "graphics/resolution_provider.h"
+#include "graphics/resolution.h"
 
 namespace html {
 
@@ -76,6 +76,8 @@ class element_context : public document_context {
 
   font_basis basis;
   variable_scope* variables = nullptr;
+  // The view's flag that viewport units set; none when null.
+  int32_t* uses_viewport_units = nullptr;
 
  private:
   tool::handle<element> element_;

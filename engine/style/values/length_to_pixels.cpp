@@ -20,7 +20,7 @@ int32_t whole_pixels(int32_t v) { return int32_t(std::lround(double(v) / 1000.0)
 
 int32_t keyword_pixels(int32_t code, gool::resolution_provider* provider) {
   gool::resolution_provider& p = provider ? *provider : gool::default_resolution_provider();
-  int32_t dpi_x = p.pixels_per_inch().x;
+  int32_t dpi_x = p.resolution().x;
   switch (code) {
     case 5: return dpi_x * 2 / 96;
     case 9: return dpi_x / 96;
@@ -28,29 +28,29 @@ int32_t keyword_pixels(int32_t code, gool::resolution_provider* provider) {
     case 0:
     case 16:
     case 11: return 0;
-    default: return p.metric(code);
+    default: return p.keyword_length(code);
   }
 }
 
 }  // namespace
 
-int32_t viewport_side(gool::resolution_provider& p, uint32_t unit) {
-  p.uses_viewport_units = 1;
-  gool::size_i vp = p.viewport_size();
+int32_t viewport_side(gool::resolution_provider& p, uint32_t unit, int32_t* uses_viewport_units) {
+  if (uses_viewport_units) *uses_viewport_units = 1;
+  gool::size vp = p.default_size();
   switch (unit) {
-    case tool::vw: return vp.width;
-    case tool::vh: return vp.height;
-    case tool::vmin: return std::min(vp.width, vp.height);
-    default: return std::max(vp.width, vp.height);
+    case tool::vw: return vp.x;
+    case tool::vh: return vp.y;
+    case tool::vmin: return std::min(vp.x, vp.y);
+    default: return std::max(vp.x, vp.y);
   }
 }
 
 int32_t points_to_pixels(int64_t t, int32_t dpi) { return muldiv(t, dpi, 72000); }
 
-int32_t length_to_pixels(const length_triple& l, const length_triple& font, gool::size_i base,
-                         gool::resolution_provider* provider) {
+int32_t length_to_pixels(const length_triple& l, const length_triple& font, base_size base,
+                         gool::resolution_provider* provider, int32_t* uses_viewport_units) {
   int32_t v = l.number();
-  int32_t dpi_y = provider ? provider->pixels_per_inch().y : gool::default_resolution_provider().pixels_per_inch().y;
+  int32_t dpi_y = provider ? provider->resolution().y : gool::default_resolution_provider().resolution().y;
   auto font_relative = [&](int64_t divisor) -> int32_t {
     if (font.unit() == tool::pt) return points_to_pixels(int64_t(font.number()) * v / divisor, dpi_y);
     return int32_t(int64_t(font_size_pixels(font)) * v / divisor);
@@ -63,7 +63,7 @@ int32_t length_to_pixels(const length_triple& l, const length_triple& font, gool
     case tool::height_percent: return int32_t(int64_t(v) * base.height / 100000);
     case tool::keyword: return keyword_pixels(v, provider);
     case tool::px:
-      if (provider && provider->scales_px()) return points_to_pixels(MulDiv(v, 72, 96), dpi_y);
+      if (provider && provider->option_flag()) return points_to_pixels(MulDiv(v, 72, 96), dpi_y);
       return whole_pixels(v);
     case tool::in: return points_to_pixels(int64_t(v) * 72, dpi_y);
     case tool::cm: return points_to_pixels(MulDiv(v, 7200, 254), dpi_y);
@@ -76,7 +76,7 @@ int32_t length_to_pixels(const length_triple& l, const length_triple& font, gool
     case tool::vmin:
     case tool::vmax: {
       if (!provider) return 0;
-      return int32_t(int64_t(v) * viewport_side(*provider, l.unit()) / 100000);
+      return int32_t(int64_t(v) * viewport_side(*provider, l.unit(), uses_viewport_units) / 100000);
     }
     case tool::ppx: return whole_pixels(v);
     default: return 0;
@@ -85,7 +85,7 @@ int32_t length_to_pixels(const length_triple& l, const length_triple& font, gool
 
 int32_t font_size_pixels(const length_triple& l) {
   gool::resolution_provider& p = gool::default_resolution_provider();
-  int32_t dpi_y = p.pixels_per_inch().y;
+  int32_t dpi_y = p.resolution().y;
   int32_t v = l.number();
   switch (l.unit()) {
     case tool::pt: return points_to_pixels(v, dpi_y);
@@ -102,15 +102,16 @@ int32_t font_size_pixels(const length_triple& l) {
       if (v == 9) return 1;
       if (v == 10) return 3;
       if (v >= 2 && v <= 8) return font_size_table[v - 2] * 100;
-      if (v >= 19 && v <= 28) return p.metric(v);
+      if (v >= 19 && v <= 28) return p.keyword_length(v);
       return 0;
     default: return 0;
   }
 }
 
-void compute_font_size(length_triple& size, gool::resolution_provider& provider, int32_t parent) {
+void compute_font_size(length_triple& size, gool::resolution_provider& provider, int32_t parent,
+                       int32_t* uses_viewport_units) {
   int32_t v = size.number();
-  int32_t dpi_y = provider.pixels_per_inch().y;
+  int32_t dpi_y = provider.resolution().y;
   auto device = [&](int32_t thousandths_px) { return MulDiv(thousandths_px, 72, dpi_y); };
   int32_t pt;
   switch (size.unit()) {
@@ -129,10 +130,10 @@ void compute_font_size(length_triple& size, gool::resolution_provider& provider,
     case tool::keyword:
       if (v >= 2 && v <= 8) pt = font_size_table[v - 2] * 100;
       else if (v == 12) pt = parent;
-      else pt = device(saturate_i32(double(provider.metric(v)) * 1000));
+      else pt = device(saturate_i32(double(provider.keyword_length(v)) * 1000));
       break;
     case tool::px:
-      if (provider.scales_px()) pt = MulDiv(v, 72, 96);
+      if (provider.option_flag()) pt = MulDiv(v, 72, 96);
       else pt = device(v);
       break;
     case tool::number:
@@ -147,7 +148,7 @@ void compute_font_size(length_triple& size, gool::resolution_provider& provider,
     case tool::vh:
     case tool::vmin:
     case tool::vmax: {
-      pt = device(MulDiv(v, viewport_side(provider, size.unit()), 100));
+      pt = device(MulDiv(v, viewport_side(provider, size.unit(), uses_viewport_units), 100));
       break;
     }
     case tool::expression:

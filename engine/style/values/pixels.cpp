@@ -19,7 +19,7 @@ int32_t defined_or_zero(int32_t v) { return v == UNDEFINED_SIZE_I ? 0 : v; }
 
 }  // namespace
 
-pixels::pixels(const element_context& c, const length_triple& l, gool::size_i b) : ctx(c), length(l), base(b) {}
+pixels::pixels(const element_context& c, const length_triple& l, base_size b) : ctx(c), length(l), base(b) {}
 
 void pixels::set_expression_evaluator(expression_evaluator e) { installed_evaluator.store(e); }
 
@@ -33,8 +33,8 @@ float pixels::percent_of(float p, bool horizontal) {
     element* el = ctx.elem();
     element* parent = el ? el->parent_element() : nullptr;
     if (!parent) {
-      gool::size_i vp = ctx.provider().viewport_size();
-      b = horizontal ? vp.width : vp.height;
+      gool::size vp = ctx.provider().default_size();
+      b = horizontal ? vp.x : vp.y;
     } else if (parent->layout) {
       b = horizontal ? parent->layout->box_width : parent->layout->box_height;
     }
@@ -47,7 +47,7 @@ float pixels::percent_of_height(float p) { return percent_of(p, false); }
 
 float pixels::convert(bool horizontal) {
   gool::resolution_provider& p = ctx.provider();
-  gool::resolution r = p.pixels_per_inch();
+  gool::size r = p.resolution();
   float dpi = float(horizontal ? r.x : r.y);
   element* el = ctx.elem();
   layout_data* ld = el ? el->layout.ptr() : nullptr;
@@ -83,10 +83,10 @@ float pixels::convert(bool horizontal) {
     case tool::vh:
     case tool::vmin:
     case tool::vmax:
-      if (int32_t side = viewport_side(p, length.unit()); !no_viewport(el)) return v * float(side) / 100000.0f;
+      if (int32_t side = viewport_side(p, length.unit(), ctx.uses_viewport_units); !no_viewport(el)) return v * float(side) / 100000.0f;
       return 0;
     case tool::px:
-      if (p.scales_px()) return zoomed(v / 1000.0f * dpi / 96.0f);
+      if (p.option_flag()) return zoomed(v / 1000.0f * dpi / 96.0f);
       return v / 1000.0f;
     case tool::in: return zoomed(from_points(double(length.number()) * 72));
     case tool::cm: return zoomed(from_points(MulDiv(length.number(), 7200, 254)));
@@ -111,7 +111,7 @@ float pixels::convert(bool horizontal) {
         case 14:
           if (!ld) return 0;
           return float(defined_or_zero(horizontal ? ld->max_width : ld->max_height));
-        default: return zoomed(float(p.metric(code)));
+        default: return zoomed(float(p.keyword_length(code)));
       }
     }
     case tool::expression: {
@@ -122,8 +122,8 @@ float pixels::convert(bool horizontal) {
   }
 }
 
-float dips::width_px() { return pixels::width_px() * 96.0f / float(ctx.provider().pixels_per_inch().x); }
-float dips::height_px() { return pixels::height_px() * 96.0f / float(ctx.provider().pixels_per_inch().y); }
+float dips::width_px() { return pixels::width_px() * 96.0f / float(ctx.provider().resolution().x); }
+float dips::height_px() { return pixels::height_px() * 96.0f / float(ctx.provider().resolution().y); }
 
 float image_position_pixels::percent_of_width(float p) {
   return float(base.width) * p / 100.0f - float(image.width) * p / 100.0f;

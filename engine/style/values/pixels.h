@@ -3,15 +3,16 @@
 // font basis; percentages from the given bases, else the view's client area or the parent's box.
 #pragma once
 #include <cstdint>
-#include "graphics/resolution_provider.h"
+#include "graphics/resolution.h"
 #include "style/values/element_context.h"
+#include "style/values/length_to_pixels.h"
 #include "style/values/length_triple.h"
 
 namespace html {
 
 class pixels {
  public:
-  pixels(const element_context& ctx, const length_triple& l, gool::size_i base = {});
+  pixels(const element_context& ctx, const length_triple& l, base_size base = {});
   virtual ~pixels() = default;
 
   virtual float width_px();
@@ -26,7 +27,7 @@ class pixels {
 
   const element_context& ctx;
   length_triple length;
-  gool::size_i base;
+  base_size base;
 
  private:
   float convert(bool horizontal);
@@ -44,11 +45,11 @@ class dips : public pixels {
 // Percentages place an image inside an area: 0% at the start, 100% at the end, 50% centred.
 class image_position_pixels : public pixels {
  public:
-  image_position_pixels(const element_context& ctx, const length_triple& l, gool::size_i area, gool::size_i image)
+  image_position_pixels(const element_context& ctx, const length_triple& l, base_size area, base_size image)
       : pixels(ctx, l, area), image(image) {}
   float percent_of_width(float p) override;
   float percent_of_height(float p) override;
-  gool::size_i image;
+  base_size image;
 };
 
 // The element's zoom against its parent's: x times the parent's zoom when the element has a parent

@@ -31,3 +31,24 @@ int WINAPI GetSystemMetricsForDpi(int index, UINT dpi) {
 }
 
 int WINAPI GetSystemMetrics(int index) { return GetSystemMetricsForDpi(index, GetDpiForSystem()); }
+
+namespace sys {
+
+int length_keyword_metric(int code, UINT dpi) {
+  auto m = [dpi](int index) { return GetSystemMetricsForDpi(index, dpi); };
+  switch (code) {
+    case 19: return m(SM_CYHSCROLL);
+    case 20: return m(SM_CXVSCROLL);
+    case 21: return m(SM_CYSMICON) + 2 * m(SM_CYEDGE);
+    case 22: return m(SM_CXSMICON) + 2 * m(SM_CXEDGE);
+    case 23: return 1;
+    case 24: return m(SM_CXEDGE);
+    case 25: return m(SM_CYCAPTION);
+    case 26: return m(SM_CYSIZE);
+    case 27: return m(SM_CXSIZE);
+    case 28: return m(SM_CXPADDEDBORDER) + m(SM_CXSIZEFRAME);
+    default: return 10;
+  }
+}
+
+}  // namespace sys

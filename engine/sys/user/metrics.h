@@ -26,3 +26,9 @@ inline constexpr int SM_CXPADDEDBORDER = 92;
 int WINAPI GetSystemMetrics(int index);
 // The metric at the given resolution (96 when 0).
 int WINAPI GetSystemMetricsForDpi(int index, UINT dpi);
+
+namespace sys {
+// Device pixels of the style-sheet length keywords 19 to 28 (scroll bars, small icons, borders,
+// captions, frames) at a resolution; 10 for other codes.
+int length_keyword_metric(int keyword_code, UINT dpi);
+}  // namespace sys

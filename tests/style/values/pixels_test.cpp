@@ -3,20 +3,24 @@
 #include "style/values/length_text.h"
 #include "style/values/length_to_pixels.h"
 #include "sys/user/dpi.h"
+#include "sys/user/metrics.h"
 
 namespace {
 
 using html::length_triple;
 
-// A window's provider with a resolution and viewport of the test's choosing.
+// A window's provider with a resolution and viewport of the test's choosing; its keyword lengths are
+// the system metrics at its resolution, as a window's are.
 struct test_provider : gool::resolution_provider {
   int32_t dpi = 96;
   bool scales = false;
-  gool::size_i viewport{800, 600};
-  gool::resolution pixels_per_inch() override { return {dpi, dpi}; }
-  bool scales_px() override { return scales; }
-  int32_t metric(int32_t code) override { return gool::keyword_metric(code, dpi); }
-  gool::size_i viewport_size() override { return viewport; }
+  gool::size viewport{800, 600};
+  void set_resolution(gool::size d) override { dpi = d.x; }
+  gool::size resolution() override { return {dpi, dpi}; }
+  void refresh() override {}
+  bool option_flag() const override { return scales; }
+  int32_t keyword_length(int32_t code) override { return sys::length_keyword_metric(code, UINT(dpi)); }
+  gool::size default_size() const override { return viewport; }
 };
 
 length_triple len(const char16_t* text) {
@@ -28,7 +32,10 @@ length_triple len(const char16_t* text) {
 // The system resolution back to 96 after each test.
 struct Pixels : ::testing::Test {
   test_provider provider;
-  void TearDown() override { sys::set_system_dpi(96); }
+  void TearDown() override {
+    sys::set_system_dpi(96);
+    gool::default_resolution_provider().set_resolution({0, 0});
+  }
 };
 
 TEST_F(Pixels, AbsoluteUnitsAt96Dpi) {
@@ -62,24 +69,31 @@ TEST_F(Pixels, BorderKeywordsFollowTheResolution) {
     EXPECT_EQ(html::length_to_pixels(len(u"thick"), {}, {}, &provider), 3 * k);
     EXPECT_EQ(html::length_to_pixels(len(u"thin"), {}, {}, &provider), 1 * k);
   }
+  EXPECT_EQ(html::length_to_pixels(len(u"system-scrollbar-width"), {}, {}, &provider), 34);
   // The default provider follows the system resolution.
   sys::set_system_dpi(192);
+  gool::default_resolution_provider().refresh();
   EXPECT_EQ(html::length_to_pixels(len(u"medium"), {}, {}, nullptr), 4);
-  EXPECT_EQ(html::length_to_pixels(len(u"system-scrollbar-width"), {}, {}, nullptr), 34);
 }
 
 TEST_F(Pixels, ViewportUnitsMarkTheDependency) {
-  EXPECT_EQ(provider.uses_viewport_units, 0);
-  EXPECT_EQ(html::length_to_pixels(len(u"50vmin"), {}, {}, &provider), 300);
-  EXPECT_EQ(provider.uses_viewport_units, 1);
+  int32_t uses_viewport = 0;
+  EXPECT_EQ(html::length_to_pixels(len(u"50vmin"), {}, {}, &provider, &uses_viewport), 300);
+  EXPECT_EQ(uses_viewport, 1);
   EXPECT_EQ(html::length_to_pixels(len(u"50vmax"), {}, {}, &provider), 400);
   EXPECT_EQ(html::length_to_pixels(len(u"50vw"), {}, {}, nullptr), 0);
 
-  provider.uses_viewport_units = 0;
+  uses_viewport = 0;
   html::element_context ctx(nullptr, nullptr, &provider);
+  ctx.uses_viewport_units = &uses_viewport;
   html::pixels px(ctx, len(u"50vmin"));
   EXPECT_FLOAT_EQ(px.height_px(), 300);
-  EXPECT_EQ(provider.uses_viewport_units, 1);
+  EXPECT_EQ(uses_viewport, 1);
+  length_triple font = len(u"10vh");
+  uses_viewport = 0;
+  html::compute_font_size(font, provider, 12000, &uses_viewport);
+  EXPECT_EQ(font.number(), 45000);  // 60 device pixels at 96 dpi
+  EXPECT_EQ(uses_viewport, 1);
 }
 
 TEST_F(Pixels, PercentagesAgainstBases) {
