@@ -8,6 +8,9 @@
 
 namespace html {
 
+// A number in the 32-bit range: out-of-range numbers saturate with their sign, NaN is 0.
+int32_t saturate_i32(double n);
+
 // One part of a length: its unit and its 8-byte payload.
 struct length_part {
   uint32_t unit = 0;
@@ -53,6 +56,8 @@ class length_triple {
   // Replaces the slot by a plain length: units 5 and 6 store the number truncated to an integer,
   // every other unit round(number × 1000) with halves away from zero.
   static length_triple make(double number, uint32_t unit);
+  // The slot holding the number as it is stored (thousandths or an integer code).
+  static length_triple of(uint32_t unit, int32_t stored);
   // The slot holding the given expression object (one reference taken).
   static length_triple make_expression(tool::resource* expr);
 
