@@ -3,7 +3,7 @@
 #include "dom/document.h"
 #include "dom/element.h"
 #include "dom/element_holders.h"
-#include "style/cascade/element_context.h"
+#include "style/values/element_context.h"
 #include "style/cascade/rule_collector.h"
 #include "style/sheets/style_prop_list.h"
 
@@ -132,8 +132,8 @@ tool::handle<style> style_bag::style_for_class(const tool::ustring& class_name, 
   }
   if (collector.entries.is_empty()) return tool::handle<style>();
   style working;
-  document* doc = e ? static_cast<document*>(e->get_document()) : nullptr;
-  element_context ctx(doc, e ? e->get_view() : nullptr, e, &working);
+  element_context ctx(e ? e->get_view() : nullptr, e);
+  ctx.set_style(&working);
   collector.apply(ctx, working, 0);
   return share_style(working);
 }

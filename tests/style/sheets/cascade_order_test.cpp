@@ -7,7 +7,7 @@
 #include "dom/origin_key.h"
 #include "style_fixtures.h"
 #include "support/fake_style_values.h"
-#include "style/cascade/element_context.h"
+#include "style/values/element_context.h"
 #include "style/cascade/rule_collector.h"
 #include "style/syntax/css_tokenizer.h"
 #include "style/sheets/style_bag.h"
@@ -36,7 +36,8 @@ uint64_t cascade(const std::vector<rule_spec>& rules) {
   html::rule_collector c;
   for (const tool::handle<html::style_def>& r : bag->rules) c.add_source(r);
   html::style working;
-  html::element_context ctx(nullptr, nullptr, nullptr, &working);
+  html::element_context ctx(nullptr, nullptr);
+  ctx.set_style(&working);
   c.compute(ctx, working, nullptr, nullptr);
   return working.color;
 }
@@ -105,7 +106,8 @@ TEST(RuleCollector, BaseStyleGivesInheritablePartsOnly) {
   c.add_base_style(base);
   EXPECT_TRUE(c.must_be_private);
   html::style working;
-  html::element_context ctx(nullptr, nullptr, nullptr, &working);
+  html::element_context ctx(nullptr, nullptr);
+  ctx.set_style(&working);
   c.apply(ctx, working, 0);
   EXPECT_EQ(working.color, 5u);
   EXPECT_EQ(working.width.unit(), 0u);
@@ -126,7 +128,8 @@ TEST(RuleCollector, MergeTakesANamedStyleSet) {
   EXPECT_EQ(a.style_set, tool::string("second"));
   EXPECT_EQ(a.important_count, 2);
   html::style target;
-  html::element_context ctx(nullptr, nullptr, nullptr, &target);
+  html::element_context ctx(nullptr, nullptr);
+  ctx.set_style(&target);
   a.apply(ctx, target, 0);
   EXPECT_EQ(target.flags, uint32_t(html::STYLE_HAS_AFTER));
 }
@@ -146,7 +149,8 @@ TEST(CascadeBadInput, ThousandsOfRulesAndOddDeclarations) {
   html::rule_collector c;
   for (const tool::handle<html::style_def>& r : bag->rules) c.add_source(r);
   html::style working;
-  html::element_context ctx(nullptr, nullptr, nullptr, &working);
+  html::element_context ctx(nullptr, nullptr);
+  ctx.set_style(&working);
   c.compute(ctx, working, nullptr, nullptr);
   EXPECT_EQ(working.color, 3u);
   EXPECT_EQ(working.width.unit(), 0u);

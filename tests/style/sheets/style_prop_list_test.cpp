@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "support/fake_style_values.h"
-#include "style/cascade/element_context.h"
+#include "style/values/element_context.h"
 #include "style/cascade/style.h"
 #include "style/sheets/style_bag.h"
 #include "style/sheets/style_prop_list.h"
@@ -10,7 +10,11 @@ namespace {
 using namespace style_test;
 using html::style;
 
-html::element_context context_for(style& s) { return html::element_context(nullptr, nullptr, nullptr, &s); }
+html::element_context context_for(style& s) {
+  html::element_context c(nullptr, nullptr);
+  c.set_style(&s);
+  return c;
+}
 
 struct appearance_row {
   const char* what;
