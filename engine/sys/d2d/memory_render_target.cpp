@@ -79,7 +79,10 @@ class memory_render_target final : public com_object<ID2D1RenderTarget> {
     if (!run || !run->fontFace || !run->glyphIndices || run->glyphCount == 0 || !usable()) return;
     dwrite::face_data* face = dwrite::face_of(run->fontFace);
     if (!face || !face->cairo || !set_source(brush)) return;
-    std::vector<cairo_glyph_t> glyphs(run->glyphCount);
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(run->glyphCount);
+    // Indices past the font's glyphs would put cairo in an error state: they draw nothing.
+    unsigned long glyph_limit = static_cast<unsigned long>(run->fontFace->GetGlyphCount());
     bool rtl = run->bidiLevel & 1;
     double pen = origin.x;
     for (UINT32 i = 0; i < run->glyphCount; ++i) {
@@ -87,7 +90,8 @@ class memory_render_target final : public com_object<ID2D1RenderTarget> {
       double dx = run->glyphOffsets ? run->glyphOffsets[i].advanceOffset : 0;
       double dy = run->glyphOffsets ? run->glyphOffsets[i].ascenderOffset : 0;
       if (rtl) pen -= adv;
-      glyphs[i] = cairo_glyph_t{run->glyphIndices[i], rtl ? pen - dx : pen + dx, origin.y - dy};
+      if (run->glyphIndices[i] < glyph_limit)
+        glyphs.push_back(cairo_glyph_t{run->glyphIndices[i], rtl ? pen - dx : pen + dx, origin.y - dy});
       if (!rtl) pen += adv;
     }
     apply_transform();
