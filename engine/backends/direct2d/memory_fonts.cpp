@@ -2,6 +2,7 @@
 #include "backends/direct2d/memory_fonts.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace d2d {
 
@@ -51,7 +52,7 @@ HRESULT ResourceFontFileStream::ReadFileFragment(const void** start, UINT64 offs
     *start = nullptr;
     return E_FAIL;
   }
-  *start = data_.head() + offset;
+  *start = std::as_const(data_).head() + offset;
   return S_OK;
 }
 
