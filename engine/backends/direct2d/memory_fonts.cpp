@@ -100,7 +100,7 @@ bool application::create_memory_font_collection(memory_font_family::face& face) 
   }
   if (FAILED(loader_status_)) return false;
   tool::handle<custom_font_data> file(new custom_font_data());
-  file->data = face.data;
+  file->data.share(face.data);
   int index = font_files_.push(file);
   if (index < 0) return false;
   uint32_t key = uint32_t(index);

@@ -51,7 +51,7 @@ class ResourceFontFileStream final : public sys::com_object<IDWriteFontFileStrea
   tool::array<uint8_t> data_;  // shares the bytes of one custom_font_data
 
  public:
-  explicit ResourceFontFileStream(const tool::array<uint8_t>& data) : data_(data) {}
+  explicit ResourceFontFileStream(const tool::array<uint8_t>& data) { data_.share(data); }
   bool answers(REFIID iid) const override { return iid == IID_IDWriteFontFileStream; }
   HRESULT WINAPI ReadFileFragment(const void** start, UINT64 offset, UINT64 size, void** context) override;
   void WINAPI ReleaseFileFragment(void*) override {}
