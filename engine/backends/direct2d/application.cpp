@@ -187,50 +187,53 @@ tool::ustring en_us_name(IDWriteFontFamily* family) {
 
 }  // namespace
 
+// Calls `fn` (en-us name, regular face) for the families of the collection in order, skipping
+// families without an en-us name, until it returns false.
+template <typename F>
+void each_named_family(IDWriteFontCollection* collection, const F& fn) {
+  UINT32 count = collection->GetFontFamilyCount();
+  for (UINT32 i = 0; i < count; ++i) {
+    sys::com_ptr<IDWriteFontFamily> family;
+    if (FAILED(collection->GetFontFamily(i, family.put())) || !family) continue;
+    tool::ustring n = en_us_name(family.get());
+    if (n.length() == 0) continue;
+    sys::com_ptr<IDWriteFont> regular;
+    if (FAILED(family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                            DWRITE_FONT_STYLE_NORMAL, regular.put())))
+      regular.reset();
+    if (!fn(n, regular.get())) return;
+  }
+}
+
 bool application::enum_font_families(const std::function<bool(const tool::ustring&)>& name,
                                      const std::function<void(uint32_t, uint32_t)>& range) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   if (!system_collection_) return true;
-  UINT32 count = system_collection_->GetFontFamilyCount();
-  for (UINT32 i = 0; i < count; ++i) {
-    sys::com_ptr<IDWriteFontFamily> family;
-    if (FAILED(system_collection_->GetFontFamily(i, family.put())) || !family) continue;
-    tool::ustring n = en_us_name(family.get());
-    if (n.length() == 0) continue;
-    if (name && !name(n)) break;
-    if (!range) continue;
-    sys::com_ptr<IDWriteFont> f;
+  each_named_family(system_collection_.get(), [&](const tool::ustring& n, IDWriteFont* regular) {
+    if (name && !name(n)) return false;
     sys::com_ptr<IDWriteFont1> f1;
-    if (FAILED(family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                            DWRITE_FONT_STYLE_NORMAL, f.put())) ||
-        !f || FAILED(f->QueryInterface(IID_IDWriteFont1, reinterpret_cast<void**>(f1.put()))))
-      continue;
+    if (!range || !regular || FAILED(regular->QueryInterface(IID_IDWriteFont1, reinterpret_cast<void**>(f1.put()))))
+      return true;
     tool::array<DWRITE_UNICODE_RANGE> ranges;
     ranges.size(1000);
     UINT32 actual = 0;
     f1->GetUnicodeRanges(1000, ranges.head(), &actual);
     for (UINT32 r = 0; r < actual && r < 1000; ++r) range(ranges[int(r)].first, ranges[int(r)].last);
-  }
+    return true;
+  });
   return true;
 }
 
 tool::ustring application::first_family_with_glyph(uint32_t code_point) {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  if (!system_collection_) return tool::ustring();
-  UINT32 count = system_collection_->GetFontFamilyCount();
-  for (UINT32 i = 0; i < count; ++i) {
-    sys::com_ptr<IDWriteFontFamily> family;
-    if (FAILED(system_collection_->GetFontFamily(i, family.put())) || !family) continue;
-    tool::ustring n = en_us_name(family.get());
-    if (n.length() == 0) continue;
-    sys::com_ptr<IDWriteFont> f;
+  tool::ustring found;
+  if (!system_collection_) return found;
+  each_named_family(system_collection_.get(), [&](const tool::ustring& n, IDWriteFont* regular) {
     BOOL has = FALSE;
-    if (SUCCEEDED(family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                               DWRITE_FONT_STYLE_NORMAL, f.put())) &&
-        f && SUCCEEDED(f->HasCharacter(code_point, &has)) && has)
-      return n;
-  }
-  return tool::ustring();
+    if (regular && SUCCEEDED(regular->HasCharacter(code_point, &has)) && has) found = n;
+    return found.length() == 0;
+  });
+  return found;
 }
 
 }  // namespace d2d

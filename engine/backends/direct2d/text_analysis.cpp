@@ -3,31 +3,30 @@
 #include "backends/direct2d/text_analysis.h"
 
 #include "base/char_table.h"
+#include "base/utf.h"
 #include "sys/user/dpi.h"
 
 namespace d2d {
 
 namespace {
 
+// The code point at i (a lone surrogate reads as itself) and its length in code units.
 inline uint32_t code_point_at(const char16_t* t, uint32_t end, uint32_t i, uint32_t& units) {
-  char16_t c = t[i];
-  units = 1;
-  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < end && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
-    units = 2;
-    return 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(t[i + 1]) - 0xDC00);
-  }
-  return c;
+  tool::wchars rest(t + i, end - i);
+  uint32_t cp = tool::u16::getc(rest);
+  units = uint32_t(rest.start - (t + i));
+  return cp;
 }
 
 inline bool is_joiner_or_skin_tone(uint32_t cp) { return cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF); }
 
 // A position that does not cut a character, its marks or a joined sequence apart.
-bool can_split_before(const char16_t* t, uint32_t at) {
+bool can_split_before(const char16_t* t, uint32_t at, uint32_t end) {
   char16_t c = t[at];
   if (c >= 0xDC00 && c <= 0xDFFF) return false;
   if (t[at - 1] == 0x200D || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) return false;
   uint32_t units;
-  uint32_t cp = code_point_at(t, at + 2, at, units);
+  uint32_t cp = code_point_at(t, end, at, units);
   return !tool::char_table::is_class(cp, tool::char_table::mask1(tool::char_table::NONSPACING_MARK) | tool::char_table::mask1(tool::char_table::SPACING_MARK) |
                                  tool::char_table::mask1(tool::char_table::ENCLOSING_MARK),
                          0) &&
@@ -280,7 +279,8 @@ void text_analysis::split_long_runs() {
     while (runs_[i].count > max_shaped_run) {
       uint32_t at = runs_[i].start + max_shaped_run;
       uint32_t safe = at;
-      while (safe > runs_[i].start + 1 && !can_split_before(t, safe)) --safe;
+      uint32_t end = runs_[i].start + runs_[i].count;
+      while (safe > runs_[i].start + 1 && !can_split_before(t, safe, end)) --safe;
       if (safe <= runs_[i].start + 1) safe = at;
       current_ = i;
       split_at(safe);
