@@ -11,7 +11,7 @@
 #include "backends/direct2d/font.h"
 #include "base/hash_table.h"
 #include "base/pool.h"
-#include "graphics/application.h"
+#include "graphics/ports/application_fonts.h"
 #include "sys/d2d/d2d1.h"
 
 namespace d2d {
@@ -22,7 +22,7 @@ class ResourceFontCollectionLoader;
 class ResourceFontFileLoader;
 class custom_font_data;
 
-class application : public gool::application {
+class application : public gool::application_fonts {
  public:
   // Makes the DirectWrite factory and takes the system font collection; without them fonts stay
   // unrealized and resolution gives lists back unchanged.

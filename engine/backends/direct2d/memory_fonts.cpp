@@ -113,7 +113,7 @@ bool application::create_memory_font_collection(memory_font_family::face& face) 
   return true;
 }
 
-gool::application::memory_font_family::face* application::find_memory_face(const tool::ustring& family, int32_t weight, bool italic) {
+gool::application_fonts::memory_font_family::face* application::find_memory_face(const tool::ustring& family, int32_t weight, bool italic) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   tool::handle<memory_font_family> fam;
   if (!memory_families_.find(family, fam) || !fam || fam->faces.is_empty()) return nullptr;

@@ -1,6 +1,7 @@
-// gool::application: the process application object as the graphics core sees it. This header
-// holds its font operations (creating, realizing and resolving fonts, fonts registered from
-// memory, the choice of a font for a character the run's font lacks); the backends implement them.
+// Implemented by: engine/backends/direct2d/
+// The font operations of the process application object: creating, realizing and resolving fonts,
+// fonts registered from memory, and the choice of a font for a character a run's font lacks. Each
+// backend's application implements them beside gool::application (ports/application.h).
 #pragma once
 
 #include <functional>
@@ -14,8 +15,10 @@
 
 namespace gool {
 
-class application : public tool::resource {
+class application_fonts {
  public:
+  virtual ~application_fonts() = default;
+
   // One family registered from memory (style-sheet fonts) with its faces.
   class memory_font_family : public tool::resource {
    public:
