@@ -51,7 +51,7 @@ bool starts_with_ci(chars line, chars prefix) {
   return line.length >= prefix.length && eq_ci(line.sub(0, prefix.length), prefix);
 }
 
-chars trim(chars s) {
+chars trim_blanks(chars s) {
   while (s.length && (s.start[0] == ' ' || s.start[0] == '\t')) s = s.sub(1);
   while (s.length && (s.start[s.length - 1] == ' ' || s.start[s.length - 1] == '\t')) s.length--;
   return s;
@@ -203,7 +203,7 @@ bool websocket_connection::read_handshake(bytes data) {
     while (stop + 1 < head.length && !(head.start[stop] == '\r' && head.start[stop + 1] == '\n')) ++stop;
     chars line = head.sub(at, stop);
     static const chars name("Sec-WebSocket-Accept:");
-    if (starts_with_ci(line, name) && trim(line.sub(name.length)) == expected()) accepted = true;
+    if (starts_with_ci(line, name) && trim_blanks(line.sub(name.length)) == expected()) accepted = true;
     at = stop + 2;
   }
   if (!accepted) {
