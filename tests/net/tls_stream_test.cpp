@@ -6,6 +6,7 @@
 #include <vector>
 #include "../base/async/async_support.h"
 #include "base/async/pipe_connection.h"
+#include "net/websocket_connection.h"
 #include "net_servers.h"
 
 using namespace tool;
@@ -162,4 +163,25 @@ TEST(TlsOptions, TheSystemBundleIsTheDefaultAndANamedOneReplacesIt) {
   EXPECT_EQ(std::string(tls_stream::ca_bundle().c_str()), "/some/bundle.pem");
   tls_stream::set_ca_bundle(chars());
   EXPECT_EQ(std::string(tls_stream::ca_bundle().c_str()), tls_stream::system_ca_bundle);
+}
+
+TEST_F(TlsStream, SecureWebSocketChecksTheNameOfItsUrl) {
+  // The certificate names "localhost", the URL an address: the handshake must refuse it, and the
+  // error event carries the TLS library's text.
+  test_support::scripted_server server([&](int fd) {
+    test_support::tls_session s(fd, *certs);
+    s.accept();
+  });
+  struct client : websocket_connection {
+    std::vector<std::string> events;
+    void on_ws_open() override { events.push_back("open"); }
+    void on_ws_closed() override { events.push_back("closed"); }
+    void on_ws_error(chars t) override { events.push_back("error:" + std::string(t.start, t.length)); }
+  };
+  handle<client> c(new client);
+  std::string url = "wss://127.0.0.1:" + std::to_string(server.port()) + "/";
+  ASSERT_TRUE(c->connect_url(chars(url.c_str(), url.size())));
+  ASSERT_TRUE(pump_until([&] { return !c->events.empty() && c->events.back() == "closed"; }));
+  ASSERT_EQ(c->events.size(), 2u);
+  EXPECT_NE(c->events[0].find("X509"), std::string::npos) << c->events[0];
 }
