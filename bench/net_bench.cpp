@@ -294,6 +294,7 @@ void BM_TlsHandshake_Direct(benchmark::State& state) {
     mbedtls_ssl_set_hostname(&c->ssl, "localhost");
     mbedtls_ssl_set_bio(&c->ssl, c.get(), direct_tls::send, direct_tls::recv, nullptr);
     uv_tcp_init(&loop, &c->tcp);
+    uv_tcp_nodelay(&c->tcp, 1);  // it writes each handshake record on its own
     c->tcp.data = c->creq.data = c.get();
     uv_tcp_connect(&c->creq, &c->tcp, reinterpret_cast<sockaddr*>(&a), [](uv_connect_t* r, int status) {
       auto* c = static_cast<direct_tls*>(r->data);

@@ -264,23 +264,29 @@ void websocket_connection::decode_frames() {
       continue;
     }
     if (op != continuation) message_opcode_ = op;
+    if (fin && message_.is_empty()) {  // a message in one frame goes out without a copy
+      deliver(body);
+      continue;
+    }
     message_.push(body);
-    if (fin) deliver();
+    if (fin) {
+      array<uint8_t> whole = std::move(message_);
+      message_.clear();
+      deliver(whole());
+    }
   }
   if (used && !failed_) input_.remove(0, used);
 }
 
-void websocket_connection::deliver() {
+void websocket_connection::deliver(bytes body) {
   int op = message_opcode_;
   message_opcode_ = 0;
-  array<uint8_t> body = std::move(message_);
-  message_.clear();
   if (op == text) {
     array<char16_t> wide;
-    if (!u8::to_utf16(body(), wide, true)) return protocol_error("invalid utf-8 sequence", 1007);
+    if (!u8::to_utf16(body, wide, true)) return protocol_error("invalid utf-8 sequence", 1007);
     on_ws_text(wide());
   } else {
-    on_ws_binary(body());
+    on_ws_binary(body);
   }
 }
 

@@ -60,7 +60,7 @@ class websocket_connection : public pipe_connection {
   bool read_handshake(bytes data);
   void decode_frames();
   void protocol_error(chars text, uint16_t status);
-  void deliver();
+  void deliver(bytes body);
 
   url url_;
   int message_opcode_ = 0;

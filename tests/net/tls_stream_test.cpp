@@ -15,24 +15,8 @@ using test_support::pump_until;
 
 namespace {
 
-class recorder : public pipe_connection {
- public:
-  std::string received;
-  std::vector<std::string> events;
-  int error = 0;
-  int count(const std::string& e) const { return int(std::count(events.begin(), events.end(), e)); }
-
- protected:
-  void on_connected() override { events.push_back("connected"); }
-  void on_data(bytes b) override { received.append(reinterpret_cast<const char*>(b.start), b.length); }
-  void on_closed() override { events.push_back("closed"); }
-  void on_error(int code) override {
-    events.push_back("error");
-    error = code;
-  }
-};
-
-bytes as_bytes(const std::string& s) { return bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+using recorder = test_support::connection_recorder;
+using test_support::as_bytes;
 
 class TlsStream : public ::testing::Test {
  protected:
@@ -119,7 +103,7 @@ TEST_F(TlsStream, HandshakeFailsForUntrustedAuthorityOrAnotherName) {
     handle<recorder> c = connect_to(server.port(), r.name);
     ASSERT_TRUE(until_closed(c));
     EXPECT_EQ(c->events, (std::vector<std::string>{"error", "closed"}));
-    EXPECT_LT(c->error, -4096);  // the TLS library's code, not a socket's
+    EXPECT_LT(c->errors.at(0), -4096);  // the TLS library's code, not a socket's
   }
 }
 

@@ -13,6 +13,7 @@ using namespace tool;
 using namespace tool::async;
 using test_support::client_frame;
 using test_support::pump_until;
+using test_support::as_bytes;
 using test_support::ws_frame;
 
 namespace {
@@ -35,7 +36,6 @@ class ws_recorder : public websocket_connection {
   void on_ws_error(chars t) override { events.push_back("error:" + std::string(t.start, t.length)); }
 };
 
-bytes as_bytes(const std::string& s) { return bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
 
 // A WebSocket server that accepts the upgrade and then plays the test's part.
 struct ws_server : test_support::scripted_server {

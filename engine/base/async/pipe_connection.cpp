@@ -3,6 +3,7 @@
 #include <uv.h>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include "base/string.h"
 
 namespace tool::async {
@@ -57,7 +58,8 @@ struct pipe_connection::io {
 
   static void allocate(uv_handle_t* h, size_t suggested, uv_buf_t* buf) {
     pipe_connection* pc = of(h->data);
-    pc->in_.size(int(suggested));
+    // Kept between reads: growing it again for every read would clear it every time.
+    if (size_t(pc->in_.length()) < suggested) pc->in_.size(int(suggested));
     *buf = uv_buf_init(reinterpret_cast<char*>(pc->in_.head()), unsigned(pc->in_.length()));
   }
 
@@ -67,17 +69,16 @@ struct pipe_connection::io {
     if (count < 0) return pc->fail(int(count));
     handle<pipe_connection> hold(pc);  // a subclass may drop its last reference in on_data
     pc->received(bytes(reinterpret_cast<const uint8_t*>(buf->base), size_t(count)));
-    pc->in_.size(0);
   }
 
   static void written(uv_write_t* req, int status) {
     pipe_connection* pc = of(req->data);
     --pc->outstanding_;
     handle<pipe_connection> hold(pc);
-    bool user = pc->out_is_user_;
-    pc->out_.clear();
+    int users = pc->out_users_;
+    pc->flight_.clear();
     if (status < 0) return pc->fail(status);
-    if (user) pc->on_sent(status);
+    for (int i = 0; i < users && pc->state_ == open; ++i) pc->on_sent(status);
     pc->write_next();
   }
 
@@ -164,9 +165,8 @@ void pipe_connection::close() {
 int pipe_connection::send(bytes data) {
   if (state_ == closing || state_ == closed) return 0;
   if (data.length > size_t(INT32_MAX)) return 0;
-  pending p;
-  p.data.push(data);
-  queue_.push(std::move(p));
+  queue_.emplace_back();
+  queue_.back().data.push(data);
   write_next();
   return int(data.length);
 }
@@ -177,41 +177,58 @@ void pipe_connection::push_wire(array<uint8_t>& wire) {
   p.data = std::move(wire);
   p.wire = true;
   // Session bytes go before plaintext still waiting, which the filter has not yet protected.
-  int at = 0;
-  while (at < queue_.length() && queue_[at].wire) ++at;
+  auto at = queue_.begin();
+  while (at != queue_.end() && at->wire) ++at;
   queue_.insert(at, std::move(p));
   write_next();
 }
 
 void pipe_connection::close_when_sent() {
   close_when_sent_ = true;
-  if (state_ != open || (out_.is_empty() && queue_.is_empty())) close();
+  if (state_ != open || (flight_.empty() && queue_.empty())) close();
 }
 
 void pipe_connection::write_next() {
-  if (!out_.is_empty() || !io_->tcp_open) return;
-  if (queue_.is_empty()) {
+  if (!flight_.empty() || !io_->tcp_open) return;
+  if (queue_.empty()) {
     if (close_when_sent_ && state_ == open) close();
     return;
   }
   if (state_ != open && state_ != connecting) return;
-  if (!queue_[0].wire && state_ != open) return;  // plaintext waits for the connection to open
-  pending p = queue_.remove(0);
-  out_is_user_ = !p.wire;
-  if (filter_ && !p.wire) {
-    int r = filter_->protect(p.data(), out_);
-    if (r < 0) return fail(r);
-  } else {
-    out_ = std::move(p.data);
+  // Writes waiting together go out in one request (one buffer each, nothing joined), up to a
+  // bound; each is still reported on its own.
+  out_users_ = 0;
+  size_t total = 0;
+  while (!queue_.empty() && total < max_joined_write && flight_.size() < max_joined_buffers) {
+    pending& p = queue_.front();
+    if (!p.wire && state_ != open) break;  // plaintext waits for the connection to open
+    if (filter_ && !p.wire) {
+      array<uint8_t> wire;
+      int r = filter_->protect(p.data(), wire);
+      if (r < 0) {
+        flight_.clear();
+        return fail(r);
+      }
+      p.data = std::move(wire);
+    }
+    total += size_t(p.data.length());
+    out_users_ += !p.wire;
+    flight_.push_back(std::move(p));
+    queue_.pop_front();
   }
-  if (out_.is_empty()) {  // nothing to put on the wire
-    if (out_is_user_) on_sent(0);
+  if (flight_.empty()) return;  // what waits cannot go yet
+  std::vector<uv_buf_t> bufs;
+  for (pending& p : flight_)
+    if (!p.data.is_empty()) bufs.push_back(uv_buf_init(reinterpret_cast<char*>(p.data.head()), unsigned(p.data.length())));
+  if (bufs.empty()) {  // nothing to put on the wire
+    flight_.clear();
+    for (; out_users_ > 0; --out_users_) on_sent(0);
     return write_next();
   }
-  uv_buf_t buf = uv_buf_init(reinterpret_cast<char*>(out_.head()), unsigned(out_.length()));
-  int r = uv_write(&io_->write, reinterpret_cast<uv_stream_t*>(&io_->tcp), &buf, 1, io::written);
+  int r = uv_write(&io_->write, reinterpret_cast<uv_stream_t*>(&io_->tcp), bufs.data(), unsigned(bufs.size()),
+                   io::written);
   if (r < 0) {
-    out_.clear();
+    flight_.clear();
     return fail(r);
   }
   ++outstanding_;

@@ -6,7 +6,9 @@
 // always find the connection alive: it reports finished only once none is outstanding.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 #include "base/array.h"
 #include "base/async/dispatch.h"
 #include "base/async/stream_filter.h"
@@ -45,6 +47,8 @@ class pipe_connection : public entity {
 
   // libuv's text for one of its error codes.
   static const char* error_text(int code);
+  static constexpr size_t max_joined_write = 256 * 1024;
+  static constexpr size_t max_joined_buffers = 64;
 
  protected:
   virtual void on_connected() {}
@@ -72,10 +76,10 @@ class pipe_connection : public entity {
   kind_t kind_ = plain;
   std::unique_ptr<io> io_;
   handle<stream_filter> filter_;
-  array<uint8_t> out_;       // the write in flight
-  bool out_is_user_ = false;
+  std::vector<pending> flight_;  // the write in flight
+  int out_users_ = 0;            // the sends among them
   array<uint8_t> in_;        // read buffer handed to libuv
-  array<pending> queue_;     // writes waiting behind out_, oldest first
+  std::deque<pending> queue_;  // writes waiting behind flight_, oldest first (moved, never copied)
   int outstanding_ = 0;      // libuv callbacks still to come (handle close and requests)
   bool close_when_sent_ = false;
 };

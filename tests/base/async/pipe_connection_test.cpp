@@ -13,37 +13,14 @@ using test_support::pump_until;
 
 namespace {
 
-// Records every notification in order.
-class recorder : public pipe_connection {
- public:
-  std::string received;
-  std::vector<std::string> events;
-  std::vector<int> errors;
-  int sent = 0;
-  bool* deleted = nullptr;
-  ~recorder() override {
-    if (deleted) *deleted = true;
-  }
-  int count(const std::string& e) const { return int(std::count(events.begin(), events.end(), e)); }
-
- protected:
-  void on_connected() override { events.push_back("connected"); }
-  void on_data(bytes b) override { received.append(reinterpret_cast<const char*>(b.start), b.length); }
-  void on_sent(int) override { ++sent; }
-  void on_closed() override { events.push_back("closed"); }
-  void on_error(int code) override {
-    events.push_back("error");
-    errors.push_back(code);
-  }
-};
+using recorder = test_support::connection_recorder;
+using test_support::as_bytes;
 
 std::string pattern(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = char((i * 7 + i / 251) & 0xFF);
   return s;
 }
-
-bytes as_bytes(const std::string& s) { return bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
 
 }  // namespace
 
