@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "base/array.h"
 #include "base/string.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 
 namespace html {
 
