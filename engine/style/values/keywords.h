@@ -15,14 +15,20 @@ struct keyword_descriptor : tool::enum_descriptor {
   const char16_t* property;
 };
 
-const keyword_descriptor& direction_keywords();
-const keyword_descriptor& white_space_keywords();
-const keyword_descriptor& list_style_type_keywords();
-const keyword_descriptor& border_style_keywords();
+// The keyword tables, generated from tools/tables/keywords.txt.
+enum keyword_table : int {
+#include "style/values/keyword_ids.inc"
+};
+const keyword_descriptor& keywords(keyword_table table);
+
+inline const keyword_descriptor& direction_keywords() { return keywords(KEYWORDS_DIRECTION); }
+inline const keyword_descriptor& white_space_keywords() { return keywords(KEYWORDS_WHITE_SPACE); }
+inline const keyword_descriptor& list_style_type_keywords() { return keywords(KEYWORDS_LIST_STYLE_TYPE); }
+inline const keyword_descriptor& border_style_keywords() { return keywords(KEYWORDS_BORDER_STYLE); }
 // Also for content-vertical-align.
-const keyword_descriptor& vertical_align_keywords();
+inline const keyword_descriptor& vertical_align_keywords() { return keywords(KEYWORDS_VERTICAL_ALIGN); }
 // Also for horizontal-align and content-horizontal-align.
-const keyword_descriptor& text_align_keywords();
+inline const keyword_descriptor& text_align_keywords() { return keywords(KEYWORDS_TEXT_ALIGN); }
 
 // "inherit" stores the inherit marker; otherwise the first entry equal to the text without regard
 // to case stores its code. False (nothing stored) for any other text.
