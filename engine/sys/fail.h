@@ -2,7 +2,8 @@
 //
 // Calls that consult it (by their Windows name): MultiByteToWideChar, WideCharToMultiByte, GetCPInfo,
 // TlsAlloc, CoCreateGuid, CreateFileW, CreateFileMappingW, MapViewOfFile, GetFinalPathNameByHandleW,
-// CreateDIBSection.
+// CreateDIBSection, DWriteCreateFactory, GetSystemFontCollection, CreateTextAnalyzer (the last three
+// fail with E_FAIL).
 // An injected failure returns the call's failure value with the given last error.
 #pragma once
 

@@ -1,0 +1,94 @@
+// d2d::application: the Direct2D flavour of the application object. So far it holds the font
+// half: the DirectWrite factory and system collection, the font pool, family resolution and
+// realization (application.cpp), fonts registered from memory (memory_fonts.cpp), the choice of a
+// font for characters a run's font lacks (font_fallback.cpp) and glyph-run drawing
+// (glyph_run_drawing.cpp). Windows, surfaces and printing join it with the rest of the backend.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "backends/direct2d/font.h"
+#include "base/hash_table.h"
+#include "base/pool.h"
+#include "graphics/ports/application_fonts.h"
+#include "sys/d2d/d2d1.h"
+
+namespace d2d {
+
+struct shaped_text;
+struct text_run;
+class ResourceFontCollectionLoader;
+class ResourceFontFileLoader;
+class custom_font_data;
+
+class application : public gool::application_fonts {
+ public:
+  // Makes the DirectWrite factory and takes the system font collection; without them fonts stay
+  // unrealized and resolution gives lists back unchanged.
+  application();
+  ~application() override;
+
+  tool::handle<gool::font> create_font(const tool::ustring& family_list, float size, int32_t weight, bool italic,
+                                       int32_t design_metrics) override;
+  void drop_fonts() override;
+  tool::ustring resolve_font_family(const tool::ustring& family_list) override;
+  bool add_memory_font(const tool::ustring& family, int32_t weight, bool italic, tool::bytes data) override;
+  bool fallback_font(tool::handle<gool::font>& out, const tool::ustring& family_list, gool::font* base,
+                     const tool::ustring& locale, int script_class, uint32_t code_point) override;
+  bool enum_font_families(const std::function<bool(const tool::ustring&)>& name,
+                          const std::function<void(uint32_t, uint32_t)>& range) override;
+  bool realize_font(gool::font* f) override;
+  bool create_memory_font_collection(memory_font_family::face& face) override;
+
+  // Resolution that also gives the collection holding the family (in/out).
+  tool::ustring resolve_font_family_in(const tool::ustring& family_list, int32_t weight, bool italic,
+                                       sys::com_ptr<IDWriteFontCollection>& collection);
+  // The registered face closest to the weight and italic flag; null when the family is unknown.
+  memory_font_family::face* find_memory_face(const tool::ustring& family, int32_t weight, bool italic);
+  // The "en-us" name of the first system family whose regular face has the code point, or "".
+  tool::ustring first_family_with_glyph(uint32_t code_point);
+
+  // Draws one shaped run at its baseline origin in the 32-bit ARGB colour (alpha on top).
+  void draw_glyph_run(ID2D1RenderTarget* target, const shaped_text& text, const text_run& run,
+                      D2D1_POINT_2F origin, uint32_t argb, bool gdi_classic);
+
+  IDWriteFactory* dwrite_factory() const { return factory_.get(); }
+  IDWriteFontCollection* system_collection() const { return system_collection_.get(); }
+  // The face name of the system message font, asked once.
+  const tool::ustring& system_font_name();
+  // The application lock: guards the pool, realization, resolution, fallback and registration.
+  // Re-entrant: the fallback creates fonts while holding it.
+  std::recursive_mutex& lock() { return lock_; }
+  int pooled_font_count() const { return pool_->size(); }
+
+ protected:
+  // The system's message font face (Segoe UI on the Windows versions the engine targets; the
+  // shipped font configuration maps it).
+  virtual tool::ustring query_system_font() { return tool::ustring(u"Segoe UI"); }
+
+ private:
+  bool generic_substitute(const tool::ustring& item, tool::ustring& list, bool& system_item);
+  void purge_pool();
+
+  std::recursive_mutex lock_;
+  sys::com_ptr<IDWriteFactory> factory_;
+  sys::com_ptr<IDWriteFontCollection> system_collection_;
+  std::unique_ptr<tool::handle_pool<font>> pool_;
+  int insertions_since_purge_ = 0;
+  tool::ustring system_font_;
+  bool system_font_known_ = false;
+
+  // Fonts registered from memory, by exact family name.
+  tool::hash_table<tool::ustring, tool::handle<memory_font_family>> memory_families_;
+  // Loader state: 1 until the loaders are registered, then the registration's result.
+  HRESULT loader_status_ = 1;
+  tool::array<tool::handle<custom_font_data>> font_files_;
+  ResourceFontCollectionLoader* collection_loader_ = nullptr;
+  ResourceFontFileLoader* file_loader_ = nullptr;
+  friend class ResourceFontCollectionLoader;
+  friend class ResourceFontFileLoader;
+  friend class ResourceFontFileEnumerator;
+};
+
+}  // namespace d2d
