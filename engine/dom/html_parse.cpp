@@ -1,5 +1,6 @@
 #include "dom/html_parse.h"
 #include "base/char_table.h"
+#include "base/eval_compiler.h"
 #include "base/url.h"
 #include "base/utf.h"
 #include "dom/attribute_names.h"
@@ -59,6 +60,19 @@ bool builder::meta_check(element* meta) {
   return true;
 }
 
+bool builder::include_media_holds(tool::wchars media, const tool::string& source_url, int32_t line) {
+  if (media.empty()) return true;
+  tool::handle<tool::eval::conduit> condition(new tool::eval::conduit());
+  try {
+    tool::eval::eval_compiler compiler(condition, source_url(), line);
+    if (!tool::eval::compile_list(compiler, media).empty()) return true;  // left unread: no condition
+  } catch (const tool::eval::parse_error&) {
+    return true;
+  }
+  if (!view_->eval_media_for(document_, condition)) return true;
+  return condition->result;
+}
+
 void builder::include(const attribute_list& attributes, bool self_closing) {
   istream& in = events_.input();
   tool::ustring src = attributes.find(ATTR_SRC);
@@ -69,7 +83,7 @@ void builder::include(const attribute_list& attributes, bool self_closing) {
   if (!url.is_empty() && view_) {
     tool::ustring media = attributes.find(ATTR_MEDIA);
     tool::string source = host_ ? host_->document_url() : in.url();
-    bool matches = media.is_empty() || view_->include_media_matches(media(), source, events_.start_tag_line);
+    bool matches = include_media_holds(media(), source, events_.start_tag_line);
     loaded = matches && view_->load_include(url, data) && data.length() > 0;
   }
   if (loaded) {

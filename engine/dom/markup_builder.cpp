@@ -4,7 +4,7 @@
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/element.h"
-#include "dom/element_holders.h"
+#include "dom/data_holders.h"
 #include "dom/markup_attributes.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
@@ -291,8 +291,8 @@ void builder::end_of_element(element* el) {
     case TAG_STYLE: {
       uint32_t unit = host_ ? host_->next_style_unit() : 0;
       char id = char(unit & 0xFF);
-      add_sequential_id(el, tool::string(&id, 1));
-      add_line_number(el, tag_line);
+      add_sequential_id(*el, tool::string(&id, 1));
+      add_line_number(*el, tag_line);
       if (host_) host_->style_element(el);
       break;
     }
@@ -300,12 +300,12 @@ void builder::end_of_element(element* el) {
       if (!(el->attributes.find(ATTR_REL)() == tool::wchars(u"stylesheet"))) break;
       uint32_t unit = host_ ? host_->next_style_unit() : 0;
       char16_t id = char16_t(unit & 0xFFFF);
-      add_sequential_id(el, tool::ustring_to_ansi(tool::wchars(&id, 1)));
-      add_line_number(el, tag_line);
+      add_sequential_id(*el, tool::ustring_to_ansi(tool::wchars(&id, 1)));
+      add_line_number(*el, tag_line);
       if (host_) host_->style_element(el);
       break;
     }
-    case TAG_SCRIPT: add_line_number(el, tag_line); break;
+    case TAG_SCRIPT: add_line_number(*el, tag_line); break;
     default: break;
   }
 }
