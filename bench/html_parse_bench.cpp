@@ -61,6 +61,23 @@ void BM_HalvirParse(benchmark::State& state) {
 }
 BENCHMARK(BM_HalvirParse)->Unit(benchmark::kMillisecond);
 
+// One tag with n distinct attributes: the time should grow with n, not with its square.
+void BM_HalvirManyAttributes(benchmark::State& state) {
+  html::build_name_tables(true);
+  std::string doc = "<p";
+  for (int64_t i = 0; i < state.range(0); ++i) doc += " a" + std::to_string(i) + "=1";
+  doc += ">x</p>";
+  tool::bytes bytes(reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
+  for (auto _ : state) {
+    html::istream in(bytes, tool::string("bench.htm"));
+    tool::handle<html::element> root(new html::element(html::TAG_HTML));
+    html::parse_result r = html::parse_html(nullptr, in, root, nullptr);
+    benchmark::DoNotOptimize(r.has_root);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_HalvirManyAttributes)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 #ifdef HALVIR_BENCH_GUMBO
 void BM_GumboParse(benchmark::State& state) {
   const std::string& doc = sample_document();

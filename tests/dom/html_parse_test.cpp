@@ -313,6 +313,12 @@ TEST(HtmlParse, StyleAndScriptBookkeeping) {
   EXPECT_EQ(html::source_line_number(*icon), int32_t(0x80000000));
 }
 
+TEST(HtmlParse, AZeroByteDoesNotEndTheDocument) {
+  const char markup[] = "<p>a\0b</p><p>c";
+  parsed p(std::string(markup, sizeof markup - 1));
+  EXPECT_EQ(p.tree(), "p(\"a\xEF\xBF\xBD" "b\") p(\"c\")");
+}
+
 TEST(HtmlParse, Entities) {
   parsed p("<!ENTITY sig 'best regards'><p>&sig; &other;");
   EXPECT_EQ(p.tree(), "p(\"best regards &other;\")");
