@@ -358,7 +358,19 @@ TEST(HtmlParse, InsertModes) {
       {html::INSERT_BEFORE, 0, "div(p[id=\"a\"] b(\"1\") i(\"2\") p[id=\"e\"](i(\"n\")) p[id=\"c\"])"},
       {html::INSERT_AFTER, 0, "div(p[id=\"a\"] p[id=\"e\"](i(\"n\")) b(\"1\") i(\"2\") p[id=\"c\"])"},
   };
-  const char* handles[] = {"e", "i", "i", "i", "i", "b"};
+  // The element handle on return, by its whole subtree and its parent: the two i elements differ,
+  // so each mode's answer is told apart from the others'.
+  const struct {
+    const char* tree;
+    const char* parent;
+  } handles[] = {
+      {"p[id=\"e\"](i(\"n\") b(\"1\") i(\"2\"))", "div"},  // unchanged
+      {"i(\"n\")", "p"},                                  // first element child
+      {"i(\"2\")", "p"},                                  // last element child
+      {"i(\"2\")", "div"},                                // previous sibling of the replaced one
+      {"i(\"2\")", "div"},                                // previous sibling
+      {"b(\"1\")", "div"},                                // next sibling
+  };
   for (const row& r : rows) {
     dom_test::fake_view view;
     tool::handle<element> doc(new dom_test::fake_document(&view));
@@ -372,12 +384,10 @@ TEST(HtmlParse, InsertModes) {
     tool::handle<element> h(e);
     EXPECT_TRUE(html::insert_html(&view, in, doc, nullptr, h, r.mode, r.index));
     EXPECT_EQ(html::dump_tree(div), r.tree) << r.mode;
-    const char* expected = handles[r.mode];
     ASSERT_TRUE(h) << r.mode;
-    if (expected[0] != 'e')
-      EXPECT_EQ(h->tag_name(), expected) << r.mode;
-    else
-      EXPECT_TRUE(h->attributes.find(html::ATTR_ID)() == tool::utf8_to_ustring(tool::chars(expected))()) << r.mode;
+    EXPECT_EQ(html::dump_tree(h), handles[r.mode].tree) << r.mode;
+    ASSERT_TRUE(h->parent_ptr()) << r.mode;
+    EXPECT_EQ(h->parent_ptr()->tag_name(), handles[r.mode].parent) << r.mode;
   }
   dom_test::fake_view view;
   tool::handle<element> doc(new dom_test::fake_document(&view));

@@ -52,7 +52,7 @@ TEST(MarkupAttributes, GathersATagsAttributes) {
 // A tag with very many attributes (read in linear time; bench_html_parse times it) keeps each
 // name once, in first-seen order, with its last value, and adds up its class names.
 TEST(MarkupAttributes, ManyAttributesKeepTheirOrderAndLastValues) {
-  constexpr int n = 20000;
+  constexpr int n = 1000;  // the process symbol table is shared with the other tests: few new names
   std::string text = "<p";
   for (int i = 0; i < n; ++i) text += " m" + std::to_string(i) + "=" + std::to_string(i);
   text += " m7=x class=k m0=y class=l>";
