@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake g++ ninja-build pkg-config patch
+  # The layering checker (tools/check_layers.py, run by the tests).
+  python3
   libgtest-dev libgmock-dev libbenchmark-dev
   # ICU: only the generator of the Unicode tables (tools/) builds against it.
   libicu-dev

@@ -5,16 +5,17 @@
 #pragma once
 #include <cstdint>
 #include "base/dictionary.h"
-#include "base/eval_conduit.h"
+#include "base/eval/conduit.h"
 #include "base/hash_table.h"
 #include "base/pool.h"
 #include "base/url.h"
 #include "base/value.h"
 #include "base/weak.h"
-#include "dom/application.h"
 #include "dom/block.h"
-#include "dom/document_resources.h"
-#include "dom/markup_builder.h"
+#include "dom/markup/builder.h"
+#include "dom/ports/application.h"
+#include "dom/ports/document_host.h"
+#include "dom/ports/document_resources.h"
 #include "graphics/cursor.h"
 
 namespace html {
