@@ -84,6 +84,10 @@ TEST(Pixels, BlendSourceOver) {
   blend_pixels(dst, point(0, 0), src, rect(0, 0, 4, 1));
   // Half-transparent white over black; transparent leaves; opaque replaces; half over half.
   EXPECT_EQ(values(dst), (std::vector<uint32_t>{0xFF808080u, 0xFF102030u, 0xFF0A0B0Cu, 0xC09F9F9Fu}));
+  // A transparent source that carries colour all the same leaves the destination too.
+  auto under = row_of({0x80102030u});
+  blend_pixels(under, point(0, 0), row_of({0x00FFFFFFu}), rect(0, 0, 1, 1));
+  EXPECT_EQ(values(under), std::vector<uint32_t>{0x80102030u});
 }
 
 TEST(Pixels, StackBlurOfOnePixel) {

@@ -87,28 +87,32 @@ void copy_pixels(bitmap* dst, point at, const bitmap* src, const rect& r) {
   dst->touch();
 }
 
+namespace {
+// x / 255 for 0 <= x <= 255 * 255, without a division.
+inline uint32_t div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// One row of source-over, byte by byte and without branches so the compiler can vectorise it.
+void blend_row(uint8_t* __restrict d, const uint8_t* __restrict s, int32_t n) {
+  for (size_t i = 0, end = size_t(n) * 4; i < end; i += 4) {
+    uint32_t inv = 255u - s[i + 3];
+    // A transparent source adds no colour (even one that is not premultiplied), so the destination
+    // stays as it is: d * 255 / 255 is d.
+    uint32_t mask = s[i + 3] ? 0xFFu : 0u;
+    for (int c = 0; c < 3; ++c) {
+      uint32_t v = (s[i + c] & mask) + div255(d[i + c] * inv);
+      d[i + c] = uint8_t(v > 255 ? 255 : v);
+    }
+    d[i + 3] = uint8_t(255 - div255((255u - d[i + 3]) * inv));
+  }
+}
+}  // namespace
+
 void blend_view_rect(const pixel_view& dst, point at, const pixel_view& src, const rect& r) {
   point s, d;
   gool::size n;
   if (!clip_transfer(dst, at, src, r, s, d, n)) return;
-  for (int32_t y = 0; y < n.y; ++y) {
-    const argb* sp = src.row(s.y + y) + s.x;
-    argb* dp = dst.row(d.y + y) + d.x;
-    for (int32_t x = 0; x < n.x; ++x) {
-      argb S = sp[x];
-      argb& D = dp[x];
-      uint32_t inv = 255u - S.alpha;
-      if (inv == 255) continue;  // transparent source: unchanged
-      if (inv == 0) {
-        D = S;
-        continue;
-      }
-      D.blue = uint8_t(std::min(255u, S.blue + D.blue * inv / 255));
-      D.green = uint8_t(std::min(255u, S.green + D.green * inv / 255));
-      D.red = uint8_t(std::min(255u, S.red + D.red * inv / 255));
-      D.alpha = uint8_t(255 - (255u - D.alpha) * inv / 255);
-    }
-  }
+  for (int32_t y = 0; y < n.y; ++y)
+    blend_row(reinterpret_cast<uint8_t*>(dst.row(d.y + y) + d.x), reinterpret_cast<const uint8_t*>(src.row(s.y + y) + s.x), n.x);
 }
 
 void blend_pixels(bitmap* dst, point at, const bitmap* src, const rect& r) {

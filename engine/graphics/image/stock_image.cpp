@@ -59,8 +59,9 @@ std::mutex& instances_lock() {
   static std::mutex m;
   return m;
 }
+// One shared instance per id, released at exit.
 tool::handle<stock_image>* instances() {
-  static auto* shared = new tool::handle<stock_image>[200];
+  static tool::handle<stock_image> shared[200];
   return shared;
 }
 
