@@ -45,11 +45,9 @@ const std::string& sample_document() {
   return doc;
 }
 
-void BM_HalvirParse(benchmark::State& state) {
+// Parses the markup into a fresh tree once per iteration.
+void parse_each_iteration(benchmark::State& state, const std::string& doc) {
   html::build_name_tables(true);
-  // the page has misplaced items and cells; their warnings go nowhere, as gumbo's errors do
-  tool::set_debug_output(nullptr, nullptr);
-  const std::string& doc = sample_document();
   tool::bytes bytes(reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
   for (auto _ : state) {
     html::istream in(bytes, tool::string("bench.htm"));
@@ -57,9 +55,23 @@ void BM_HalvirParse(benchmark::State& state) {
     html::parse_result r = html::parse_html(nullptr, in, root, nullptr);
     benchmark::DoNotOptimize(r.has_root);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
+}
+
+void BM_HalvirParse(benchmark::State& state) {
+  // the page has misplaced items and cells; their warnings go nowhere, as gumbo's errors do
+  tool::set_debug_output(nullptr, nullptr);
+  parse_each_iteration(state, sample_document());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample_document().size()));
 }
 BENCHMARK(BM_HalvirParse)->Unit(benchmark::kMillisecond);
+
+// One tag with n distinct attributes: the time should grow with n, not with its square.
+void BM_HalvirManyAttributes(benchmark::State& state) {
+  std::string doc = "<p";
+  for (int64_t i = 0; i < state.range(0); ++i) doc += " a" + std::to_string(i) + "=1";
+  parse_each_iteration(state, doc + ">x</p>");
+}
+BENCHMARK(BM_HalvirManyAttributes)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 #ifdef HALVIR_BENCH_GUMBO
 void BM_GumboParse(benchmark::State& state) {

@@ -257,6 +257,8 @@ bool datetime::parse_iso(chars text, datetime& out, unsigned& flags) {
   } else {
     if (!r.eat('-') || !r.number(p.month) || !r.eat('-') || !r.number(p.day)) return false;
     p.year = first;
+    // month 0 or day 40 would roll into another date: such a text is no date
+    if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > days_in_month(p.year, p.month)) return false;
     f = has_date;
     if (r.eat('T') || r.eat('t') || r.eat(' ')) {
       if (!r.number(p.hour)) return false;

@@ -142,12 +142,16 @@ class dictionary {
   }
   friend bool operator==(const dictionary& a, const dictionary& b) { return a.equal(b); }
 
-  // Folds the hashes of every key and value, in entry order, into the entry count.
+  // Starts at the entry count; each entry with key hash k and value hash v mixes in with the count
+  // n: h += 0x3C6EF372 + v + ((n + k - 1640529407) << 6) + ((k - 1640529407) >> 2), after an
+  // initial n >> 2. Equal dictionaries hash alike, as the mixes are added up whatever the order of
+  // the keys; a single entry hashes as folding it into the count would.
   uint32_t hash() const {
-    uint32_t h = uint32_t(size());
+    uint32_t n = uint32_t(size());
+    uint32_t h = n >> 2;
     for (const entry& e : entries_) {
       uint32_t k = hash_value(e.key), v = hash_value(e.value);
-      h = (h >> 2) + 0x3C6EF372u + v + ((h + k - 1640529407u) << 6) + ((k - 1640529407u) >> 2);
+      h += 0x3C6EF372u + v + ((n + k - 1640529407u) << 6) + ((k - 1640529407u) >> 2);
     }
     return h;
   }

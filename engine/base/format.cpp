@@ -299,7 +299,9 @@ class formatter {
     switch (c) {
       case 'd':
       case 'i': {
-        int64_t v = f.length == 'q' ? int64_t(va_arg(ap, long long)) : int64_t(va_arg(ap, int));
+        int64_t v = f.length == 'q'   ? int64_t(va_arg(ap, long long))
+                    : f.length == 'l' ? int64_t(va_arg(ap, long))
+                                      : int64_t(va_arg(ap, int));
         uint64_t magnitude = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
         return integer(f, magnitude, sign_of(f, v < 0), 10, false);
       }
@@ -307,7 +309,9 @@ class formatter {
       case 'o':
       case 'x':
       case 'X': {
-        uint64_t v = f.length == 'q' ? uint64_t(va_arg(ap, unsigned long long)) : uint64_t(va_arg(ap, unsigned));
+        uint64_t v = f.length == 'q'   ? uint64_t(va_arg(ap, unsigned long long))
+                     : f.length == 'l' ? uint64_t(va_arg(ap, unsigned long))
+                                       : uint64_t(va_arg(ap, unsigned));
         if (f.length == 'h') v = uint16_t(v);
         return integer(f, v, 0, c == 'u' ? 10 : c == 'o' ? 8 : 16, c == 'X');
       }

@@ -118,7 +118,7 @@ size_t lzf_decompress(const void* in_data, size_t in_length, void* out_data, siz
   uint8_t* op = out;
   uint8_t* const out_end = out + out_capacity;
 
-  while (ip < in_end && op < out_end) {
+  while (ip < in_end) {  // input left over once the output is full is E2BIG, as in liblzf
     size_t c = *ip++;
     if (c < 32) {
       size_t length = c + 1;

@@ -9,7 +9,7 @@ namespace tool {
 size_t compress_lzf_block(const void* in, size_t in_length, void* out, size_t out_capacity);
 
 // The decompressed length, or 0 with errno set: E2BIG when the output is too small, EINVAL when the
-// block is corrupt. Decoding stops when the output is full, even if input remains.
+// block is corrupt. Input left once the output is full (or an output of no bytes) is E2BIG too.
 size_t lzf_decompress(const void* in, size_t in_length, void* out, size_t out_capacity);
 
 }  // namespace tool

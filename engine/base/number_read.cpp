@@ -1,5 +1,7 @@
 #include "base/number_read.h"
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <limits>
 #include "base/string.h"
 
@@ -19,32 +21,23 @@ bool hex_prefix(wchars t) {
          digit_of(t.start[2]) >= 0;
 }
 
-// Digits in the given radix; only radix 16 takes letters.
-size_t read_digits(wchars t, unsigned radix, uint32_t& acc) {
+wchars skip_space(wchars t) { return t.sub(size_t(trim(t).start - t.start)); }
+
+// Digits in the given radix; only radix 16 takes letters. The value wraps in 32 bits; `too_big`
+// tells whether it went past them.
+size_t read_digits(wchars t, unsigned radix, uint32_t& acc, bool& too_big) {
   size_t i = 0;
   for (; i < t.length; ++i) {
     int d = digit_of(t.start[i]);
     if (d < 0 || (radix != 16 && d > 9) || unsigned(d) >= radix) break;
-    acc = acc * radix + uint32_t(d);
+    uint64_t wide = uint64_t(acc) * radix + uint32_t(d);
+    if (wide > UINT32_MAX) too_big = true;
+    acc = uint32_t(wide);
   }
   return i;
 }
 
-bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-wchars skip_space(wchars t) { return t.sub(size_t(trim(t).start - t.start)); }
-
-// 10 to the power n by repeated squaring.
-double power_of_ten(unsigned n) {
-  double result = 1, base = 10;
-  for (; n; n >>= 1, base *= base)
-    if (n & 1) result *= base;
-  return result;
-}
-
-}  // namespace
-
-bool to_uint(wchars& text, uint32_t& out, unsigned radix) {
+bool read_uint(wchars& text, uint32_t& out, unsigned radix, bool& too_big) {
   if (radix == 1 || radix > 36) return false;
   wchars t = skip_space(text);
   if (radix == 0) {
@@ -56,14 +49,14 @@ bool to_uint(wchars& text, uint32_t& out, unsigned radix) {
   }
   if (radix == 16 && hex_prefix(t)) t = t.sub(2);
   uint32_t acc = 0;
-  size_t n = read_digits(t, radix, acc);
+  size_t n = read_digits(t, radix, acc, too_big);
   if (n == 0) return false;
   out = acc;
   text = t.sub(n);
   return true;
 }
 
-bool to_int(wchars& text, int32_t& out, unsigned radix) {
+bool read_int(wchars& text, int32_t& out, unsigned radix, bool saturate) {
   wchars t = skip_space(text);
   bool negative = false;
   if (t.first() == u'-' || t.first() == u'+') {
@@ -71,11 +64,29 @@ bool to_int(wchars& text, int32_t& out, unsigned radix) {
     t = t.sub(1);
   }
   uint32_t u = 0;
-  if (!to_uint(t, u, radix)) return false;
-  out = int32_t(negative ? 0u - u : u);
+  bool too_big = false;
+  if (!read_uint(t, u, radix, too_big)) return false;
+  if (saturate && (too_big || u > (negative ? 0x80000000u : 0x7FFFFFFFu)))
+    out = negative ? INT32_MIN : INT32_MAX;
+  else
+    out = int32_t(negative ? 0u - u : u);
   text = t;
   return true;
 }
+
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+
+}  // namespace
+
+bool to_uint(wchars& text, uint32_t& out, unsigned radix) {
+  bool too_big = false;
+  return read_uint(text, out, radix, too_big);
+}
+
+bool to_int(wchars& text, int32_t& out, unsigned radix) { return read_int(text, out, radix, false); }
+
+bool to_int_saturated(wchars& text, int32_t& out, unsigned radix) { return read_int(text, out, radix, true); }
 
 bool to_double(wchars& text, double& out) {
   wchars t = text;
@@ -113,17 +124,15 @@ bool to_double(wchars& text, double& out) {
       i = j;
     }
   }
-  double x;
-  if (sum == 0)
-    x = 0;  // 0 times an infinite power would be NaN
-  else if (exponent > 1024)
-    x = std::numeric_limits<double>::infinity();
-  else if (exponent < -1021)
-    x = 0;
-  else if (exponent > 0)
-    x = sum * power_of_ten(unsigned(exponent));
-  else
-    x = sum / power_of_ten(unsigned(-exponent));
+  // The scanned text converts to the nearest double; the sum and exponent above only tell which
+  // way a number beyond the doubles' range goes.
+  size_t from = (t.first() == u'+' || t.first() == u'-') ? 1 : 0;
+  std::string narrow(i - from, '0');
+  for (size_t k = from; k < i; ++k) narrow[k - from] = char(t.start[k]);
+  double x = 0;
+  std::from_chars_result r = std::from_chars(narrow.data(), narrow.data() + narrow.size(), x);
+  if (r.ec == std::errc::result_out_of_range)
+    x = sum != 0 && std::log10(sum) + double(exponent) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   out = negative ? -x : x;
   text = t.sub(i);
   return true;

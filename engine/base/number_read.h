@@ -13,9 +13,11 @@ namespace tool {
 bool to_uint(wchars& text, uint32_t& out, unsigned radix = 10);
 // The same with an optional '+' or '-' before the digits.
 bool to_int(wchars& text, int32_t& out, unsigned radix = 10);
+// The same, but a value beyond 32 bits gives INT32_MAX or INT32_MIN, as a float does.
+bool to_int_saturated(wchars& text, int32_t& out, unsigned radix = 10);
 
 // Optional sign, decimal digits, an optional fraction after a '.' (a '.' followed by another '.'
-// is not part of the number) and an optional exponent. Not correctly rounded for long digit runs.
+// is not part of the number) and an optional exponent, read to the nearest double.
 bool to_double(wchars& text, double& out);
 
 // Reads white space, an optional sign and decimal digits into a signed 64-bit integer and advances

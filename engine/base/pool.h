@@ -53,6 +53,11 @@ class pool {
 
   int size() const { return items_.length(); }
   unsigned bucket_count() const { return bucket_count_; }
+  // Drops every item; indexes handed out before are void.
+  void clear() {
+    for (unsigned b = 0; b < bucket_count_; ++b) buckets_[b].clear();
+    items_.clear();
+  }
   // Item i; out of range: the shared default item.
   const T& operator[](int index) const { return items_[index]; }
   slice<T> items() const { return items_(); }

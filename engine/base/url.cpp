@@ -389,7 +389,12 @@ string url::path_to_url(wchars path) {
 }
 
 ustring url::file_url_to_path(chars text) {
-  if (text.starts_with("file://")) return path::full(unescape(text.sub(7))());
+  if (text.starts_with("file://")) {
+    // a NUL would cut the path short of what the URL names
+    string bytes = unescape_bytes(text.sub(7));
+    if (bytes().index_of('\0') >= 0) return ustring();
+    return path::full(u8::to_ustring(bytes())());
+  }
   if (!text.starts_with("home://")) return ansi_to_ustring(text);
 
   string bytes;

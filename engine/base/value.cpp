@@ -33,6 +33,60 @@ bool counted_by_resource(uint32_t tag) {
   return tag == t_array || tag == t_map || tag == t_function || tag == t_object || tag == t_resource;
 }
 
+// Whether v is the container c or holds it in an item or an entry's value. A structure deeper
+// than the nesting limit counts as holding it.
+bool holds(const value& v, const resource* c, int depth) {
+  if (depth > value::max_depth) return true;
+  if (array_value* a = v.get_array()) {
+    if (a == c) return true;
+    for (const value& item : a->items)
+      if (holds(item, c, depth + 1)) return true;
+  } else if (function_value* f = v.get_function()) {
+    if (f == c) return true;
+    for (int i = 0; i < f->args.size(); ++i)
+      if (holds(f->args.value(i), c, depth + 1)) return true;
+  }
+  return false;
+}
+
+// A copy that shares no array, map or function with the original.
+value copy_deep(const value& v) {
+  if (array_value* a = v.get_array()) {
+    array<value> items;
+    for (const value& item : a->items) items.push(copy_deep(item));
+    return value::make_array(items(), v.units());
+  }
+  if (function_value* f = v.get_function()) {
+    handle<function_value> g(new function_value(f->name));
+    g->args = f->args;
+    for (int i = 0; i < g->args.size(); ++i) g->args.value(i) = copy_deep(f->args.value(i));
+    value out = v.is_map() ? value::make_map(g) : value::make_function(g);
+    out.set_units(v.units());
+    return out;
+  }
+  return v;
+}
+
+// What a container stores for an item: a container that holds the target would close a cycle of
+// references that is never freed (and that comparing or writing would follow for ever), so it is
+// stored as a copy of what it is now.
+value storable(const value& item, const resource* target) {
+  if (!item.get_array() && !item.get_function()) return item;
+  return holds(item, target, 0) ? copy_deep(item) : item;
+}
+
+// Levels of containers that equality and hashing have entered on this thread; beyond the nesting
+// limit they compare by identity and hash as their tag.
+thread_local int nesting_depth = 0;
+
+struct nesting_guard {
+  nesting_guard() { ++nesting_depth; }
+  ~nesting_guard() { --nesting_depth; }
+  nesting_guard(const nesting_guard&) = delete;
+  nesting_guard& operator=(const nesting_guard&) = delete;
+  bool too_deep() const { return nesting_depth > value::max_depth; }
+};
+
 }  // namespace
 
 void set_secret_wipe_observer(secret_wipe_observer observer) { ustring::wipe_observer = observer; }
@@ -330,7 +384,8 @@ N value::number(N def) const {
     case t_string: {
       wchars text = str_();
       N n = 0;
-      if constexpr (integer) return to_int(text, n, 0) ? n : 0;
+      // texts beyond 32 bits saturate, as floats do
+      if constexpr (integer) return to_int_saturated(text, n, 0) ? n : 0;
       else return to_double(text, n) ? n : 0;
     }
     case t_length:
@@ -389,7 +444,7 @@ void value::set_prop(const value& key, const value& v) {
   value k(key), item(v);  // either may live in what changes below
   if (is_undefined()) *this = make_map();
   if (function_value* f = get_function())
-    f->args[k] = item;
+    f->args[k] = storable(item, f);
   else if (object_proxy* o = get_object())
     o->set_by_key(k, item);
 }
@@ -399,6 +454,7 @@ void value::set_prop(const char* name, const value& v) { set_prop(make_string(na
 void value::set_entry(const value& key, const value& v) {
   value k(key), item(v);
   if (!get_function()) *this = make_map();
+  item = storable(item, get_function());
   if (k.is_undefined())
     get_function()->args.set(item);
   else
@@ -408,6 +464,7 @@ void value::set_entry(const value& key, const value& v) {
 void value::push(const value& v) {
   value item(v);
   if (!is_array()) *this = make_array(0);
+  item = storable(item, get_array());
   get_array()->items.push(std::move(item));
 }
 
@@ -415,6 +472,7 @@ bool value::set_item(int index, const value& v) {
   if (index < 0) return false;
   value item(v);
   if (array_value* a = get_array()) {
+    item = storable(item, a);
     if (index >= a->items.length() && (index == INT32_MAX || !a->items.size(index + 1))) return false;
     a->items[index] = std::move(item);
     return true;
@@ -487,6 +545,8 @@ bool value::equal(const value& a, const value& b) {
       return same || a.str_ == b.str_;
     case t_array: {
       if (same) return true;
+      nesting_guard level;
+      if (level.too_deep()) return false;
       const array<value>& x = a.get_array()->items;
       const array<value>& y = b.get_array()->items;
       if (x.length() != y.length()) return false;
@@ -497,6 +557,8 @@ bool value::equal(const value& a, const value& b) {
     case t_map:
     case t_function: {
       if (same) return true;
+      nesting_guard level;
+      if (level.too_deep()) return false;
       function_value* f = a.get_function();
       function_value* g = b.get_function();
       return f && g && *f == *g;
@@ -524,13 +586,18 @@ uint32_t value::hash() const {
     case t_string:
       return pjw_hash(str_());
     case t_array: {
+      nesting_guard level;
+      if (level.too_deep()) return tag_;
       const array<value>& items = get_array()->items;
       uint32_t h = uint32_t(items.length());
       for (const value& item : items) h = (h >> 2) + (h << 6) + item.hash() + 0x9E3779B9u;
       return h;
     }
-    case t_function:
+    case t_function: {
+      nesting_guard level;
+      if (level.too_deep()) return tag_;
       return get_function() ? get_function()->hash() : tag_;
+    }
     case t_color:
       return tag_ + uint32_t(bits_ >> 32) + uint32_t(bits_);
     case t_enum:

@@ -272,6 +272,12 @@ class value {
   // Releases the payload and leaves undefined.
   void clear() noexcept;
 
+  // Arrays, maps and functions nested deeper than this compare as different (unless they are the
+  // same payload) and hash by their tag, so hostile nesting cannot exhaust the stack. A container
+  // does not take in a value that holds the container itself: push, set_item, set_prop and
+  // set_entry store a copy of such a value instead, so no value ever contains itself.
+  static constexpr int max_depth = 512;
+
   static bool equal(const value& a, const value& b);
   friend bool operator==(const value& a, const value& b) { return a.tag_ == b.tag_ && equal(a, b); }
   // Equal values give equal hashes.

@@ -1,4 +1,6 @@
 #include "base/value_text.h"
+#include <charconv>
+#include <cmath>
 #include "base/color.h"
 #include "base/datetime.h"
 #include "base/format.h"
@@ -66,6 +68,44 @@ float_wtext float_text(double d) {
   return r;
 }
 
+float_wtext shortest_float_text(double d) {
+  float_wtext r;
+  char digits[64];
+  double a = std::fabs(d);
+  std::to_chars_result c = a == 0 || (a >= 1e-6 && a < 1e21)
+                               ? std::to_chars(digits, digits + sizeof digits, d, std::chars_format::fixed)
+                               : std::to_chars(digits, digits + sizeof digits, d);
+  r.length = size_t(c.ptr - digits);
+  for (size_t i = 0; i < r.length; ++i) r.text[i] = char16_t(digits[i]);
+  r.text[r.length] = 0;
+  return r;
+}
+
+ustring unit_literal_text(const value& v) {
+  double x = v.get_double();
+  auto text = [](double n, const char16_t* unit) { return ustring(shortest_float_text(n)()) + unit; };
+  if (v.is_duration()) {
+    if (v.units() == 1 && x * 1000 / 1000 == x) return text(x * 1000, u"ms");
+    return text(x, u"s");
+  }
+  switch (v.units()) {
+    case 1:
+      if (x * degrees_per_radian / degrees_per_radian == x) return text(x * degrees_per_radian, u"deg");
+      break;
+    case 2:
+      if (x / radians_per_grad * radians_per_grad == x) return text(x / radians_per_grad, u"grad");
+      break;
+    case 3: {
+      double turns = x * degrees_per_radian / 360;
+      if (turns * 360 / degrees_per_radian == x) return text(turns, u"turn");
+      break;
+    }
+    default:
+      break;
+  }
+  return text(x, u"rad");
+}
+
 ustring length_text(int32_t n, uint32_t unit) {
   for (const unit_affix& a : length_affixes)
     if (uint32_t(a.unit) == unit) return ustring(thousandths_text(n, a.prefix, a.suffix)());
@@ -76,7 +116,7 @@ ustring length_text(int32_t n, uint32_t unit) {
 
 ustring function_text(const function_value& f) {
   array<char16_t> out;
-  {
+  try {
     mem_stream_o<char16_t> stream(out);
     xjson::emitter writer(stream, xjson::script_literal);
     writer.put(f.name());
@@ -93,6 +133,8 @@ ustring function_text(const function_value& f) {
       writer.emit(e.value);
     }
     writer.put(u')');
+  } catch (const xjson::parse_error&) {
+    return ustring();  // nested too deep to write
   }
   return ustring(out());
 }

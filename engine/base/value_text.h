@@ -36,6 +36,12 @@ struct float_wtext {
   wchars operator()() const { return wchars(text, length); }
 };
 float_wtext float_text(double d);
+// The shortest digits that read back as the same double: plain between 1e-6 and 1e21 (0.1,
+// 4000000000), with an exponent outside (1e-07, 1e+21). NaN and the infinities give "nan", "inf".
+float_wtext shortest_float_text(double d);
+// A duration or an angle as a number and unit letters that read back as the same value: in its
+// display unit when converting to it is exact, else in seconds or radians.
+ustring unit_literal_text(const value& v);
 // name(key:value,...), the values written as script literals.
 ustring function_text(const function_value& f);
 

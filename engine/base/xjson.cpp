@@ -146,8 +146,12 @@ class reader {
       }
       case token_number:
         return number(lx_.text());
-      case token_number_unit:
-        return parse_number(trim(lx_.text()));
+      case token_number_unit: {
+        // digits with letters that are no unit ("5foo", "1e") are no number of ours
+        value v = parse_number(trim(lx_.text()));
+        if (v.is_undefined()) fail();
+        return v;
+      }
       case token_date: {
         datetime dt;
         unsigned flags = 0;
@@ -171,19 +175,29 @@ class reader {
     }
   }
 
-  // 32-bit integers stay ints; wider integers and all other numbers become floats.
-  static value number(wchars text) {
+  // 32-bit integers stay ints; wider integers and all other numbers become floats, read to the
+  // nearest double. "0x" and hexadecimal digits are an integer too.
+  value number(wchars text) {
+    wchars digits = text;
+    if (digits.length > 2 && digits[0] == u'0' && (digits[1] == u'x' || digits[1] == u'X')) {
+      uint64_t n = 0;
+      for (char16_t c : digits.sub(2)) {
+        if (n >> 60) fail(u"JSON number too large");
+        n = n << 4 | (c <= u'9' ? unsigned(c - u'0') : unsigned((c | 0x20) - u'a' + 10));
+      }
+      return n <= INT32_MAX ? value(int(n)) : value::make_float(double(n));
+    }
     wchars rest = text;
     int64_t n;
     bool overflow = false;
     if (read_integer(rest, n, &overflow)) {
       if (rest.empty()) return n >= INT32_MIN && n <= INT32_MAX ? value(int(n)) : value::make_float(double(n));
     } else if (!overflow) {
-      return value();
+      fail();
     }
     double x = 0;
     rest = text;
-    to_double(rest, x);
+    if (!to_double(rest, x) || !rest.empty()) fail();
     return value::make_float(x);
   }
 
@@ -211,7 +225,8 @@ class reader {
   value array_body() {
     int base = stack_.length();
     int t = lx_.next();
-    if (t != ']' && t != token_end) {
+    if (t == token_end) fail();  // cut off after its "["
+    if (t != ']') {
       for (;;) {
         lx_.push_back(t);
         stack_.push(sequence());
@@ -348,15 +363,9 @@ void emitter::emit(const value& v) {
     case t_int:
       put(int_to_wstring(v.get_int())());
       return;
-    case t_float: {
-      double d = v.get_double();
-      if (json_mode && !std::isfinite(d)) {
-        put(u"null");  // JSON has no NaN or infinity
-        return;
-      }
-      put(float_text(d)());
+    case t_float:
+      put_float(v.get_double());
       return;
-    }
     case t_string:
       if (!json_mode && is_bare(v))
         put(v.get_chars());
@@ -379,7 +388,7 @@ void emitter::emit(const value& v) {
       return;
     case t_array: {
       put(u'[');
-      ++depth;
+      enter_level();
       bool first = true;
       for (const value& item : v.get_array()->items) {
         if (!first) put(u',');
@@ -413,13 +422,42 @@ void emitter::emit(const value& v) {
         quoted(value_to_text(v)());
         return;
       }
-      if (v.type() == t_duration || v.type() == t_angle) return;
-      put(value_to_text(v)());
+      if ((v.type() == t_duration || v.type() == t_angle)) {
+        // read back by their units, to the same double
+        if (std::isfinite(v.get_double()))
+          put(unit_literal_text(v)());
+        else
+          put(u"null");
+        return;
+      }
+      {
+        // a value without text (an enum value that has no name) is null, never an empty item
+        ustring text = value_to_text(v);
+        put(text.is_empty() ? wchars(u"null") : text());
+      }
       return;
     default:
-      if (json_mode) put(u"null");  // no text form; an empty item would break the JSON
+      put(u"null");  // no text form; an empty item would break the text
       return;
   }
+}
+
+// The shortest text that reads back as the same double. A whole number keeps a ".0", so that it
+// reads back as a float and not an int; NaN and the infinities have no literal and write null.
+void emitter::put_float(double d) {
+  if (!std::isfinite(d)) {
+    put(u"null");
+    return;
+  }
+  float_wtext t = shortest_float_text(d);
+  put(t());
+  bool whole = true;
+  for (char16_t c : t()) whole = whole && c != u'.' && c != u'e';
+  if (whole) put(u".0");
+}
+
+void emitter::enter_level() {
+  if (++depth > max_depth) throw parse_error(ustring(u"JSON nesting too deep"));
 }
 
 void emitter::emit_key(const value& key, int position) {
@@ -440,7 +478,7 @@ void emitter::emit_key(const value& key, int position) {
 void emitter::emit_items(const value& map) {
   function_value* f = map.get_function();
   if (!f) return;
-  ++depth;
+  enter_level();
   bool first = true;
   int position = 0;
   for (const auto& e : f->args.entries()) {
@@ -464,6 +502,7 @@ namespace {
 // About the length of a value's text, found without writing it: growing the output step by step
 // would copy it several times over.
 size_t text_size(const value& v, int depth) {
+  if (depth > max_depth) return 0;  // the writer refuses such nesting
   switch (v.type()) {
     case t_string:
       return v.get_chars().length + 2;
@@ -485,17 +524,20 @@ size_t text_size(const value& v, int depth) {
 
 }  // namespace
 
-ustring to_text(const value& v, int mode, bool items_only) {
+ustring to_text(const value& v, int mode, bool items_only, const error_handler& on_error) {
   array<char16_t> out;
   out.size(int(text_size(v, 0)));
   out.size(0);  // the room stays
-  {
+  try {
     mem_stream_o<char16_t> stream(out);
     emitter writer(stream, mode);
     if (items_only && v.is_map())
       writer.emit_items(v);
     else
       writer.emit(v);
+  } catch (const parse_error& e) {
+    if (on_error) on_error(e.message());
+    return ustring();
   }
   return ustring(out());
 }

@@ -38,7 +38,8 @@ class parse_error : public error {
   ustring message;
 };
 
-// Text goes to the stream in chunks; flush() (or the destructor) hands over the rest.
+// Text goes to the stream in chunks; flush() (or the destructor) hands over the rest. Writing a
+// value nested deeper than max_depth throws parse_error.
 class emitter {
  public:
   emitter(mem_stream_o<char16_t>& out, int mode) : mode(mode), out_(out) {}
@@ -76,6 +77,9 @@ class emitter {
 
  private:
   void quoted(wchars text);
+  void put_float(double d);
+  // One level deeper; beyond max_depth it throws parse_error("JSON nesting too deep").
+  void enter_level();
   void emit_key(const value& key, int position);
 
   static constexpr size_t room = 512;
@@ -84,8 +88,11 @@ class emitter {
   char16_t buffer_[room];
 };
 
-// The text of a value; with items_only a map's entries are written without braces.
-ustring to_text(const value& v, int mode = json, bool items_only = false);
+// The text of a value; with items_only a map's entries are written without braces. Nesting deeper
+// than max_depth (a value that holds itself through a container it was put in behind the value
+// API's back, or hostile depth) is an error: the handler gets "JSON nesting too deep" and the text
+// is empty.
+ustring to_text(const value& v, int mode = json, bool items_only = false, const error_handler& on_error = nullptr);
 
 }  // namespace xjson
 }  // namespace tool

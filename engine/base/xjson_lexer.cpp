@@ -84,10 +84,12 @@ void lexer::skip_comment() {
     }
 }
 
-// `p` stands after a backslash; appends what the escape stands for and moves past it.
-void lexer::take_escape(const char16_t*& p) {
-  if (p == end) return;
+// `p` stands after a backslash; appends what the escape stands for and moves past it. An escape
+// that stands for nothing is read leniently (the backslash, or the u, is dropped) and answers false.
+bool lexer::take_escape(const char16_t*& p) {
+  if (p == end) return false;
   char16_t c = *p++;
+  bool known = true;
   switch (c) {
     case u'b': c = 8; break;
     case u'f': c = 12; break;
@@ -95,17 +97,27 @@ void lexer::take_escape(const char16_t*& p) {
     case u'r': c = 13; break;
     case u't': c = 9; break;
     case u'u':
-      if (end - p > 4 && is_hex(p[0]) && is_hex(p[1]) && is_hex(p[2]) && is_hex(p[3])) {
+      if (end - p >= 4 && is_hex(p[0]) && is_hex(p[1]) && is_hex(p[2]) && is_hex(p[3])) {
         c = char16_t(hex_value(p[0]) << 12 | hex_value(p[1]) << 8 | hex_value(p[2]) << 4 | hex_value(p[3]));
         p += 4;
         break;
       }
-      return;  // the u is dropped; what follows is read as it stands
-    default: break;
+      return false;  // the u is dropped; what follows is read as it stands
+    case u'"':
+    case u'\'':
+    case u'\\':
+    case u'/':
+      break;
+    default:
+      known = false;
+      break;
   }
   token_text.push(c);
+  return known;
 }
 
+// A string that is cut off, or whose escapes stand for nothing, would change the data silently:
+// it is a bad string, which the reader reports.
 int lexer::quoted(char16_t quote) {
   const char16_t* from = ++cur;
   const char16_t* p = from;
@@ -113,22 +125,24 @@ int lexer::quoted(char16_t quote) {
   if (p == end || *p == quote) {  // no escapes: the text stays in the source
     token = wchars(from, size_t(p - from));
     cur = p < end ? p + 1 : p;
-    return token_string;
+    return p < end ? token_string : token_bad_string;
   }
   token_text.size(0);
   token_text.push(from, int(p - from));
+  bool good = true;
   while (p < end && *p != quote) {
     if (*p == u'\\') {
-      take_escape(++p);
+      if (!take_escape(++p)) good = false;
       continue;
     }
     const char16_t* run = p;
     while (p < end && *p != quote && *p != u'\\') ++p;
     token_text.push(run, int(p - run));
   }
+  if (p == end) good = false;
   cur = p < end ? p + 1 : p;
   token = token_text();
-  return token_string;
+  return good ? token_string : token_bad_string;
 }
 
 int lexer::raw_text() {

@@ -14,6 +14,8 @@ enum token_code : int {
   token_color = 259,        // the hexadecimal digits after '#'
   token_string = 260,       // quoted or parenthesised text
   token_name = 261,
+  // A string with an escape that stands for nothing, or without its closing quote.
+  token_bad_string = 263,
 };
 
 class lexer {
@@ -36,7 +38,8 @@ class lexer {
   int quoted(char16_t quote);
   int raw_text();
   int number();
-  void take_escape(const char16_t*& p);
+  // False for an escape that stands for nothing ("\x", "\u" without four hexadecimal digits).
+  bool take_escape(const char16_t*& p);
   void take_date(const char16_t* from);
   void skip_comment();
 

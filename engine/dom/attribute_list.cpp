@@ -110,14 +110,19 @@ void attribute_list::rebuild_class_names(const tool::ustring& value) {
 
 bool attribute_list::set(uint32_t name, const tool::ustring& value) {
   int i = index_of(name);
-  if (i >= 0) {
-    entry& e = entries[i];
-    if (same_text(e.value, value)) return false;
-    e.value = value;
-    if (normal_symbol(name) == ATTR_CLASS) rebuild_class_names(e.value);
-    hash = 0;
-    return true;
-  }
+  return i >= 0 ? set_at(i, value) : add_new(name, value);
+}
+
+bool attribute_list::set_at(int i, const tool::ustring& value) {
+  entry& e = entries[i];
+  if (same_text(e.value, value)) return false;
+  e.value = value;
+  if (normal_symbol(e.name) == ATTR_CLASS) rebuild_class_names(e.value);
+  hash = 0;
+  return true;
+}
+
+bool attribute_list::add_new(uint32_t name, const tool::ustring& value) {
   if (entries.push(entry{name, value}) < 0) return false;
   if (normal_symbol(name) == ATTR_CLASS) rebuild_class_names(entries.last().value);
   if (starts_with_at(name)) ++at_count_;

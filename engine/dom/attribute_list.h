@@ -42,6 +42,11 @@ class attribute_list {
   // True when the list changed.
   bool set(uint32_t name, const tool::ustring& value);
   bool set(uint32_t name, tool::wchars value) { return set(name, tool::ustring(value)); }
+  // Appends an entry for a name the caller knows to be absent, and replaces the value of entry i,
+  // without looking for the name (the parser keeps its own index of a tag's names, so that many
+  // attributes stay linear). True when the list changed.
+  bool add_new(uint32_t name, const tool::ustring& value);
+  bool set_at(int i, const tool::ustring& value);
   // Removes the entry; false when there is none.
   bool remove(uint32_t name);
   // Writes every attribute of the source into this list, walking the source backwards.

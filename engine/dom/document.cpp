@@ -192,6 +192,7 @@ void document::drop_script_object(view* v) {
   detached.clear();
   media_vars = nullptr;
   if (style_store) style_store->clear();
+  conduits.clear();
   evaluations.clear();
   images.clear();
   if (!image_maps.is_empty()) image_maps.clear();

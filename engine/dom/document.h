@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include "base/dictionary.h"
+#include "base/eval/conduit.h"
 #include "base/hash_table.h"
 #include "base/pool.h"
 #include "base/url.h"
@@ -16,10 +17,6 @@
 #include "dom/ports/document_host.h"
 #include "dom/ports/document_resources.h"
 #include "graphics/cursor.h"
-
-namespace tool::eval {
-class conduit;
-}
 
 namespace html {
 
@@ -113,8 +110,8 @@ class document : public block_vertical, public markup::document_host {
   int32_t effective_media_revision() const;
   // False when the element already evaluates the expression: the caller answers undefined
   // instead of recursing.
-  bool begin_evaluation(element* e, const tool::eval::conduit* c);
-  void end_evaluation(element* e, const tool::eval::conduit* c);
+  bool begin_evaluation(element* e, tool::eval::conduit* c);
+  void end_evaluation(element* e, tool::eval::conduit* c);
   bool entity(tool::chars name, tool::ustring& out) const;
   // define_entity (below): the first definition of a name wins.
   element* body();
@@ -144,9 +141,21 @@ class document : public block_vertical, public markup::document_host {
   tool::handle<style_bag_port> style_store;
   tool::url doc_url;
   tool::url doc_base_url;
+  // Compiled style expressions of the document, each kept once (by identity) until the document
+  // unloads: an evaluation in progress can name its conduit without it being freed under it.
+  struct conduit_identity {
+    static uint32_t hash(const tool::handle<tool::eval::conduit>& c) {
+      return tool::hash_value(uint64_t(reinterpret_cast<uintptr_t>(c.ptr())));
+    }
+    static bool equal(const tool::handle<tool::eval::conduit>& a, const tool::handle<tool::eval::conduit>& b) {
+      return a.ptr() == b.ptr();
+    }
+  };
+  tool::handle_pool<tool::eval::conduit, conduit_identity> conduits{32};
+  // The conduit is held while its evaluation runs.
   struct evaluation {
     element* el;
-    const tool::eval::conduit* code;
+    tool::handle<tool::eval::conduit> code;
   };
   tool::array<evaluation> evaluations;
   // Walks forget the elements that moved to another document.

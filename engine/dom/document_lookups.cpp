@@ -104,16 +104,16 @@ int32_t document::effective_media_revision() const {
   return media_revision + (outer ? outer->effective_media_revision() : 0);
 }
 
-bool document::begin_evaluation(element* e, const tool::eval::conduit* c) {
+bool document::begin_evaluation(element* e, tool::eval::conduit* c) {
   for (int i = evaluations.length(); i-- > 0;)
-    if (evaluations[i].el == e && evaluations[i].code == c) return false;
-  evaluations.push(evaluation{e, c});
+    if (evaluations[i].el == e && evaluations[i].code.ptr() == c) return false;
+  evaluations.push(evaluation{e, tool::handle<tool::eval::conduit>(c)});
   return true;
 }
 
-void document::end_evaluation(element* e, const tool::eval::conduit* c) {
+void document::end_evaluation(element* e, tool::eval::conduit* c) {
   for (int i = evaluations.length(); i-- > 0;)
-    if (evaluations[i].el == e && evaluations[i].code == c) {
+    if (evaluations[i].el == e && evaluations[i].code.ptr() == c) {
       evaluations.remove(i);
       return;
     }

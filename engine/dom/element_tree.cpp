@@ -173,9 +173,11 @@ bool element::insert_children(int k, tool::slice<tool::handle<node>> nodes, view
   tool::array<tool::handle<node>> taken;
   for (const tool::handle<node>& h : nodes) {
     if (refuses_child(h.ptr()) || taken.index_of(h) >= 0) continue;
-    if (h->parent_ptr()) {
+    // as insert_child: only a node in a tree leaves it; one detached with a keep request still
+    // knows its document but is in no child list, and keeps its state
+    if (h->parent_ptr() && h->is_attached()) {
       bool ours = h->parent_ptr() == this && h->index >= 0 && h->index < k;
-      h->detach(1, nullptr);
+      h->detach(0, nullptr);
       if (ours) --k;
     }
     taken.push(h);
@@ -261,6 +263,8 @@ bool element::detach(uint32_t flag, view* v) {
     if (unbinds) unbind(v);
   }
   if (!node::detach(flag, v)) return false;
+  // the view's focus, hover and capture must not point at an element out of its tree
+  forget_view_deep(v);
   if (flag & 0xFF)
     flags &= ~element_flags::STATE_INITIALISED;
   else

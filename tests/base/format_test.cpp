@@ -84,7 +84,11 @@ TEST(Format, Integers) {
       NF("-9223372036854775808", "%lld", INT64_MIN),
       NF("18446744073709551615", "%llu", UINT64_MAX),
       NF("1777777777777777777777", "%llo", UINT64_MAX),
-      NF("-7", "%ld", -7),
+      NF("-7", "%ld", -7L),
+      // 'l' reads a long at its full width
+      NF("-9223372036854775807", "%ld", -9223372036854775807L),
+      NF("18446744073709551615", "%lu", ~0UL),
+      NF("4294967296 1", "%lu %d", 4294967296UL, 1),
       NF("1234abcd", "%p", reinterpret_cast<void*>(uintptr_t(0x1234abcd))),
       NF("   42", "%*d", 5, 42),
       NF("42   |", "%*d|", -5, 42),

@@ -122,10 +122,16 @@ TEST(Lzf, DecompressorReportsErrors) {
     EXPECT_EQ(decompress(r.block, r.capacity), 0u);
     EXPECT_EQ(errno, r.error);
   }
-  // A full output ends decoding even with input left.
-  bytes out;
-  EXPECT_EQ(decompress({0, 'a', 0, 'b'}, 1, &out), 1u);
-  EXPECT_EQ(out, bytes{'a'});
+  // Input left over when the output is full, or no output at all, is too big for it (as liblzf says).
+  const struct {
+    bytes block;
+    size_t capacity;
+  } full[] = {{{0, 'a', 0, 'b'}, 1}, {{0, 'a', 0x20, 0}, 1}, {{0, 'a'}, 0}};
+  for (const auto& f : full) {
+    errno = 0;
+    EXPECT_EQ(decompress(f.block, f.capacity), 0u);
+    EXPECT_EQ(errno, E2BIG);
+  }
 }
 
 TEST(Lzf, CorruptBlocksStayInBounds) {

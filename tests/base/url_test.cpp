@@ -240,4 +240,12 @@ TEST(UrlLocalPaths, PathsAndFileUrlsConvertBothWays) {
   EXPECT_EQ(url::file_url_to_path(u"relative/x.htm"), u"relative/x.htm");
 }
 
+TEST(UrlLocalPaths, ANulInAFilePathIsRefused) {
+  // cut at the NUL, the path would name another file than the URL shows
+  for (const char* u : {"file:///etc/passwd%00.png", "file:///tmp/a%00", "home://a%00.htm"}) {
+    EXPECT_TRUE(url::file_url_to_path(chars(u)).is_empty()) << u;
+    EXPECT_TRUE(url::file_url_to_path(tool::u8::to_ustring(chars(u))()).is_empty()) << u;
+  }
+}
+
 }  // namespace

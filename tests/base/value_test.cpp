@@ -115,6 +115,52 @@ TEST(Value, PositionalEntriesCompareByPosition) {
   EXPECT_TRUE(a == c);
 }
 
+TEST(Value, EqualFunctionsHashAlikeWhateverTheKeyOrder) {
+  value f = function_of(u"f", {{"a", 1}, {"b", 2}, {"c", u"x"}});
+  value g = function_of(u"f", {{"c", u"x"}, {"a", 1}, {"b", 2}});
+  ASSERT_TRUE(f == g);
+  EXPECT_EQ(f.hash(), g.hash());
+  value m = map_of({{"a", 1}, {"b", 2}});
+  value n = map_of({{"b", 2}, {"a", 1}});
+  ASSERT_TRUE(m == n);
+  EXPECT_EQ(m.hash(), n.hash());
+  // a function value inside an array: the array's hash follows
+  EXPECT_EQ(array_of({f}).hash(), array_of({g}).hash());
+}
+
+TEST(Value, AContainerNeverHoldsItself) {
+  // Each would make a value that holds itself: never freed, and endless to compare, hash or write.
+  value a = value::make_array(0);
+  a.push(1);
+  a.push(a);  // takes in a copy of a as it was
+  ASSERT_EQ(a.size(), 2);
+  EXPECT_EQ(a.get_item(1), array_of({1}));
+  EXPECT_NE(a.get_item(1).get_array(), a.get_array());
+  EXPECT_TRUE(a == a);
+  a.hash();
+
+  value m = map_of({{"k", 1}});
+  m.set_prop("self", m);
+  EXPECT_EQ(m.get_item("self"), map_of({{"k", 1}}));
+  value e = value::make_map();
+  e.set_entry(value(), e);
+  EXPECT_EQ(e.get_item(0).size(), 0);
+
+  // through another container: b in a, then a into b
+  value outer = value::make_array(0), inner = value::make_array(0);
+  outer.push(inner);
+  inner.push(outer);
+  EXPECT_NE(inner.get_item(0).get_item(0).get_array(), inner.get_array());
+  outer.set_item(1, outer);
+  EXPECT_EQ(outer.size(), 2);
+  EXPECT_TRUE(outer == outer);
+  outer.hash();
+  // values that hold no cycle are shared as before
+  value shared = array_of({2});
+  a.push(shared);
+  EXPECT_EQ(a.get_item(2).get_array(), shared.get_array());
+}
+
 TEST(Value, HashesAreStable) {
   struct row {
     const char* what;
@@ -172,6 +218,12 @@ TEST(Value, Conversions) {
       {"text 017", value(u"017"), true, 15, 17},
       {"text 2.5px", value(u"2.5px"), true, 2, 2.5},
       {"text 1e3", value(u"1e3"), true, 1, 1000},
+      // texts beyond 32 bits saturate, as floats do
+      {"text 4000000000", value(u"4000000000"), true, INT32_MAX, 4e9},
+      {"text 2147483648", value(u"2147483648"), true, INT32_MAX, 2147483648.0},
+      {"text -2147483648", value(u"-2147483648"), true, INT32_MIN, -2147483648.0},
+      {"text -4294967297", value(u"-4294967297"), true, INT32_MIN, -4294967297.0},
+      {"text 0x1FFFFFFFF", value(u"0x1FFFFFFFF"), true, INT32_MAX, 0},
       {"length 2.5em", value::make_length(2.5, length_unit::em), true, 2, 2.5},
       {"length 3vmin", value::make_length(3, length_unit::vmin), false, 0, 0},
       {"length 3rem", value::make_thousandths(3000, length_unit::rem), true, 0, 0},

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -37,7 +38,7 @@ TEST(XjsonRead, Values) {
       {u"[1 2, 3]", "[[1,2],3]"},
       {u"[1,]", "[1]"},
       {u"[,1]", "[undefined,1]"},
-      {u"[", "[]"},
+      {u"[", "error: JSON parsing error in line 0 at 1 position"},  // cut off
       {u"{a:1 , b:'x'}", "{\r\n\ta\t:1,\r\n\tb\t:\"x\"}"},
       {u"{a:1; b:2;}", "{\r\n\ta\t:1,\r\n\tb\t:2}"},
       {u"{a:1, a:2}", "{\r\n\ta\t:2}"},  // a later key replaces the earlier value
@@ -53,7 +54,7 @@ TEST(XjsonRead, Values) {
       // Integers beyond 32 bits become floats, never wrapped ints.
       {u"[2147483648, 4000000000, 4294967295, -2147483649]",
        "[2147483648.0,4000000000.0,4294967295.0,-2147483649.0]"},
-      {u"0x1F", "0.0"},
+      {u"0x1F", "31"},
   };
   for (const auto& c : cases) EXPECT_EQ(read(c.text), c.literal) << utf8(c.text);
 }
@@ -360,5 +361,185 @@ TEST(XjsonWrite, StrictJsonOfEveryKind) {
   // The last two show that the check itself is strict.
   EXPECT_EQ(python_verdicts({text, "[1,,2]", "[NaN]"}), "100") << text;
 }
+
+}  // namespace
+
+namespace {
+
+TEST(XjsonWrite, ScriptLiteralOfEveryKindReadsBack) {
+  value all = every_kind().get_item(value(u"all"));
+  std::string text = script_text(all);
+  // every item writes something: no empty item such as "[1,,2]"
+  EXPECT_EQ(text.find(",,"), std::string::npos) << text;
+  EXPECT_EQ(text.find(",]"), std::string::npos) << text;
+  value back = xjson::parse(tool::chars(text.data(), text.size()));
+  ASSERT_TRUE(back.is_array()) << text;
+  ASSERT_EQ(back.size(), all.size()) << text;
+  // durations, angles and finite floats come back as they were (NaN and infinity are null)
+  for (int i = 0; i < all.size(); ++i) {
+    value item = all.get_item(i);
+    if (item.is_duration() || item.is_angle() || (item.is_float() && std::isfinite(item.get_double()))) {
+      EXPECT_TRUE(back.get_item(i) == item) << i << " in " << text;
+    }
+  }
+}
+
+TEST(XjsonWrite, DurationsAndAnglesReadBackExactly) {
+  const value cases[] = {
+      value::make_duration(0.1234567891234),    value::make_duration(0.25, 1),
+      value::make_duration(1e-9, 1),             value::make_angle(0.1),
+      value::make_angle(0.5, 1),                 value::make_angle(1.2345678901, 2),
+      value::make_angle(3.14159265358979, 3),
+  };
+  for (const value& v : cases) {
+    std::string text = script_text(v);
+    value back = xjson::parse(tool::chars(text.data(), text.size()));
+    EXPECT_EQ(back.type(), v.type()) << text;
+    EXPECT_EQ(back.get_double(), v.get_double()) << text;
+  }
+  EXPECT_EQ(script_text(value::make_duration(0.25, 1)), "250ms");
+  EXPECT_EQ(script_text(value::make_duration(1.5)), "1.5s");
+}
+
+TEST(XjsonWrite, FloatsReadBackExactly) {
+  struct {
+    double d;
+    const char* text;
+  } cases[] = {
+      {0.1234567, "0.1234567"},
+      {1e-7, "1e-07"},
+      {3.141592653589793, "3.141592653589793"},
+      {0.1, "0.1"},
+      {-0.0, "-0.0"},
+      {1e21, "1e+21"},
+      {123456789012.0, "123456789012.0"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {5e-324, "5e-324"},
+  };
+  for (const auto& c : cases) {
+    for (int mode : {xjson::json, xjson::script_literal}) {
+      std::string text = utf8(xjson::to_text(value(c.d), mode)());
+      EXPECT_EQ(text, c.text) << c.d;
+      value back = xjson::parse(tool::chars(text.data(), text.size()));
+      ASSERT_TRUE(back.is_float()) << text;
+      EXPECT_EQ(std::signbit(back.get_double()), std::signbit(c.d)) << text;
+      EXPECT_EQ(back.get_double(), c.d) << text;
+    }
+  }
+  value list = xjson::parse(wchars(u"[0.1234567,1e-7,3.141592653589793]"));
+  EXPECT_EQ(json_text(list), "[0.1234567,1e-07,3.141592653589793]");
+}
+
+TEST(XjsonRead, NumbersAreCorrectlyRounded) {
+  struct {
+    const char16_t* text;
+    double d;
+  } cases[] = {
+      {u"1.7976931348623157e308", 1.7976931348623157e308},
+      {u"2.2250738585072014e-308", 2.2250738585072014e-308},
+      {u"4.9e-324", 4.9e-324},
+      {u"1e308", 1e308},
+      {u"1e-78", 1e-78},
+      {u"0.30000000000000004", 0.30000000000000004},
+      {u"9007199254740993", 9007199254740992.0},  // halfway: to the even neighbour
+      {u"-0.000000000000000000000000000000000000000000000000000000000000000000000000000001", -1e-78},
+      {u"1e400", HUGE_VAL},
+      {u"-1e400", -HUGE_VAL},
+      {u"1e-400", 0.0},
+  };
+  for (const auto& c : cases) {
+    value v = xjson::parse(wchars(c.text));
+    ASSERT_TRUE(v.is_float()) << utf8(c.text);
+    EXPECT_EQ(v.get_double(), c.d) << utf8(c.text);
+  }
+}
+
+TEST(XjsonRead, InputThatWouldChangeDataIsAnError) {
+  struct {
+    const char16_t* text;
+    const char* message;
+  } cases[] = {
+      {u"[5foo]", "JSON parsing error in line 0 at 5 position"},
+      {u"[0.3e]", "JSON parsing error in line 0 at 5 position"},
+      {u"[1ea]", "JSON parsing error in line 0 at 4 position"},
+      {u"[\"\\x41\"]", "JSON parsing error in line 0 at 7 position"},
+      {u"[\"\\u00A\"]", "JSON parsing error in line 0 at 8 position"},
+      {u"[\"\\uqqqq\"]", "JSON parsing error in line 0 at 9 position"},
+      {u"\"abc", "JSON parsing error in line 0 at 4 position"},
+      {u"\"", "JSON parsing error in line 0 at 1 position"},
+      {u"[", "JSON parsing error in line 0 at 1 position"},
+      {u"\n[0x", "JSON parsing error in line 1 at 3 position"},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    value v = xjson::parse(wchars(c.text), false, [&](wchars m) { got = utf8(m); });
+    EXPECT_EQ(got, c.message) << utf8(c.text);
+    EXPECT_TRUE(v.is_undefined()) << utf8(c.text);
+  }
+  // the extensions keep working: hexadecimal numbers, units, the escapes JSON has
+  EXPECT_EQ(read(u"[0x10, 0xFFFFFFFF, 2em, \"\\/\\\"\\u0041\"]"), "[16,4294967295.0,2em,\"/\\\"A\"]");
+}
+
+TEST(XjsonWrite, NestingBeyondTheLimitIsAnError) {
+  // a value that holds itself through its payload, put there behind the value API's back
+  value a = value::make_array(0);
+  a.get_array()->items.push(a);
+  std::string error;
+  ustring text = xjson::to_text(a, xjson::json, false, [&](wchars m) { error = utf8(m); });
+  EXPECT_TRUE(text.is_empty());
+  EXPECT_EQ(error, "JSON nesting too deep");
+  EXPECT_TRUE(xjson::to_text(a, xjson::script_literal).is_empty());
+  // comparing and hashing stop at the limit too
+  value b = value::make_array(0);
+  b.get_array()->items.push(b);
+  EXPECT_FALSE(a == b);
+  EXPECT_TRUE(a == a);
+  a.hash();
+  a.get_array()->items.clear();  // break the cycles, or they would never be freed
+  b.get_array()->items.clear();
+
+  // a value just at the limit still writes
+  value deep = value::make_array(0);
+  for (int i = 1; i < xjson::max_depth; ++i) deep = value::make_array(tool::slice<value>(&deep, 1));
+  EXPECT_EQ(json_text(deep).size(), size_t(2 * xjson::max_depth));
+  deep = value::make_array(tool::slice<value>(&deep, 1));
+  EXPECT_TRUE(xjson::to_text(deep, xjson::json).is_empty());
+}
+
+#ifdef HALVIR_JSON_TEST_SUITE
+std::string file_text(const std::string& path) {
+  std::string out;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, f)) out.append(buffer, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// JSONTestSuite's files that every parser must accept: each reads without error, and its strict
+// output reads back as the same value.
+TEST(XjsonRead, JsonTestSuiteAcceptedFiles) {
+  std::filesystem::path folder = std::filesystem::path(HALVIR_JSON_TEST_SUITE) / "test_parsing";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) GTEST_SKIP() << "JSONTestSuite is not at " << folder;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string file = entry.path().filename().string();
+    if (file.rfind("y_", 0) != 0) continue;
+    ++files;
+    std::string text = file_text(entry.path().string());
+    std::string error;
+    auto on_error = [&](wchars m) { error = utf8(m); };
+    value v = xjson::parse(tool::chars(text.data(), text.size()), false, on_error);
+    EXPECT_EQ(error, "") << file;
+    std::string strict = json_text(v);
+    value back = xjson::parse(tool::chars(strict.data(), strict.size()), false, on_error);
+    EXPECT_EQ(error, "") << file << ": " << strict;
+    EXPECT_TRUE(back == v) << file << ": " << strict;
+  }
+  EXPECT_GT(files, 90);
+}
+#endif
 
 }  // namespace

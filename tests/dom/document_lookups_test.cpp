@@ -145,19 +145,21 @@ TEST_F(lookups, MediaVariables) {
 }
 
 TEST_F(lookups, EvaluationGuard) {
-  auto* c1 = reinterpret_cast<const tool::eval::conduit*>(0x10);
-  auto* c2 = reinterpret_cast<const tool::eval::conduit*>(0x20);
+  tool::handle<tool::eval::conduit> c1(new tool::eval::conduit()), c2(new tool::eval::conduit());
   EXPECT_TRUE(doc->begin_evaluation(a, c1));
   EXPECT_FALSE(doc->begin_evaluation(a, c1));  // the expression refers to itself
   EXPECT_TRUE(doc->begin_evaluation(a, c2));
   EXPECT_TRUE(doc->begin_evaluation(body, c1));
   doc->end_evaluation(a, c1);
   ASSERT_EQ(doc->evaluations.length(), 2);
-  EXPECT_EQ(doc->evaluations[0].code, c2);
+  EXPECT_EQ(doc->evaluations[0].code.ptr(), c2.ptr());
   EXPECT_EQ(doc->evaluations[1].el, body);
   EXPECT_TRUE(doc->begin_evaluation(a, c1));
   doc->end_evaluation(head, c1);  // not there: nothing changes
   EXPECT_EQ(doc->evaluations.length(), 3);
+  // an evaluation in progress holds its conduit
+  c2 = nullptr;
+  EXPECT_EQ(doc->evaluations[0].code->get_ref_count(), 1);
 }
 
 TEST_F(lookups, Entities) {

@@ -172,6 +172,7 @@ TEST(Document, CopySharesRecordsAndKeepsLastingStates) {
   src->image_maps.get_or_add(tool::ustring(u"map")) = new html::image_map();
   src->define_entity(tool::chars("brand"), u"Halvir");
   src->ids.get_or_add(tool::ustring(u"x"));
+  src->conduits.intern_object(new tool::eval::conduit());
   src->style_unit_counter = 70;
   src->state = html::state_bits::DISABLED | html::state_bits::READ_ONLY | html::state_bits::HOVER |
                html::state_bits::FOCUS | html::state_bits::CHECKED;
@@ -189,6 +190,7 @@ TEST(Document, CopySharesRecordsAndKeepsLastingStates) {
   EXPECT_EQ(copy->state, html::state_bits::DISABLED | html::state_bits::READ_ONLY);
   EXPECT_EQ(copy->attributes.find(html::ATTR_LANG), tool::ustring(u"de"));
   EXPECT_TRUE(copy->ids.is_empty());
+  EXPECT_EQ(copy->conduits.size(), 0);  // a fresh pool
   tool::ustring brand;
   EXPECT_TRUE(copy->entity(tool::chars("brand"), brand));
   EXPECT_EQ(copy->image_maps.size(), 1);
@@ -226,6 +228,11 @@ TEST(Document, UnloadEmptiesTablesButKeepsEntitiesAndIds) {
   d->define_entity(tool::chars("e"), u"E");
   ASSERT_TRUE(d->find_by_id(u"a"));
   d->begin_evaluation(body, nullptr);
+  tool::handle<tool::eval::conduit> style_code(new tool::eval::conduit());
+  EXPECT_EQ(d->conduits.intern_object(style_code).ptr(), style_code.ptr());
+  EXPECT_EQ(d->conduits.intern_object(style_code).ptr(), style_code.ptr());  // kept once
+  EXPECT_EQ(d->conduits.size(), 1);
+  EXPECT_EQ(style_code->get_ref_count(), 2);  // the document keeps it
 
   d->drop_script_object(&v);
   EXPECT_EQ(d->load_state, html::DOC_UNLOADED);
@@ -234,6 +241,8 @@ TEST(Document, UnloadEmptiesTablesButKeepsEntitiesAndIds) {
   EXPECT_TRUE(d->cursors.is_empty());
   EXPECT_EQ(d->detached.length(), 0);
   EXPECT_EQ(d->evaluations.length(), 0);
+  EXPECT_EQ(d->conduits.size(), 0);  // the compiled style expressions go with the unload
+  EXPECT_EQ(style_code->get_ref_count(), 1);
   EXPECT_FALSE(d->script);
   EXPECT_FALSE(popup->script_object);
   EXPECT_FALSE(d->find_by_id(u"a")->script_object);

@@ -401,3 +401,39 @@ TEST(ElementTree, ADeepTreeIsFreedWithoutDeepRecursion) {
   }
   SUCCEED();
 }
+
+TEST(ElementTree, DetachMakesTheViewForgetTheElement) {
+  dom_test::fake_view v;
+  tool::handle<element> doc(new dom_test::fake_document(&v));
+  element* body = add(doc, make(html::TAG_BODY));
+  tool::handle<element> div = make(html::TAG_DIV);
+  add(body, div);
+  div->state |= html::state_bits::FOCUS | html::state_bits::HOVER;
+  v.focus = div;
+  v.hover = div;
+  v.captured = div;
+  EXPECT_TRUE(div->detach(0, &v));  // kept alive by the caller: no unbind, yet out of the tree
+  EXPECT_FALSE(div->flags & html::element_flags::UNBOUND);
+  EXPECT_NE(v.focus, div.ptr());
+  EXPECT_NE(v.hover, div.ptr());
+  EXPECT_EQ(v.captured, nullptr);
+  EXPECT_FALSE(div->state & (html::state_bits::FOCUS | html::state_bits::HOVER));
+}
+
+TEST(ElementTree, InsertingChildrenKeepsTheStateOfAKeptNode) {
+  dom_test::fake_view v;
+  tool::handle<element> doc(new dom_test::fake_document(&v));
+  element* body = add(doc, make(html::TAG_BODY));
+  tool::handle<element> e = make(html::TAG_DIV);
+  add(body, e);
+  e->state = html::state_bits::CHECKED;
+  e->flags |= html::element_flags::STATE_INITIALISED;
+  e->detach(0, nullptr);  // a keep request: the document is still known
+  size_t calls = v.calls.size();
+  tool::handle<element> other = make(html::TAG_DIV);
+  tool::handle<node> nodes[] = {e};
+  EXPECT_TRUE(other->append_children(tool::slice<tool::handle<node>>(nodes, 1), nullptr));
+  EXPECT_EQ(e->state, html::state_bits::CHECKED);
+  EXPECT_EQ(e->parent_ptr(), other.ptr());
+  EXPECT_EQ(v.calls.size(), calls);  // the former document's layout is left alone
+}

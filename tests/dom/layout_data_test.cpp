@@ -74,15 +74,19 @@ TEST(LayoutData, ElementsShareTheDefaultUntilALayoutTakesCharge) {
 }
 
 TEST(LayoutData, SizedBlockAncestor) {
-  tool::handle<html::block> outer(new html::block(html::TAG_BODY));
+  // top > outer > mid > leaf: the sized block is below the top, so finding it differs from the
+  // fallback
+  tool::handle<html::block> top(new html::block(html::TAG_HTML));
+  element* outer = add(top, tool::handle<element>(new html::block(html::TAG_BODY)));
   element* mid = add(outer, tool::handle<element>(new html::block(html::TAG_DIV)));
   element* leaf = add(mid, make(html::TAG_SPAN));
-  EXPECT_EQ(leaf->sized_block_ancestor(), outer.ptr());  // none qualifies: the topmost
+  EXPECT_EQ(leaf->sized_block_ancestor(), top.ptr());  // none qualifies: the topmost
   outer->used_style = new dom_test::fake_style(html::DISPLAY_BLOCK);
   lay_out(*outer->layout);
   outer->layout->width = 100;
+  EXPECT_EQ(leaf->sized_block_ancestor(), top.ptr());  // a width alone is not a size
   outer->layout->height = 50;
-  EXPECT_EQ(leaf->sized_block_ancestor(), outer.ptr());
+  EXPECT_EQ(leaf->sized_block_ancestor(), outer);
   mid->state |= html::state_bits::POPUP;
   EXPECT_EQ(leaf->sized_block_ancestor(), mid);
 }

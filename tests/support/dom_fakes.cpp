@@ -1,5 +1,6 @@
 #include "support/dom_fakes.h"
 #include <gtest/gtest.h>
+#include "base/eval/vm.h"
 #include "dom/attribute_names.h"
 #include "dom/name_tables.h"
 #include "dom/ports/request.h"
@@ -46,6 +47,40 @@ const auto* environment = ::testing::AddGlobalTestEnvironment(new dom_environmen
 }  // namespace
 
 std::function<void(html::element*, html::view*)> resolve_hook;
+
+namespace {
+
+// The media environment of the fake view: its variables by name, and "all".
+class media_env : public tool::object {
+ public:
+  explicit media_env(const html::media_variables& vars) : vars_(vars) {}
+  bool get_var(tool::wchars name, tool::value& out) override {
+    if (name == tool::wchars(u"all")) {
+      out = tool::value(true);
+      return true;
+    }
+    return vars_.find(tool::ustring(name), out);
+  }
+
+ private:
+  const html::media_variables& vars_;
+};
+
+}  // namespace
+
+bool fake_view::eval_media_for(html::element* document, tool::eval::conduit* condition) {
+  if (!document || !condition) return false;
+  ++media_evaluations;
+  condition->media_generation = 0;
+  tool::handle<media_env> env(new media_env(vars));
+  try {
+    tool::eval::vm run(condition, env);
+    condition->result = run.run().get_bool();
+  } catch (const tool::eval::eval_runtime_error&) {
+    condition->result = false;
+  }
+  return true;
+}
 
 bool fake_view::request(html::request* rq) {
   calls.push_back({"request", nullptr, 0});

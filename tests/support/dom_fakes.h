@@ -118,9 +118,9 @@ class fake_view : public html::view {
     data = tool::bytes(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size());
     return true;
   }
-  bool include_media_matches(tool::wchars media, const tool::string&, int32_t) override {
-    return media == tool::wchars(u"screen");
-  }
+  // Runs the condition with the media variables of `vars` ("all" is true); counts its runs.
+  bool eval_media_for(html::element* document, tool::eval::conduit* condition) override;
+  int media_evaluations = 0;
 
   int count(const std::string& what) const {
     int n = 0;

@@ -59,6 +59,10 @@ class conduit : public object {
   handle<conduit> parent;
   array<uint8_t> code;
   string source;  // the source URL, reported by run-time errors
+  // A media condition's cache, kept by the view's media evaluation: the media generation it was
+  // last evaluated for (-1 when never) and whether it held then.
+  int32_t media_generation = -1;
+  bool result = false;
 
   // Interns a value in the constant pool: equal values share one index.
   uint32_t add_constant(const value& v);

@@ -1,10 +1,14 @@
 #include "dom/markup/attributes.h"
+#include <unordered_map>
 #include "dom/attribute_names.h"
 
 namespace html::markup {
 
 int read_attributes(scanner& s, attribute_list& out) {
   out = attribute_list();
+  // Where each name is in the list: looking names up in the list itself would make a tag with
+  // many attributes quadratic.
+  std::unordered_map<uint32_t, int> at;
   for (;;) {
     int kind = s.next_token();
     switch (kind) {
@@ -14,13 +18,19 @@ int read_attributes(scanner& s, attribute_list& out) {
       case scanner::tk_attribute: break;
       default: continue;
     }
-    tool::ustring joined;
-    if (s.attribute_name() == tool::chars("class") && out.get(ATTR_CLASS, joined) && !joined.is_empty()) {
-      out.set(ATTR_CLASS, joined + u" " + s.token_text());
+    // The scanner keeps the name zero-terminated.
+    uint32_t name = intern_symbol_locked(s.attribute_name().start);
+    auto [found, added] = at.try_emplace(name, out.entries.length());
+    if (added) {
+      out.add_new(name, s.token_text());
       continue;
     }
-    // The scanner keeps the name zero-terminated.
-    out.set(intern_symbol_locked(s.attribute_name().start), s.token_text());
+    // a name given again replaces the value, but class names add up
+    int i = found->second;
+    if (s.attribute_name() == tool::chars("class") && !out.entries[i].value.is_empty())
+      out.set_at(i, out.entries[i].value + u" " + s.token_text());
+    else
+      out.set_at(i, s.token_text());
   }
 }
 

@@ -1,11 +1,12 @@
 #include "dom/markup/builder.h"
 #include "base/char_table.h"
 #include "base/debug_output.h"
+#include "base/eval/compiler.h"
 #include "base/url.h"
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/element.h"
-#include "dom/element_holders.h"
+#include "dom/data_holders.h"
 #include "dom/markup/attributes.h"
 #include "dom/markup/istream.h"
 #include "dom/origin_key.h"
@@ -294,20 +295,20 @@ void builder::end_of_element(element* el) {
   switch (el->tag) {
     case TAG_STYLE: {
       uint32_t unit = host_ ? host_->next_style_unit() : 0;
-      add_sequential_id(el, style_origin_key(unit));
-      add_line_number(el, tag_line);
+      add_sequential_id(*el, style_origin_key(unit));
+      add_line_number(*el, tag_line);
       if (host_) host_->style_element(el);
       break;
     }
     case TAG_LINK: {
       if (!(el->attributes.find(ATTR_REL)() == tool::wchars(u"stylesheet"))) break;
       uint32_t unit = host_ ? host_->next_style_unit() : 0;
-      add_sequential_id(el, style_origin_key(unit));
-      add_line_number(el, tag_line);
+      add_sequential_id(*el, style_origin_key(unit));
+      add_line_number(*el, tag_line);
       if (host_) host_->style_element(el);
       break;
     }
-    case TAG_SCRIPT: add_line_number(el, tag_line); break;
+    case TAG_SCRIPT: add_line_number(*el, tag_line); break;
     default: break;
   }
 }
@@ -415,6 +416,19 @@ bool builder::meta_check(element* meta) {
   return true;
 }
 
+bool builder::include_media_holds(tool::wchars media, const tool::string& source_url, int32_t line) {
+  if (media.empty()) return true;
+  tool::handle<tool::eval::conduit> condition(new tool::eval::conduit());
+  try {
+    tool::eval::eval_compiler compiler(condition, source_url(), line);
+    if (!tool::eval::compile_list(compiler, media).empty()) return true;  // left unread: no condition
+  } catch (const tool::eval::parse_error&) {
+    return true;
+  }
+  if (!view_->eval_media_for(document_, condition)) return true;
+  return condition->result;
+}
+
 void builder::include(const attribute_list& attributes, bool self_closing) {
   istream& in = events_.input();
   tool::ustring src = attributes.find(ATTR_SRC);
@@ -425,7 +439,7 @@ void builder::include(const attribute_list& attributes, bool self_closing) {
   if (!url.is_empty() && view_) {
     tool::ustring media = attributes.find(ATTR_MEDIA);
     tool::string source = host_ ? host_->document_url() : in.url();
-    bool matches = media.is_empty() || view_->include_media_matches(media(), source, events_.start_tag_line);
+    bool matches = include_media_holds(media(), source, events_.start_tag_line);
     loaded = matches && view_->load_include(url, data) && data.length() > 0;
   }
   if (loaded) {

@@ -101,7 +101,12 @@ class builder {
   void warn_not_allowed(uint32_t tag);
   void paragraph_rule(element* from, uint32_t tag);
   bool meta_check(element* meta);
+  // An INCLUDE is read in place when its "src" loads through the view and its "media" text holds.
+  // The media text is compiled as a list of style expressions and evaluated by the view for the
+  // document; empty text, text that does not compile, and a condition the view cannot evaluate
+  // (no document to evaluate it for) all hold. Without a view nothing is included.
   void include(const attribute_list& attributes, bool self_closing);
+  bool include_media_holds(tool::wchars media, const tool::string& source_url, int32_t line);
 
   tool::handle<element> document_;
   tool::handle<element> root_;

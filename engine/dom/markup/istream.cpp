@@ -8,6 +8,10 @@ namespace html {
 
 namespace {
 
+// What a decoder answers for bytes that stand for nothing.
+constexpr uint32_t no_unit = 0xFFFFFFFF;
+
+
 bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -166,7 +170,7 @@ char16_t istream::next_unit() {
   // One unit of look-ahead, never more: a run of CRs is read one CR at a time.
   char16_t d = raw_unit();
   if (d == '\n') return '\n';
-  push_front(d);  // a 0 too: a decoded 0 must still end the input after the CR
+  push_front(d);  // a 0 too: the end of input must still come after the CR
   return '\r';
 }
 
@@ -180,11 +184,13 @@ char16_t istream::raw_unit() {
   for (;;) {
     if (cur_.pos < cur_.data.length) {
       uint32_t c = cur_.decode(*this);
+      if (c == no_unit) continue;
       if (c > 0xFFFF) {
         pending_[npending_++] = char16_t(0xDC00 | (c & 0x3FF));
         return char16_t(0xD7C0 + (c >> 10));
       }
       if (c == '\n') ++cur_.line;
+      if (c == 0) return 0xFFFD;  // 0 is the end of input to the readers: what follows would be lost
       return char16_t(c);
     }
     if (!saved_) return 0;
@@ -217,14 +223,14 @@ uint32_t decode_utf16(tool::bytes data, size_t& pos) {
   };
   if (data.length - pos < 2) {  // an odd last byte
     pos = data.length;
-    return 0;
+    return no_unit;
   }
   uint32_t u = unit_at(pos);
   pos += 2;
   if (!is_high_surrogate(u)) return u;
   if (data.length - pos < 2) {  // a high half with nothing after it
     pos = data.length;
-    return 0;
+    return no_unit;
   }
   uint32_t v = unit_at(pos);
   if (!is_low_surrogate(v)) return u;

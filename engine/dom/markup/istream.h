@@ -26,8 +26,9 @@ class istream {
   istream(const istream&) = delete;
   istream& operator=(const istream&) = delete;
 
-  // The next UTF-16 unit; 0 at the end of all input, and for a decoded 0 (a zero byte or unit)
-  // even when bytes remain. Characters above U+FFFF come as surrogate pairs; CR LF comes as LF.
+  // The next UTF-16 unit; 0 at the end of all input. A decoded 0 (a zero byte or unit) reads as
+  // U+FFFD, so that it neither ends the input nor reaches a token. Characters above U+FFFF come as
+  // surrogate pairs; CR LF comes as LF.
   char16_t get_char() {
     // Most characters are ASCII standing for themselves: no decoder call for them.
     if (npending_ == 0 && cur_.pos < cur_.data.length) {
@@ -68,6 +69,7 @@ class istream {
 
  private:
   // Answers the next code point of the current source and moves past it; 0 at its end.
+  // A decoder answers a code point, or 0xFFFFFFFF for bytes that stand for nothing (a cut-off end).
   using decoder = uint32_t (*)(istream& in);
 
   struct source {

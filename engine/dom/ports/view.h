@@ -15,6 +15,10 @@ namespace mswin {
 class application;
 }
 
+namespace tool::eval {
+class conduit;
+}
+
 namespace html {
 
 class element;
@@ -106,9 +110,11 @@ class view : public tool::resource, public tool::weakable {
   virtual void document_parsed(element* document) = 0;
   // Reads a resource for an INCLUDE at once; false when it cannot be had.
   virtual bool load_include(const tool::string& url, tool::array<uint8_t>& data) = 0;
-  // Whether an INCLUDE's media text (a list of style expressions) holds for the view; text that
-  // does not compile holds.
-  virtual bool include_media_matches(tool::wchars media, const tool::string& source_url, int32_t line) = 0;
+  // Evaluates a compiled media condition for the document shown in this view, unless it was
+  // already evaluated for the document's current media generation: stores the generation and
+  // whether it holds (a condition with a parent holds only when the parent holds too) in the
+  // conduit. True when it evaluated; false at once without a document.
+  virtual bool eval_media_for(element* document, tool::eval::conduit* condition) = 0;
 };
 
 // An element's declared interest in events; the view's event dispatch keeps them.

@@ -567,8 +567,8 @@ int css_tokenizer::next_selector_token(bool skip_leading_space, bool letters_onl
     }
     if (letters_only) {
       auto letter = [](char16_t ch) { return ct::is_alpha(ch); };
-      read_name(letter, letter, true);
-      return tk_name;
+      // a character that starts no name is consumed as an error, so that callers' loops end
+      return read_name(letter, letter, false) ? tk_name : fail();
     }
     return scan_name(name_plain) ? tk_name : fail();
   }

@@ -144,17 +144,18 @@ float elastic_in_out(const ease_params&, float t, float b, float c, float d) {
   return 0.5f * c * pow2(-10 * w) * std::sin(x) + c + b;
 }
 
-template <float K>
+// The constant comes by reference: clang 14 takes no floating-point template arguments.
+template <const float& K>
 float back_in(const ease_params&, float t, float b, float c, float d) {
   float u = t / d;
   return c * u * u * ((K + 1) * u - K) + b;
 }
-template <float K>
+template <const float& K>
 float back_out(const ease_params&, float t, float b, float c, float d) {
   float w = t / d - 1;
   return c * (w * w * ((K + 1) * w + K) + 1) + b;
 }
-template <float K>
+template <const float& K>
 float back_in_out(const ease_params&, float t, float b, float c, float d) {
   float v = t / (d / 2), h = c / 2;
   if (v < 1) return h * v * v * ((K + 1) * v - K) + b;

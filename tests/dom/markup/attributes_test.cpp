@@ -49,4 +49,26 @@ TEST(MarkupAttributes, GathersATagsAttributes) {
   }
 }
 
+// A tag with very many attributes (read in linear time; bench_html_parse times it) keeps each
+// name once, in first-seen order, with its last value, and adds up its class names.
+TEST(MarkupAttributes, ManyAttributesKeepTheirOrderAndLastValues) {
+  constexpr int n = 1000;  // the process symbol table is shared with the other tests: few new names
+  std::string text = "<p";
+  for (int i = 0; i < n; ++i) text += " m" + std::to_string(i) + "=" + std::to_string(i);
+  text += " m7=x class=k m0=y class=l>";
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  html::istream in(tool::bytes(bytes.data(), bytes.size()), "test.htm");
+  scanner s(in);
+  ASSERT_EQ(s.next_token(), scanner::tk_tag_start);
+  html::attribute_list list;
+  EXPECT_EQ(html::markup::read_attributes(s, list), scanner::tk_head_end);
+  ASSERT_EQ(list.size(), n + 1);
+  EXPECT_EQ(list.at(0).value, tool::ustring(u"y"));
+  EXPECT_EQ(list.at(7).value, tool::ustring(u"x"));
+  EXPECT_EQ(tool::u8::from_utf16(list.at(n - 1).value()).c_str(), std::to_string(n - 1));
+  EXPECT_EQ(list.at(n).name, uint32_t(html::ATTR_CLASS));
+  EXPECT_EQ(list.at(n).value, tool::ustring(u"k l"));
+  EXPECT_EQ(list.class_names().length(), 2);
+}
+
 }  // namespace

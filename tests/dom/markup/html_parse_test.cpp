@@ -6,7 +6,7 @@
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/element.h"
-#include "dom/element_holders.h"
+#include "dom/data_holders.h"
 #include "dom/markup/clipboard_writer.h"
 #include "dom/markup/html_ostream.h"
 #include "dom/markup/html_parse.h"
@@ -243,6 +243,12 @@ TEST(HtmlParse, Includes) {
       {{}, "<include src=missing.htm>fallback</include><p>after", "include[src=\"missing.htm\"](\"fallback\" p(\"after\"))"},
       {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media=print>fb</include>", "include[src=\"b.htm\" media=\"print\"](\"fb\")"},
       {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media=screen/>", "p(\"B\")"},
+      // media texts are style expressions the view evaluates with its media variables
+      {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media='width > 100'/>", "p(\"B\")"},
+      {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media='width > 300'>fb</include>",
+       "include[src=\"b.htm\" media=\"width > 300\"](\"fb\")"},
+      {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media='print, screen'/>", "p(\"B\")"},
+      {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media='(('/>", "p(\"B\")"},  // does not compile: holds
       {{{"file:///d/test.htm", "<p>self</p>"}}, "<include src=test.htm/>x", "p[style=\"color:red\"](\"ERROR: cyclic INCLUDE of url file:///d/test.htm\") \"x\""},
       {{{"file:///d/b.htm", "b<include src=b.htm/>"}},
        "<include src=b.htm/>",
@@ -251,6 +257,8 @@ TEST(HtmlParse, Includes) {
   for (const row& r : rows) {
     dom_test::fake_view view;
     view.resources = r.resources;
+    view.vars[tool::ustring(u"screen")] = tool::value(true);
+    view.vars[tool::ustring(u"width")] = tool::value(200);
     fake_host host;
     tool::handle<element> doc(new dom_test::fake_document(&view));
     std::string bytes = r.markup;
@@ -290,11 +298,25 @@ TEST(HtmlParse, StyleAndScriptBookkeeping) {
   html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), tool::string(doc_url));
   html::parse_html(&view, in, doc, &host);
   ASSERT_EQ(host.sheets.size(), 2u);
-  EXPECT_TRUE(html::sequential_id(host.sheets[0])() == u"A");
-  EXPECT_EQ(html::source_line_number(host.sheets[1]), 2);
+  EXPECT_TRUE(html::sequential_id(*host.sheets[0])() == u"A");
+  EXPECT_EQ(html::source_line_number(*host.sheets[1]), 2);
   element* script = doc->find_by_tag(html::TAG_SCRIPT, false, false);
   ASSERT_TRUE(script);
-  EXPECT_EQ(html::source_line_number(script), 3);
+  EXPECT_EQ(html::source_line_number(*script), 3);
+  // the parser's holders are the data-holder classes: each answers only for its own token
+  ASSERT_EQ(script->holders.length(), 1);
+  EXPECT_TRUE(script->holders[0]->is_of_type(html::line_no_holder::class_type_token()));
+  EXPECT_FALSE(script->holders[0]->is_of_type(nullptr));  // the base resource's token
+  // an element the parser gave no line reads as undefined
+  element* icon = doc->find_by_tag(html::TAG_LINK, false, false)->next_element_sibling();
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(html::source_line_number(*icon), int32_t(0x80000000));
+}
+
+TEST(HtmlParse, AZeroByteDoesNotEndTheDocument) {
+  const char markup[] = "<p>a\0b</p><p>c";
+  parsed p(std::string(markup, sizeof markup - 1));
+  EXPECT_EQ(p.tree(), "p(\"a\xEF\xBF\xBD" "b\") p(\"c\")");
 }
 
 TEST(HtmlParse, Entities) {
@@ -336,7 +358,19 @@ TEST(HtmlParse, InsertModes) {
       {html::INSERT_BEFORE, 0, "div(p[id=\"a\"] b(\"1\") i(\"2\") p[id=\"e\"](i(\"n\")) p[id=\"c\"])"},
       {html::INSERT_AFTER, 0, "div(p[id=\"a\"] p[id=\"e\"](i(\"n\")) b(\"1\") i(\"2\") p[id=\"c\"])"},
   };
-  const char* handles[] = {"e", "i", "i", "i", "i", "b"};
+  // The element handle on return, by its whole subtree and its parent: the two i elements differ,
+  // so each mode's answer is told apart from the others'.
+  const struct {
+    const char* tree;
+    const char* parent;
+  } handles[] = {
+      {"p[id=\"e\"](i(\"n\") b(\"1\") i(\"2\"))", "div"},  // unchanged
+      {"i(\"n\")", "p"},                                  // first element child
+      {"i(\"2\")", "p"},                                  // last element child
+      {"i(\"2\")", "div"},                                // previous sibling of the replaced one
+      {"i(\"2\")", "div"},                                // previous sibling
+      {"b(\"1\")", "div"},                                // next sibling
+  };
   for (const row& r : rows) {
     dom_test::fake_view view;
     tool::handle<element> doc(new dom_test::fake_document(&view));
@@ -350,12 +384,10 @@ TEST(HtmlParse, InsertModes) {
     tool::handle<element> h(e);
     EXPECT_TRUE(html::insert_html(&view, in, doc, nullptr, h, r.mode, r.index));
     EXPECT_EQ(html::dump_tree(div), r.tree) << r.mode;
-    const char* expected = handles[r.mode];
     ASSERT_TRUE(h) << r.mode;
-    if (expected[0] != 'e')
-      EXPECT_EQ(h->tag_name(), expected) << r.mode;
-    else
-      EXPECT_TRUE(h->attributes.find(html::ATTR_ID)() == tool::utf8_to_ustring(tool::chars(expected))()) << r.mode;
+    EXPECT_EQ(html::dump_tree(h), handles[r.mode].tree) << r.mode;
+    ASSERT_TRUE(h->parent_ptr()) << r.mode;
+    EXPECT_EQ(h->parent_ptr()->tag_name(), handles[r.mode].parent) << r.mode;
   }
   dom_test::fake_view view;
   tool::handle<element> doc(new dom_test::fake_document(&view));

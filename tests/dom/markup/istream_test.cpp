@@ -66,7 +66,10 @@ TEST(InputStream, DecodesBrokenAndTruncatedSequencesWithoutLosingWhatFollows) {
       {"ANSI cut before ASCII", bytes("\xE2\x82" "ab"), u"\u00E2\u0082" "ab", 0},
       {"ANSI four bytes", bytes("\xF0\x9F\x98\x80!"), u"\U0001F600!", 0},
       {"ANSI replacement character as such", bytes("\xEF\xBF\xBD" "a"), u"\uFFFD" "a", 0},
-      {"a zero byte ends the input", bytes("\xEF\xBB\xBF" "a\0b"), u"a", 65001},
+      // a zero byte would end the input for the scanner: it reads as the replacement character
+      {"a zero byte reads as U+FFFD", bytes("\xEF\xBB\xBF" "a\0b"), u"a\uFFFDb", 65001},
+      {"a zero UTF-16 unit too", bytes("\xFF\xFE" "a\0\0\0b\0"), u"a\uFFFDb", 65002},
+      {"and in the ANSI code page", bytes("a\0b"), u"a\uFFFDb", 0},
   };
   for (const decode_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,7 +153,7 @@ TEST(InputStream, FoldsLineBreaksAndCountsLines) {
       {"CR CR LF", bytes("\r\r\n"), u"\r\n", 2},
       {"LF CR", bytes("\n\r"), u"\n\r", 2},
       {"UTF-16 CR LF", bytes("\xFF\xFE\r\0\n\0x\0"), u"\nx", 2},
-      {"CR before a zero byte", bytes("a\r\0b"), u"a\r", 1},
+      {"CR before a zero byte", bytes("a\r\0b"), u"a\r\uFFFDb", 1},
   };
   for (const line_case& c : cases) {
     SCOPED_TRACE(c.name);

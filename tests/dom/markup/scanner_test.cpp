@@ -277,10 +277,10 @@ TEST(MarkupScanner, HugeAttributeCountsStream) {
   EXPECT_EQ(name(s.attribute_name()), "");
 }
 
-TEST(MarkupScanner, AZeroByteEndsTheInput) {
-  source src(std::string("a\0<b>", 5));
+TEST(MarkupScanner, AZeroByteIsAReplacementCharacter) {
+  source src(std::string("a\0<b>c", 6));
   scanner s(src.in);
-  EXPECT_EQ(trace(s), "\"a\"");
+  EXPECT_EQ(trace(s), "\"a\xEF\xBF\xBD\" <b > \"c\"");
   EXPECT_EQ(s.next_token(), scanner::tk_end);
 }
 

@@ -8,7 +8,7 @@ using html::css_tokenizer;
 
 namespace {
 
-enum class reader { value, declaration, selector, selector_skipping_space };
+enum class reader { value, declaration, selector, selector_skipping_space, letters_only };
 
 std::string kind_name(int kind) {
   switch (kind) {
@@ -65,6 +65,7 @@ int read(css_tokenizer& tz, reader r) {
     case reader::value: return tz.next_token();
     case reader::declaration: return tz.next_declaration_token();
     case reader::selector: return tz.next_selector_token(false, false);
+    case reader::letters_only: return tz.next_selector_token(true, true);
     default: return tz.next_selector_token(true, false);
   }
 }
@@ -278,6 +279,12 @@ TEST(CssTokenizer, SelectorLettersOnlyReadsAnPlusB) {
   EXPECT_EQ(a.token_text(), tool::wchars(u"n"));
   EXPECT_EQ(b.next_selector_token(false, false), css_tokenizer::tk_name);
   EXPECT_EQ(b.token_text(), tool::wchars(u"n2"));
+}
+
+TEST(CssTokenizer, SelectorLettersOnlyAlwaysMovesOn) {
+  // a character that starts no token is an error that consumes it, never an empty name in place
+  EXPECT_EQ(tokens(u"n;2", reader::letters_only), "name(n) error integer(2)");
+  EXPECT_EQ(tokens(u"odd;!?", reader::letters_only), "name(odd) error error error");
 }
 
 TEST(CssTokenizer, LineCounting) {
