@@ -2,7 +2,7 @@
 #include "base/utf.h"
 #include "dom/document.h"
 #include "dom/element.h"
-#include "dom/element_holders.h"
+#include "dom/data_holders.h"
 #include "style/values/element_context.h"
 #include "style/cascade/rule_collector.h"
 #include "style/sheets/style_prop_list.h"
@@ -99,7 +99,7 @@ void style_bag::remove_origin(const tool::string& key) {
 }
 
 void style_bag::remove_origin(const element* e) {
-  if (e) remove_origin(tool::ustring_to_ansi(sequential_id(e)()));
+  if (e) remove_origin(tool::ustring_to_ansi(sequential_id(*e)()));
 }
 
 bool style_bag::uses_attribute(uint32_t attribute) const {
