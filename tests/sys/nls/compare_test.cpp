@@ -28,8 +28,8 @@ TEST(CompareStringW, OrdersAndFoldsCase) {
       {u"ABC", -1, u"abd", -1, NORM_IGNORECASE, CSTR_LESS_THAN},
       {u"\u00C9T\u00C9", -1, u"\u00E9t\u00E9", -1, NORM_IGNORECASE, CSTR_EQUAL},
       {u"\u0178", -1, u"\u00FF", -1, LINGUISTIC_IGNORECASE, CSTR_EQUAL},
-      {u"\u00D7", -1, u"\u00F7", -1, NORM_IGNORECASE, CSTR_LESS_THAN},  // × and ÷ are not a case pair
-      // Code point order, not UTF-16 unit order: U+FF61 sorts before a supplementary character.
+      {u"\u00D7", -1, u"\u00F7", -1, NORM_IGNORECASE, CSTR_GREATER_THAN},  // not a case pair; ÷ collates first
+      // Punctuation collates before symbols, whatever their UTF-16 units.
       {u"\uFF61", -1, u"\U0001F600", -1, 0, CSTR_LESS_THAN},
   };
   for (const auto& c : cases) {
