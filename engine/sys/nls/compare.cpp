@@ -46,7 +46,7 @@ icu::Collator* collator_for(const char* icu_id, DWORD flags) {
     if (!ignore_case) c->setAttribute(UCOL_CASE_LEVEL, UCOL_ON, status);
   } else if (ignore_case) {
     c->setStrength(icu::Collator::SECONDARY);
-  } else {
+  } else if (!(flags & NORM_IGNORESYMBOLS)) {
     // Texts that differ only in code points no level tells apart are still unequal.
     c->setStrength(icu::Collator::IDENTICAL);
   }
