@@ -11,6 +11,7 @@
 #include "sys/kernel/file.h"
 #include "sys/kernel/sysinfo.h"
 #include "sys/kernel/version.h"
+#include "sys/nls/locale.h"
 #include "sys/nls/utf.h"
 #include "sys/shell/folders.h"
 
@@ -40,6 +41,7 @@ std::vector<std::pair<std::u16string, function_entry>> default_functions() {
   return {
       {u"kernel32.dll", {"GetFinalPathNameByHandleW", as_farproc(&GetFinalPathNameByHandleW)}},
       {u"kernel32.dll", {"GetComputerNameExW", as_farproc(&GetComputerNameExW)}},
+      {u"kernel32.dll", {"LocaleNameToLCID", as_farproc(&LocaleNameToLCID)}},
       {u"ntdll.dll", {"RtlGetVersion", as_farproc(&RtlGetVersion)}},
       {u"shell32.dll", {"SHGetKnownFolderPath", as_farproc(&SHGetKnownFolderPath)}},
   };
