@@ -54,7 +54,14 @@ bool parse_tag(std::u16string_view name, std::string& id) {
   id.assign(buf, size_t(n));
   if (id.find('@') != std::string::npos) return false;  // extensions: not a Windows name
   if (available_ids().count(id)) return true;
-  return uloc_getLCID(id.c_str()) != 0;
+  // ICU's identifier lookup falls back to the language ("de_XX" gives de's): only an exact mapping
+  // makes a name known.
+  uint32_t lcid = uloc_getLCID(id.c_str());
+  if (!lcid) return false;
+  char back[sys::nls::icu_id_size];
+  status = U_ZERO_ERROR;
+  int32_t m = uloc_getLocaleForLCID(lcid, back, sizeof back, &status);
+  return U_SUCCESS(status) && m > 0 && id == std::string(back, size_t(m));
 }
 
 // The tag Windows writes for an ICU id: "en_US" gives "en-US".
