@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
-#include "style/css_tokenizer.h"
-#include "style/easing.h"
+#include "style/syntax/css_tokenizer.h"
+#include "style/values/easing.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Compiling and running the expressions style sheets carry: a media query and a calc() body, and
 // an enumeration loop for the interpreter's raw step rate.
 #include <benchmark/benchmark.h>
-#include "base/eval_compiler.h"
-#include "base/eval_vm.h"
+#include "base/eval/compiler.h"
+#include "base/eval/vm.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include "base/debug_output.h"
 #include "dom/element.h"
-#include "dom/html_parse.h"
-#include "dom/istream.h"
+#include "dom/markup/html_parse.h"
+#include "dom/markup/istream.h"
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
 #ifdef HALVIR_BENCH_GUMBO

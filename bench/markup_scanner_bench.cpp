@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "base/utf.h"
-#include "dom/markup_scanner.h"
+#include "dom/markup/scanner.h"
 #ifdef HALVIR_BENCH_LIBXML2
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>

@@ -10,9 +10,9 @@
 #include "dom/element.h"
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
-#include "style/css_tokenizer.h"
-#include "style/selector.h"
-#include "style/selector_match.h"
+#include "style/selectors/selector.h"
+#include "style/selectors/selector_match.h"
+#include "style/syntax/css_tokenizer.h"
 
 namespace {
 

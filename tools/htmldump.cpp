@@ -16,11 +16,11 @@
 #include "base/debug_output.h"
 #include "base/utf.h"
 #include "dom/element.h"
-#include "dom/html_parse.h"
-#include "dom/markup_scanner.h"
-#include "dom/tree_dump.h"
+#include "dom/markup/html_parse.h"
+#include "dom/markup/scanner.h"
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
+#include "dom/tree_dump.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "base/value_text.h"
+#include "base/color.h"
 #include "base/datetime.h"
 #include "base/format.h"
 #include "base/number_read.h"
 #include "base/utf.h"
 #include "base/value.h"
 #include "base/xjson.h"
-#include "graphics/color.h"
 
 namespace tool {
 
@@ -135,7 +135,7 @@ ustring value_to_text(const value& v, const char16_t* def) {
       }
     }
     case t_color:
-      return gool::color_to_text(gool::color(v.color()));
+      return color_to_text(color(v.color()));
     case t_enum: {
       const char16_t* name = v.enum_def() ? v.enum_def()->name_of(int32_t(v.units())) : nullptr;
       return ustring(name ? name : u"");

@@ -1,7 +1,7 @@
 // The document record: construction, copying, unloading, the link to its view, its detached
 // elements, debug mode and the delivery of the requests made on its behalf.
 #include "dom/document.h"
-#include "dom/request.h"
+#include "dom/ports/request.h"
 #include "dom/svg_document.h"
 
 namespace html {

@@ -10,10 +10,11 @@
 #include "base/url.h"
 #include "base/value.h"
 #include "base/weak.h"
-#include "dom/application.h"
 #include "dom/block.h"
-#include "dom/document_resources.h"
-#include "dom/markup_builder.h"
+#include "dom/markup/builder.h"
+#include "dom/ports/application.h"
+#include "dom/ports/document_host.h"
+#include "dom/ports/document_resources.h"
 #include "graphics/cursor.h"
 
 namespace tool::eval {

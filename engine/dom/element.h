@@ -12,14 +12,14 @@
 #include "base/string.h"
 #include "base/value.h"
 #include "base/weak.h"
-#include "dom/animation.h"
 #include "dom/attribute_list.h"
-#include "dom/control.h"
 #include "dom/element_state.h"
 #include "dom/layout_data.h"
 #include "dom/node.h"
-#include "dom/style.h"
-#include "dom/view.h"
+#include "dom/ports/animation.h"
+#include "dom/ports/control.h"
+#include "dom/ports/style.h"
+#include "dom/ports/view.h"
 
 namespace html {
 

@@ -2,7 +2,7 @@
 // the operations that pass themselves to every rendered child exactly once.
 #include <unordered_set>
 #include "dom/element.h"
-#include "dom/request.h"
+#include "dom/ports/request.h"
 
 namespace html {
 

@@ -1,5 +1,5 @@
 #include "dom/enum_values.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 
 namespace html {
 

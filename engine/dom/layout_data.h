@@ -5,7 +5,7 @@
 #include <cstdint>
 #include "base/array.h"
 #include "base/resource.h"
-#include "dom/layout_services.h"
+#include "dom/ports/layout_services.h"
 
 namespace html {
 

@@ -3,7 +3,7 @@
 #include "base/scope.h"
 #include "dom/attribute_names.h"
 #include "dom/css_property.h"
-#include "dom/style.h"
+#include "dom/ports/style.h"
 #include "dom/tag_table.h"
 
 namespace html {

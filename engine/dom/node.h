@@ -10,7 +10,7 @@
 #include "base/resource.h"
 #include "base/string.h"
 #include "base/weak.h"
-#include "dom/script_binding.h"
+#include "dom/ports/script_binding.h"
 
 namespace html {
 

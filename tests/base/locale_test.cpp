@@ -6,6 +6,7 @@
 #include "base/locale.h"
 #include "sys/kernel/module.h"
 #include "sys/nls/locale.h"
+#include "sys/nls/utf.h"
 #include "sys/nls/mlang.h"
 
 namespace {
@@ -14,22 +15,7 @@ using tool::ustring;
 using tool::wchars;
 namespace locale = tool::locale;
 
-std::string utf8(wchars s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string utf8(wchars s) { return sys::to_utf8(std::u16string_view(s.start, s.length)); }
 std::string utf8(const ustring& s) { return utf8(s()); }
 
 // Thursday 7 March 2024, 14:05:09 (UTC ticks, formatted as they are).
@@ -157,7 +143,9 @@ TEST(LocaleFacts, OrderAndClock) {
     ASSERT_TRUE(locale::time_conventions(c.locale, clock, mark_first, am, pm));
     EXPECT_EQ(clock, c.clock_24);
     EXPECT_EQ(mark_first, 0);
-    if (c.am) EXPECT_EQ(utf8(am), c.am);
+    if (c.am) {
+      EXPECT_EQ(utf8(am), c.am);
+    }
   }
   int order;
   char16_t sep;

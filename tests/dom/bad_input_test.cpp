@@ -10,7 +10,7 @@
 #include "dom/name_flags.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using dom_test::add;
 using dom_test::make;

@@ -1,7 +1,7 @@
 #include "dom/data_holders.h"
 #include <gtest/gtest.h>
 #include "dom/element.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using html::element;
 

@@ -2,7 +2,7 @@
 #include "dom/attribute_names.h"
 #include "dom/document.h"
 #include "dom/text.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using dom_test::add;
 using dom_test::add_text;

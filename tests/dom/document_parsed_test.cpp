@@ -4,10 +4,10 @@
 #include <string>
 #include "dom/attribute_names.h"
 #include "dom/document.h"
-#include "dom/html_parse.h"
-#include "dom/istream.h"
+#include "dom/markup/html_parse.h"
+#include "dom/markup/istream.h"
 #include "dom/tag_table.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using html::document;
 using html::element;

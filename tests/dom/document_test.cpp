@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include "dom/attribute_names.h"
-#include "dom/request.h"
+#include "dom/ports/request.h"
 #include "dom/svg_document.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using dom_test::add;
 using dom_test::make;

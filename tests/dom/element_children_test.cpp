@@ -6,7 +6,7 @@
 #include "dom/element.h"
 #include "dom/enum_values.h"
 #include "dom/text.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using dom_test::add;
 using dom_test::add_text;

@@ -3,7 +3,7 @@
 #include "dom/document.h"
 #include "dom/element.h"
 #include "dom/text.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using dom_test::add;
 using dom_test::add_comment;

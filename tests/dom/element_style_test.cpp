@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include "dom/element.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using dom_test::add;
 using dom_test::fake_style;

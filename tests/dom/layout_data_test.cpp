@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "dom/block.h"
 #include "dom/layout_data.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using dom_test::add;
 using dom_test::make;

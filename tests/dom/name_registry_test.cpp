@@ -6,7 +6,7 @@
 #include "dom/name_flags.h"
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 namespace tag = html::tag;
 namespace prop = html::css_property;

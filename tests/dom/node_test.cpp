@@ -6,7 +6,7 @@
 #include "dom/element.h"
 #include "dom/name_flags.h"
 #include "dom/text.h"
-#include "dom_fakes.h"
+#include "support/dom_fakes.h"
 
 using dom_test::add;
 using dom_test::add_text;

@@ -3,9 +3,9 @@
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/document.h"
-#include "dom/html_parse.h"
-#include "dom/istream.h"
-#include "dom_fakes.h"
+#include "dom/markup/html_parse.h"
+#include "dom/markup/istream.h"
+#include "support/dom_fakes.h"
 
 namespace style_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 #include "sys/kernel/error.h"
 #include "sys/kernel/module.h"
 #include "sys/nls/utf.h"

@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "sys/exports.h"
 #include "sys/kernel/error.h"
-#include "sys/kernel/file.h"
-#include "sys/kernel/sysinfo.h"
-#include "sys/kernel/version.h"
-#include "sys/nls/locale.h"
 #include "sys/nls/utf.h"
-#include "sys/shell/folders.h"
 
 namespace {
 
@@ -29,23 +25,6 @@ struct module_entry {
   int attempts = 0;
   std::vector<function_entry> functions;
 };
-
-template <typename F>
-FARPROC as_farproc(F* function) {
-  // Through void(*)(), the type that casts between function types go through without warning.
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
-}
-
-// The functions that callers bind at run time rather than import.
-std::vector<std::pair<std::u16string, function_entry>> default_functions() {
-  return {
-      {u"kernel32.dll", {"GetFinalPathNameByHandleW", as_farproc(&GetFinalPathNameByHandleW)}},
-      {u"kernel32.dll", {"GetComputerNameExW", as_farproc(&GetComputerNameExW)}},
-      {u"kernel32.dll", {"LocaleNameToLCID", as_farproc(&LocaleNameToLCID)}},
-      {u"ntdll.dll", {"RtlGetVersion", as_farproc(&RtlGetVersion)}},
-      {u"shell32.dll", {"SHGetKnownFolderPath", as_farproc(&SHGetKnownFolderPath)}},
-  };
-}
 
 std::u16string lower(std::u16string_view text) {
   std::u16string out(text);
@@ -76,10 +55,10 @@ struct module_table {
       m.present = false;
       m.functions.clear();
     }
-    for (auto& [file, function] : default_functions()) {
-      module_entry& m = find_or_add(file);
+    for (const sys::exported_function& f : sys::exported_functions()) {
+      module_entry& m = find_or_add(f.module);
       m.present = true;
-      m.functions.push_back(function);
+      m.functions.push_back(function_entry{f.name, f.address});
     }
   }
   module_entry* from_handle(HMODULE module) {

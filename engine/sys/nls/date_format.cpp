@@ -158,7 +158,11 @@ std::u16string format_time(const sys::nls::locale_data& d, const SYSTEMTIME& t, 
   return out;
 }
 
-int date_text(const char* icu_id, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out, int size) {
+// L is a locale name or identifier.
+template <typename L>
+int date_text(L locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out, int size) {
+  char icu_id[sys::nls::icu_id_size];
+  if (!sys::nls::icu_id_of(locale, icu_id, sizeof icu_id)) return 0;
   if (size < 0 || (size > 0 && !out)) return fail(ERROR_INVALID_PARAMETER);
   constexpr DWORD kinds = DATE_SHORTDATE | DATE_LONGDATE | DATE_YEARMONTH | DATE_MONTHDAY;
   constexpr DWORD known = kinds | DATE_USE_ALT_CALENDAR | DATE_LTRREADING | DATE_RTLREADING | DATE_AUTOLAYOUT |
@@ -179,7 +183,10 @@ int date_text(const char* icu_id, DWORD flags, const SYSTEMTIME* date, LPCWSTR f
   return sys::nls::copy_out(text.c_str(), text.size(), out, size);
 }
 
-int time_text(const char* icu_id, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out, int size) {
+template <typename L>
+int time_text(L locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out, int size) {
+  char icu_id[sys::nls::icu_id_size];
+  if (!sys::nls::icu_id_of(locale, icu_id, sizeof icu_id)) return 0;
   if (size < 0 || (size > 0 && !out)) return fail(ERROR_INVALID_PARAMETER);
   constexpr DWORD known = TIME_NOMINUTESORSECONDS | TIME_NOSECONDS | TIME_NOTIMEMARKER | TIME_FORCE24HOURFORMAT |
                           LOCALE_NOUSEROVERRIDE;
@@ -199,26 +206,18 @@ int time_text(const char* icu_id, DWORD flags, const SYSTEMTIME* time, LPCWSTR f
 int WINAPI GetDateFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out,
                            int size, LPCWSTR calendar) {
   if (calendar) return fail(ERROR_INVALID_PARAMETER);
-  char id[sys::nls::icu_id_size];
-  if (!sys::nls::icu_id_of_name(locale_name, id, sizeof id)) return 0;
-  return date_text(id, flags, date, format, out, size);
+  return date_text(locale_name, flags, date, format, out, size);
 }
 
 int WINAPI GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out, int size) {
-  char id[sys::nls::icu_id_size];
-  if (!sys::nls::icu_id_of_lcid(locale, id, sizeof id)) return 0;
-  return date_text(id, flags, date, format, out, size);
+  return date_text(locale, flags, date, format, out, size);
 }
 
 int WINAPI GetTimeFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out,
                            int size) {
-  char id[sys::nls::icu_id_size];
-  if (!sys::nls::icu_id_of_name(locale_name, id, sizeof id)) return 0;
-  return time_text(id, flags, time, format, out, size);
+  return time_text(locale_name, flags, time, format, out, size);
 }
 
 int WINAPI GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out, int size) {
-  char id[sys::nls::icu_id_size];
-  if (!sys::nls::icu_id_of_lcid(locale, id, sizeof id)) return 0;
-  return time_text(id, flags, time, format, out, size);
+  return time_text(locale, flags, time, format, out, size);
 }

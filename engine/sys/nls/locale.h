@@ -52,6 +52,10 @@ bool icu_id_of_lcid(LCID lcid, char* id, size_t size);
 
 inline constexpr size_t icu_id_size = 96;
 
+// Either of the two, so one piece of code serves the name and the identifier forms of a call.
+inline bool icu_id_of(const char16_t* name, char* id, size_t size) { return icu_id_of_name(name, id, size); }
+inline bool icu_id_of(LCID lcid, char* id, size_t size) { return icu_id_of_lcid(lcid, id, size); }
+
 // Copies `text` with its terminator into a caller's buffer by the Windows rules: with `size` 0 the
 // length needed; ERROR_INSUFFICIENT_BUFFER (0) when it does not fit.
 int copy_out(const char16_t* text, size_t length, LPWSTR buffer, int size);

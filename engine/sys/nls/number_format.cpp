@@ -174,19 +174,11 @@ bool options_of(const CURRENCYFMTW* f, options& o) {
   return true;
 }
 
-template <typename F>
-int format_by_name(LPCWSTR name, DWORD flags, LPCWSTR value, const F* f, bool currency, LPWSTR out, int size) {
+// L is a locale name or identifier.
+template <typename L, typename F>
+int format_in(L locale, DWORD flags, LPCWSTR value, const F* f, bool currency, LPWSTR out, int size) {
   char id[sys::nls::icu_id_size];
-  if (!sys::nls::icu_id_of_name(name, id, sizeof id)) return 0;
-  options o;
-  if (f && !options_of(f, o)) return fail(ERROR_INVALID_PARAMETER);
-  return format(id, flags, value, f ? &o : nullptr, currency, out, size);
-}
-
-template <typename F>
-int format_by_lcid(LCID lcid, DWORD flags, LPCWSTR value, const F* f, bool currency, LPWSTR out, int size) {
-  char id[sys::nls::icu_id_size];
-  if (!sys::nls::icu_id_of_lcid(lcid, id, sizeof id)) return 0;
+  if (!sys::nls::icu_id_of(locale, id, sizeof id)) return 0;
   options o;
   if (f && !options_of(f, o)) return fail(ERROR_INVALID_PARAMETER);
   return format(id, flags, value, f ? &o : nullptr, currency, out, size);
@@ -196,20 +188,20 @@ int format_by_lcid(LCID lcid, DWORD flags, LPCWSTR value, const F* f, bool curre
 
 int WINAPI GetNumberFormatEx(LPCWSTR locale_name, DWORD flags, LPCWSTR value, const NUMBERFMTW* format,
                              LPWSTR number, int size) {
-  return format_by_name(locale_name, flags, value, format, false, number, size);
+  return format_in(locale_name, flags, value, format, false, number, size);
 }
 
 int WINAPI GetNumberFormatW(LCID locale, DWORD flags, LPCWSTR value, const NUMBERFMTW* format, LPWSTR number,
                             int size) {
-  return format_by_lcid(locale, flags, value, format, false, number, size);
+  return format_in(locale, flags, value, format, false, number, size);
 }
 
 int WINAPI GetCurrencyFormatEx(LPCWSTR locale_name, DWORD flags, LPCWSTR value, const CURRENCYFMTW* format,
                                LPWSTR currency, int size) {
-  return format_by_name(locale_name, flags, value, format, true, currency, size);
+  return format_in(locale_name, flags, value, format, true, currency, size);
 }
 
 int WINAPI GetCurrencyFormatW(LCID locale, DWORD flags, LPCWSTR value, const CURRENCYFMTW* format,
                               LPWSTR currency, int size) {
-  return format_by_lcid(locale, flags, value, format, true, currency, size);
+  return format_in(locale, flags, value, format, true, currency, size);
 }

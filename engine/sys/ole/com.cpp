@@ -3,27 +3,15 @@
 #include <mutex>
 #include <vector>
 
-#include "sys/nls/mlang.h"
-#include "sys/spell/spell_checker_factory.h"
+#include "sys/exports.h"
 
 namespace {
 
-struct com_class {
-  CLSID clsid;
-  sys::com_class_factory make;
-};
-
-// The classes the layer implements.
-std::vector<com_class> default_classes() {
-  return {
-      {CLSID_CMultiLanguage, &sys::nls::create_multi_language},
-      {CLSID_SpellCheckerFactory, &sys::spell::create_spell_checker_factory},
-  };
-}
+using com_class = sys::exported_class;
 
 std::mutex g_mutex;
 std::vector<com_class>& classes() {
-  static auto* table = new std::vector<com_class>(default_classes());
+  static auto* table = new std::vector<com_class>(sys::exported_classes());
   return *table;
 }
 
@@ -42,7 +30,7 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, 
   *object = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
-  sys::com_class_factory make = nullptr;
+  HRESULT (*make)(const GUID&, void**) = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     for (const com_class& c : classes())
@@ -62,7 +50,7 @@ void remove_com_class(const CLSID& clsid) {
 
 void restore_com_classes() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  classes() = default_classes();
+  classes() = sys::exported_classes();
 }
 
 }  // namespace sys

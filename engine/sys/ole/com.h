@@ -48,9 +48,6 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, 
 
 namespace sys {
 
-// Makes a new object of a class and asks it for `iid`.
-using com_class_factory = HRESULT (*)(REFIID iid, void** object);
-
 // Test hooks over the table of classes.
 void remove_com_class(const CLSID& clsid);
 void restore_com_classes();

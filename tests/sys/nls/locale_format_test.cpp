@@ -5,26 +5,13 @@
 #include "sys/kernel/error.h"
 #include "sys/nls/date_format.h"
 #include "sys/nls/locale.h"
+#include "sys/nls/utf.h"
 #include "sys/nls/locale_info.h"
 #include "sys/nls/number_format.h"
 
 namespace {
 
-std::string utf8(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80) out += char(c);
-    else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string utf8(const std::u16string& s) { return sys::to_utf8(s); }
 
 std::u16string number(const char16_t* locale, const char16_t* value, const NUMBERFMTW* f = nullptr) {
   char16_t buf[256];

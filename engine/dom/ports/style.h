@@ -1,0 +1,157 @@
+// Implemented by: engine/style/
+// What the document core needs of the style subsystem: the computed style record and the
+// declaration holders it keeps, reached through interfaces the style subsystem implements.
+#pragma once
+#include <cstdint>
+#include "base/resource.h"
+#include "base/value.h"
+
+namespace html {
+
+class element;
+class view;
+
+// Values of the display field of a computed style.
+enum display_value : int32_t {
+  DISPLAY_NONE = 0,
+  DISPLAY_INLINE = 1,
+  DISPLAY_INLINE_BLOCK = 2,
+  DISPLAY_BLOCK = 3,
+  DISPLAY_CONTENTS = 4,
+  DISPLAY_LIST_ITEM = 5,
+  DISPLAY_TABLE = 6,
+  DISPLAY_INLINE_TABLE = 7,
+  DISPLAY_ROW_GROUP = 8,
+  DISPLAY_TABLE_ROW = 9,
+  DISPLAY_TABLE_CELL = 10,
+};
+
+// Integer style fields hold this while undefined, and the next value for "inherit".
+constexpr int32_t UNDEFINED_VALUE = int32_t(0x80000000);
+constexpr int32_t INHERIT_VALUE = int32_t(0x80000001);
+
+enum visibility_value : int32_t {
+  VISIBILITY_VISIBLE = 0,
+  VISIBILITY_HIDDEN = 1,
+  VISIBILITY_COLLAPSE = 2,
+  VISIBILITY_NONE = 3,
+};
+
+enum position_value : int32_t {
+  POSITION_STATIC = 0,
+  POSITION_RELATIVE = 1,
+  POSITION_ABSOLUTE = 2,
+  POSITION_FIXED = 3,
+  POSITION_POPUP = 4,
+};
+
+enum overflow_value : int32_t {
+  OVERFLOW_VISIBLE = 0,
+  OVERFLOW_HIDDEN = 1,
+  OVERFLOW_SCROLL = 2,
+  OVERFLOW_AUTO = 3,
+  OVERFLOW_HIDDEN_SCROLL = 4,
+  OVERFLOW_SCROLL_INDICATOR = 5,
+};
+
+enum flow_value : int32_t {
+  FLOW_DEFAULT = 0,
+  FLOW_VERTICAL = 1,
+  FLOW_HORIZONTAL = 2,
+  FLOW_HORIZONTAL_WRAP = 3,
+  FLOW_VERTICAL_WRAP = 4,
+  FLOW_GRID = 5,
+  FLOW_TABLE = 7,
+  FLOW_TABLE_FIXED = 8,
+  FLOW_STACK = 9,
+  FLOW_TEXT = 10,
+  FLOW_TABLE_ROW = 11,
+  FLOW_COLUMNS = 13,
+  FLOW_NULL = 14,
+  FLOW_SVG = 16,
+  FLOW_SVG_ELEMENT = 17,
+};
+
+// Neither undefined nor inherit.
+constexpr bool is_set(int32_t v) { return v != UNDEFINED_VALUE && v != INHERIT_VALUE; }
+
+// A computed style record. Records are shared between elements and compared by identity.
+class style : public tool::resource {
+ public:
+  virtual int32_t display() const = 0;
+  virtual int32_t visibility() const = 0;
+  virtual int32_t position() const = 0;
+  // The "float" entry when it holds a float keyword (0 none, 1 left, 2 right), else 0.
+  virtual int32_t float_value() const = 0;
+  virtual int32_t overflow_x() const = 0;
+  virtual int32_t overflow_y() const = 0;
+  virtual int32_t flow() const = 0;
+  // The resolved direction code; 3 exchanges left and right.
+  virtual int32_t direction() const = 0;
+  virtual int32_t z_index() const = 0;
+  virtual bool has_transform() const = 0;
+  // The one-byte flag that makes a visible element paint a box of its own.
+  virtual bool paints_box() const = 0;
+  // Offset of side 0 to 3 (left, top, right, bottom): undefined when not given, the keyword
+  // length "auto" for auto.
+  virtual tool::value offset(int side) const = 0;
+  // 0 normal, 1 nowrap, others preserve white space; UNDEFINED_VALUE while not set.
+  virtual int32_t white_space() const = 0;
+};
+
+// Declaration lists: a tag's default declarations and an element's run-time styles.
+class style_prop_list : public tool::resource {};
+class style_prop_map : public tool::resource {};
+// An element's binding to a style set.
+class style_set_holder : public tool::resource {
+ public:
+  // An element keeps the holder it made itself when its styles are reset; a holder reached
+  // through an ancestor is let go.
+  virtual bool belongs_to(const element* e) const = 0;
+};
+
+// A document's style store: the rules of its sheets and the styles interned for its elements.
+class doc_style_bag : public tool::resource {
+ public:
+  virtual void clear() = 0;
+  // Releases the shared render handles of the interned styles, the last style first.
+  virtual void drop_render_handles() = 0;
+};
+
+// An element's generated content: the boxes made before and after its children, its list marker
+// and its shade. Each is null when absent.
+class css_content : public tool::resource {
+ public:
+  css_content();
+  ~css_content() override;
+  element* before_box() const { return before.ptr(); }
+  element* after_box() const { return after.ptr(); }
+  element* marker_box() const { return marker.ptr(); }
+  element* shade_box() const { return shade.ptr(); }
+
+  tool::handle<element> before, after, marker, shade;
+};
+
+// Entry points of the style subsystem, installed once at start-up.
+class style_services {
+ public:
+  virtual ~style_services() = default;
+  // The process-wide style every element holds until its style is resolved.
+  virtual style* null_style() = 0;
+  // Builds the per-tag default declarations once the tag table is filled.
+  virtual void build_tag_defaults() = 0;
+  // Resolves the element's used and computed styles for the view (the cascade); with force the
+  // style is computed even when the element has one.
+  virtual void resolve_style(element* el, view* v, bool force) = 0;
+  // An empty style store without a parent store.
+  virtual tool::handle<doc_style_bag> make_style_bag() = 0;
+};
+
+void install_style_services(style_services* services);
+style_services* installed_style_services();
+
+// The null style of the installed services; null while none are installed.
+style* null_style();
+inline bool is_null_style(const style* s) { return s == null_style(); }
+
+}  // namespace html

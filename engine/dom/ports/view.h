@@ -1,0 +1,117 @@
+// Implemented by: engine/view/
+// The document host as the document core sees it. The view subsystem implements it; the core only
+// reports changes to it and asks it what belongs to the window (popups, resolution).
+#pragma once
+#include <cstdint>
+#include "base/dictionary.h"
+#include "base/resource.h"
+#include "base/string.h"
+#include "base/value.h"
+#include "base/weak.h"
+
+#include "base/array.h"
+
+namespace mswin {
+class application;
+}
+
+namespace html {
+
+class element;
+class request;
+class style;
+
+// Media variables by name, as the view and the hosts of nested documents supply them.
+using media_variables = tool::dictionary<tool::ustring, tool::value>;
+
+// Update kinds of the deferred update queue.
+enum update_kind : int {
+  UPDATE_REPAINT = 1,
+  UPDATE_REMEASURE = 3,
+  UPDATE_CHILDREN_CHANGED = 4,
+};
+
+// Reasons of a content-changed notice.
+enum content_change : uint32_t {
+  CONTENT_ADDED = 1,
+  CONTENT_REMOVED = 2,
+};
+
+struct resolution_pair {
+  int32_t x = 96;
+  int32_t y = 96;
+};
+
+// Documents refer to their view weakly: a view that goes away leaves them without one.
+class view : public tool::resource, public tool::weakable {
+ public:
+  ~view() override { detach_weak_proxy(); }
+
+  // Queues the element with an update kind; an element out of the tree drops its layout instead.
+  virtual void queue_element_update(element* el, int kind) = 0;
+  // Puts the element on the update queue as it is (the element's queue_update).
+  virtual void add_to_update_queue(element* el) = 0;
+  // False when an update scope of exactly this element is open: the bits join that scope and the
+  // caller only renumbers.
+  virtual bool mark_update_scope(element* el, uint32_t change_bits) = 0;
+  // Posts a content-changed notice to the element (reasons OR-ed into a pending one).
+  virtual void notify_content_changed(element* el, uint32_t reasons) = 0;
+  // The element owning the open popup that shows this element; null when none.
+  virtual element* find_popup_owner(element* el) = 0;
+  // Dots per inch of the window.
+  virtual resolution_pair resolution() = 0;
+
+  // ---- documents ------------------------------------------------------------------------------
+  // Sets itself as the request's view and hands the request to its sources (registered archives,
+  // the host callback, the parent view, the URL schemes); false when none takes it. The data may
+  // come at once or later, from another thread: the request's completion signal tells.
+  virtual bool request(html::request* rq) = 0;
+  // The requester's own delivery of a finished request (notices and HTML data).
+  virtual void request_delivered(element* requester, html::request* rq) = 0;
+  // Every request of the document has come: the view posts "complete" and "load" with the URL.
+  virtual void document_complete(element* doc, const tool::string& url) = 0;
+  // "%s-%s" of the system locale's language and country, as en-US.
+  virtual tool::ustring default_language() = 0;
+  virtual tool::ustring window_theme() = 0;
+  virtual const media_variables& media_vars() = 0;
+  // The view's own debug setting, or the engine-wide default when it has none.
+  virtual bool debug_mode() = 0;
+  virtual mswin::application* application() = 0;
+  // The style of a root element without parent.
+  virtual style* default_style() = 0;
+
+  // ---- element bookkeeping --------------------------------------------------------------------
+  // Repaints the element's area.
+  virtual void refresh(element* el) = 0;
+  virtual element* hover_element() = 0;
+  virtual void set_hover_element(element* el) = 0;
+  virtual element* focus_element() = 0;
+  // Moves the focus without a reason or flags.
+  virtual void set_focus(element* el) = 0;
+  virtual element* captured_element() = 0;
+  // Clears the captured element and the capture flag.
+  virtual void release_capture() = 0;
+  // True while an update scope is open: changes gather there instead of being posted one by one.
+  virtual bool has_update_scope() = 0;
+  // Before an element leaves the tree or its view: the view closes the popups the element shows
+  // or owns (always when asked to), drops its out-of-flow context and moves hover off it.
+  virtual void release_element(element* el, bool close_popups) = 0;
+  // Around an element's unbinding: the view stops the element's animations and forgets its
+  // references to it.
+  virtual void element_unbinding(element* el) = 0;
+  virtual void element_unbound(element* el) = 0;
+
+  // ---- parsing ----
+  // A parse has built the document.
+  virtual void document_parsed(element* document) = 0;
+  // Reads a resource for an INCLUDE at once; false when it cannot be had.
+  virtual bool load_include(const tool::string& url, tool::array<uint8_t>& data) = 0;
+  // Whether an INCLUDE's media text (a list of style expressions) holds for the view; text that
+  // does not compile holds.
+  virtual bool include_media_matches(tool::wchars media, const tool::string& source_url, int32_t line) = 0;
+};
+
+// An element's declared interest in events; the view's event dispatch keeps them.
+class subscription : public tool::resource {};
+
+}  // namespace html

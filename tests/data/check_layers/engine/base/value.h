@@ -1,0 +1,3 @@
+// Base value: plants an upward include.
+#pragma once
+#include "dom/node.h"

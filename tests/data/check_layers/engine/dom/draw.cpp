@@ -1,0 +1,2 @@
+#include "dom/node.h"
+#include <cairo.h>

@@ -1,0 +1,2 @@
+// A port that does not say which folder implements it.
+#pragma once

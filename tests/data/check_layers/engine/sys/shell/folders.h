@@ -1,0 +1,2 @@
+// Shell folders.
+#pragma once

@@ -1,0 +1,89 @@
+#include "support/dom_fakes.h"
+#include <gtest/gtest.h>
+#include "dom/attribute_names.h"
+#include "dom/name_tables.h"
+#include "dom/ports/request.h"
+#include "dom/text.h"
+
+namespace dom_test {
+
+namespace {
+
+int default_builds = 0;
+
+class fake_bag : public html::doc_style_bag {
+ public:
+  void clear() override {}
+  void drop_render_handles() override {}
+};
+
+class fake_services : public html::style_services {
+ public:
+  fake_services() : null_(new fake_style(html::UNDEFINED_VALUE)) {}
+  html::style* null_style() override { return null_; }
+  void build_tag_defaults() override { ++default_builds; }
+  void resolve_style(html::element* el, html::view* v, bool) override {
+    if (resolve_hook) resolve_hook(el, v);
+  }
+  tool::handle<html::doc_style_bag> make_style_bag() override { return new fake_bag(); }
+
+ private:
+  tool::handle<html::style> null_;
+};
+
+// The name tables are filled before any test interns a symbol, as the application does at start.
+class dom_environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static fake_services services;
+    html::install_style_services(&services);
+    html::build_name_tables(true);
+  }
+};
+
+const auto* environment = ::testing::AddGlobalTestEnvironment(new dom_environment);
+
+}  // namespace
+
+std::function<void(html::element*, html::view*)> resolve_hook;
+
+bool fake_view::request(html::request* rq) {
+  calls.push_back({"request", nullptr, 0});
+  if (request_mode == refuse) return false;
+  if (request_mode == answer_now) rq->complete(true);
+  return true;
+}
+
+html::style* test_null_style() { return html::null_style(); }
+int tag_default_builds() { return default_builds; }
+
+tool::handle<html::element> make(uint32_t tag, const char16_t* id) {
+  tool::handle<html::element> e(new html::element(tag));
+  if (id) e->attributes.set(html::ATTR_ID, tool::ustring(id));
+  return e;
+}
+
+tool::handle<html::element> make_with_display(uint32_t tag, int32_t display) {
+  tool::handle<html::element> e(new html::element(tag));
+  e->used_style = new fake_style(display);
+  return e;
+}
+
+html::node* add_text(html::element* parent, const char16_t* chars) {
+  tool::handle<html::node> t(new html::text(tool::wchars(chars)));
+  parent->append_child(t, nullptr);
+  return t;
+}
+
+html::node* add_comment(html::element* parent, const char16_t* chars) {
+  tool::handle<html::node> c(new html::comment(tool::wchars(chars)));
+  parent->append_child(c, nullptr);
+  return c;
+}
+
+html::element* add(html::element* parent, tool::handle<html::element> child) {
+  parent->append_child(child, nullptr);
+  return child;
+}
+
+}  // namespace dom_test
