@@ -91,6 +91,14 @@ chars local_dir(chars path) {
   return slash < 0 ? chars() : path.sub(0, size_t(slash) + 1);
 }
 
+// Cuts "#fragment" off the text, keeping the fragment without its '#'.
+void split_fragment(chars& text, string& fragment) {
+  int h = text.index_of('#');
+  if (h < 0) return;
+  fragment = text.sub(size_t(h) + 1);
+  text = text.sub(0, size_t(h));
+}
+
 }  // namespace
 
 url::url(const char* text) {
@@ -130,11 +138,7 @@ bool url::parse_url(chars text) {
   if (run > 0 && s[run] == ':') {
     if (run == 1) {  // a drive letter: the whole text is a local path
       protocol = "file";
-      int h = s.index_of('#');
-      if (h >= 0) {
-        hash = s.sub(size_t(h) + 1);
-        s = s.sub(0, size_t(h));
-      }
+      split_fragment(s, hash);
       path = s;
       return true;
     }
@@ -164,11 +168,7 @@ bool url::parse_url(chars text) {
       } else {
         s = rest.sub(1);
       }
-      int h = s.index_of('#');
-      if (h >= 0) {
-        hash = s.sub(size_t(h) + 1);
-        s = s.sub(0, size_t(h));
-      }
+      split_fragment(s, hash);
       path = s;
       return true;
     }

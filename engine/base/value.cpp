@@ -2,6 +2,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include "base/asset.h"
 #include "base/number_read.h"
 #include "base/utf.h"
@@ -312,49 +313,41 @@ bool value::get_bool(bool def) const {
   }
 }
 
-int32_t value::get_int(int32_t def) const {
+template <typename N>
+N value::number(N def) const {
+  constexpr bool integer = std::is_integral_v<N>;
   switch (tag_) {
     case t_bool:
     case t_int:
       return int32_t(uint32_t(bits_));
     case t_float:
-      return truncate_i32(bits_double(bits_));
+      if constexpr (integer) return truncate_i32(bits_double(bits_));
+      else return bits_double(bits_);
+    case t_duration:
+    case t_angle:
+      if constexpr (integer) return def;
+      else return bits_double(bits_);
     case t_string: {
       wchars text = str_();
-      int32_t n = 0;
-      return to_int(text, n, 0) ? n : 0;
+      N n = 0;
+      if constexpr (integer) return to_int(text, n, 0) ? n : 0;
+      else return to_double(text, n) ? n : 0;
     }
     case t_length:
-      return is_numeric_length_unit(unit_) ? thousandths() / 1000 : 0;
+      return is_numeric_length_unit(unit_) ? N(thousandths()) / 1000 : 0;
     case t_color:
-      return int32_t(uint32_t(bits_));
+      if constexpr (integer) return int32_t(uint32_t(bits_));
+      else return def;
     case t_enum:
-      return int32_t(unit_);
+      if constexpr (integer) return int32_t(unit_);
+      else return def;
     default:
       return def;
   }
 }
 
-double value::get_double(double def) const {
-  switch (tag_) {
-    case t_bool:
-    case t_int:
-      return int32_t(uint32_t(bits_));
-    case t_float:
-    case t_duration:
-    case t_angle:
-      return bits_double(bits_);
-    case t_string: {
-      wchars text = str_();
-      double d = 0;
-      return to_double(text, d) ? d : 0;
-    }
-    case t_length:
-      return is_numeric_length_unit(unit_) ? thousandths() / 1000.0 : 0;
-    default:
-      return def;
-  }
-}
+int32_t value::get_int(int32_t def) const { return number<int32_t>(def); }
+double value::get_double(double def) const { return number<double>(def); }
 
 // ---- items ----
 

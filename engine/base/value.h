@@ -274,6 +274,9 @@ class value {
   uint32_t hash() const;
 
  private:
+  // The one reading of a value as a number behind get_int (N = int32_t) and get_double.
+  template <typename N>
+  N number(N def) const;
   void set_bits(value_type t, uint32_t unit, uint64_t bits) {
     tag_ = t;
     unit_ = unit;

@@ -71,12 +71,11 @@ eval_compiler::~eval_compiler() {
 }
 
 void eval_compiler::fail(int32_t code, const char* format, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, format);
-  format_engine(buffer, 1024, format, args);
+  string message = error_message(format, args);
   va_end(args);
-  throw parse_error(code, string(buffer), line_ + 1);
+  throw parse_error(code, message, line_ + 1);
 }
 
 void eval_compiler::fail_unexpected(uint32_t t) {

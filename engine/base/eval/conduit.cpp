@@ -1,6 +1,13 @@
 #include "base/eval/conduit.h"
+#include "base/format.h"
 
 namespace tool::eval {
+
+string error_message(const char* format, va_list args) {
+  char buffer[1024];
+  format_engine(buffer, 1024, format, args);
+  return string(buffer);
+}
 
 uint32_t conduit::add_constant(const value& v) {
   critical_section::guard g(lock_);

@@ -1,5 +1,6 @@
 // The compiled unit of the style-sheet expression language and the errors of compiling and running it.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 #include "base/array.h"
 #include "base/error.h"
@@ -10,6 +11,10 @@
 #include "base/value.h"
 
 namespace tool::eval {
+
+// The message of a compile or run-time error, formatted by the engine's printf; at most 1,022
+// characters are kept.
+string error_message(const char* format, va_list args);
 
 // Compile error; the line is 1-based, the source is left empty by the compiler.
 struct parse_error : error {

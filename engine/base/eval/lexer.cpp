@@ -11,6 +11,9 @@ bool is_digit(char16_t c) { return c >= '0' && c <= '9'; }
 bool is_letter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_name_char(char16_t c) { return is_letter(c) || is_digit(c) || c == '$' || c == '-' || c == '_'; }
 
+// What the character after a backslash stands for: \n, \r and \t, or the character itself.
+char16_t unescape(char16_t c) { return c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c; }
+
 struct keyword {
   const char16_t* text;
   uint32_t token;
@@ -73,12 +76,7 @@ void eval_compiler::read_quoted(char16_t terminator) {
   while (!at_end()) {
     char16_t c = *cur_++;
     if (c == terminator) return;
-    if (c == '\\' && !at_end()) {
-      c = *cur_++;
-      if (c == 'n') c = '\n';
-      else if (c == 'r') c = '\r';
-      else if (c == 't') c = '\t';
-    }
+    if (c == '\\' && !at_end()) c = unescape(*cur_++);
     if (c == '\n') ++line_;
     token_text_.push(c);
   }
@@ -99,12 +97,7 @@ void eval_compiler::read_raw_text() {
       ++nesting;
     }
     ++cur_;
-    if (c == '\\' && !at_end()) {
-      c = *cur_++;
-      if (c == 'n') c = '\n';
-      else if (c == 'r') c = '\r';
-      else if (c == 't') c = '\t';
-    }
+    if (c == '\\' && !at_end()) c = unescape(*cur_++);
     if (c == '\n') ++line_;
     token_text_.push(c);
   }

@@ -71,12 +71,11 @@ bool vm::is_true(const value& v) {
 }
 
 void vm::fail(int32_t code, const char* format, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, format);
-  format_engine(buffer, 1024, format, args);
+  string message = error_message(format, args);
   va_end(args);
-  throw eval_runtime_error(code, string(buffer), conduit_->source, line_ + 1);
+  throw eval_runtime_error(code, message, conduit_->source, line_ + 1);
 }
 
 void vm::fail_named(int32_t code, const char* format, uint32_t name_id) {
