@@ -1,7 +1,8 @@
 // Failure injection: tests tell the layer to fail a named call, so the callers' fallback paths run.
 //
 // Calls that consult it (by their Windows name): MultiByteToWideChar, WideCharToMultiByte, GetCPInfo,
-// TlsAlloc, CoCreateGuid, CreateFileW, CreateFileMappingW, MapViewOfFile, GetFinalPathNameByHandleW.
+// TlsAlloc, CoCreateGuid, CreateFileW, CreateFileMappingW, MapViewOfFile, GetFinalPathNameByHandleW,
+// CreateDIBSection.
 // An injected failure returns the call's failure value with the given last error.
 #pragma once
 

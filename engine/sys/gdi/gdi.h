@@ -1,0 +1,134 @@
+// GDI as far as the engine exchanges pixels with it: DIB sections, bitmaps, memory device contexts,
+// icons and cursors built from a colour and a mask bitmap, and the screen's device capabilities.
+// Everything lives in memory; the structures have the exact Windows byte layouts, since DIB headers
+// leave the engine (clipboard, cursors).
+#pragma once
+
+#include "sys/wintypes.h"
+
+struct HGDIOBJ__;
+typedef HGDIOBJ__* HGDIOBJ;
+typedef HGDIOBJ HBITMAP;
+struct HDC__;
+typedef HDC__* HDC;
+struct HICON__;
+typedef HICON__* HICON;
+typedef HICON HCURSOR;
+
+inline constexpr DWORD BI_RGB = 0;
+inline constexpr DWORD BI_BITFIELDS = 3;
+inline constexpr UINT DIB_RGB_COLORS = 0;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+
+#pragma pack(push, 2)
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;  // negative: rows run top-down
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+struct RGBQUAD {
+  BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+
+struct CIEXYZ {
+  LONG ciexyzX, ciexyzY, ciexyzZ;
+};
+struct CIEXYZTRIPLE {
+  CIEXYZ ciexyzRed, ciexyzGreen, ciexyzBlue;
+};
+
+struct BITMAPV5HEADER {
+  DWORD bV5Size;
+  LONG bV5Width;
+  LONG bV5Height;
+  WORD bV5Planes;
+  WORD bV5BitCount;
+  DWORD bV5Compression;
+  DWORD bV5SizeImage;
+  LONG bV5XPelsPerMeter;
+  LONG bV5YPelsPerMeter;
+  DWORD bV5ClrUsed;
+  DWORD bV5ClrImportant;
+  DWORD bV5RedMask;
+  DWORD bV5GreenMask;
+  DWORD bV5BlueMask;
+  DWORD bV5AlphaMask;
+  DWORD bV5CSType;
+  CIEXYZTRIPLE bV5Endpoints;
+  DWORD bV5GammaRed;
+  DWORD bV5GammaGreen;
+  DWORD bV5GammaBlue;
+  DWORD bV5Intent;
+  DWORD bV5ProfileData;
+  DWORD bV5ProfileSize;
+  DWORD bV5Reserved;
+};
+static_assert(sizeof(BITMAPV5HEADER) == 124);
+
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+};
+
+struct ICONINFO {
+  BOOL fIcon;  // FALSE: a cursor with the hot spot below
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+};
+
+// A DIB section over the header's format (1, 24 or 32 bits per pixel, uncompressed or bit fields;
+// the header may be a BITMAPINFOHEADER or a BITMAPV5HEADER). *bits receives the zeroed pixels.
+// Fails (null) for other formats, empty or unaddressable sizes. Consults sys::fail_next.
+HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                DWORD offset);
+// A device-dependent bitmap; 1 bit per pixel (monochrome masks) or 32. Rows are WORD aligned.
+HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, const void* bits);
+BOOL WINAPI DeleteObject(HGDIOBJ object);
+// Fills a BITMAP record; answers the bytes written, 0 for an unknown object or a short buffer.
+int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID out);
+// Copies rows of a 32-bit bitmap into 32-bit bits described by the header (top-down when the
+// height is negative). Answers the number of rows copied.
+int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
+
+HDC WINAPI GetDC(HWND window);
+int WINAPI ReleaseDC(HWND window, HDC dc);
+HDC WINAPI CreateCompatibleDC(HDC dc);
+BOOL WINAPI DeleteDC(HDC dc);
+HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
+int WINAPI GetDeviceCaps(HDC dc, int index);
+
+// The icon or cursor keeps copies of both bitmaps; the caller still owns the ones it passed.
+HICON WINAPI CreateIconIndirect(ICONINFO* info);
+// Gives new copies of the colour and mask bitmaps, which the caller deletes.
+BOOL WINAPI GetIconInfo(HICON icon, ICONINFO* info);
+BOOL WINAPI DestroyIcon(HICON icon);
+BOOL WINAPI DestroyCursor(HCURSOR cursor);
+
+namespace sys {
+// Live GDI objects (bitmaps, device contexts, icons): tests check that callers delete what they make.
+int gdi_object_count();
+}  // namespace sys

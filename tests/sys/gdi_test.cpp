@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include "sys/fail.h"
+#include "sys/gdi/gdi.h"
+#include "sys/user/dpi.h"
+
+namespace {
+
+BITMAPINFO header32(LONG w, LONG h) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+TEST(Gdi, HeaderLayoutsAreWindows) {
+  EXPECT_EQ(sizeof(BITMAPINFOHEADER), 40u);
+  EXPECT_EQ(sizeof(BITMAPV5HEADER), 124u);
+  EXPECT_EQ(offsetof(BITMAPINFOHEADER, biCompression), 16u);
+  EXPECT_EQ(offsetof(BITMAPV5HEADER, bV5RedMask), 40u);
+  EXPECT_EQ(offsetof(BITMAPV5HEADER, bV5CSType), 56u);
+}
+
+TEST(Gdi, DibSectionHasZeroedBitsAndReportsItself) {
+  int before = sys::gdi_object_count();
+  BITMAPINFO info = header32(3, -2);
+  void* bits = nullptr;
+  HBITMAP h = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(bits, nullptr);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(static_cast<uint8_t*>(bits)[i], 0);
+  BITMAP bm{};
+  EXPECT_EQ(GetObjectW(h, sizeof bm, &bm), int(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 3);
+  EXPECT_EQ(bm.bmHeight, 2);
+  EXPECT_EQ(bm.bmWidthBytes, 12);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  EXPECT_EQ(bm.bmBits, bits);
+  EXPECT_EQ(GetObjectW(h, 4, &bm), 0);
+  EXPECT_TRUE(DeleteObject(h));
+  EXPECT_FALSE(DeleteObject(h));  // a stale handle is refused, not freed twice
+  EXPECT_EQ(sys::gdi_object_count(), before);
+}
+
+TEST(Gdi, BadAndHugeRequestsFail) {
+  void* bits = reinterpret_cast<void*>(1);
+  BITMAPINFO zero = header32(0, 5);
+  EXPECT_EQ(CreateDIBSection(nullptr, &zero, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(bits, nullptr);
+  BITMAPINFO huge = header32(1 << 20, 1 << 20);
+  EXPECT_EQ(CreateDIBSection(nullptr, &huge, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  BITMAPINFO odd = header32(2, 2);
+  odd.bmiHeader.biBitCount = 7;
+  EXPECT_EQ(CreateDIBSection(nullptr, &odd, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  BITMAPINFO minimum = header32(2, INT32_MIN);
+  EXPECT_EQ(CreateDIBSection(nullptr, &minimum, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(CreateBitmap(-1, 5, 1, 1, nullptr), nullptr);
+}
+
+TEST(Gdi, InjectedFailure) {
+  sys::fail_next("CreateDIBSection", 8);
+  BITMAPINFO info = header32(1, 1);
+  void* bits = nullptr;
+  EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  HBITMAP h = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  EXPECT_NE(h, nullptr);
+  DeleteObject(h);
+  sys::fail_clear();
+}
+
+TEST(Gdi, GetDIBitsReadsRowsInEitherOrder) {
+  BITMAPINFO info = header32(1, -2);  // top-down: row 0 first
+  void* bits = nullptr;
+  HBITMAP h = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  uint32_t* px = static_cast<uint32_t*>(bits);
+  px[0] = 0x11111111u;
+  px[1] = 0x22222222u;
+  HDC dc = CreateCompatibleDC(nullptr);
+  uint32_t out[2] = {};
+  BITMAPINFO top_down = header32(1, -2);
+  EXPECT_EQ(GetDIBits(dc, h, 0, 2, out, &top_down, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(out[0], 0x11111111u);
+  BITMAPINFO bottom_up = header32(1, 2);
+  EXPECT_EQ(GetDIBits(dc, h, 0, 2, out, &bottom_up, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(out[0], 0x22222222u);
+  EXPECT_EQ(GetDIBits(nullptr, h, 0, 2, out, &bottom_up, DIB_RGB_COLORS), 0);
+  DeleteDC(dc);
+  DeleteObject(h);
+}
+
+TEST(Gdi, ScreenResolutionComesFromTheSystemDpi) {
+  HDC dc = GetDC(nullptr);
+  for (UINT dpi : {96u, 120u, 144u, 192u}) {
+    sys::set_system_dpi(dpi);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), int(dpi));
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), int(dpi));
+  }
+  sys::set_system_dpi(96);
+  EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
+}
+
+TEST(Gdi, IconsKeepCopiesOfTheirBitmaps) {
+  int before = sys::gdi_object_count();
+  HBITMAP mask = CreateBitmap(2, 2, 1, 1, nullptr);
+  HBITMAP color = CreateBitmap(2, 2, 1, 32, nullptr);
+  ICONINFO info{0, 1, 1, mask, color};
+  HICON icon = CreateIconIndirect(&info);
+  ASSERT_NE(icon, nullptr);
+  DeleteObject(mask);
+  DeleteObject(color);
+  ICONINFO back{};
+  ASSERT_TRUE(GetIconInfo(icon, &back));
+  EXPECT_EQ(back.xHotspot, 1u);
+  BITMAP bm{};
+  EXPECT_TRUE(GetObjectW(back.hbmMask, sizeof bm, &bm));
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  DeleteObject(back.hbmMask);
+  DeleteObject(back.hbmColor);
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_FALSE(DestroyIcon(icon));
+  EXPECT_EQ(sys::gdi_object_count(), before);
+  ICONINFO no_mask{0, 0, 0, nullptr, nullptr};
+  EXPECT_EQ(CreateIconIndirect(&no_mask), nullptr);
+}
+
+}  // namespace
