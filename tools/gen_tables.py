@@ -105,7 +105,7 @@ def keywords():
                 raise DataError(f"tools/tables/keywords.txt:{number}: table NAME PROPERTY expected")
             tables.append((fields[1], fields[2], []))
         else:
-            if not tables or len(fields) != 2 or not fields[0].isdigit():
+            if not tables or len(fields) != 2 or not fields[0].lstrip("-").isdigit():
                 raise DataError(f"tools/tables/keywords.txt:{number}: CODE TEXT expected inside a table")
             tables[-1][2].append((int(fields[0]), fields[1]))
     text = header("keywords.txt")

@@ -57,13 +57,16 @@ enum class string_kind : uint32_t {
   plain_narrow = 0xFFFF,  // plain text converted from narrow text
 };
 
-// Unit word of a length value; the payload holds thousandths of the unit.
-enum class length_unit : uint32_t {
+// Unit word of a length value (and the unit code of a style length); the payload holds
+// thousandths of the unit unless noted. Unscoped so that the codes read as plain unit words.
+enum length_unit : uint32_t {
+  undefined = 0,
   em = 1,
   ex = 2,
   percent = 3,
-  flex = 4,  // written "*"
-  keyword = 6,  // the payload is a length_keyword code
+  flex = 4,       // written "*"; "*" alone is 1000
+  font_step = 5,  // -1 "smaller", +1 "larger": an integer, not thousandths
+  keyword = 6,    // the payload is a length_keyword code
   px = 7,
   in = 8,
   cm = 9,
@@ -71,7 +74,8 @@ enum class length_unit : uint32_t {
   pt = 11,
   pc = 12,
   dip = 13,
-  number = 14,  // a bare number, only valid as 0
+  number = 14,      // "#": a plain number
+  expression = 15,  // a style length's payload is a counted expression object
   width_percent = 16,
   height_percent = 17,
   vw = 18,

@@ -5,6 +5,7 @@
 #include "graphics/image/dib32.h"
 #include "graphics/image/filter.h"
 #include "graphics/image/pixels.h"
+#include "sys/fail.h"
 #include "support/recording_graphics.h"
 
 using namespace gool;
@@ -174,6 +175,18 @@ TEST_F(Bitmaps, FromADibPremultipliesWithAlphaElseMakesOpaque) {
   EXPECT_EQ(with->view().at(1, 0).value(), 0u);
   tool::handle<bitmap> without = new bitmap(*dib, false);
   EXPECT_EQ(without->view().at(1, 0).value(), argb(30, 20, 10, 255).value());
+}
+
+TEST_F(Bitmaps, ADibSectionThatCannotBeMadeGivesNoPixels) {
+  sys::fail_next("CreateDIBSection", 8);
+  tool::handle<dib32> dib = new dib32(gool::size(4, 4));
+  sys::fail_clear();
+  EXPECT_FALSE(dib->is_valid());
+  EXPECT_EQ(dib->width(), 0);
+  tool::handle<bitmap> b = new bitmap(*dib, true);
+  EXPECT_FALSE(b->is_valid());
+  tool::handle<dib32> huge = new dib32(gool::size(1 << 20, 1 << 20));
+  EXPECT_FALSE(huge->is_valid());
 }
 
 TEST_F(Bitmaps, FromAnHbitmapThroughGetDIBits) {

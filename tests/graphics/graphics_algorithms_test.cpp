@@ -219,3 +219,19 @@ TEST_F(Surface, FinalisingClosesLayersAndDropsRegistrations) {
 }
 
 }  // namespace
+
+#include "graphics/layer.h"
+
+namespace {
+
+TEST(Layer, KeepsALayerOpenForItsScope) {
+  tool::handle<recording_graphics> g = new recording_graphics();
+  {
+    tool::handle<layer> l = new layer(g, rect(1, 2, 3, 4), 128, [](filter_graph_builder*) { return true; });
+    EXPECT_EQ(g->current_layer(), g.ptr());
+  }
+  EXPECT_EQ(g->log, (call_log{"push_layer_rect(1,2,3,4,128,filter)", "pop_layer"}));
+  EXPECT_EQ(g->current_layer(), nullptr);
+}
+
+}  // namespace

@@ -4,6 +4,13 @@
 
 namespace html {
 
+int32_t saturate_i32(double n) {
+  if (std::isnan(n)) return 0;
+  if (n >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  if (n <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(n);
+}
+
 void length_triple::take(length_part& dst, const length_part& src) {
   dst = src;
   if (tool::resource* e = src.expr()) e->add_ref();
@@ -76,13 +83,14 @@ length_triple length_triple::make(double number, uint32_t unit) {
   length_triple r;
   r.value_.unit = unit;
   double n = (unit == tool::font_step || unit == tool::keyword) ? std::trunc(number) : std::round(number * 1000.0);
-  // Out-of-range numbers saturate with their sign; NaN is 0.
-  int32_t v;
-  if (std::isnan(n)) v = 0;
-  else if (n >= static_cast<double>(std::numeric_limits<int32_t>::max())) v = std::numeric_limits<int32_t>::max();
-  else if (n <= static_cast<double>(std::numeric_limits<int32_t>::min())) v = std::numeric_limits<int32_t>::min();
-  else v = static_cast<int32_t>(n);
-  r.value_.payload = static_cast<uint32_t>(v);
+  r.value_.payload = static_cast<uint32_t>(saturate_i32(n));
+  return r;
+}
+
+length_triple length_triple::of(uint32_t unit, int32_t stored) {
+  length_triple r;
+  r.value_.unit = unit;
+  r.value_.payload = static_cast<uint32_t>(stored);
   return r;
 }
 

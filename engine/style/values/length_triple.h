@@ -4,41 +4,12 @@
 #pragma once
 #include <cstdint>
 #include "base/resource.h"
-
-namespace tool {
-
-// Unit codes of a length. The number is in thousandths of the unit unless noted.
-enum length_unit : uint32_t {
-  undefined = 0,
-  em = 1,
-  ex = 2,
-  percent = 3,
-  flex = 4,            // "*": flex weight ("*" alone is 1000)
-  font_step = 5,       // -1 "smaller", +1 "larger": an integer, not thousandths
-  keyword = 6,         // a length keyword code: an integer, not thousandths
-  px = 7,
-  in = 8,
-  cm = 9,
-  mm = 10,
-  pt = 11,
-  pc = 12,
-  dip = 13,
-  number = 14,         // "#": a plain number
-  expression = 15,     // payload is a counted expression object
-  width_percent = 16,
-  height_percent = 17,
-  vw = 18,
-  vh = 19,
-  vmin = 20,
-  vmax = 21,
-  rem = 22,
-  ppx = 23,
-  ch = 24,
-};
-
-}  // namespace tool
+#include "base/value.h"  // tool::length_unit
 
 namespace html {
+
+// A number in the 32-bit range: out-of-range numbers saturate with their sign, NaN is 0.
+int32_t saturate_i32(double n);
 
 // One part of a length: its unit and its 8-byte payload.
 struct length_part {
@@ -85,6 +56,8 @@ class length_triple {
   // Replaces the slot by a plain length: units 5 and 6 store the number truncated to an integer,
   // every other unit round(number × 1000) with halves away from zero.
   static length_triple make(double number, uint32_t unit);
+  // The slot holding the number as it is stored (thousandths or an integer code).
+  static length_triple of(uint32_t unit, int32_t stored);
   // The slot holding the given expression object (one reference taken).
   static length_triple make_expression(tool::resource* expr);
 
