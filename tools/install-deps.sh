@@ -8,7 +8,7 @@ packages=(
   # The layering checker (tools/check_layers.py, run by the tests).
   python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  # ICU: only the generator of the Unicode tables (tools/) builds against it.
+  # ICU: the platform layer's locale family, and the generator of the Unicode tables (tools/).
   libicu-dev
   # Peers that tests and benchmarks compare with: liblzf (block format), OpenSSL (MD5 speed),
   # libxml2 (HTML scanning speed), gumbo (HTML parsing speed), RapidJSON (header-only, JSON speed).

@@ -1,6 +1,7 @@
 #include "base/string.h"
 #include <cctype>
 #include "base/char_table.h"
+#include "base/locale.h"
 #include "sys/windows.h"
 
 namespace tool {
@@ -69,7 +70,7 @@ int compare_ci(wchars a, wchars b) {
 
 int compare_on_ignore_case(const char* text) {
   if (!text) text = "";
-  int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text, -1, "on", -1);
+  int r = CompareStringA(locale::lcid_of(wchars()), NORM_IGNORECASE, text, -1, "on", -1);
   return r == 0 ? -1 : r - CSTR_EQUAL;
 }
 

@@ -3,7 +3,10 @@
 #include "sys/kernel/file.h"
 #include "sys/kernel/sysinfo.h"
 #include "sys/kernel/version.h"
+#include "sys/nls/locale.h"
+#include "sys/nls/mlang.h"
 #include "sys/shell/folders.h"
+#include "sys/spell/spell_checker_factory.h"
 
 namespace sys {
 namespace {
@@ -20,8 +23,16 @@ std::vector<exported_function> exported_functions() {
   return {
       {u"kernel32.dll", "GetFinalPathNameByHandleW", as_farproc(&GetFinalPathNameByHandleW)},
       {u"kernel32.dll", "GetComputerNameExW", as_farproc(&GetComputerNameExW)},
+      {u"kernel32.dll", "LocaleNameToLCID", as_farproc(&LocaleNameToLCID)},
       {u"ntdll.dll", "RtlGetVersion", as_farproc(&RtlGetVersion)},
       {u"shell32.dll", "SHGetKnownFolderPath", as_farproc(&SHGetKnownFolderPath)},
+  };
+}
+
+std::vector<exported_class> exported_classes() {
+  return {
+      {CLSID_CMultiLanguage, &nls::create_multi_language},
+      {CLSID_SpellCheckerFactory, &spell::create_spell_checker_factory},
   };
 }
 

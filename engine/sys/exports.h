@@ -1,5 +1,5 @@
 // The layer's functions that callers bind at run time rather than import, each under the Windows
-// library that exports it. The module table of sys/kernel lists them; the table is kept here, above
+// library that exports it, and the COM classes it implements. The module table of sys/kernel lists them; the table is kept here, above
 // the families, so the kernel does not include the families whose functions it lists.
 #pragma once
 #include <vector>
@@ -15,5 +15,14 @@ struct exported_function {
 };
 
 std::vector<exported_function> exported_functions();
+
+// The COM classes the layer implements, which CoCreateInstance (sys/ole) makes.
+struct exported_class {
+  GUID clsid;
+  // Makes a new object and asks it for the interface.
+  HRESULT (*make)(const GUID& iid, void** object);
+};
+
+std::vector<exported_class> exported_classes();
 
 }  // namespace sys

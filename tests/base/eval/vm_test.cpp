@@ -131,6 +131,9 @@ TEST_F(EvalVm, ExpressionValues) {
       {u"\"ABC\".toLower()", value(u"abc")},
       {u"\"b\".compare(\"a\")", value(1)},
       {u"\"a\".compare(\"A\", true)", value(0)},
+      // collation order, not code points: é sorts beside e, before f
+      {u"\"\u00e9\".compare(\"f\")", value(-1)},
+      {u"\"\u00c9T\u00c9\".compare(\"\u00e9t\u00e9\", true)", value(0)},
       {u"\"a.png\".toUrl()", value::make_string(wchars(u"a.png"), string_kind::url)},
       // host variables, members and calls
       {u"width > 100", value(true)},

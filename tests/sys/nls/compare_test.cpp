@@ -28,8 +28,8 @@ TEST(CompareStringW, OrdersAndFoldsCase) {
       {u"ABC", -1, u"abd", -1, NORM_IGNORECASE, CSTR_LESS_THAN},
       {u"\u00C9T\u00C9", -1, u"\u00E9t\u00E9", -1, NORM_IGNORECASE, CSTR_EQUAL},
       {u"\u0178", -1, u"\u00FF", -1, LINGUISTIC_IGNORECASE, CSTR_EQUAL},
-      {u"\u00D7", -1, u"\u00F7", -1, NORM_IGNORECASE, CSTR_LESS_THAN},  // × and ÷ are not a case pair
-      // Code point order, not UTF-16 unit order: U+FF61 sorts before a supplementary character.
+      {u"\u00D7", -1, u"\u00F7", -1, NORM_IGNORECASE, CSTR_GREATER_THAN},  // not a case pair; ÷ collates first
+      // Punctuation collates before symbols, whatever their UTF-16 units.
       {u"\uFF61", -1, u"\U0001F600", -1, 0, CSTR_LESS_THAN},
   };
   for (const auto& c : cases) {
@@ -66,6 +66,41 @@ TEST(CompareString, RejectsBadArguments) {
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(0, CompareStringA(LOCALE_USER_DEFAULT, 0, "a", -1, nullptr, -1));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(CompareStringEx, FollowsTheLocaleAndFlags) {
+  const struct {
+    const char16_t* locale;
+    const char16_t* a;
+    const char16_t* b;
+    DWORD flags;
+    int expected;
+  } cases[] = {
+      // Collation, not code points: accented letters sit beside their base letters.
+      {u"en-US", u"\u00E9cole", u"ezra", 0, CSTR_LESS_THAN},
+      {u"en-US", u"abc", u"ABC", 0, CSTR_LESS_THAN},
+      {u"de-DE", u"\u00E4", u"z", 0, CSTR_LESS_THAN},
+      {u"sv-SE", u"\u00E4", u"z", 0, CSTR_GREATER_THAN},  // Swedish puts ä after z
+      {u"tr-TR", u"I", u"\u0131", NORM_IGNORECASE, CSTR_EQUAL},  // dotless i is I's lower case in Turkish
+      {u"en-US", u"\u00C9T\u00C9", u"ete", NORM_IGNORENONSPACE, CSTR_GREATER_THAN},
+      {u"en-US", u"\u00C9T\u00C9", u"ete", NORM_IGNORENONSPACE | NORM_IGNORECASE, CSTR_EQUAL},
+      {u"en-US", u"r\u00E9sum\u00E9", u"resume", LINGUISTIC_IGNOREDIACRITIC, CSTR_EQUAL},
+      {u"en-US", u"a10", u"a9", 0, CSTR_LESS_THAN},
+      {u"en-US", u"a10", u"a9", SORT_DIGITSASNUMBERS, CSTR_GREATER_THAN},
+      {u"en-US", u"co-op", u"coop", NORM_IGNORESYMBOLS, CSTR_EQUAL},
+      {u"ja-JP", u"\uFF21", u"A", NORM_IGNOREWIDTH, CSTR_EQUAL},
+      {u"ja-JP", u"\u30AB", u"\u304B", NORM_IGNOREKANATYPE, CSTR_EQUAL},
+      {u"", u"a", u"B", 0, CSTR_LESS_THAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(CompareStringEx(c.locale, c.flags, c.a, -1, c.b, -1, nullptr, nullptr, 0), c.expected);
+  }
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(CompareStringEx(u"xx-XX", 0, u"a", -1, u"a", -1, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(CompareStringW(LOCALE_NEUTRAL, 0, u"a", -1, u"a", -1), 0);
+  EXPECT_EQ(CompareStringW(0x041D, 0, u"\u00E4", -1, u"z", -1), CSTR_GREATER_THAN);
 }
 
 }  // namespace

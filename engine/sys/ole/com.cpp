@@ -1,0 +1,56 @@
+#include "sys/ole/com.h"
+
+#include <mutex>
+#include <vector>
+
+#include "sys/exports.h"
+
+namespace {
+
+using com_class = sys::exported_class;
+
+std::mutex g_mutex;
+std::vector<com_class>& classes() {
+  static auto* table = new std::vector<com_class>(sys::exported_classes());
+  return *table;
+}
+
+thread_local int t_init_count = 0;
+
+}  // namespace
+
+HRESULT WINAPI CoInitializeEx(LPVOID, DWORD) { return t_init_count++ == 0 ? S_OK : S_FALSE; }
+HRESULT WINAPI CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+void WINAPI CoUninitialize() {
+  if (t_init_count > 0) --t_init_count;
+}
+
+HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  HRESULT (*make)(const GUID&, void**) = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const com_class& c : classes())
+      if (c.clsid == clsid) make = c.make;
+  }
+  return make ? make(iid, object) : REGDB_E_CLASSNOTREG;
+}
+
+namespace sys {
+
+void remove_com_class(const CLSID& clsid) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto& table = classes();
+  for (auto it = table.begin(); it != table.end();)
+    it = it->clsid == clsid ? table.erase(it) : it + 1;
+}
+
+void restore_com_classes() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  classes() = sys::exported_classes();
+}
+
+}  // namespace sys
