@@ -14,15 +14,16 @@ using html::css_tokenizer;
 // functions, variables, comments and media blocks.
 const std::u16string& sample_sheet() {
   static const std::u16string sheet = [] {
-    static const char* const colours[] = {"#fff", "#1e90ff", "#33445566", "rgb(12, 34, 56)", "rgba(0,0,0,0.5)",
-                                          "transparent", "color(accent)"};
-    static const char* const props[] = {"margin", "padding", "border-width", "width", "height", "font-size",
-                                        "line-height", "top", "left"};
+    static const char* const colours[] = {
+        "#fff", "#1e90ff", "#33445566", "rgb(12, 34, 56)", "rgba(0,0,0,0.5)", "transparent", "color(accent)"};
+    static const char* const props[] = {"margin",    "padding",     "border-width", "width", "height",
+                                        "font-size", "line-height", "top",          "left"};
     static const char* const units[] = {"px", "em", "%", "dip", "*", "pt", "rem"};
     std::string s;
     char buf[512];
     for (int i = 0; s.size() < 500 * 1024; ++i) {
-      if (i % 40 == 0) s += "/* section " + std::to_string(i / 40) + ": generated rules for layout tests */\n";
+      if (i % 40 == 0)
+        s += "/* section " + std::to_string(i / 40) + ": generated rules for layout tests */\n";
       if (i % 25 == 0) s += "@media screen and (min-width: " + std::to_string(600 + i % 7 * 100) + "px) {\n";
       std::snprintf(buf, sizeof buf,
                     "div.panel-%d > ul li:nth-child(2n+1) a[href^=\"http\"]:hover,\n"
@@ -105,9 +106,9 @@ void BM_value_reader_only(benchmark::State& state) {
 BENCHMARK(BM_value_reader_only)->Unit(benchmark::kMillisecond);
 
 void BM_easing_evaluation(benchmark::State& state) {
-  html::ease::easing curves[] = {html::ease::easing_from_name(u"ease"), html::ease::easing_from_name(u"elastic-out"),
-                                 html::ease::easing_from_name(u"bounce-in-out"),
-                                 html::ease::cubic_bezier_easing(0.25, 0.1, 0.25, 1)};
+  html::ease::easing curves[] = {
+      html::ease::easing_from_name(u"ease"), html::ease::easing_from_name(u"elastic-out"),
+      html::ease::easing_from_name(u"bounce-in-out"), html::ease::cubic_bezier_easing(0.25, 0.1, 0.25, 1)};
   for (auto _ : state) {
     float sum = 0;
     for (const auto& e : curves)

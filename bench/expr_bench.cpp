@@ -15,21 +15,28 @@ using tool::wchars;
 class media_host : public tool::object {
  public:
   bool get_var(wchars name, value& out) override {
-    if (name == wchars(u"width")) out = value(1280);
-    else if (name == wchars(u"height")) out = value(800);
-    else if (name == wchars(u"orientation")) out = value(u"landscape");
-    else if (name == wchars(u"resolution")) out = value(1.5);
-    else return false;
+    if (name == wchars(u"width"))
+      out = value(1280);
+    else if (name == wchars(u"height"))
+      out = value(800);
+    else if (name == wchars(u"orientation"))
+      out = value(u"landscape");
+    else if (name == wchars(u"resolution"))
+      out = value(1.5);
+    else
+      return false;
     return true;
   }
   bool to_pixels(const value& v, int32_t& px) override {
     if (!v.is_length()) return false;
-    px = tool::length_unit(v.units()) == tool::length_unit::em ? v.thousandths() * 16 / 1000 : v.thousandths() / 1000;
+    px = tool::length_unit(v.units()) == tool::length_unit::em ? v.thousandths() * 16 / 1000
+                                                               : v.thousandths() / 1000;
     return true;
   }
 };
 
-const char16_t media_query[] = u"width >= 600 && width < 1440 && orientation == \"landscape\", resolution > 2";
+const char16_t media_query[] =
+    u"width >= 600 && width < 1440 && orientation == \"landscape\", resolution > 2";
 const char16_t calc_body[] = u"(100px - 2 * 1em) / 3 + max(4px, 0.5em)";
 const char16_t loop[] = u"(n = 0, 1..1000 -> @(i) n = n + i, n)";
 

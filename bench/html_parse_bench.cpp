@@ -27,9 +27,12 @@ const std::string& sample_document() {
       std::string n = std::to_string(i);
       if (i % 20 == 0) s += "<section id=s" + n + "><h1>Section " + n + "</h1>\n";
       s += "<div class=\"card item-" + n + "\" id=\"c" + n + "\" data-index=" + n + " title='Card " + n +
-           "'>\n  <h2>Lorem ipsum " + n + "</h2>\n  <p>Lorem ipsum dolor sit amet, <em>consectetur</em> "
+           "'>\n  <h2>Lorem ipsum " + n +
+           "</h2>\n  <p>Lorem ipsum dolor sit amet, <em>consectetur</em> "
            "adipiscing elit &amp; sed do eiusmod tempor &copy; &#169; caf\xC3\xA9 na\xC3\xAFve. "
-           "<b>Ut enim</b> ad minim <a href=\"/page/" + n + "?a=1&amp;b=2\">veniam</a>, quis nostrud.</p>\n"
+           "<b>Ut enim</b> ad minim <a href=\"/page/" +
+           n +
+           "?a=1&amp;b=2\">veniam</a>, quis nostrud.</p>\n"
            "  <p>Duis aute irure dolor in <span class=hl>reprehenderit</span> in voluptate<br>velit esse.\n";
       if (i % 4 == 0) s += "  <table class=grid><tr><th>A<th>B<tr><td>1<td>2<tr><td>3<td>4</table>\n";
       if (i % 5 == 0) s += "  <!-- card " + n + " ends here -->\n";

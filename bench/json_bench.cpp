@@ -33,7 +33,8 @@ const std::string& document_utf8() {
 }
 
 const tool::ustring& document_utf16() {
-  static const tool::ustring doc = tool::u8::to_ustring(tool::chars(document_utf8().data(), document_utf8().size()));
+  static const tool::ustring doc =
+      tool::u8::to_ustring(tool::chars(document_utf8().data(), document_utf8().size()));
   return doc;
 }
 

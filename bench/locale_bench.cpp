@@ -17,7 +17,8 @@ namespace {
 
 void layer_number_format(benchmark::State& state) {
   char16_t out[256];
-  for (auto _ : state) benchmark::DoNotOptimize(GetNumberFormatEx(u"de-DE", 0, u"1234567.891", nullptr, out, 256));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(GetNumberFormatEx(u"de-DE", 0, u"1234567.891", nullptr, out, 256));
 }
 BENCHMARK(layer_number_format);
 
@@ -60,7 +61,8 @@ BENCHMARK(icu_compare);
 
 std::u16string source_text() {
   std::u16string s;
-  for (int i = 0; i < 2000; ++i) s += u"width: calc(12px + 1.5em); /* note */ color: #a0b0c0; name-x = 'it\\'s';\n";
+  for (int i = 0; i < 2000; ++i)
+    s += u"width: calc(12px + 1.5em); /* note */ color: #a0b0c0; name-x = 'it\\'s';\n";
   return s;
 }
 

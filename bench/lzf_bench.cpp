@@ -15,8 +15,15 @@ constexpr size_t k_size = 10 * 1024 * 1024;
 const std::vector<uint8_t>& input() {
   static const std::vector<uint8_t> data = [] {
     std::mt19937 rng(1);
-    static const char* words[] = {"<div class=\"item\">", "</div>\n", "background: #fff;", " color: red;",
-                                  "function(e) { return e; }", "the ", "engine ", "window ", "\n  "};
+    static const char* words[] = {"<div class=\"item\">",
+                                  "</div>\n",
+                                  "background: #fff;",
+                                  " color: red;",
+                                  "function(e) { return e; }",
+                                  "the ",
+                                  "engine ",
+                                  "window ",
+                                  "\n  "};
     std::vector<uint8_t> d;
     d.reserve(k_size);
     while (d.size() < k_size) {

@@ -18,19 +18,20 @@ using html::markup::scanner;
 // About 1 MB of markup: nested blocks with attributes and shorthands, text with references,
 // tables, comments, scripts and styles. Text parts are ASCII or Cyrillic.
 std::u16string sample_document(bool cyrillic) {
-  const char16_t* words = cyrillic ? u"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440 \u0442\u0435\u043a\u0441\u0442 "
-                                   : u"Lorem ipsum dolor sit amet ";
-  std::u16string s = u"<!DOCTYPE html>\n<html lang=en><head><title>Benchmark</title>\n"
-                     u"<style>div.card > p { margin: 0 } a:hover { color: red }</style>\n"
-                     u"<script>function f(a, b) { return a < b && b > 0 ? a : b; }</script></head><body>\n";
+  const char16_t* words =
+      cyrillic ? u"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440 \u0442\u0435\u043a\u0441\u0442 "
+               : u"Lorem ipsum dolor sit amet ";
+  std::u16string s =
+      u"<!DOCTYPE html>\n<html lang=en><head><title>Benchmark</title>\n"
+      u"<style>div.card > p { margin: 0 } a:hover { color: red }</style>\n"
+      u"<script>function f(a, b) { return a < b && b > 0 ? a : b; }</script></head><body>\n";
   for (int i = 0; s.size() < 1024 * 1024; ++i) {
     std::string n = std::to_string(i);
     std::u16string id(n.begin(), n.end());
     s += u"<div class=\"card item-" + id + u"\" id=\"c" + id + u"\" data-index=" + id + u" title='Card " + id +
          u"'>\n  <h2>" + words + id + u"</h2>\n  <p>" + words + words + u"&amp; " + words + u"&copy; &#169; " +
          words + u"<b>" + words + u"</b> <a href=\"/page/" + id + u"?a=1&amp;b=2\">" + words + u"</a></p>\n";
-    if (i % 4 == 0)
-      s += u"  <table><tr><td>1</td><td>2</td></tr><tr><td>3</td><td>4</td></tr></table>\n";
+    if (i % 4 == 0) s += u"  <table><tr><td>1</td><td>2</td></tr><tr><td>3</td><td>4</td></tr></table>\n";
     if (i % 5 == 0) s += u"  <!-- card " + id + u" ends here -->\n";
     if (i % 7 == 0) s += u"  <input type=checkbox name=c" + id + u" checked><br>\n";
     s += u"</div>\n";
@@ -53,7 +54,10 @@ std::vector<uint8_t> encode(const std::u16string& text, const char* encoding) {
     }
   } else {  // windows-1251: ASCII and the Cyrillic letters of the sample
     for (char16_t c : text)
-      out.push_back(c < 0x80 ? uint8_t(c) : c == 0x0451 ? 0xB8 : c == 0x0401 ? 0xA8 : uint8_t(c - 0x0410 + 0xC0));
+      out.push_back(c < 0x80      ? uint8_t(c)
+                    : c == 0x0451 ? 0xB8
+                    : c == 0x0401 ? 0xA8
+                                  : uint8_t(c - 0x0410 + 0xC0));
   }
   return out;
 }
@@ -110,8 +114,8 @@ void run_libxml2(benchmark::State& state, bool cyrillic) {
   sax.characters = [](void*, const xmlChar*, int) {};
   sax.comment = [](void*, const xmlChar*) {};
   for (auto _ : state) {
-    htmlParserCtxtPtr ctx = htmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(bytes.data()) + 3,
-                                                       int(bytes.size()) - 3);
+    htmlParserCtxtPtr ctx =
+        htmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(bytes.data()) + 3, int(bytes.size()) - 3);
     *ctx->sax = sax;
     ctx->userData = nullptr;
     htmlCtxtUseOptions(ctx, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);

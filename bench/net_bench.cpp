@@ -87,7 +87,8 @@ void BM_WebSocketEcho_Engine(benchmark::State& state) {
   handle<ws_client> c(new ws_client);
   std::string url = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
   c->connect_url(chars(url.c_str(), url.size()));
-  if (!pump_until([&] { return c->opened || c->ended; }) || !c->opened) return state.SkipWithError("no connection");
+  if (!pump_until([&] { return c->opened || c->ended; }) || !c->opened)
+    return state.SkipWithError("no connection");
   std::string payload(size_t(state.range(0)), 'x');
   bytes body(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
   for (auto _ : state) {
@@ -110,7 +111,8 @@ void BM_TlsHandshake_Engine(benchmark::State& state) {
     handle<tls_stream> tls(new tls_stream());
     tls->setup("localhost");
     c->connect("127.0.0.1", server.port(), tls);
-    if (!pump_until([&] { return c->connected || c->ended; }) || !c->connected) return state.SkipWithError("failed");
+    if (!pump_until([&] { return c->connected || c->ended; }) || !c->connected)
+      return state.SkipWithError("failed");
     c->close();
     pump_until([&] { return c->ended; });
   }
@@ -224,11 +226,12 @@ void BM_WebSocketEcho_Direct(benchmark::State& state) {
     write_raw(reinterpret_cast<uv_stream_t*>(&c->tcp),
               "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-    uv_read_start(reinterpret_cast<uv_stream_t*>(&c->tcp), alloc_cb, [](uv_stream_t* s, ssize_t n, const uv_buf_t* b) {
-      auto* c = static_cast<direct_ws*>(s->data);
-      if (n > 0) c->in.append(b->base, size_t(n)), c->parse();
-      delete[] b->base;
-    });
+    uv_read_start(reinterpret_cast<uv_stream_t*>(&c->tcp), alloc_cb,
+                  [](uv_stream_t* s, ssize_t n, const uv_buf_t* b) {
+                    auto* c = static_cast<direct_ws*>(s->data);
+                    if (n > 0) c->in.append(b->base, size_t(n)), c->parse();
+                    delete[] b->base;
+                  });
   });
   while (!c->open) uv_run(&c->loop, UV_RUN_ONCE);
   std::string payload(size_t(state.range(0)), 'x');
@@ -280,7 +283,8 @@ void BM_TlsHandshake_Direct(benchmark::State& state) {
   mbedtls_x509_crt_parse_file(&ca, certs().ca.c_str());
   mbedtls_ssl_config conf;
   mbedtls_ssl_config_init(&conf);
-  mbedtls_ssl_config_defaults(&conf, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
+  mbedtls_ssl_config_defaults(&conf, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM,
+                              MBEDTLS_SSL_PRESET_DEFAULT);
   mbedtls_ssl_conf_authmode(&conf, MBEDTLS_SSL_VERIFY_REQUIRED);
   mbedtls_ssl_conf_ca_chain(&conf, &ca, nullptr);
   mbedtls_ssl_conf_rng(&conf, mbedtls_ctr_drbg_random, &rnd.drbg);
@@ -300,16 +304,18 @@ void BM_TlsHandshake_Direct(benchmark::State& state) {
       auto* c = static_cast<direct_tls*>(r->data);
       if (status < 0) return void(c->result = status);
       c->step();
-      uv_read_start(reinterpret_cast<uv_stream_t*>(&c->tcp), alloc_cb, [](uv_stream_t* s, ssize_t n, const uv_buf_t* b) {
-        auto* c = static_cast<direct_tls*>(s->data);
-        if (n > 0 && c->result == 1) c->in.append(b->base, size_t(n)), c->step();
-        if (n < 0 && c->result == 1) c->result = int(n);
-        delete[] b->base;
-      });
+      uv_read_start(reinterpret_cast<uv_stream_t*>(&c->tcp), alloc_cb,
+                    [](uv_stream_t* s, ssize_t n, const uv_buf_t* b) {
+                      auto* c = static_cast<direct_tls*>(s->data);
+                      if (n > 0 && c->result == 1) c->in.append(b->base, size_t(n)), c->step();
+                      if (n < 0 && c->result == 1) c->result = int(n);
+                      delete[] b->base;
+                    });
     });
     while (c->result == 1) uv_run(&loop, UV_RUN_ONCE);
     if (c->result != 0) return state.SkipWithError("handshake failed");
-    uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), [](uv_handle_t* h) { static_cast<direct_tls*>(h->data)->closed = true; });
+    uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp),
+             [](uv_handle_t* h) { static_cast<direct_tls*>(h->data)->closed = true; });
     while (!c->closed) uv_run(&loop, UV_RUN_ONCE);
     mbedtls_ssl_free(&c->ssl);
   }

@@ -19,7 +19,8 @@ void BM_snprintf_ints(benchmark::State& state) {
   char buffer[1024];
   int i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%d %5d %-8x|%lld", i, -i, i * 7, 1234567890123LL + i));
+    benchmark::DoNotOptimize(
+        std::snprintf(buffer, sizeof buffer, "%d %5d %-8x|%lld", i, -i, i * 7, 1234567890123LL + i));
     ++i;
   }
 }
@@ -45,14 +46,16 @@ const char* const url = "http://example.com/styles/main.css";
 
 void BM_format_message(benchmark::State& state) {
   for (auto _ : state) {
-    tool::string s = tool::string::format("%s while media expression evaluation at (%s(%d))\n", "unknown unit", url, 42);
+    tool::string s =
+        tool::string::format("%s while media expression evaluation at (%s(%d))\n", "unknown unit", url, 42);
     benchmark::DoNotOptimize(s.c_str());
   }
 }
 void BM_snprintf_message(benchmark::State& state) {
   for (auto _ : state) {
     char buffer[1024];
-    int n = std::snprintf(buffer, sizeof buffer, "%s while media expression evaluation at (%s(%d))\n", "unknown unit", url, 42);
+    int n = std::snprintf(buffer, sizeof buffer, "%s while media expression evaluation at (%s(%d))\n",
+                          "unknown unit", url, 42);
     std::string s(buffer, size_t(n));
     benchmark::DoNotOptimize(s.data());
   }
@@ -60,7 +63,8 @@ void BM_snprintf_message(benchmark::State& state) {
 
 void BM_format_wide_message(benchmark::State& state) {
   for (auto _ : state) {
-    tool::ustring s = tool::ustring::format(u"%s while media expression evaluation at (%S(%d))\n", u"unknown unit", url, 42);
+    tool::ustring s =
+        tool::ustring::format(u"%s while media expression evaluation at (%S(%d))\n", u"unknown unit", url, 42);
     benchmark::DoNotOptimize(s.c_str());
   }
 }

@@ -16,11 +16,12 @@
 
 namespace {
 
-const char* const tags[] = {"div", "ul", "li", "p", "a", "span", "section", "button", "input", "table", "td", "img"};
-const char* const classes[] = {"item", "menu", "active", "card", "header", "footer", "title", "icon",
-                               "row", "col", "note", "selected", "nav", "list", "big", "small"};
-const char* const states[] = {":hover", ":focus", ":checked", ":disabled", ":first-child", ":last-child",
-                              ":nth-child(2n+1)", ":not(.hidden)", ":expanded", ":current"};
+const char* const tags[] = {"div",     "ul",     "li",    "p",     "a",  "span",
+                            "section", "button", "input", "table", "td", "img"};
+const char* const classes[] = {"item", "menu", "active", "card",     "header", "footer", "title", "icon",
+                               "row",  "col",  "note",   "selected", "nav",    "list",   "big",   "small"};
+const char* const states[] = {":hover",      ":focus",           ":checked",      ":disabled", ":first-child",
+                              ":last-child", ":nth-child(2n+1)", ":not(.hidden)", ":expanded", ":current"};
 
 std::string random_compound(std::mt19937& rng) {
   std::string s;
@@ -185,9 +186,9 @@ void BM_MatchSelectors(benchmark::State& state) {
   state.counters["elements"] = double(elements.size());
   state.counters["selectors"] = selectors.length();
   state.counters["matches"] = double(matched);
-  state.counters["tests/s"] = benchmark::Counter(double(elements.size()) * double(selectors.length()) *
-                                                     double(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["tests/s"] =
+      benchmark::Counter(double(elements.size()) * double(selectors.length()) * double(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MatchSelectors)->Args({10000, 1000})->Unit(benchmark::kMillisecond);
 

@@ -11,16 +11,21 @@
 namespace {
 
 const std::u16string sentence =
-    u"Hello, Привет! 中文字符 and 日本語かな. مرحبا بالعالم שלום עולם 🦀🎉👍🏽 done. ";
+    u"Hello, Привет! 中文字符 and 日本語かな. مرحبا بالعالم שלום עולם 🦀🎉👍🏽 "
+    u"done. ";
 
 size_t utf8_size(const std::u16string& s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     char16_t c = s[i];
-    if (c < 0x80) n += 1;
-    else if (c < 0x800) n += 2;
-    else if (c >= 0xD800 && c <= 0xDBFF) n += 4, ++i;
-    else n += 3;
+    if (c < 0x80)
+      n += 1;
+    else if (c < 0x800)
+      n += 2;
+    else if (c >= 0xD800 && c <= 0xDBFF)
+      n += 4, ++i;
+    else
+      n += 3;
   }
   return n;
 }

@@ -15,13 +15,15 @@ void BM_url_parse_compose(benchmark::State& state) {
 
 void BM_combine_url(benchmark::State& state) {
   for (auto _ : state) {
-    tool::string r = tool::combine_url(tool::chars("http://h/app/ui/main.htm"), tool::chars("../img/./x.png"));
+    tool::string r =
+        tool::combine_url(tool::chars("http://h/app/ui/main.htm"), tool::chars("../img/./x.png"));
     benchmark::DoNotOptimize(r.c_str());
   }
 }
 
 void BM_unescape(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(tool::url::unescape(tool::chars("/a%20b/%C3%A9t%C3%A9/x%2Fy")).c_str());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tool::url::unescape(tool::chars("/a%20b/%C3%A9t%C3%A9/x%2Fy")).c_str());
 }
 
 // The last entries of the table are the slowest to reach in order.

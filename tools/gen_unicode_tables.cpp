@@ -15,53 +15,95 @@ constexpr UChar32 last_code_point = 0x10FFFF;
 
 int general_category_class(int8_t gc) {
   switch (gc) {
-    case U_NON_SPACING_MARK: return 0;
-    case U_COMBINING_SPACING_MARK: return 1;
-    case U_ENCLOSING_MARK: return 2;
-    case U_DECIMAL_DIGIT_NUMBER: return 3;
-    case U_LETTER_NUMBER: return 4;
-    case U_OTHER_NUMBER: return 5;
-    case U_SPACE_SEPARATOR: return 6;
-    case U_LINE_SEPARATOR: return 7;
-    case U_PARAGRAPH_SEPARATOR: return 8;
-    case U_CONTROL_CHAR: return 9;
-    case U_FORMAT_CHAR: return 10;
-    case U_PRIVATE_USE_CHAR: return 12;
-    case U_UPPERCASE_LETTER: return 14;
-    case U_LOWERCASE_LETTER: return 15;
-    case U_TITLECASE_LETTER: return 16;
-    case U_MODIFIER_LETTER: return 17;
-    case U_OTHER_LETTER: return 18;
-    case U_CONNECTOR_PUNCTUATION: return 19;
-    case U_DASH_PUNCTUATION: return 20;
-    case U_START_PUNCTUATION: return 21;
-    case U_END_PUNCTUATION: return 22;
-    case U_OTHER_PUNCTUATION: return 23;
-    case U_MATH_SYMBOL: return 24;
-    case U_CURRENCY_SYMBOL: return 25;
-    case U_MODIFIER_SYMBOL: return 26;
-    case U_OTHER_SYMBOL: return 27;
-    case U_INITIAL_PUNCTUATION: return 47;
-    case U_FINAL_PUNCTUATION: return 48;
-    default: return -1;  // unassigned (class 13 stays empty) and surrogates
+    case U_NON_SPACING_MARK:
+      return 0;
+    case U_COMBINING_SPACING_MARK:
+      return 1;
+    case U_ENCLOSING_MARK:
+      return 2;
+    case U_DECIMAL_DIGIT_NUMBER:
+      return 3;
+    case U_LETTER_NUMBER:
+      return 4;
+    case U_OTHER_NUMBER:
+      return 5;
+    case U_SPACE_SEPARATOR:
+      return 6;
+    case U_LINE_SEPARATOR:
+      return 7;
+    case U_PARAGRAPH_SEPARATOR:
+      return 8;
+    case U_CONTROL_CHAR:
+      return 9;
+    case U_FORMAT_CHAR:
+      return 10;
+    case U_PRIVATE_USE_CHAR:
+      return 12;
+    case U_UPPERCASE_LETTER:
+      return 14;
+    case U_LOWERCASE_LETTER:
+      return 15;
+    case U_TITLECASE_LETTER:
+      return 16;
+    case U_MODIFIER_LETTER:
+      return 17;
+    case U_OTHER_LETTER:
+      return 18;
+    case U_CONNECTOR_PUNCTUATION:
+      return 19;
+    case U_DASH_PUNCTUATION:
+      return 20;
+    case U_START_PUNCTUATION:
+      return 21;
+    case U_END_PUNCTUATION:
+      return 22;
+    case U_OTHER_PUNCTUATION:
+      return 23;
+    case U_MATH_SYMBOL:
+      return 24;
+    case U_CURRENCY_SYMBOL:
+      return 25;
+    case U_MODIFIER_SYMBOL:
+      return 26;
+    case U_OTHER_SYMBOL:
+      return 27;
+    case U_INITIAL_PUNCTUATION:
+      return 47;
+    case U_FINAL_PUNCTUATION:
+      return 48;
+    default:
+      return -1;  // unassigned (class 13 stays empty) and surrogates
   }
 }
 
 int bidi_class(UCharDirection d) {
   switch (d) {
-    case U_LEFT_TO_RIGHT: return 28;
-    case U_RIGHT_TO_LEFT: return 29;
-    case U_EUROPEAN_NUMBER: return 30;
-    case U_EUROPEAN_NUMBER_SEPARATOR: return 31;
-    case U_EUROPEAN_NUMBER_TERMINATOR: return 32;
-    case U_ARABIC_NUMBER: return 33;
-    case U_COMMON_NUMBER_SEPARATOR: return 34;
-    case U_BLOCK_SEPARATOR: return 35;
-    case U_SEGMENT_SEPARATOR: return 36;
-    case U_WHITE_SPACE_NEUTRAL: return 37;
-    case U_OTHER_NEUTRAL: return 38;
-    case U_RIGHT_TO_LEFT_ARABIC: return 49;
-    default: return -1;
+    case U_LEFT_TO_RIGHT:
+      return 28;
+    case U_RIGHT_TO_LEFT:
+      return 29;
+    case U_EUROPEAN_NUMBER:
+      return 30;
+    case U_EUROPEAN_NUMBER_SEPARATOR:
+      return 31;
+    case U_EUROPEAN_NUMBER_TERMINATOR:
+      return 32;
+    case U_ARABIC_NUMBER:
+      return 33;
+    case U_COMMON_NUMBER_SEPARATOR:
+      return 34;
+    case U_BLOCK_SEPARATOR:
+      return 35;
+    case U_SEGMENT_SEPARATOR:
+      return 36;
+    case U_WHITE_SPACE_NEUTRAL:
+      return 37;
+    case U_OTHER_NEUTRAL:
+      return 38;
+    case U_RIGHT_TO_LEFT_ARABIC:
+      return 49;
+    default:
+      return -1;
   }
 }
 
@@ -72,7 +114,9 @@ bool is_letter(int8_t gc) {
 
 uint64_t classes_of(UChar32 c) {
   uint64_t bits = 0;
-  auto set = [&](int n) { if (n >= 0) bits |= uint64_t(1) << n; };
+  auto set = [&](int n) {
+    if (n >= 0) bits |= uint64_t(1) << n;
+  };
   int8_t gc = u_charType(c);
   set(general_category_class(gc));
   if (c > 0xFFFF) set(11);
@@ -84,12 +128,15 @@ uint64_t classes_of(UChar32 c) {
   return bits;
 }
 
-struct range { UChar32 first, last; };
+struct range {
+  UChar32 first, last;
+};
 
 void write_ranges(FILE* out, int n, const std::vector<range>& list) {
   std::fprintf(out, "static const code_range class_%d[] = {", n);
   for (size_t i = 0; i < list.size(); ++i)
-    std::fprintf(out, "%s{0x%X,0x%X},", i % 8 == 0 ? "\n" : "", unsigned(list[i].first), unsigned(list[i].last));
+    std::fprintf(out, "%s{0x%X,0x%X},", i % 8 == 0 ? "\n" : "", unsigned(list[i].first),
+                 unsigned(list[i].last));
   std::fprintf(out, "\n};\n");
 }
 
@@ -124,8 +171,10 @@ int main(int argc, char** argv) {
     for (int n = 0; n < class_count; ++n) {
       if (!(bits >> n & 1)) continue;
       auto& l = lists[size_t(n)];
-      if (!l.empty() && l.back().last == c - 1) l.back().last = c;
-      else l.push_back({c, c});
+      if (!l.empty() && l.back().last == c - 1)
+        l.back().last = c;
+      else
+        l.push_back({c, c});
     }
   }
   std::fprintf(out, "// Generated by tools/gen_unicode_tables.cpp from ICU %s (Unicode %s). Do not edit.\n",
@@ -134,8 +183,10 @@ int main(int argc, char** argv) {
     if (!lists[size_t(n)].empty()) write_ranges(out, n, lists[size_t(n)]);
   std::fprintf(out, "static const range_list class_ranges[%d] = {\n", class_count);
   for (int n = 0; n < class_count; ++n) {
-    if (lists[size_t(n)].empty()) std::fprintf(out, "{nullptr, 0},\n");
-    else std::fprintf(out, "{class_%d, %zu},\n", n, lists[size_t(n)].size());
+    if (lists[size_t(n)].empty())
+      std::fprintf(out, "{nullptr, 0},\n");
+    else
+      std::fprintf(out, "{class_%d, %zu},\n", n, lists[size_t(n)].size());
   }
   std::fprintf(out, "};\n");
   // {upper, lower, title}, {lower, upper, title}, {title, upper, lower}

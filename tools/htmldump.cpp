@@ -32,12 +32,23 @@ std::string quoted(tool::wchars text) {
     char16_t c = text[i];
     size_t n = 1;
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      default:
+        break;
     }
     if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       n = 2;  // a whole pair is one character
@@ -58,19 +69,32 @@ std::string text_of(tool::chars name) { return std::string(name.start, name.leng
 
 const char* kind_name(int kind) {
   switch (kind) {
-    case scanner::tk_error: return "error";
-    case scanner::tk_tag_start: return "start";
-    case scanner::tk_tag_end: return "end";
-    case scanner::tk_head_end: return "head-end";
-    case scanner::tk_empty_end: return "empty-end";
-    case scanner::tk_attribute: return "attribute";
-    case scanner::tk_text: return "text";
-    case scanner::tk_comment: return "comment";
-    case scanner::tk_cdata: return "cdata";
-    case scanner::tk_pi: return "pi";
-    case scanner::tk_doctype: return "doctype";
-    case scanner::tk_entity: return "entity";
-    default: return "end";
+    case scanner::tk_error:
+      return "error";
+    case scanner::tk_tag_start:
+      return "start";
+    case scanner::tk_tag_end:
+      return "end";
+    case scanner::tk_head_end:
+      return "head-end";
+    case scanner::tk_empty_end:
+      return "empty-end";
+    case scanner::tk_attribute:
+      return "attribute";
+    case scanner::tk_text:
+      return "text";
+    case scanner::tk_comment:
+      return "comment";
+    case scanner::tk_cdata:
+      return "cdata";
+    case scanner::tk_pi:
+      return "pi";
+    case scanner::tk_doctype:
+      return "doctype";
+    case scanner::tk_entity:
+      return "entity";
+    default:
+      return "end";
   }
 }
 
@@ -78,8 +102,10 @@ const char* kind_name(int kind) {
 std::string markers(scanner& s, int kind) {
   std::string out;
   if (kind == scanner::tk_text) {
-    if (s.start_marker_offset != scanner::no_offset) out += " [start@" + std::to_string(s.start_marker_offset) + "]";
-    if (s.end_marker_offset != scanner::no_offset) out += " [end@" + std::to_string(s.end_marker_offset) + "]";
+    if (s.start_marker_offset != scanner::no_offset)
+      out += " [start@" + std::to_string(s.start_marker_offset) + "]";
+    if (s.end_marker_offset != scanner::no_offset)
+      out += " [end@" + std::to_string(s.end_marker_offset) + "]";
     s.start_marker_offset = s.end_marker_offset = scanner::no_offset;
   } else if (kind == scanner::tk_tag_start || kind == scanner::tk_tag_end) {
     if (s.start_marker_pending) out += " [start]";
@@ -125,20 +151,30 @@ int dump_tokens(const std::vector<uint8_t>& data, const char* file, const char* 
         tag = text_of(s.tag_name());
         detail = tag;
         break;
-      case scanner::tk_tag_end: detail = text_of(s.tag_name()); break;
-      case scanner::tk_attribute: detail = text_of(s.attribute_name()) + " = " + quoted(s.token_text()); break;
+      case scanner::tk_tag_end:
+        detail = text_of(s.tag_name());
+        break;
+      case scanner::tk_attribute:
+        detail = text_of(s.attribute_name()) + " = " + quoted(s.token_text());
+        break;
       case scanner::tk_text:
       case scanner::tk_comment:
       case scanner::tk_cdata:
       case scanner::tk_pi:
-      case scanner::tk_doctype: detail = quoted(s.token_text()); break;
-      case scanner::tk_entity: detail = defined; break;
-      default: break;
+      case scanner::tk_doctype:
+        detail = quoted(s.token_text());
+        break;
+      case scanner::tk_entity:
+        detail = defined;
+        break;
+      default:
+        break;
     }
     print(in, kind, detail + markers(s, kind));
     if (kind == scanner::tk_head_end && html::tag::content_kind(html::tag::symbol_of_chars(tool::chars(
                                             tag.data(), tag.size()))) == html::tag::KIND_RAW_TEXT) {
-      tool::ustring end = tool::ustring(u"</") + tool::u8::to_ustring(tool::chars(tag.data(), tag.size())) + u">";
+      tool::ustring end =
+          tool::ustring(u"</") + tool::u8::to_ustring(tool::chars(tag.data(), tag.size())) + u">";
       if (s.read_raw_text(end()) != scanner::tk_cdata) break;  // the input ended inside it
       print(in, scanner::tk_cdata, quoted(s.token_text()));
     }
@@ -189,7 +225,8 @@ int dump_tree(const std::vector<uint8_t>& data, const char* file, const char* ch
   if (result.has_root) {
     std::fputs(html::dump_tree(doc, true).c_str(), stdout);
   } else {
-    for (const tool::handle<html::node>& n : result.nodes) std::fputs(html::dump_tree(n, true).c_str(), stdout);
+    for (const tool::handle<html::node>& n : result.nodes)
+      std::fputs(html::dump_tree(n, true).c_str(), stdout);
   }
   return 0;
 }

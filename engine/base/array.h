@@ -21,8 +21,7 @@ class array {
     uint64_t length;
     uint64_t capacity;
   };
-  static constexpr size_t items_offset =
-      (sizeof(block) + alignof(T) - 1) / alignof(T) * alignof(T);
+  static constexpr size_t items_offset = (sizeof(block) + alignof(T) - 1) / alignof(T) * alignof(T);
   static constexpr bool plain = std::is_trivially_copyable_v<T>;
 
   block* blk_ = nullptr;
@@ -94,7 +93,10 @@ class array {
     }
     return *this;
   }
-  array& operator=(slice<T> s) { assign(s); return *this; }
+  array& operator=(slice<T> s) {
+    assign(s);
+    return *this;
+  }
 
   // Makes this holder use the other's block (one more reference).
   void share(const array& other) {
@@ -154,7 +156,9 @@ class array {
 
   // In-range items by reference; out of range the shared default (reads) or a scratch item (writes).
   T& operator[](int i) { return unsigned(i) < unsigned(length()) ? items()[i] : scratch_item<T>(); }
-  const T& operator[](int i) const { return unsigned(i) < unsigned(length()) ? items()[i] : default_item<T>(); }
+  const T& operator[](int i) const {
+    return unsigned(i) < unsigned(length()) ? items()[i] : default_item<T>();
+  }
   const T& last() const { return (*this)[length() - 1]; }
   T& last() { return (*this)[length() - 1]; }
 

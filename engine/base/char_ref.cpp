@@ -31,7 +31,7 @@ uint32_t reference_of(slice<C> text) {
     if (digits.empty()) return 0;
     uint32_t value = 0;
     for (C c : digits) {
-      int d = c >= C('0') && c <= C('9') ? int(c - C('0'))
+      int d = c >= C('0') && c <= C('9')          ? int(c - C('0'))
               : hex && c >= C('a') && c <= C('f') ? int(c - C('a') + 10)
               : hex && c >= C('A') && c <= C('F') ? int(c - C('A') + 10)
                                                   : -1;
@@ -48,8 +48,9 @@ uint32_t reference_of(slice<C> text) {
     name[i] = char(text[i]);
   }
   std::string_view key(name, text.length);
-  auto it = std::lower_bound(std::begin(k_references), std::end(k_references), key,
-                             [](const reference_entry& e, std::string_view k) { return std::string_view(e.name) < k; });
+  auto it = std::lower_bound(
+      std::begin(k_references), std::end(k_references), key,
+      [](const reference_entry& e, std::string_view k) { return std::string_view(e.name) < k; });
   return it != std::end(k_references) && it->name == key ? it->code_point : 0;
 }
 

@@ -45,8 +45,10 @@ char_table_rec compute_masks(uint32_t cp) {
   char_table_rec rec{0, 0};
   for (unsigned n = 0; n < CLASS_COUNT; ++n) {
     if (!in_ranges(class_ranges[n], cp)) continue;
-    if (n < 32) rec.first_mask |= uint32_t(1) << n;
-    else rec.second_mask |= uint32_t(1) << (n - 32);
+    if (n < 32)
+      rec.first_mask |= uint32_t(1) << n;
+    else
+      rec.second_mask |= uint32_t(1) << (n - 32);
   }
   return rec;
 }
@@ -96,13 +98,13 @@ struct script_range {
   int group;
 };
 const script_range script_ranges[] = {
-    {0x0400, 0x04FF, SCRIPT_CYRILLIC}, {0x0590, 0x05FF, SCRIPT_HEBREW},   {0x0600, 0x06FF, SCRIPT_ARABIC},
-    {0x1100, 0x11FF, SCRIPT_KOREAN},   {0x25FB, 0x25FE, SCRIPT_SYMBOLS},  {0x2600, 0x27EF, SCRIPT_SYMBOLS},
-    {0x2B00, 0x2BFF, SCRIPT_SYMBOLS},  {0x3040, 0x30FF, SCRIPT_KANA},     {0x3130, 0x318F, SCRIPT_KOREAN},
-    {0x31F0, 0x31FF, SCRIPT_KANA},     {0x3200, 0x32FF, SCRIPT_KOREAN},   {0x3400, 0x4DBF, SCRIPT_HAN},
-    {0x4E00, 0x9FFF, SCRIPT_HAN},      {0xA960, 0xA97F, SCRIPT_KOREAN},   {0xAC00, 0xD7AF, SCRIPT_KOREAN},
-    {0xD7B0, 0xD7FF, SCRIPT_KOREAN},   {0xF900, 0xFAFF, SCRIPT_HAN},      {0xFF00, 0xFF64, SCRIPT_HAN},
-    {0xFF65, 0xFF9F, SCRIPT_KANA},     {0xFFA0, 0xFFDC, SCRIPT_KOREAN},   {0xFFE0, 0xFFEE, SCRIPT_HAN},
+    {0x0400, 0x04FF, SCRIPT_CYRILLIC}, {0x0590, 0x05FF, SCRIPT_HEBREW},    {0x0600, 0x06FF, SCRIPT_ARABIC},
+    {0x1100, 0x11FF, SCRIPT_KOREAN},   {0x25FB, 0x25FE, SCRIPT_SYMBOLS},   {0x2600, 0x27EF, SCRIPT_SYMBOLS},
+    {0x2B00, 0x2BFF, SCRIPT_SYMBOLS},  {0x3040, 0x30FF, SCRIPT_KANA},      {0x3130, 0x318F, SCRIPT_KOREAN},
+    {0x31F0, 0x31FF, SCRIPT_KANA},     {0x3200, 0x32FF, SCRIPT_KOREAN},    {0x3400, 0x4DBF, SCRIPT_HAN},
+    {0x4E00, 0x9FFF, SCRIPT_HAN},      {0xA960, 0xA97F, SCRIPT_KOREAN},    {0xAC00, 0xD7AF, SCRIPT_KOREAN},
+    {0xD7B0, 0xD7FF, SCRIPT_KOREAN},   {0xF900, 0xFAFF, SCRIPT_HAN},       {0xFF00, 0xFF64, SCRIPT_HAN},
+    {0xFF65, 0xFF9F, SCRIPT_KANA},     {0xFFA0, 0xFFDC, SCRIPT_KOREAN},    {0xFFE0, 0xFFEE, SCRIPT_HAN},
     {0x1B000, 0x1B001, SCRIPT_KANA},   {0x1F000, 0x1FFFF, SCRIPT_SYMBOLS}, {0x20000, 0x2A6DF, SCRIPT_HAN},
     {0x2F800, 0x2FA1F, SCRIPT_HAN},
 };

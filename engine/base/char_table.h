@@ -103,10 +103,13 @@ inline bool is_alpha(uint32_t cp) {
 }
 inline bool is_digit(uint32_t cp) { return cp - '0' < 10; }
 inline bool is_alnum(uint32_t cp) { return is_digit(cp) || is_alpha(cp); }
-inline bool is_xdigit(uint32_t cp) { return cp < 128 && (detail::ascii_classes.v[cp] & detail::c_xdigit) != 0; }
+inline bool is_xdigit(uint32_t cp) {
+  return cp < 128 && (detail::ascii_classes.v[cp] & detail::c_xdigit) != 0;
+}
 inline bool is_space(uint32_t cp) {
   if (cp < 128) return (detail::ascii_classes.v[cp] & detail::c_space) != 0;
-  return cp == 0x85 || is_class(cp, mask1(SPACE_SEPARATOR) | mask1(LINE_SEPARATOR) | mask1(PARAGRAPH_SEPARATOR), 0);
+  return cp == 0x85 ||
+         is_class(cp, mask1(SPACE_SEPARATOR) | mask1(LINE_SEPARATOR) | mask1(PARAGRAPH_SEPARATOR), 0);
 }
 // Value of a hex digit; -1 for any other character.
 inline int hex_value(uint32_t cp) {

@@ -30,8 +30,9 @@ UINT charset_code_page(chars name) {
     lower[i] = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
   }
   std::string_view key(lower, name.length);
-  auto it = std::lower_bound(std::begin(k_charsets), std::end(k_charsets), key,
-                             [](const charset_entry& e, std::string_view k) { return std::string_view(e.name) < k; });
+  auto it = std::lower_bound(
+      std::begin(k_charsets), std::end(k_charsets), key,
+      [](const charset_entry& e, std::string_view k) { return std::string_view(e.name) < k; });
   return it != std::end(k_charsets) && it->name == key ? it->code_page : 0;
 }
 

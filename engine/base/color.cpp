@@ -212,7 +212,9 @@ int hex_digit(char c) {
 
 // "#" and 3, 4, 6 or 8 hexadecimal digits; the optional last one or pair is alpha.
 color parse_hex(chars digits) {
-  size_t width = digits.length == 3 || digits.length == 4 ? 1 : digits.length == 6 || digits.length == 8 ? 2 : 0;
+  size_t width = digits.length == 3 || digits.length == 4   ? 1
+                 : digits.length == 6 || digits.length == 8 ? 2
+                                                            : 0;
   if (!width) return color();
   int channels[4] = {0, 0, 0, 255};
   for (size_t i = 0; i < digits.length / width; ++i) {
@@ -224,7 +226,8 @@ color parse_hex(chars digits) {
     }
     channels[i] = width == 1 ? v * 17 : v;
   }
-  return color::rgb(uint8_t(channels[0]), uint8_t(channels[1]), uint8_t(channels[2]), uint8_t(255 - channels[3]));
+  return color::rgb(uint8_t(channels[0]), uint8_t(channels[1]), uint8_t(channels[2]),
+                    uint8_t(255 - channels[3]));
 }
 
 uint8_t clamp_byte(uint64_t v) { return v > 255 ? 255 : uint8_t(v); }
@@ -299,7 +302,9 @@ F hue_of(uint8_t r, uint8_t g, uint8_t b, F d) {
   int max = r, which = 0;
   if (g > max) max = g, which = 1;
   if (b > max) max = b, which = 2;
-  F h = which == 0 ? F(int(g) - int(b)) / d : which == 1 ? F(int(b) - int(r)) / d + 2 : F(int(r) - int(g)) / d + 4;
+  F h = which == 0   ? F(int(g) - int(b)) / d
+        : which == 1 ? F(int(b) - int(r)) / d + 2
+                     : F(int(r) - int(g)) / d + 4;
   h *= 60;
   return h < 0 ? h + 360 : h;
 }
@@ -309,8 +314,8 @@ F hue_of(uint8_t r, uint8_t g, uint8_t b, F d) {
 bool named_color(chars name, color& out) {
   std::string_view key(name.start ? name.start : "", name.length);
   const named* end = k_named + sizeof k_named / sizeof k_named[0];
-  const named* it =
-      std::lower_bound(k_named, end, key, [](const named& n, std::string_view k) { return std::string_view(n.name) < k; });
+  const named* it = std::lower_bound(
+      k_named, end, key, [](const named& n, std::string_view k) { return std::string_view(n.name) < k; });
   if (it == end || std::string_view(it->name) != key) return false;
   out = system_word(it->value) ? system_color(it->value & 0xFF) : color(it->value);
   return true;
@@ -386,7 +391,8 @@ void hsl_to_rgb(double h, double s, double l, uint8_t& blue, uint8_t& green, uin
   double f = h6 - i;
   double m1 = 2 * l - m2, span = m2 - m1;
   double up = m1 + span * f, down = m2 - span * f;
-  double rgb[6][3] = {{m2, up, m1}, {down, m2, m1}, {m1, m2, up}, {m1, down, m2}, {up, m1, m2}, {m2, m1, down}};
+  double rgb[6][3] = {{m2, up, m1},   {down, m2, m1}, {m1, m2, up},
+                      {m1, down, m2}, {up, m1, m2},   {m2, m1, down}};
   const double* c = rgb[i >= 0 && i < 6 ? i : 0];
   red = to_byte(c[0] * 255);
   green = to_byte(c[1] * 255);

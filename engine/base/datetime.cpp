@@ -25,7 +25,9 @@ bool add_product(int64_t& a, int64_t b, int64_t c) {
   return !__builtin_mul_overflow(b, c, &p) && !__builtin_add_overflow(a, p, &a);
 }
 
-int64_t filetime_ticks(const FILETIME& ft) { return int64_t(uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime); }
+int64_t filetime_ticks(const FILETIME& ft) {
+  return int64_t(uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime);
+}
 
 }  // namespace
 
@@ -70,10 +72,23 @@ bool datetime::is_leap_year(int year) { return year % 4 == 0 && (year % 100 != 0
 
 int datetime::days_in_month(int year, int month) {
   switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
-    case 4: case 6: case 9: case 11: return 30;
-    case 2: return is_leap_year(year) ? 29 : 28;
-    default: return 0;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+      return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+      return 30;
+    case 2:
+      return is_leap_year(year) ? 29 : 28;
+    default:
+      return 0;
   }
 }
 
@@ -174,11 +189,21 @@ bool change_part(int64_t& ticks, F change) {
 
 }  // namespace
 
-bool datetime::set_second(int n) { return change_part(ticks, [n](parts& p) { p.second = n; }); }
-bool datetime::set_minute(int n) { return change_part(ticks, [n](parts& p) { p.minute = n; }); }
-bool datetime::set_hour(int n) { return change_part(ticks, [n](parts& p) { p.hour = n; }); }
-bool datetime::set_day(int n) { return change_part(ticks, [n](parts& p) { p.day = n; }); }
-bool datetime::set_year(int n) { return change_part(ticks, [n](parts& p) { p.year = n; }); }
+bool datetime::set_second(int n) {
+  return change_part(ticks, [n](parts& p) { p.second = n; });
+}
+bool datetime::set_minute(int n) {
+  return change_part(ticks, [n](parts& p) { p.minute = n; });
+}
+bool datetime::set_hour(int n) {
+  return change_part(ticks, [n](parts& p) { p.hour = n; });
+}
+bool datetime::set_day(int n) {
+  return change_part(ticks, [n](parts& p) { p.day = n; });
+}
+bool datetime::set_year(int n) {
+  return change_part(ticks, [n](parts& p) { p.year = n; });
+}
 
 bool datetime::set_month(int n) {
   return change_part(ticks, [n](parts& p) {
@@ -214,7 +239,8 @@ class iso_reader {
   bool seconds(int32_t& second, int32_t& millisecond) {
     decimal d;
     int64_t ms;
-    if (!scan_decimal(t_, d) || !d.scaled(3, ms) || ms / 1000 > INT32_MAX || ms / 1000 < INT32_MIN) return false;
+    if (!scan_decimal(t_, d) || !d.scaled(3, ms) || ms / 1000 > INT32_MAX || ms / 1000 < INT32_MIN)
+      return false;
     second = int32_t(ms / 1000);
     millisecond = int32_t(ms % 1000);
     return true;

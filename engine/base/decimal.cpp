@@ -88,9 +88,8 @@ double decimal::to_double() const {
   // Exact powers of ten up to 10^22 keep the result correctly rounded for the usual short inputs.
   for (; e > 22; e -= 22) d *= 1e22;
   for (; e < -22; e += 22) d /= 1e22;
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   d = e >= 0 ? d * powers[e] : d / powers[-e];
   return negative ? -d : d;
 }

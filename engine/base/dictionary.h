@@ -94,11 +94,7 @@ class dictionary {
   V& operator[](const K& key) { return entries_[get_index(key, true)].value; }
 
   // Appends a positional entry without looking anything up (value-keyed dictionaries).
-  void set(const V& v)
-    requires std::is_same_v<K, tool::value>
-  {
-    entries_.push(entry{K(), v});
-  }
+  void set(const V& v) requires std::is_same_v<K, tool::value> { entries_.push(entry{K(), v}); }
 
   // Entry i; out of range: the shared default entry (reads) or a scratch entry (writes).
   const K& key(int i) const { return entries_[i].key; }

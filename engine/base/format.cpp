@@ -351,11 +351,16 @@ class formatter {
       ++p;
       field f;
       for (;; ++p) {
-        if (*p == C('-')) f.left = true;
-        else if (*p == C('+')) f.plus = true;
-        else if (*p == C(' ')) f.space = true;
-        else if (*p == C('0')) f.zero = true;
-        else if (*p != C('#')) break;
+        if (*p == C('-'))
+          f.left = true;
+        else if (*p == C('+'))
+          f.plus = true;
+        else if (*p == C(' '))
+          f.space = true;
+        else if (*p == C('0'))
+          f.zero = true;
+        else if (*p != C('#'))
+          break;
       }
       if (*p == C('*')) {
         ++p;
@@ -436,7 +441,9 @@ size_t format_engine(char* buffer, size_t limit, const char* format, va_list arg
 size_t format_engine(char16_t* buffer, size_t limit, const char16_t* format, va_list args) {
   return to_buffer(buffer, limit, format, args);
 }
-size_t format_engine(stream_o<char>& out, const char* format, va_list args) { return to_stream(out, format, args); }
+size_t format_engine(stream_o<char>& out, const char* format, va_list args) {
+  return to_stream(out, format, args);
+}
 size_t format_engine(stream_o<uint8_t>& out, const char* format, va_list args) {
   return to_stream(out, format, args);
 }

@@ -34,8 +34,10 @@ func_proxy_base::func_proxy_base(const char16_t* library, const char* function)
 
 func_proxy_base::~func_proxy_base() {
   tool::critical_section::guard lock(tool::global_lock());
-  if (prev_) prev_->next_ = next_;
-  else g_proxies = next_;
+  if (prev_)
+    prev_->next_ = next_;
+  else
+    g_proxies = next_;
   if (next_) next_->prev_ = prev_;
   function_ = nullptr;
   module_ = nullptr;

@@ -35,9 +35,12 @@ struct delegate_data {
   std::tuple<A...> args;
 };
 using delegate_data_0 = delegate_data<>;
-template <typename A1> using delegate_data_1 = delegate_data<A1>;
-template <typename A1, typename A2> using delegate_data_2 = delegate_data<A1, A2>;
-template <typename A1, typename A2, typename A3> using delegate_data_3 = delegate_data<A1, A2, A3>;
+template <typename A1>
+using delegate_data_1 = delegate_data<A1>;
+template <typename A1, typename A2>
+using delegate_data_2 = delegate_data<A1, A2>;
+template <typename A1, typename A2, typename A3>
+using delegate_data_3 = delegate_data<A1, A2, A3>;
 
 // Binds an object (held strongly), a member operation answering bool and its stored arguments.
 template <typename C, typename M, typename D>
@@ -57,7 +60,8 @@ class delegate_impl : public functor {
 
 template <typename C, typename M, typename... A>
 functor* make_delegate(C* object, M member, A... args) {
-  return new delegate_impl<C, M, delegate_data<A...>>(object, member, delegate_data<A...>{{std::move(args)...}});
+  return new delegate_impl<C, M, delegate_data<A...>>(object, member,
+                                                      delegate_data<A...>{{std::move(args)...}});
 }
 
 // Keeps a callable supplied by the host; calling it belongs to the script runtime.

@@ -41,7 +41,8 @@ LCID mlang_lcid(const ustring& name) {
 struct format_record {
   ustring decimal, group, symbol;
   CURRENCYFMTW f{};
-  format_record(const number_format& o, bool currency) : decimal(o.decimal_separator), group(o.group_separator) {
+  format_record(const number_format& o, bool currency)
+      : decimal(o.decimal_separator), group(o.group_separator) {
     if (decimal.length() == 0) decimal = ustring(u".");
     if (group.length() == 0) group = ustring(u",");
     symbol = o.currency_symbol;
@@ -55,7 +56,8 @@ struct format_record {
     f.lpCurrencySymbol = symbol.buffer();
   }
   NUMBERFMTW number() const {
-    return NUMBERFMTW{f.NumDigits, f.LeadingZero, f.Grouping, f.lpDecimalSep, f.lpThousandSep, f.NegativeOrder};
+    return NUMBERFMTW{f.NumDigits,    f.LeadingZero,   f.Grouping,
+                      f.lpDecimalSep, f.lpThousandSep, f.NegativeOrder};
   }
 };
 
@@ -164,9 +166,12 @@ ustring format_date(wchars locale_name, const datetime& date, wchars style) {
   char16_t out[k_buffer];
   LCID lcid = lcid_of(locale_name);
   int n;
-  if (style.empty() || style == u"short"_ws) n = GetDateFormatW(lcid, DATE_SHORTDATE, &t, nullptr, out, k_buffer);
-  else if (style == u"long"_ws) n = GetDateFormatW(lcid, DATE_LONGDATE, &t, nullptr, out, k_buffer);
-  else n = GetDateFormatW(lcid, 0, &t, picture_of(style).c_str(), out, k_buffer);
+  if (style.empty() || style == u"short"_ws)
+    n = GetDateFormatW(lcid, DATE_SHORTDATE, &t, nullptr, out, k_buffer);
+  else if (style == u"long"_ws)
+    n = GetDateFormatW(lcid, DATE_LONGDATE, &t, nullptr, out, k_buffer);
+  else
+    n = GetDateFormatW(lcid, 0, &t, picture_of(style).c_str(), out, k_buffer);
   return result(n, out);
 }
 
@@ -175,9 +180,12 @@ ustring format_time(wchars locale_name, const datetime& time, wchars style) {
   char16_t out[k_buffer];
   LCID lcid = lcid_of(locale_name);
   int n;
-  if (style.empty() || style == u"short"_ws) n = GetTimeFormatW(lcid, TIME_NOSECONDS, &t, nullptr, out, k_buffer);
-  else if (style == u"long"_ws) n = GetTimeFormatW(lcid, 0, &t, nullptr, out, k_buffer);
-  else n = GetTimeFormatW(lcid, 0, &t, picture_of(style).c_str(), out, k_buffer);
+  if (style.empty() || style == u"short"_ws)
+    n = GetTimeFormatW(lcid, TIME_NOSECONDS, &t, nullptr, out, k_buffer);
+  else if (style == u"long"_ws)
+    n = GetTimeFormatW(lcid, 0, &t, nullptr, out, k_buffer);
+  else
+    n = GetTimeFormatW(lcid, 0, &t, picture_of(style).c_str(), out, k_buffer);
   return result(n, out);
 }
 
@@ -226,7 +234,8 @@ bool date_order(wchars locale_name, int& order, char16_t& separator) {
 bool time_conventions(wchars locale_name, int& clock_24, int& mark_first, ustring& am, ustring& pm) {
   LCID lcid = lcid_of(locale_name);
   DWORD v = 0;
-  if (GetLocaleInfoW(lcid, LOCALE_ITIME | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&v), 2) <= 0) return false;
+  if (GetLocaleInfoW(lcid, LOCALE_ITIME | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&v), 2) <= 0)
+    return false;
   clock_24 = int(v);
   if (GetLocaleInfoW(lcid, LOCALE_ITIMEMARKPOSN | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&v), 2) <= 0)
     return false;

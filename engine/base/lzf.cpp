@@ -68,8 +68,8 @@ size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data,
       const uint8_t* ref = slots[slot];
       slots[slot] = ip;
       size_t off;
-      if (ref > in && (off = size_t(ip - ref - 1)) <= k_max_offset && in_end - ip > 4 && ref[0] == ip[0] && ref[1] == ip[1] &&
-          ref[2] == ip[2]) {
+      if (ref > in && (off = size_t(ip - ref - 1)) <= k_max_offset && in_end - ip > 4 && ref[0] == ip[0] &&
+          ref[1] == ip[1] && ref[2] == ip[2]) {
         size_t max_length = size_t(in_end - ip) - 2;
         if (max_length > k_max_match) max_length = k_max_match;
         size_t length = match_length(ref, ip, max_length);

@@ -6,8 +6,8 @@
 namespace tool {
 namespace {
 
-mswin::func_proxy<DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD)> g_get_final_path_name(u"kernel32.dll",
-                                                                                    "GetFinalPathNameByHandleW");
+mswin::func_proxy<DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD)> g_get_final_path_name(
+    u"kernel32.dll", "GetFinalPathNameByHandleW");
 
 // The final path without the "\\?\" prefix; empty when the call fails.
 ustring final_path_of(HANDLE file) {
@@ -38,8 +38,8 @@ const uint8_t* mm_file::open(wchars url_or_path) {
     SetLastError(url_or_path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_BAD_PATHNAME);
     return nullptr;
   }
-  file = CreateFileW(local.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+  file = CreateFileW(local.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
 
   path = g_get_final_path_name.bind() ? final_path_of(file) : local;

@@ -76,7 +76,6 @@ bool read_int(wchars& text, int32_t& out, unsigned radix, bool saturate) {
 
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-
 }  // namespace
 
 bool to_uint(wchars& text, uint32_t& out, unsigned radix) {

@@ -12,8 +12,8 @@ string to_roman(unsigned number, bool upper) {
     const char *one, *five, *ten;
   };
   static constexpr place places[] = {
-      {"m_", "", ""}, {"c_", "d_", "m_"}, {"x_", "l_", "c_"}, {"m", "v_", "x_"},
-      {"c", "d", "m"}, {"x", "l", "c"},   {"i", "v", "x"},
+      {"m_", "", ""},  {"c_", "d_", "m_"}, {"x_", "l_", "c_"}, {"m", "v_", "x_"},
+      {"c", "d", "m"}, {"x", "l", "c"},    {"i", "v", "x"},
   };
   string out;
   unsigned divisor = 1'000'000;

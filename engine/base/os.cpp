@@ -51,10 +51,10 @@ bool is_windows_version_or_greater(WORD major, WORD minor, WORD service_pack_maj
   info.dwMajorVersion = major;
   info.dwMinorVersion = minor;
   info.wServicePackMajor = service_pack_major;
-  DWORDLONG mask = VerSetConditionMask(
-      VerSetConditionMask(VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL), VER_MINORVERSION,
-                          VER_GREATER_EQUAL),
-      VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
+  DWORDLONG mask =
+      VerSetConditionMask(VerSetConditionMask(VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL),
+                                              VER_MINORVERSION, VER_GREATER_EQUAL),
+                          VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
   return VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, mask) != FALSE;
 }
 
@@ -75,17 +75,28 @@ int os_version() {
 
 const char* os_level_name(int level) {
   switch (level) {
-    case 274: return "Windows-2000";
-    case 275: return "Windows-XP";
-    case 288: return "Windows-Vista";
-    case 304: return "Windows-7";
-    case 305: return "Windows-7.1";
-    case 320: return "Windows-8";
-    case 321: return "Windows-8.1";
-    case 336: return "Windows-10";
-    case 337: return "Windows-10.1";
-    case 338: return "Windows-10.2";
-    default: return "Unknown";
+    case 274:
+      return "Windows-2000";
+    case 275:
+      return "Windows-XP";
+    case 288:
+      return "Windows-Vista";
+    case 304:
+      return "Windows-7";
+    case 305:
+      return "Windows-7.1";
+    case 320:
+      return "Windows-8";
+    case 321:
+      return "Windows-8.1";
+    case 336:
+      return "Windows-10";
+    case 337:
+      return "Windows-10.1";
+    case 338:
+      return "Windows-10.2";
+    default:
+      return "Unknown";
   }
 }
 
@@ -103,9 +114,9 @@ int special_folder_index(chars name) {
     const char* name;
     int index;
   } names[] = {
-      {"applications", 1}, {"appdata", 2},    {"appData", 2},   {"USER_APPDATA", 2},   {"home", 3},
-      {"USER_HOME", 3},    {"desktop", 4},    {"downloads", 5}, {"DOWNLOADS", 5},      {"documents", 6},
-      {"USER_DOCUMENTS", 6}, {"music", 7},    {"videos", 8},    {"pictures", 9},       {"root", 10},
+      {"applications", 1},   {"appdata", 2}, {"appData", 2},   {"USER_APPDATA", 2}, {"home", 3},
+      {"USER_HOME", 3},      {"desktop", 4}, {"downloads", 5}, {"DOWNLOADS", 5},    {"documents", 6},
+      {"USER_DOCUMENTS", 6}, {"music", 7},   {"videos", 8},    {"pictures", 9},     {"root", 10},
   };
   for (const auto& n : names)
     if (name == chars(n.name)) return n.index;
@@ -121,9 +132,17 @@ ustring get_special_folder(int index) {
     CoTaskMemFree(path);
     return result;
   }
-  static const int csidl[] = {CSIDL_DESKTOP,  CSIDL_PROGRAM_FILES, CSIDL_APPDATA, CSIDL_PROFILE,
-                              CSIDL_DESKTOPDIRECTORY, 0, CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_MYVIDEO,
-                              CSIDL_MYPICTURES, CSIDL_DRIVES};
+  static const int csidl[] = {CSIDL_DESKTOP,
+                              CSIDL_PROGRAM_FILES,
+                              CSIDL_APPDATA,
+                              CSIDL_PROFILE,
+                              CSIDL_DESKTOPDIRECTORY,
+                              0,
+                              CSIDL_PERSONAL,
+                              CSIDL_MYMUSIC,
+                              CSIDL_MYVIDEO,
+                              CSIDL_MYPICTURES,
+                              CSIDL_DRIVES};
   int which = index > 0 && index <= 10 ? csidl[index] : CSIDL_DESKTOP;
   WCHAR path[MAX_PATH];
   if (!SHGetSpecialFolderPathW(nullptr, path, which, FALSE)) return ustring();
@@ -165,7 +184,8 @@ ustring full(wchars path) {
     if (tries == 2) return given;
   }
   result.replace_char(u'\\', u'/');
-  if (path.length && path.last() == u'/' && result.length() && result[result.length() - 1] != u'/') result += u'/';
+  if (path.length && path.last() == u'/' && result.length() && result[result.length() - 1] != u'/')
+    result += u'/';
   return result;
 }
 

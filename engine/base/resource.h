@@ -51,12 +51,12 @@ class resource {
 };
 
 // Gives a class its own type token; down-casts test it first (see type_cast).
-#define HALVIR_TYPE_TOKEN(CLASS, BASE)                                                           \
-  static const void* class_type_token() {                                                       \
-    static const char token = 0;                                                                \
-    return &token;                                                                              \
-  }                                                                                             \
-  const void* type_token() const override { return class_type_token(); }                       \
+#define HALVIR_TYPE_TOKEN(CLASS, BASE)                                   \
+  static const void* class_type_token() {                                \
+    static const char token = 0;                                         \
+    return &token;                                                       \
+  }                                                                      \
+  const void* type_token() const override { return class_type_token(); } \
   bool is_of_type(const void* t) const override { return t == class_type_token() || BASE::is_of_type(t); }
 
 template <typename T>
@@ -103,7 +103,9 @@ class handle {
   handle(const handle& h) : ptr_(h.ptr_) { take(ptr_); }
   handle(handle&& h) noexcept : ptr_(h.ptr_) { h.ptr_ = nullptr; }
   template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  handle(const handle<U>& h) : ptr_(h.ptr()) { take(ptr_); }
+  handle(const handle<U>& h) : ptr_(h.ptr()) {
+    take(ptr_);
+  }
   ~handle() { release(); }
 
   handle& operator=(T* p) {

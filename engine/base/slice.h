@@ -22,7 +22,8 @@ struct slice {
   constexpr slice() = default;
   constexpr slice(const T* s, size_t n) : start(s), length(n) {}
   // Zero-terminated text; null gives an empty slice.
-  template <typename U = T, typename = std::enable_if_t<std::is_same_v<U, T> && (std::is_same_v<U, char> || std::is_same_v<U, char16_t>)>>
+  template <typename U = T, typename = std::enable_if_t<std::is_same_v<U, T> && (std::is_same_v<U, char> ||
+                                                                                 std::is_same_v<U, char16_t>)>>
   constexpr slice(const U* z) : start(z), length(z ? zlength(z) : 0) {}
 
   constexpr size_t size() const { return length; }
@@ -50,7 +51,13 @@ struct slice {
     if (m > rest) m = rest;
     return slice(start + n, rest - m);
   }
-  slice& operator++() { if (length) { ++start; --length; } return *this; }
+  slice& operator++() {
+    if (length) {
+      ++start;
+      --length;
+    }
+    return *this;
+  }
 
   int index_of(const T& item, size_t from = 0) const {
     for (size_t i = from; i < length; ++i)

@@ -178,9 +178,13 @@ int like(chars text, chars pattern) { return like_impl(text, pattern, true); }
 int like_noescape(wchars text, wchars pattern) { return like_impl(text, pattern, false); }
 
 template <>
-bool ustring::like(tool::wchars pattern) const { return tool::like((*this)(), pattern) == 0; }
+bool ustring::like(tool::wchars pattern) const {
+  return tool::like((*this)(), pattern) == 0;
+}
 template <>
-bool string::like(tool::chars pattern) const { return tool::like((*this)(), pattern) == 0; }
+bool string::like(tool::chars pattern) const {
+  return tool::like((*this)(), pattern) == 0;
+}
 
 template class string_t<char16_t, char>;
 template class string_t<char, char16_t>;

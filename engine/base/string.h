@@ -81,7 +81,9 @@ class string_t {
   string_t() : blk_(empty_block()) {}
   string_t(slice<C> s) : blk_(empty_block()) { assign(s); }
   string_t(const C* p, size_t n) : blk_(empty_block()) { assign(slice<C>(p, n)); }
-  string_t(const C* z) : blk_(empty_block()) { if (z) assign(slice<C>(z)); }
+  string_t(const C* z) : blk_(empty_block()) {
+    if (z) assign(slice<C>(z));
+  }
   string_t(C c, size_t n) : blk_(empty_block()) {
     if (n && set_length(n, false))
       for (size_t i = 0; i < n; ++i) blk_->chars[i] = c;
@@ -104,8 +106,14 @@ class string_t {
     }
     return *this;
   }
-  string_t& operator=(slice<C> s) { assign(s); return *this; }
-  string_t& operator=(const C* z) { assign(slice<C>(z)); return *this; }
+  string_t& operator=(slice<C> s) {
+    assign(s);
+    return *this;
+  }
+  string_t& operator=(const C* z) {
+    assign(slice<C>(z));
+    return *this;
+  }
 
   void clear() { set_block(empty_block()); }
   size_t length() const { return size_t(blk_->length); }
@@ -177,8 +185,8 @@ class string_t {
       clear();
       return true;
     }
-    if (blk_ != empty_block() && blk_->count.load(std::memory_order_acquire) <= 1 &&
-        s.start >= blk_->chars && s.start + s.length <= blk_->chars + blk_->length) {
+    if (blk_ != empty_block() && blk_->count.load(std::memory_order_acquire) <= 1 && s.start >= blk_->chars &&
+        s.start + s.length <= blk_->chars + blk_->length) {
       std::memmove(blk_->chars, s.start, s.length * sizeof(C));
       blk_->length = s.length;
       blk_->chars[s.length] = 0;
@@ -295,17 +303,28 @@ class string_t {
 using ustring = string_t<char16_t, char>;
 using string = string_t<char, char16_t>;
 
-template <> ustring& ustring::to_lower();
-template <> ustring& ustring::to_upper();
-template <> string& string::to_lower();
-template <> string& string::to_upper();
-template <> bool ustring::like(tool::wchars pattern) const;
-template <> ustring ustring::format(const char16_t* fmt, ...);
-template <> ustring ustring::format_args(const char16_t* fmt, va_list args);
-template <> string string::format(const char* fmt, ...);
-template <> string string::format_args(const char* fmt, va_list args);
-template <> bool ustring::from_charset(tool::bytes data, tool::chars charset, ustring& out);
-template <> bool string::like(tool::chars pattern) const;
+template <>
+ustring& ustring::to_lower();
+template <>
+ustring& ustring::to_upper();
+template <>
+string& string::to_lower();
+template <>
+string& string::to_upper();
+template <>
+bool ustring::like(tool::wchars pattern) const;
+template <>
+ustring ustring::format(const char16_t* fmt, ...);
+template <>
+ustring ustring::format_args(const char16_t* fmt, va_list args);
+template <>
+string string::format(const char* fmt, ...);
+template <>
+string string::format_args(const char* fmt, va_list args);
+template <>
+bool ustring::from_charset(tool::bytes data, tool::chars charset, ustring& out);
+template <>
+bool string::like(tool::chars pattern) const;
 
 extern template class string_t<char16_t, char>;
 extern template class string_t<char, char16_t>;

@@ -43,7 +43,8 @@ uint32_t symbol_table::intern(chars name) {
   // New: one node per remaining character and one for the 0. Refuse rather than let a 16-bit link
   // or id wrap onto another name.
   size_t needed = name.length - pos + 1;
-  if (size_t(nodes_.length()) + needed > node_limit_ || uint32_t(names_.length()) >= name_limit_) return unknown;
+  if (size_t(nodes_.length()) + needed > node_limit_ || uint32_t(names_.length()) >= name_limit_)
+    return unknown;
   int link_offset = link ? int(reinterpret_cast<char*>(link) - reinterpret_cast<char*>(nodes_.head())) : -1;
   if (!nodes_.size(nodes_.length() + int(needed))) return unknown;
   if (names_.push(string(name)) < 0) {
@@ -51,7 +52,8 @@ uint32_t symbol_table::intern(chars name) {
     return unknown;
   }
   // Growth may have moved the nodes: find the remembered link again by its offset.
-  link = link_offset >= 0 ? reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(nodes_.head()) + link_offset) : nullptr;
+  link = link_offset >= 0 ? reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(nodes_.head()) + link_offset)
+                          : nullptr;
   int first = nodes_.length() - int(needed);
   for (size_t i = 0; i < needed; ++i) {
     int at = first + int(i);

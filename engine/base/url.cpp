@@ -227,7 +227,8 @@ bool url::parse_url(chars text) {
     s = s.sub(0, size_t(h));
   }
   path = s;
-  if (authority && path.is_empty() && (protocol == "http" || protocol == "https" || protocol == "ftp")) path = "/";
+  if (authority && path.is_empty() && (protocol == "http" || protocol == "https" || protocol == "ftp"))
+    path = "/";
 
   hostname.to_lower();
   if (port == 0) port = default_port_of(protocol);
@@ -334,8 +335,10 @@ void url::combine(const url& base) {
     port = base.port;
     hostname = base.hostname;
   }
-  if (path.is_empty()) path = base.dir();
-  else if (path[0] != '/') path = base.dir() + path;
+  if (path.is_empty())
+    path = base.dir();
+  else if (path[0] != '/')
+    path = base.dir() + path;
   normalize_path();
 }
 
@@ -428,8 +431,10 @@ string combine_url(chars base, chars relative) {
   if (!r.protocol.is_empty() && r.protocol != b.protocol) return string(relative);
   if (b.is_local() && !b.authority) {
     // A local base without an authority is a path: join the paths.
-    if (r.path.is_empty()) r.path = local_dir(b.path());
-    else if (r.path[0] != '/') r.path = local_dir(b.path()) + r.path;
+    if (r.path.is_empty())
+      r.path = local_dir(b.path());
+    else if (r.path[0] != '/')
+      r.path = local_dir(b.path()) + r.path;
     r.normalize_path();
     if (b.protocol.is_empty()) {
       string out = r.path;

@@ -9,16 +9,16 @@ namespace tool {
 
 class url {
  public:
-  string href;      // the text as given, '\' turned into '/'
-  string protocol;  // lower case, without ':'
+  string href;        // the text as given, '\' turned into '/'
+  string protocol;    // lower case, without ':'
   int authority = 0;  // 1 when "//" followed the scheme
   string hostname;    // lower case; IPv6 addresses without brackets
   int port = 0;       // -1 for a scheme without an authority (data)
   int default_port = 0;
   string path;
-  string hash;    // without '#'
-  string search;  // without '?'
-  string extra1, extra2;  // the owner's, left alone by parsing and composing
+  string hash;                // without '#'
+  string search;              // without '?'
+  string extra1, extra2;      // the owner's, left alone by parsing and composing
   string username, password;  // percent-decoded, in the ANSI code page
 
   url() = default;

@@ -13,9 +13,24 @@ bool is_low(uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Shape of a lead byte: continuation count and the smallest code point that form may carry.
 bool lead_shape(uint8_t b, int& need, uint32_t& cp, uint32_t& min) {
-  if ((b & 0xE0) == 0xC0) { need = 1; cp = b & 0x1F; min = 0x80; return true; }
-  if ((b & 0xF0) == 0xE0) { need = 2; cp = b & 0x0F; min = 0x800; return true; }
-  if ((b & 0xF8) == 0xF0) { need = 3; cp = b & 0x07; min = 0x10000; return true; }
+  if ((b & 0xE0) == 0xC0) {
+    need = 1;
+    cp = b & 0x1F;
+    min = 0x80;
+    return true;
+  }
+  if ((b & 0xF0) == 0xE0) {
+    need = 2;
+    cp = b & 0x0F;
+    min = 0x800;
+    return true;
+  }
+  if ((b & 0xF8) == 0xF0) {
+    need = 3;
+    cp = b & 0x07;
+    min = 0x10000;
+    return true;
+  }
   return false;
 }
 

@@ -7,7 +7,6 @@
 
 namespace tool {
 
-
 namespace u8 {
 // Appends the UTF-8 form of a code point: 1 to 4 bytes up to 0x1FFFFF; larger values write nothing.
 void putc(uint32_t cp, array<char>& out);

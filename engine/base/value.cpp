@@ -11,7 +11,6 @@ namespace tool {
 
 namespace {
 
-
 uint64_t double_bits(double d) { return std::bit_cast<uint64_t>(d); }
 double bits_double(uint64_t b) { return std::bit_cast<double>(b); }
 uint64_t int_bits(int32_t i) { return uint64_t(uint32_t(i)); }
@@ -203,7 +202,9 @@ value value::make_string(const char* text) {
 value value::make_error(const char* text) { return value(ansi_to_ustring(chars(text)), string_kind::error); }
 value value::make_string(wchars text, string_kind kind) { return value(text, kind); }
 value value::make_string(const ustring& text, string_kind kind) { return value(text, kind); }
-value value::make_string(const string& text, string_kind kind) { return value(ansi_to_ustring(text()), kind); }
+value value::make_string(const string& text, string_kind kind) {
+  return value(ansi_to_ustring(text()), kind);
+}
 
 value value::make_date(int64_t ticks, uint32_t flags) {
   value v;
@@ -375,27 +376,37 @@ N value::number(N def) const {
     case t_int:
       return int32_t(uint32_t(bits_));
     case t_float:
-      if constexpr (integer) return truncate_i32(bits_double(bits_));
-      else return bits_double(bits_);
+      if constexpr (integer)
+        return truncate_i32(bits_double(bits_));
+      else
+        return bits_double(bits_);
     case t_duration:
     case t_angle:
-      if constexpr (integer) return def;
-      else return bits_double(bits_);
+      if constexpr (integer)
+        return def;
+      else
+        return bits_double(bits_);
     case t_string: {
       wchars text = str_();
       N n = 0;
       // texts beyond 32 bits saturate, as floats do
-      if constexpr (integer) return to_int_saturated(text, n, 0) ? n : 0;
-      else return to_double(text, n) ? n : 0;
+      if constexpr (integer)
+        return to_int_saturated(text, n, 0) ? n : 0;
+      else
+        return to_double(text, n) ? n : 0;
     }
     case t_length:
       return is_numeric_length_unit(unit_) ? N(thousandths()) / 1000 : 0;
     case t_color:
-      if constexpr (integer) return int32_t(uint32_t(bits_));
-      else return def;
+      if constexpr (integer)
+        return int32_t(uint32_t(bits_));
+      else
+        return def;
     case t_enum:
-      if constexpr (integer) return int32_t(unit_);
-      else return def;
+      if constexpr (integer)
+        return int32_t(unit_);
+      else
+        return def;
     default:
       return def;
   }

@@ -183,7 +183,7 @@ class value {
   static value make_resource(resource* r);
   static value make_range(int32_t start, int32_t end);
   static value make_duration(double seconds, uint32_t display_unit = 0);  // 0 s, 1 ms
-  static value make_angle(double radians, uint32_t display_unit = 0);    // 0 rad, 1 deg, 2 grad, 3 turn
+  static value make_angle(double radians, uint32_t display_unit = 0);     // 0 rad, 1 deg, 2 grad, 3 turn
   static value make_color(uint64_t color);
   // 0xAARRGGBB to the colour word: red in the low byte, then green, blue, and 255 - alpha on top.
   static value color_from_argb(uint32_t argb);

@@ -19,12 +19,13 @@ constexpr double radians_per_grad = 0.015707963;
 const char16_t* const not_a_length = u"{not a length unit}";
 
 const char16_t* keyword_text(int32_t code) {
-  static const char16_t* const sizes[] = {
-      u"smaller", u"none", u"larger", u"xx-small", u"x-small", u"small", u"medium", u"large",
-      u"x-large", u"xx-large", u"thin", u"thick", u"auto", u"inherit", u"min-content", u"max-content"};
-  static const char16_t* const system[] = {
-      u"system-scrollbar-height", u"system-scrollbar-width", u"system-small-icon-height",
-      u"system-small-icon-width", u"system-border-width", u"system-border-3d-width"};
+  static const char16_t* const sizes[] = {u"smaller", u"none",     u"larger",      u"xx-small",
+                                          u"x-small", u"small",    u"medium",      u"large",
+                                          u"x-large", u"xx-large", u"thin",        u"thick",
+                                          u"auto",    u"inherit",  u"min-content", u"max-content"};
+  static const char16_t* const system[] = {u"system-scrollbar-height",  u"system-scrollbar-width",
+                                           u"system-small-icon-height", u"system-small-icon-width",
+                                           u"system-border-width",      u"system-border-3d-width"};
   if (code >= -1 && code <= 14) return sizes[code + 1];
   if (code >= 19 && code <= 24) return system[code - 19];
   return not_a_length;
@@ -36,12 +37,24 @@ struct unit_affix {
   const char16_t* suffix;
 };
 constexpr unit_affix length_affixes[] = {
-    {length_unit::em, u"", u"em"},       {length_unit::ex, u"", u"ex"},     {length_unit::percent, u"", u"%"},
-    {length_unit::flex, u"", u"*"},      {length_unit::px, u"", u"px"},     {length_unit::in, u"", u"in"},
-    {length_unit::cm, u"", u"cm"},       {length_unit::mm, u"", u"mm"},     {length_unit::pt, u"", u"pt"},
-    {length_unit::pc, u"", u"pc"},       {length_unit::dip, u"", u"dip"},   {length_unit::vw, u"", u"vw"},
-    {length_unit::vh, u"", u"vh"},       {length_unit::vmin, u"", u"vmin"}, {length_unit::vmax, u"", u"vmax"},
-    {length_unit::rem, u"", u"rem"},     {length_unit::ppx, u"", u"ppx"},   {length_unit::ch, u"", u"ch"},
+    {length_unit::em, u"", u"em"},
+    {length_unit::ex, u"", u"ex"},
+    {length_unit::percent, u"", u"%"},
+    {length_unit::flex, u"", u"*"},
+    {length_unit::px, u"", u"px"},
+    {length_unit::in, u"", u"in"},
+    {length_unit::cm, u"", u"cm"},
+    {length_unit::mm, u"", u"mm"},
+    {length_unit::pt, u"", u"pt"},
+    {length_unit::pc, u"", u"pc"},
+    {length_unit::dip, u"", u"dip"},
+    {length_unit::vw, u"", u"vw"},
+    {length_unit::vh, u"", u"vh"},
+    {length_unit::vmin, u"", u"vmin"},
+    {length_unit::vmax, u"", u"vmax"},
+    {length_unit::rem, u"", u"rem"},
+    {length_unit::ppx, u"", u"ppx"},
+    {length_unit::ch, u"", u"ch"},
     {length_unit::width_percent, u"width(", u"%)"},
     {length_unit::height_percent, u"height(", u"%)"},
 };
@@ -151,9 +164,12 @@ ustring value_to_text(const value& v, const char16_t* def) {
       return ustring(float_text(v.get_double())());
     case t_string:
       switch (string_kind(v.units())) {
-        case string_kind::url: return ustring(u"url(") + v.get_chars() + u")";
-        case string_kind::selector: return ustring(u"selector(") + v.get_chars() + u")";
-        default: return v.get_string();
+        case string_kind::url:
+          return ustring(u"url(") + v.get_chars() + u")";
+        case string_kind::selector:
+          return ustring(u"selector(") + v.get_chars() + u")";
+        default:
+          return v.get_string();
       }
     case t_date:
       return datetime::format_iso(v.date_ticks(), v.units());
@@ -170,10 +186,14 @@ ustring value_to_text(const value& v, const char16_t* def) {
     case t_angle: {
       double r = v.get_double();
       switch (v.units()) {
-        case 1: return short_number_text(r * degrees_per_radian, u"deg");
-        case 2: return short_number_text(r / radians_per_grad, u"grad");
-        case 3: return short_number_text(r * degrees_per_radian / 360, u"turn");
-        default: return short_number_text(r, u"rad");
+        case 1:
+          return short_number_text(r * degrees_per_radian, u"deg");
+        case 2:
+          return short_number_text(r / radians_per_grad, u"grad");
+        case 3:
+          return short_number_text(r * degrees_per_radian / 360, u"turn");
+        default:
+          return short_number_text(r, u"rad");
       }
     }
     case t_color:

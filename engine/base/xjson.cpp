@@ -125,7 +125,8 @@ class reader {
 
   value key_of(int t) {
     if (t == token_string) return keys_.make(lx_.text(), string_kind::plain);
-    if (t == token_name && !is_literal_name(lx_.text())) return keys_.make(lx_.text(), string_kind::plain_narrow);
+    if (t == token_name && !is_literal_name(lx_.text()))
+      return keys_.make(lx_.text(), string_kind::plain_narrow);
     return value_of(t);
   }
 
@@ -191,7 +192,8 @@ class reader {
     int64_t n;
     bool overflow = false;
     if (read_integer(rest, n, &overflow)) {
-      if (rest.empty()) return n >= INT32_MIN && n <= INT32_MAX ? value(int(n)) : value::make_float(double(n));
+      if (rest.empty())
+        return n >= INT32_MIN && n <= INT32_MAX ? value(int(n)) : value::make_float(double(n));
     } else if (!overflow) {
       fail();
     }
@@ -332,13 +334,27 @@ void emitter::quoted(wchars text) {
       }
     }
     switch (c) {
-      case u'\b': put(u"\\b"); break;
-      case u'\t': put(u"\\t"); break;
-      case u'\n': put(u"\\n"); break;
-      case u'\f': put(u"\\f"); break;
-      case u'\r': put(u"\\r"); break;
-      case u'"': put(u"\\\""); break;
-      case u'\\': put(u"\\\\"); break;
+      case u'\b':
+        put(u"\\b");
+        break;
+      case u'\t':
+        put(u"\\t");
+        break;
+      case u'\n':
+        put(u"\\n");
+        break;
+      case u'\f':
+        put(u"\\f");
+        break;
+      case u'\r':
+        put(u"\\r");
+        break;
+      case u'"':
+        put(u"\\\"");
+        break;
+      case u'\\':
+        put(u"\\\\");
+        break;
       default: {
         char16_t u[6] = {u'\\', u'u', hex[c >> 12], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
         put(wchars(u, 6));
@@ -407,8 +423,10 @@ void emitter::emit(const value& v) {
     case t_object: {
       value copy = v;
       copy.resolve();
-      if (!copy.is_object()) emit(copy);
-      else if (json_mode) put(u"null");
+      if (!copy.is_object())
+        emit(copy);
+      else if (json_mode)
+        put(u"null");
       return;
     }
     // Text forms that are no JSON literals: strict JSON gets them as strings.

@@ -92,7 +92,8 @@ class emitter {
 // than max_depth (a value that holds itself through a container it was put in behind the value
 // API's back, or hostile depth) is an error: the handler gets "JSON nesting too deep" and the text
 // is empty.
-ustring to_text(const value& v, int mode = json, bool items_only = false, const error_handler& on_error = nullptr);
+ustring to_text(const value& v, int mode = json, bool items_only = false,
+                const error_handler& on_error = nullptr);
 
 }  // namespace xjson
 }  // namespace tool

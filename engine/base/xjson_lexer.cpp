@@ -14,9 +14,7 @@ bool is_name_char(char16_t c) { return is_letter(c) || is_digit(c) || c == u'_' 
 bool is_date_char(char16_t c) {
   return is_digit(c) || c == u'-' || c == u'+' || c == u'T' || c == u'Z' || c == u't' || c == u'z' || c == u':';
 }
-unsigned hex_value(char16_t c) {
-  return is_digit(c) ? unsigned(c - u'0') : unsigned((c | 0x20) - u'a' + 10);
-}
+unsigned hex_value(char16_t c) { return is_digit(c) ? unsigned(c - u'0') : unsigned((c | 0x20) - u'a' + 10); }
 
 // A character outside Latin-1 must not pose as one of the token codes from 256 up.
 constexpr int token_other = 262;
@@ -91,11 +89,21 @@ bool lexer::take_escape(const char16_t*& p) {
   char16_t c = *p++;
   bool known = true;
   switch (c) {
-    case u'b': c = 8; break;
-    case u'f': c = 12; break;
-    case u'n': c = 10; break;
-    case u'r': c = 13; break;
-    case u't': c = 9; break;
+    case u'b':
+      c = 8;
+      break;
+    case u'f':
+      c = 12;
+      break;
+    case u'n':
+      c = 10;
+      break;
+    case u'r':
+      c = 13;
+      break;
+    case u't':
+      c = 9;
+      break;
     case u'u':
       if (end - p >= 4 && is_hex(p[0]) && is_hex(p[1]) && is_hex(p[2]) && is_hex(p[3])) {
         c = char16_t(hex_value(p[0]) << 12 | hex_value(p[1]) << 8 | hex_value(p[2]) << 4 | hex_value(p[3]));

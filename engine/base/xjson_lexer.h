@@ -11,8 +11,8 @@ enum token_code : int {
   token_number = 256,
   token_number_unit = 257,  // digits followed by unit letters: 10px, 5n
   token_date = 258,
-  token_color = 259,        // the hexadecimal digits after '#'
-  token_string = 260,       // quoted or parenthesised text
+  token_color = 259,   // the hexadecimal digits after '#'
+  token_string = 260,  // quoted or parenthesised text
   token_name = 261,
   // A string with an escape that stands for nothing, or without its closing quote.
   token_bad_string = 263,

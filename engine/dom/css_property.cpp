@@ -27,7 +27,9 @@ tool::chars until_zero(tool::chars name) {
 }  // namespace
 
 registry::registry(int node_limit)
-    : node_limit_(node_limit < 0 ? 0 : node_limit > max_nodes ? max_nodes : node_limit) {}
+    : node_limit_(node_limit < 0           ? 0
+                  : node_limit > max_nodes ? max_nodes
+                                           : node_limit) {}
 
 // Characters are compared byte for byte; the name's terminating 0 ends the walk at the node whose
 // equal link holds the 1-based entry number.

@@ -158,9 +158,7 @@ bool element::is_document_body() const {
   return tag == TAG_BODY && p && p->is_document();
 }
 
-uint32_t element::pseudo_kind() const {
-  return tag >= TAG_BEFORE && tag <= TAG_SHADE ? tag : 0;
-}
+uint32_t element::pseudo_kind() const { return tag >= TAG_BEFORE && tag <= TAG_SHADE ? tag : 0; }
 
 bool element::is_popup() const { return parent_ptr() && (state & state_bits::POPUP); }
 

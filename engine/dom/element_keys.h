@@ -27,7 +27,7 @@ struct caret_position {
   int32_t top = 0;
   int32_t bottom = 0;
   bool at_trailing_edge = false;
-  int32_t glyph_box[4] = {};  // the character's box: left, top, right, bottom
+  int32_t glyph_box[4] = {};       // the character's box: left, top, right, bottom
   tool::handle<element> provider;  // the element whose view gives the pixel scale
 };
 

@@ -212,9 +212,7 @@ element* node::parent_text_block() const {
   return b && b->is_text_block() ? b : nullptr;
 }
 
-bookmark node::position_before(bool after) const {
-  return bookmark(parent_ptr(), index, after);
-}
+bookmark node::position_before(bool after) const { return bookmark(parent_ptr(), index, after); }
 
 bool node::is_inside(const element* e, bool inclusive) const {
   if (!e) return false;

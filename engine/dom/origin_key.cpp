@@ -3,7 +3,7 @@
 namespace html {
 
 tool::string style_origin_key(uint32_t unit) {
-  constexpr uint32_t single_letters = 25;  // 'A' to 'Y'; 'Z' opens the longer form
+  constexpr uint32_t single_letters = 25;      // 'A' to 'Y'; 'Z' opens the longer form
   uint32_t ordinal = unit - FIRST_STYLE_UNIT;  // units below the first wrap to the longest keys
   if (ordinal < single_letters) {
     char c = char('A' + ordinal);

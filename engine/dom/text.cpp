@@ -9,7 +9,9 @@ namespace html {
 
 text::text(tool::wchars chars) : characters(chars) {}
 
-tool::handle<text> text::make_same_kind(tool::wchars chars) const { return tool::handle<text>(new text(chars)); }
+tool::handle<text> text::make_same_kind(tool::wchars chars) const {
+  return tool::handle<text>(new text(chars));
+}
 
 tool::handle<text> comment::make_same_kind(tool::wchars chars) const {
   return tool::handle<text>(new comment(chars));

@@ -27,7 +27,13 @@ struct color_stop {
   float effective_position() const { return position == no_position ? 0.f : position; }
 };
 
-enum brush_kind : int { BRUSH_GRADIENT_BASE = 0, BRUSH_SOLID = 1, BRUSH_LINEAR = 2, BRUSH_RADIAL = 3, BRUSH_TILE = 4 };
+enum brush_kind : int {
+  BRUSH_GRADIENT_BASE = 0,
+  BRUSH_SOLID = 1,
+  BRUSH_LINEAR = 2,
+  BRUSH_RADIAL = 3,
+  BRUSH_TILE = 4
+};
 
 class brush : public tool::resource_x<brush> {
  public:

@@ -42,33 +42,60 @@ COLORREF sys_color_ref(uint32_t id_word) {
     return r;
   };
   switch (id_word) {
-    case 0xFF000000u | 1: return GetSysColor(COLOR_BACKGROUND);
-    case 0xFF000000u | 2: return GetSysColor(COLOR_ACTIVECAPTION);
-    case 0xFF000000u | 5: return GetSysColor(COLOR_WINDOW);
-    case 0xFF000000u | 8: return GetSysColor(COLOR_WINDOWTEXT);
-    case 0xFF000000u | 9: return GetSysColor(COLOR_CAPTIONTEXT);
-    case 0xFF000000u | 12: return GetSysColor(COLOR_APPWORKSPACE);
-    case 0xFF000000u | 13: return GetSysColor(COLOR_HIGHLIGHT);
-    case 0xFF000000u | 14: return GetSysColor(COLOR_HIGHLIGHTTEXT);
-    case 0xFF000000u | 15: return GetSysColor(COLOR_BTNFACE);
-    case 0xFF000000u | 16: return GetSysColor(COLOR_BTNSHADOW);
-    case 0xFF000000u | 17: return GetSysColor(COLOR_GRAYTEXT);
-    case 0xFF000000u | 18: return GetSysColor(COLOR_BTNTEXT);
-    case 0xFF000000u | 19: return GetSysColor(COLOR_INACTIVECAPTIONTEXT);
-    case 0xFF000000u | 20: return GetSysColor(COLOR_BTNHIGHLIGHT);
-    case 0xFF000000u | 21: return GetSysColor(COLOR_3DDKSHADOW);
-    case 0xFF000000u | 22: return GetSysColor(COLOR_3DLIGHT);
-    case 0xFF000000u | 23: return GetSysColor(COLOR_INFOTEXT);
-    case 0xFF000000u | 24: return GetSysColor(COLOR_INFOBK);
-    case 0xFF000000u | 28: return GetSysColor(COLOR_GRADIENTINACTIVECAPTION);
-    case 0xFF000000u | 31: return average(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNHIGHLIGHT));
-    case 0xFF000000u | 32: return average(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_3DLIGHT));
-    case 0xFF000000u | 34: return GetSysColor(COLOR_BTNFACE);
-    case 0xFF000000u | 35: return GetSysColor(COLOR_BTNTEXT);
-    case 0xFF000000u | 36: return GetSysColor(COLOR_WINDOWFRAME);
-    case 0xFF000000u | 37: return GetSysColor(COLOR_BTNSHADOW);
-    case 0xFF000000u | 38: return GetSysColor(COLOR_HIGHLIGHT);
-    default: return id_word;
+    case 0xFF000000u | 1:
+      return GetSysColor(COLOR_BACKGROUND);
+    case 0xFF000000u | 2:
+      return GetSysColor(COLOR_ACTIVECAPTION);
+    case 0xFF000000u | 5:
+      return GetSysColor(COLOR_WINDOW);
+    case 0xFF000000u | 8:
+      return GetSysColor(COLOR_WINDOWTEXT);
+    case 0xFF000000u | 9:
+      return GetSysColor(COLOR_CAPTIONTEXT);
+    case 0xFF000000u | 12:
+      return GetSysColor(COLOR_APPWORKSPACE);
+    case 0xFF000000u | 13:
+      return GetSysColor(COLOR_HIGHLIGHT);
+    case 0xFF000000u | 14:
+      return GetSysColor(COLOR_HIGHLIGHTTEXT);
+    case 0xFF000000u | 15:
+      return GetSysColor(COLOR_BTNFACE);
+    case 0xFF000000u | 16:
+      return GetSysColor(COLOR_BTNSHADOW);
+    case 0xFF000000u | 17:
+      return GetSysColor(COLOR_GRAYTEXT);
+    case 0xFF000000u | 18:
+      return GetSysColor(COLOR_BTNTEXT);
+    case 0xFF000000u | 19:
+      return GetSysColor(COLOR_INACTIVECAPTIONTEXT);
+    case 0xFF000000u | 20:
+      return GetSysColor(COLOR_BTNHIGHLIGHT);
+    case 0xFF000000u | 21:
+      return GetSysColor(COLOR_3DDKSHADOW);
+    case 0xFF000000u | 22:
+      return GetSysColor(COLOR_3DLIGHT);
+    case 0xFF000000u | 23:
+      return GetSysColor(COLOR_INFOTEXT);
+    case 0xFF000000u | 24:
+      return GetSysColor(COLOR_INFOBK);
+    case 0xFF000000u | 28:
+      return GetSysColor(COLOR_GRADIENTINACTIVECAPTION);
+    case 0xFF000000u | 31:
+      return average(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNHIGHLIGHT));
+    case 0xFF000000u | 32:
+      return average(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_3DLIGHT));
+    case 0xFF000000u | 34:
+      return GetSysColor(COLOR_BTNFACE);
+    case 0xFF000000u | 35:
+      return GetSysColor(COLOR_BTNTEXT);
+    case 0xFF000000u | 36:
+      return GetSysColor(COLOR_WINDOWFRAME);
+    case 0xFF000000u | 37:
+      return GetSysColor(COLOR_BTNSHADOW);
+    case 0xFF000000u | 38:
+      return GetSysColor(COLOR_HIGHLIGHT);
+    default:
+      return id_word;
   }
 }
 

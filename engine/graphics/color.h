@@ -32,7 +32,9 @@ struct argb {
   static constexpr argb from_value(uint32_t v) {
     return argb(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 24));
   }
-  constexpr uint32_t value() const { return uint32_t(alpha) << 24 | uint32_t(red) << 16 | uint32_t(green) << 8 | blue; }
+  constexpr uint32_t value() const {
+    return uint32_t(alpha) << 24 | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+  }
 
   friend constexpr bool operator==(argb a, argb b) { return a.value() == b.value(); }
 };

@@ -37,7 +37,8 @@ struct rect_base {
   T left = 0, top = 0, right = 0, bottom = 0;
   constexpr rect_base() = default;
   constexpr rect_base(T l, T t, T r, T b) : left(l), top(t), right(r), bottom(b) {}
-  constexpr rect_base(point_t<T> origin, size_t2<T> s) : left(origin.x), top(origin.y), right(origin.x + s.x), bottom(origin.y + s.y) {}
+  constexpr rect_base(point_t<T> origin, size_t2<T> s)
+      : left(origin.x), top(origin.y), right(origin.x + s.x), bottom(origin.y + s.y) {}
 
   constexpr T width() const { return right - left; }
   constexpr T height() const { return bottom - top; }
@@ -62,7 +63,9 @@ struct rect_base {
     if (o.right > right) right = o.right;
     if (o.bottom > bottom) bottom = o.bottom;
   }
-  constexpr rect_base offset(point_t<T> d) const { return {left + d.x, top + d.y, right + d.x, bottom + d.y}; }
+  constexpr rect_base offset(point_t<T> d) const {
+    return {left + d.x, top + d.y, right + d.x, bottom + d.y};
+  }
   constexpr rect_base inflate(T l, T t, T r, T b) const { return {left - l, top - t, right + r, bottom + b}; }
   friend constexpr bool operator==(const rect_base& a, const rect_base& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -75,7 +78,9 @@ using rect_t = rect_base<int32_t>;
 using rect = geom::rect_t;
 using rectf = rect_base<float>;
 
-inline rectf to_rectf(const rect& r) { return {float(r.left), float(r.top), float(r.right), float(r.bottom)}; }
+inline rectf to_rectf(const rect& r) {
+  return {float(r.left), float(r.top), float(r.right), float(r.bottom)};
+}
 
 // {m11, m12, m21, m22, dx, dy}: x' = x m11 + y m21 + dx, y' = x m12 + y m22 + dy.
 struct matrix {
@@ -86,8 +91,8 @@ struct matrix {
   float determinant() const { return m11 * m22 - m12 * m21; }
   // This transform first, then `then`.
   matrix operator*(const matrix& then) const {
-    return {m11 * then.m11 + m12 * then.m21, m11 * then.m12 + m12 * then.m22,
-            m21 * then.m11 + m22 * then.m21, m21 * then.m12 + m22 * then.m22,
+    return {m11 * then.m11 + m12 * then.m21,         m11 * then.m12 + m12 * then.m22,
+            m21 * then.m11 + m22 * then.m21,         m21 * then.m12 + m22 * then.m22,
             dx * then.m11 + dy * then.m21 + then.dx, dx * then.m12 + dy * then.m22 + then.dy};
   }
   friend bool operator==(const matrix& a, const matrix& b) {

@@ -43,7 +43,8 @@ bool graphics::push_clip_rect(const rect& r, clip_node* node) {
 }
 
 bool graphics::push_clip_shape(const rectf& b, clip_node* node) {
-  rect r(int32_t(std::floor(b.left)), int32_t(std::floor(b.top)), int32_t(std::ceil(b.right)), int32_t(std::ceil(b.bottom)));
+  rect r(int32_t(std::floor(b.left)), int32_t(std::floor(b.top)), int32_t(std::ceil(b.right)),
+         int32_t(std::ceil(b.bottom)));
   return graphics::push_clip_rect(r, node);
 }
 
@@ -58,7 +59,8 @@ void graphics::tile_image(image* img, const rect& dst, point offset) {
   tile_image_part(img, dst, rect(0, 0, s.x, s.y), offset, gool::size());
 }
 
-void graphics::tile_image_part(image* img, const rect& dst, const rect& src, point& offset, gool::size tile_size) {
+void graphics::tile_image_part(image* img, const rect& dst, const rect& src, point& offset,
+                               gool::size tile_size) {
   gool::size tile = src.dimension();
   if (tile_size.x > 0 && tile_size.y > 0) tile = tile_size;
   if (src.width() <= 0 || src.height() <= 0) return;
@@ -162,7 +164,8 @@ void graphics::draw_nine_grid(image* img, const rect& dst, const nine_grid& g, r
     point offset;
     if (i != C) {
       if (horizontal_edge && sp[i].width() >= dp[i].width()) offset.x = (dp[i].width() - sp[i].width()) / 2;
-      if (!horizontal_edge && sp[i].height() >= dp[i].height()) offset.y = (dp[i].height() - sp[i].height()) / 2;
+      if (!horizontal_edge && sp[i].height() >= dp[i].height())
+        offset.y = (dp[i].height() - sp[i].height()) / 2;
     }
     tile_image_part(img, d, sp[i], offset, gool::size());
   };

@@ -66,8 +66,19 @@ struct line_marker {
 
 enum line_cap : int32_t { CAP_FLAT = 0, CAP_SQUARE = 1, CAP_ROUND = 2, CAP_TRIANGLE = 3 };
 enum line_join : int32_t { JOIN_MITER = 0, JOIN_BEVEL = 1, JOIN_ROUND = 2, JOIN_MITER_OR_BEVEL = 3 };
-enum dash_style : int32_t { DASH_SOLID = 0, DASH_DASH = 1, DASH_DOT = 2, DASH_DASH_DOT = 3, DASH_DASH_DOT_DOT = 4, DASH_CUSTOM = 5 };
-enum image_interpolation : int32_t { INTERPOLATION_DEFAULT = 0, INTERPOLATION_SPEED = 1, INTERPOLATION_QUALITY = 2 };
+enum dash_style : int32_t {
+  DASH_SOLID = 0,
+  DASH_DASH = 1,
+  DASH_DOT = 2,
+  DASH_DASH_DOT = 3,
+  DASH_DASH_DOT_DOT = 4,
+  DASH_CUSTOM = 5
+};
+enum image_interpolation : int32_t {
+  INTERPOLATION_DEFAULT = 0,
+  INTERPOLATION_SPEED = 1,
+  INTERPOLATION_QUALITY = 2
+};
 
 // An object that hung an entry on a surface; the surface unhooks the entry when it goes.
 class registration_owner {
@@ -107,7 +118,8 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable {
   virtual void tile_image(image* img, const rect& dst, point offset);
   // Tiles start at dst + offset (moved back so the first tile covers the edge); a tile size with
   // both sides above 0 replaces the source size.
-  virtual void tile_image_part(image* img, const rect& dst, const rect& src, point& offset, gool::size tile_size);
+  virtual void tile_image_part(image* img, const rect& dst, const rect& src, point& offset,
+                               gool::size tile_size);
   virtual void fill_rect_gradient(const brush* gradient, const rect& r) = 0;
   virtual void fill_path_image(image* img, path* p) = 0;
   virtual void fill_path_color(argb c, path* p) = 0;
@@ -115,7 +127,9 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable {
   virtual void fill_rect_color(argb c, const rect& r) = 0;
   virtual image_part_painter_fn image_part_painter(image* img, const rect& src);
   virtual void stroke_path_color(path* p, argb c, float width) = 0;
-  virtual void draw_text_layout(text_layout* layout, point at, argb c) { draw_text_layout(layout, pointf(float(at.x), float(at.y)), c); }
+  virtual void draw_text_layout(text_layout* layout, point at, argb c) {
+    draw_text_layout(layout, pointf(float(at.x), float(at.y)), c);
+  }
   virtual void draw_text_layout(text_layout* layout, pointf at, argb c) = 0;
   virtual void draw_image(image* img, pointf at, uint8_t opacity);
   virtual void draw_image(image* img, point at, uint8_t opacity);
@@ -124,7 +138,8 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable {
   virtual void draw_image_part(image* img, const rect& dst, const rect& src, uint8_t opacity);
   virtual void draw_styled_vline(const rect& r, argb c, int32_t style1, int32_t style2, float width) = 0;
   virtual void draw_styled_hline(const rect& r, argb c, int32_t style1, int32_t style2, float width) = 0;
-  virtual void draw_line_with_markers(pointf start, pointf end, const line_marker& start_marker, const line_marker& end_marker);
+  virtual void draw_line_with_markers(pointf start, pointf end, const line_marker& start_marker,
+                                      const line_marker& end_marker);
   virtual void line(pointf start, pointf end) = 0;
   virtual void line_color(pointf start, pointf end, argb c, int32_t width) = 0;
   virtual tool::handle<path> create_path() = 0;
@@ -167,7 +182,8 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable {
   virtual void ellipse(pointf centre, sizef radii, bool stroke, bool fill) = 0;
   virtual void arc(pointf centre, sizef radii, float start, float sweep, bool stroke, bool fill);
   virtual void star(pointf centre, sizef radii2, sizef radii1, float start, int rays, bool stroke, bool fill);
-  virtual void rounded_rect(pointf origin, sizef s, sizef tl, sizef tr, sizef br, sizef bl, bool stroke, bool fill);
+  virtual void rounded_rect(pointf origin, sizef s, sizef tl, sizef tr, sizef br, sizef bl, bool stroke,
+                            bool fill);
   virtual void rectangle(pointf origin, sizef s, bool stroke, bool fill) = 0;
   virtual void polygon(tool::slice<pointf> points, bool stroke, bool fill) = 0;
   virtual void draw_path(path* p, bool stroke, bool fill) = 0;

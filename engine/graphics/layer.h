@@ -9,7 +9,8 @@ namespace gool {
 
 class layer : public tool::resource {
  public:
-  layer(graphics* surface, const rect& r, uint8_t opacity, layer_filter_fn filter = nullptr) : surface_(surface) {
+  layer(graphics* surface, const rect& r, uint8_t opacity, layer_filter_fn filter = nullptr)
+      : surface_(surface) {
     surface_->push_layer_rect(r, opacity, std::move(filter));
   }
   ~layer() override { surface_->pop_layer(); }

@@ -41,7 +41,8 @@ class path : public tool::resource_x<path> {
   virtual bool no_open_figure() const = 0;
   virtual bool has_open_figure() const { return !no_open_figure(); }
   // The SVG arc: rotation in radians.
-  virtual void elliptic_arc_to(pointf end, sizef radii, float rotation, bool large_arc, bool sweep, bool relative);
+  virtual void elliptic_arc_to(pointf end, sizef radii, float rotation, bool large_arc, bool sweep,
+                               bool relative);
   virtual rectf bounds() const = 0;
   virtual void set_current_point(pointf) {}
   virtual pointf current_point() const = 0;

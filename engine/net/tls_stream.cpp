@@ -95,7 +95,7 @@ string tls_stream::error_text(int code) {
 tls_stream::tls_stream() : s_(new session) {
   static const char personal[] = "halvir tls client";
   s_->seeded = mbedtls_ctr_drbg_seed(&s_->drbg, mbedtls_entropy_func, &s_->entropy,
-      reinterpret_cast<const unsigned char*>(personal), sizeof personal - 1);
+                                     reinterpret_cast<const unsigned char*>(personal), sizeof personal - 1);
   if (s_->seeded != 0) debug_printf(0, 2, "tls: mbedtls_ctr_drbg_seed returned %d\n", s_->seeded);
   s_->trusted = current_chain();
 }
@@ -115,9 +115,9 @@ int tls_stream::setup(chars server_name) {
     return -1;
   }
   string name(server_name);
-  if (server_name.length > MBEDTLS_SSL_MAX_HOST_NAME_LEN || (r = mbedtls_ssl_set_hostname(&s_->ssl, name.c_str())) != 0) {
-    debug_printf(0, 2, "tls: mbedtls_ssl_set_hostname returned %d\n",
-                 r ? r : MBEDTLS_ERR_SSL_BAD_INPUT_DATA);
+  if (server_name.length > MBEDTLS_SSL_MAX_HOST_NAME_LEN ||
+      (r = mbedtls_ssl_set_hostname(&s_->ssl, name.c_str())) != 0) {
+    debug_printf(0, 2, "tls: mbedtls_ssl_set_hostname returned %d\n", r ? r : MBEDTLS_ERR_SSL_BAD_INPUT_DATA);
     return -1;
   }
   // The library sees one end of each ring: it writes outgoing records and reads incoming ones.

@@ -192,7 +192,8 @@ bool websocket_connection::read_handshake(bytes data) {
   string status_line(head.sub(0, eol));
   int status = 0;
   if (std::sscanf(status_line.c_str(), "HTTP/1.1 %d", &status) != 1 || status != 101) {
-    string msg = string::format("got bad status connecting to %s: %s", url_.compose().c_str(), status_line.c_str());
+    string msg =
+        string::format("got bad status connecting to %s: %s", url_.compose().c_str(), status_line.c_str());
     protocol_error(msg(), 1002);
     return false;
   }

@@ -130,6 +130,5 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
              : static_cast<HRESULT>((error & 0x0000FFFFu) | (7u << 16) | 0x80000000u);
 }
 
-
 #define MAX_PATH 260
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))

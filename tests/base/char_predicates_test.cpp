@@ -9,14 +9,14 @@ TEST(CharPredicates, AsciiFastPathAndUnicodeClasses) {
     bool alpha, digit, xdigit, space;
   };
   const char_case cases[] = {
-      {'a', true, false, true, false},     {'Z', true, false, false, false},
-      {'7', false, true, true, false},     {'_', false, false, false, false},
-      {' ', false, false, false, true},    {'\v', false, false, false, true},
-      {0xE9, true, false, false, false},   {0xD7, false, false, false, false},   // é, ×
-      {0xAA, true, false, false, false},   {0xA0, false, false, false, true},    // ª, no-break space
-      {0x436, true, false, false, false},  {0x6F22, true, false, false, false},  // Cyrillic, CJK
+      {'a', true, false, true, false},      {'Z', true, false, false, false},
+      {'7', false, true, true, false},      {'_', false, false, false, false},
+      {' ', false, false, false, true},     {'\v', false, false, false, true},
+      {0xE9, true, false, false, false},    {0xD7, false, false, false, false},   // é, ×
+      {0xAA, true, false, false, false},    {0xA0, false, false, false, true},    // ª, no-break space
+      {0x436, true, false, false, false},   {0x6F22, true, false, false, false},  // Cyrillic, CJK
       {0x0663, false, false, false, false},                                       // Arabic-Indic three
-      {0x3000, false, false, false, true}, {0x2028, false, false, false, true},
+      {0x3000, false, false, false, true},  {0x2028, false, false, false, true},
       {0x200B, false, false, false, false},                                       // zero width space
       {0xD83D, false, false, false, false}, {0xFF21, true, false, false, false},  // surrogate, fullwidth A
   };

@@ -18,8 +18,8 @@ constexpr const char* k_us_east = "EST5EDT,M3.2.0,M11.1.0";
 
 std::string text(const datetime::parts& p) {
   char b[64];
-  snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute, p.second,
-           p.millisecond);
+  snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute,
+           p.second, p.millisecond);
   return b;
 }
 std::string text(int64_t ticks) { return text(datetime(ticks).split()); }
@@ -36,8 +36,10 @@ class Dates : public ::testing::Test {
  protected:
   void SetUp() override { zone(k_central_europe); }
   void TearDown() override {
-    if (saved_) setenv("TZ", old_tz_.c_str(), 1);
-    else unsetenv("TZ");
+    if (saved_)
+      setenv("TZ", old_tz_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   void zone(const char* tz) {
@@ -86,13 +88,32 @@ TEST_F(Dates, ParsesIsoText) {
 
 TEST_F(Dates, RejectsMalformedAndAbsurdText) {
   const char* rows[] = {
-      "",          "2024",          "2024-01",           "-2024-01-01",          "2024-01-02T10:00+02:00x",
-      "2024/01/02", "2024-01-02T10", "2024-01-02T",       "10:",                  "10:00:",
-      "10:00:xx",  "10:00x",        "2024-01-02 10:00 x", "29001-01-01",          "99999999999-01-01",
-      "2024-01-2147483648", "2024-01-02T10:00:1e300", "2024-01-02T10:00+2147483647:00",
+      "",
+      "2024",
+      "2024-01",
+      "-2024-01-01",
+      "2024-01-02T10:00+02:00x",
+      "2024/01/02",
+      "2024-01-02T10",
+      "2024-01-02T",
+      "10:",
+      "10:00:",
+      "10:00:xx",
+      "10:00x",
+      "2024-01-02 10:00 x",
+      "29001-01-01",
+      "99999999999-01-01",
+      "2024-01-2147483648",
+      "2024-01-02T10:00:1e300",
+      "2024-01-02T10:00+2147483647:00",
       "2024-01-2147483647T2147483647:2147483647",
       // months outside 1-12 and days outside their month
-      "2024-00-05", "2024-13-01", "2024-01-00", "2024-04-31", "2023-02-29", "2024-02-30",
+      "2024-00-05",
+      "2024-13-01",
+      "2024-01-00",
+      "2024-04-31",
+      "2023-02-29",
+      "2024-02-30",
   };
   for (const char* r : rows) {
     datetime dt(123, 456);
@@ -168,9 +189,19 @@ TEST_F(Dates, ParsesOffsets) {
     const char* text;
     int minutes;
   } rows[] = {
-      {"local", 120}, {"utc", 0},    {"UTC", 0},     {"+05:30", 330}, {"-01:00", -60},
-      {"5:00", 300},  {"05", 0},     {"05:00x", 0},  {"Utc", 0},      {"", 0},
-      {"abc", 0},     {"+:30", 0},   {"99999999999999999999:00", 0},
+      {"local", 120},
+      {"utc", 0},
+      {"UTC", 0},
+      {"+05:30", 330},
+      {"-01:00", -60},
+      {"5:00", 300},
+      {"05", 0},
+      {"05:00x", 0},
+      {"Utc", 0},
+      {"", 0},
+      {"abc", 0},
+      {"+:30", 0},
+      {"99999999999999999999:00", 0},
   };
   for (const row& r : rows)
     EXPECT_EQ(datetime::parse_offset(tool::chars(r.text)), r.minutes * datetime::ticks_per_minute) << r.text;
@@ -179,13 +210,14 @@ TEST_F(Dates, ParsesOffsets) {
 TEST(DateParts, SplitAgreesWithTheSystemCalendar) {
   // Every 97th day for 2,000 years from 1601, at a varying time of day.
   for (int64_t day = 0; day < 730'000; day += 97) {
-    int64_t ticks = day * datetime::ticks_per_day + (day % 86'400) * datetime::ticks_per_second + day % 10'000 * 1000;
+    int64_t ticks =
+        day * datetime::ticks_per_day + (day % 86'400) * datetime::ticks_per_second + day % 10'000 * 1000;
     FILETIME ft{DWORD(ticks), DWORD(uint64_t(ticks) >> 32)};
     SYSTEMTIME st;
     ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
     datetime::parts p = datetime(ticks).split();
     ASSERT_EQ(text(p), text(datetime::parts{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond,
-                                             st.wMilliseconds}))
+                                            st.wMilliseconds}))
         << ticks;
     ASSERT_EQ(p.weekday, (st.wDayOfWeek + 6) % 7) << ticks;
     int64_t back;
@@ -276,9 +308,10 @@ TEST(DateParts, SettersRollOver) {
 TEST(DateParts, CalendarRules) {
   struct row {
     int year, month, days;
-  } rows[] = {{2000, 2, 29}, {1900, 2, 28}, {2024, 2, 29}, {2023, 2, 28}, {2024, 4, 30},
+  } rows[] = {{2000, 2, 29},  {1900, 2, 28}, {2024, 2, 29}, {2023, 2, 28}, {2024, 4, 30},
               {2024, 12, 31}, {2024, 13, 0}, {2024, 0, 0},  {-4, 2, 29},   {-100, 2, 28}};
-  for (const row& r : rows) EXPECT_EQ(datetime::days_in_month(r.year, r.month), r.days) << r.year << "-" << r.month;
+  for (const row& r : rows)
+    EXPECT_EQ(datetime::days_in_month(r.year, r.month), r.days) << r.year << "-" << r.month;
 }
 
 }  // namespace

@@ -59,8 +59,11 @@ TEST(Decimal, DigitsSaturate) {
     const char* text;
     bool ok;
     uint64_t value;
-  } rows[] = {{" 42:", true, 42}, {"18446744073709551615", true, UINT64_MAX},
-              {"99999999999999999999999", true, UINT64_MAX}, {"-1", false, 0}, {"", false, 0}};
+  } rows[] = {{" 42:", true, 42},
+              {"18446744073709551615", true, UINT64_MAX},
+              {"99999999999999999999999", true, UINT64_MAX},
+              {"-1", false, 0},
+              {"", false, 0}};
   for (const row& r : rows) {
     tool::chars t(r.text);
     uint64_t v = 0;

@@ -66,7 +66,8 @@ struct narrow_case {
   const char* want;
   const char* call;
 };
-#define NF(want, ...) narrow_case{nf(__VA_ARGS__), want, #__VA_ARGS__}
+#define NF(want, ...) \
+  narrow_case { nf(__VA_ARGS__), want, #__VA_ARGS__ }
 
 TEST(Format, Integers) {
   const narrow_case cases[] = {
@@ -149,8 +150,8 @@ TEST(Format, MalformedFormats) {
       NF("", "%-"),
       NF("", "%5"),
       NF("", "%.*"),
-      NF("3", "%y%d", 3),           // unknown conversion: no output, no argument
-      NF("7", "%wd%d", 7),          // 'w' skips the next character
+      NF("3", "%y%d", 3),   // unknown conversion: no output, no argument
+      NF("7", "%wd%d", 7),  // 'w' skips the next character
       NF("", "%w"),
       NF("b", "%wab"),
       NF("abcdx", "ab%ncd%s", "x"),  // %n writes nothing and takes no argument

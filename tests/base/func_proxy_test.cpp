@@ -23,7 +23,8 @@ class FuncProxyTest : public ::testing::Test {
 using int_function = INT_PTR(WINAPI*)();
 
 TEST_F(FuncProxyTest, BindsAFunctionOfTheSystemFolder) {
-  mswin::func_proxy<BOOL(WINAPI*)(COMPUTER_NAME_FORMAT, LPWSTR, LPDWORD)> proxy(u"kernel32.dll", "GetComputerNameExW");
+  mswin::func_proxy<BOOL(WINAPI*)(COMPUTER_NAME_FORMAT, LPWSTR, LPDWORD)> proxy(u"kernel32.dll",
+                                                                                "GetComputerNameExW");
   ASSERT_TRUE(proxy.bind());
   WCHAR name[256];
   DWORD size = 256;
@@ -69,7 +70,7 @@ TEST_F(FuncProxyTest, CallersTakeTheirFallbackWhenTheTableIsThinned) {
 
   sys::remove_module(u"shell32.dll");
   mswin::reset_bindings();
-  EXPECT_TRUE(tool::get_special_folder(5).is_empty());  // downloads need SHGetKnownFolderPath
+  EXPECT_TRUE(tool::get_special_folder(5).is_empty());   // downloads need SHGetKnownFolderPath
   EXPECT_FALSE(tool::get_special_folder(3).is_empty());  // the others do not
 
   sys::restore_modules();

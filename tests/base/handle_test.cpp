@@ -139,7 +139,10 @@ TEST(Functor, FunctionAndDelegate) {
 
   struct target : tool::resource {
     int sum = 0;
-    bool add(int a, int b) { sum += a + b; return true; }
+    bool add(int a, int b) {
+      sum += a + b;
+      return true;
+    }
   };
   tool::handle<target> t(new target);
   tool::handle<tool::functor> d(tool::make_delegate(t.ptr(), &target::add, 2, 3));
@@ -172,13 +175,18 @@ TEST(Scope, CriticalSectionIsReentrant) {
   tool::critical_section::guard g1(cs);
   tool::critical_section::guard g2(cs);
   bool other_got_it = true;
-  std::thread([&] { other_got_it = cs.try_enter(); if (other_got_it) cs.leave(); }).join();
+  std::thread([&] {
+    other_got_it = cs.try_enter();
+    if (other_got_it) cs.leave();
+  }).join();
   EXPECT_FALSE(other_got_it);
 }
 
 TEST(Scope, MaybeOwnedDeletesOnlyWhenOwning) {
   static int deleted = 0;
-  struct thing { ~thing() { ++deleted; } };
+  struct thing {
+    ~thing() { ++deleted; }
+  };
   thing stack_thing;
   { tool::maybe_owned<thing> p(&stack_thing, false); }
   EXPECT_EQ(deleted, 0);

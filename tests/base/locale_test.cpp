@@ -30,12 +30,14 @@ TEST(LocaleFormat, FormatsLikeWindowsInTheCheckedLocales) {
     const char16_t* locale;
     const char16_t *number, *currency, *short_date, *long_date, *short_time, *long_time;
   } cases[] = {
-      {u"en-US", u"1,234.56", u"$1,234.56", u"3/7/2024", u"Thursday, March 7, 2024", u"2:05 PM", u"2:05:09 PM"},
+      {u"en-US", u"1,234.56", u"$1,234.56", u"3/7/2024", u"Thursday, March 7, 2024", u"2:05 PM",
+       u"2:05:09 PM"},
       {u"de-DE", u"1.234,56", u"1.234,56 \u20AC", u"07.03.2024", u"Donnerstag, 7. M\u00E4rz 2024", u"14:05",
        u"14:05:09"},
       {u"fr-FR", u"1\u202F234,56", u"1\u202F234,56 \u20AC", u"07/03/2024", u"jeudi 7 mars 2024", u"14:05",
        u"14:05:09"},
-      {u"ja-JP", u"1,234.56", u"\u00A51,235", u"2024/03/07", u"2024\u5E743\u67087\u65E5", u"14:05", u"14:05:09"},
+      {u"ja-JP", u"1,234.56", u"\u00A51,235", u"2024/03/07", u"2024\u5E743\u67087\u65E5", u"14:05",
+       u"14:05:09"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(utf8(wchars(c.locale)));
@@ -110,10 +112,12 @@ TEST(LocaleFormat, FailuresDegradeHarmlessly) {
 
 TEST(LocaleFormat, JoinsDateAndTime) {
   int64_t t = afternoon().ticks;
-  EXPECT_EQ(utf8(locale::format_date_time(t, locale::SHORT_STYLE, locale::DATE_PART | locale::TIME_PART, u"en-US")),
-            "3/7/2024 2:05 PM");
-  EXPECT_EQ(utf8(locale::format_date_time(t, locale::LONG_STYLE, locale::DATE_PART | locale::TIME_PART, u"de-DE")),
-            "Donnerstag, 7. M\xC3\xA4rz 2024 14:05:09");
+  EXPECT_EQ(
+      utf8(locale::format_date_time(t, locale::SHORT_STYLE, locale::DATE_PART | locale::TIME_PART, u"en-US")),
+      "3/7/2024 2:05 PM");
+  EXPECT_EQ(
+      utf8(locale::format_date_time(t, locale::LONG_STYLE, locale::DATE_PART | locale::TIME_PART, u"de-DE")),
+      "Donnerstag, 7. M\xC3\xA4rz 2024 14:05:09");
   EXPECT_EQ(utf8(locale::format_date_time(t, locale::SHORT_STYLE, locale::TIME_PART, u"en-US")), "2:05 PM");
   EXPECT_EQ(utf8(locale::format_date_time(t, locale::SHORT_STYLE, locale::DATE_PART, u"en-US")), "3/7/2024");
   EXPECT_EQ(utf8(locale::format_date_picture(t, u"yyyy-MM-dd", u"")), "2024-03-07");

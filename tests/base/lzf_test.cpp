@@ -30,15 +30,21 @@ bytes sample(size_t n, unsigned seed) {
   static const char words[] = "the quick brown fox jumps over the lazy dog ";
   while (b.size() < n) {
     switch (rng() % 4) {
-      case 0: b.insert(b.end(), words, words + rng() % (sizeof words - 1)); break;
-      case 1: b.insert(b.end(), rng() % 600, uint8_t(rng())); break;
+      case 0:
+        b.insert(b.end(), words, words + rng() % (sizeof words - 1));
+        break;
+      case 1:
+        b.insert(b.end(), rng() % 600, uint8_t(rng()));
+        break;
       case 2:
         if (b.size() > 10'000) {
           size_t from = b.size() - 9'000 + rng() % 2'000;  // around the offset limit
           for (size_t i = 0; i < 300; ++i) b.push_back(b[from + i]);
         }
         break;
-      default: for (int i = rng() % 100; i > 0; --i) b.push_back(uint8_t(rng())); break;
+      default:
+        for (int i = rng() % 100; i > 0; --i) b.push_back(uint8_t(rng()));
+        break;
     }
   }
   b.resize(n);
@@ -62,8 +68,9 @@ size_t decompress(const bytes& in, size_t capacity, bytes* out = nullptr) {
 }
 
 std::vector<bytes> inputs() {
-  std::vector<bytes> all = {bytes{}, bytes{42}, bytes{1, 2}, bytes{1, 1, 1}, bytes(5, 9), distinct(32),
-                            distinct(33), bytes(100, 'a'), bytes(10'000, 0), sample(300'000, 1), sample(70'000, 2)};
+  std::vector<bytes> all = {bytes{},          bytes{42},          bytes{1, 2},      bytes{1, 1, 1},
+                            bytes(5, 9),      distinct(32),       distinct(33),     bytes(100, 'a'),
+                            bytes(10'000, 0), sample(300'000, 1), sample(70'000, 2)};
   std::string text;
   for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i % 17) + ": some repeated words\n";
   all.emplace_back(text.begin(), text.end());
@@ -109,13 +116,13 @@ TEST(Lzf, DecompressorReportsErrors) {
     size_t capacity;
     int error;
   } rows[] = {
-      {{5, 'a', 'b'}, 16, EINVAL},                 // literals past the input
-      {{0x20, 0}, 16, EINVAL},                     // reference before the output start
-      {{1, 'a', 'b', 0x20, 2}, 16, EINVAL},        // offset 2 reaches one byte too far back
-      {{0, 'a', 0xE0}, 300, EINVAL},               // length byte missing
-      {{0, 'a', 0x20}, 16, EINVAL},                // offset byte missing
-      {{3, 'a', 'b', 'c', 'd'}, 3, E2BIG},         // literals beyond the output
-      {{0, 'a', 0xE0, 255, 0}, 100, E2BIG},        // reference beyond the output
+      {{5, 'a', 'b'}, 16, EINVAL},           // literals past the input
+      {{0x20, 0}, 16, EINVAL},               // reference before the output start
+      {{1, 'a', 'b', 0x20, 2}, 16, EINVAL},  // offset 2 reaches one byte too far back
+      {{0, 'a', 0xE0}, 300, EINVAL},         // length byte missing
+      {{0, 'a', 0x20}, 16, EINVAL},          // offset byte missing
+      {{3, 'a', 'b', 'c', 'd'}, 3, E2BIG},   // literals beyond the output
+      {{0, 'a', 0xE0, 255, 0}, 100, E2BIG},  // reference beyond the output
       {{0, 'a', 0x20, 0}, 3, E2BIG},
   };
   for (const row& r : rows) {
@@ -157,7 +164,8 @@ TEST(Lzf, InteroperatesWithLiblzf) {
     if (in.empty()) continue;
     bytes ours = compress(in);
     bytes out(in.size());
-    EXPECT_EQ(::lzf_decompress(ours.data(), unsigned(ours.size()), out.data(), unsigned(out.size())), in.size());
+    EXPECT_EQ(::lzf_decompress(ours.data(), unsigned(ours.size()), out.data(), unsigned(out.size())),
+              in.size());
     EXPECT_EQ(out, in);
 
     bytes theirs(in.size() + in.size() / 2 + 16);

@@ -15,16 +15,34 @@ TEST(MimeTypes, ByExtensionWithCase) {
   const struct {
     const char *extension, *type;
   } cases[] = {
-      {"htm", "text/html"},   {"html", "text/html"},      {"xhtml", "application/xhtml+xml"},
-      {"css", "text/css"},    {"js", "application/x-javascript"}, {"json", "application/json"},
-      {"xml", "text/xml"},    {"txt", "text/plain"},      {"qmk", "text/quilmark"},
-      {"png", "image/png"},   {"jpeg", "image/jpeg"},     {"svg", "image/svg+xml"},
-      {"tiff", "image/tiff"}, {"dll", "application/x-msdownload"}, {"exe", "application/octet-stream"},
-      {"mp3", "audio/mpeg"},  {"wav", "audio/x-wav"},     {"avi", "video/x-msvideo"},
-      {"zsh", "text/x-script.zsh"}, {"tar.gz", "application/x-gzip"}, {"mc$", "application/x-magic-cap-package-1.0"},
-      {"JPG", ""},            {"Htm", ""},                {"", ""},  {"nosuch", ""},
+      {"htm", "text/html"},
+      {"html", "text/html"},
+      {"xhtml", "application/xhtml+xml"},
+      {"css", "text/css"},
+      {"js", "application/x-javascript"},
+      {"json", "application/json"},
+      {"xml", "text/xml"},
+      {"txt", "text/plain"},
+      {"qmk", "text/quilmark"},
+      {"png", "image/png"},
+      {"jpeg", "image/jpeg"},
+      {"svg", "image/svg+xml"},
+      {"tiff", "image/tiff"},
+      {"dll", "application/x-msdownload"},
+      {"exe", "application/octet-stream"},
+      {"mp3", "audio/mpeg"},
+      {"wav", "audio/x-wav"},
+      {"avi", "video/x-msvideo"},
+      {"zsh", "text/x-script.zsh"},
+      {"tar.gz", "application/x-gzip"},
+      {"mc$", "application/x-magic-cap-package-1.0"},
+      {"JPG", ""},
+      {"Htm", ""},
+      {"", ""},
+      {"nosuch", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(text(tool::mime_type_of_extension(chars(c.extension))), c.type) << c.extension;
+  for (const auto& c : cases)
+    EXPECT_EQ(text(tool::mime_type_of_extension(chars(c.extension))), c.type) << c.extension;
   EXPECT_FALSE(text(tool::mime_type_of_extension(chars("c"))) == text(tool::mime_type_of_extension(chars("C"))));
 }
 
@@ -42,7 +60,9 @@ TEST(DataUrls, DecodeToTheExactBytes) {
     const char* type;
     std::string bytes;
   } cases[] = {
-      {"data:text/plain;charset=utf-8;base64,aGk/Pz4+", "text/plain", "hi?" "?>>"},
+      {"data:text/plain;charset=utf-8;base64,aGk/Pz4+", "text/plain",
+       "hi?"
+       "?>>"},
       {"data:application/octet-stream;base64,AP8=", "application/octet-stream", std::string("\x00\xFF", 2)},
       {"data:;base64,QQ", "", "A"},
       {"data:x;base64,QU Jj\nZA==", "x", "ABcd"},
@@ -62,8 +82,8 @@ TEST(DataUrls, DecodeToTheExactBytes) {
 }
 
 TEST(DataUrls, ReportBadInput) {
-  for (const char* bad : {"data:text/plain", "data:;base64,QQ=Q", "data:;base64,Q", "data:;base64,!!!!",
-                          "http://h/,x", ""}) {
+  for (const char* bad :
+       {"data:text/plain", "data:;base64,QQ=Q", "data:;base64,Q", "data:;base64,!!!!", "http://h/,x", ""}) {
     SCOPED_TRACE(bad);
     tool::string type("kept");
     tool::array<uint8_t> bytes;

@@ -21,7 +21,9 @@ namespace {
 using test_support::temp_dir;
 using test_support::wide;
 
-std::string content(const tool::mm_file& f) { return std::string(reinterpret_cast<const char*>(f.data), f.size); }
+std::string content(const tool::mm_file& f) {
+  return std::string(reinterpret_cast<const char*>(f.data), f.size);
+}
 std::string narrow(const tool::ustring& s) { return std::string(tool::u8::from_utf16(s()).c_str()); }
 
 class MmFileTest : public ::testing::Test {
@@ -168,9 +170,16 @@ TEST_F(HomeUrlTest, MapsAFileBesideTheExecutable) {
 
 TEST_F(HomeUrlTest, RefusesUrlsThatLeaveTheExecutableFolder) {
   const char* cases[] = {
-      "home://../x",          "home://%2e%2e/x",      "home://%2E%2E%2Fx",  "home://a/../../x",
-      "home://..\\x",         "home://a%5c..%5c..%5cx", "home://%C0%AE%C0%AE/x", "home://x%00.txt",
-      "home://%zz",           "home://x%",
+      "home://../x",
+      "home://%2e%2e/x",
+      "home://%2E%2E%2Fx",
+      "home://a/../../x",
+      "home://..\\x",
+      "home://a%5c..%5c..%5cx",
+      "home://%C0%AE%C0%AE/x",
+      "home://x%00.txt",
+      "home://%zz",
+      "home://x%",
   };
   for (const char* c : cases) {
     SCOPED_TRACE(c);

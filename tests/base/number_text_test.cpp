@@ -11,10 +11,23 @@ TEST(NumberText, Roman) {
     unsigned number;
     const char* lower;
   } rows[] = {
-      {0, ""},           {1, "i"},        {4, "iv"},      {9, "ix"},        {14, "xiv"},
-      {40, "xl"},        {90, "xc"},      {400, "cd"},    {1994, "mcmxciv"}, {3888, "mmmdccclxxxviii"},
-      {4000, "mv_"},     {10000, "x_"},   {500000, "d_"}, {1000000, "m_"},
-      {3999999, "m_m_m_c_m_x_c_mx_cmxcix"}, {4000000, "???"}, {4294967295u, "???"},
+      {0, ""},
+      {1, "i"},
+      {4, "iv"},
+      {9, "ix"},
+      {14, "xiv"},
+      {40, "xl"},
+      {90, "xc"},
+      {400, "cd"},
+      {1994, "mcmxciv"},
+      {3888, "mmmdccclxxxviii"},
+      {4000, "mv_"},
+      {10000, "x_"},
+      {500000, "d_"},
+      {1000000, "m_"},
+      {3999999, "m_m_m_c_m_x_c_mx_cmxcix"},
+      {4000000, "???"},
+      {4294967295u, "???"},
   };
   for (const row& r : rows) EXPECT_EQ(tool::to_roman(r.number), r.lower) << r.number;
   EXPECT_EQ(tool::to_roman(1994, true), "MCMXCIV");
@@ -25,8 +38,8 @@ TEST(NumberText, Alpha) {
   struct row {
     int number;
     const char* lower;
-  } rows[] = {{1, "a"},    {26, "z"},    {27, "aa"},  {28, "ab"},           {52, "az"},
-              {702, "zz"}, {703, "aaa"}, {0, ""},     {-5, ""},             {INT32_MAX, "fxshrxw"}};
+  } rows[] = {{1, "a"},    {26, "z"},    {27, "aa"}, {28, "ab"}, {52, "az"},
+              {702, "zz"}, {703, "aaa"}, {0, ""},    {-5, ""},   {INT32_MAX, "fxshrxw"}};
   for (const row& r : rows) EXPECT_EQ(tool::to_alpha(r.number), r.lower) << r.number;
   EXPECT_EQ(tool::to_alpha(703, true), "AAA");
 }
@@ -37,8 +50,13 @@ TEST(NumberText, PaddedDecimal) {
     int min_digits;
     const char* text;
   } rows[] = {
-      {0, 0, "0"},           {-5, 3, "-005"},       {123456789, 8, "123456789"}, {1234, 8, "00001234"},
-      {INT32_MIN, 0, "-2147483648"}, {INT32_MAX, 0, "2147483647"}, {7, -3, "7"},
+      {0, 0, "0"},
+      {-5, 3, "-005"},
+      {123456789, 8, "123456789"},
+      {1234, 8, "00001234"},
+      {INT32_MIN, 0, "-2147483648"},
+      {INT32_MAX, 0, "2147483647"},
+      {7, -3, "7"},
       {1, 40, "00000000000000000000000000000001"},  // at most 32 digits
   };
   for (const row& r : rows) {

@@ -47,9 +47,20 @@ TEST(SpecialFolders, NamesSelectIndicesExactly) {
     const char* name;
     int index;
   } cases[] = {
-      {"applications", 1}, {"appData", 2}, {"USER_APPDATA", 2}, {"USER_HOME", 3}, {"desktop", 4},
-      {"DOWNLOADS", 5},    {"Downloads", 0}, {"documents", 6}, {"music", 7},      {"videos", 8},
-      {"pictures", 9},     {"root", 10},   {"", 0},            {"home ", 0},
+      {"applications", 1},
+      {"appData", 2},
+      {"USER_APPDATA", 2},
+      {"USER_HOME", 3},
+      {"desktop", 4},
+      {"DOWNLOADS", 5},
+      {"Downloads", 0},
+      {"documents", 6},
+      {"music", 7},
+      {"videos", 8},
+      {"pictures", 9},
+      {"root", 10},
+      {"", 0},
+      {"home ", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(tool::special_folder_index(tool::chars(c.name)), c.index) << c.name;
 }

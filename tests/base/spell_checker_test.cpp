@@ -20,9 +20,10 @@ struct reported {
 
 std::vector<reported> check(tool::spell_checker& c, const char16_t* text, bool* clean = nullptr) {
   std::vector<reported> out;
-  bool r = c.check(ustring(text), [&](tool::SPELL_CORRECTIVE_ACTION a, int start, int length, const ustring& rep) {
-    out.push_back({a, start, length, std::u16string(rep.c_str(), rep.length())});
-  });
+  bool r =
+      c.check(ustring(text), [&](tool::SPELL_CORRECTIVE_ACTION a, int start, int length, const ustring& rep) {
+        out.push_back({a, start, length, std::u16string(rep.c_str(), rep.length())});
+      });
   if (clean) *clean = r;
   return out;
 }
@@ -49,12 +50,14 @@ TEST_F(SpellChecker, FlagsMisspellingsAndSuggests) {
   for (const ustring& s : suggestions) found |= s == u"spelling";
   EXPECT_TRUE(found);
   // Offsets count UTF-16 units: a supplementary character before the word counts two.
-  EXPECT_EQ(check(*checker, u"\U0001F600 teh"), (std::vector<reported>{{tool::SPELL_ACTION_GET_SUGGESTIONS, 3, 3, u""}}));
+  EXPECT_EQ(check(*checker, u"\U0001F600 teh"),
+            (std::vector<reported>{{tool::SPELL_ACTION_GET_SUGGESTIONS, 3, 3, u""}}));
 }
 
 TEST_F(SpellChecker, CorrectTextNeverCallsBack) {
   int calls = 0;
-  for (const char16_t* text : {u"A correctly spelled sentence, isn't it?", u"", u"1234 5.6 -- !!", u"\u4E2D\u6587"}) {
+  for (const char16_t* text :
+       {u"A correctly spelled sentence, isn't it?", u"", u"1234 5.6 -- !!", u"\u4E2D\u6587"}) {
     EXPECT_TRUE(checker->check(ustring(text), [&](auto, int, int, const ustring&) { ++calls; }));
   }
   EXPECT_EQ(calls, 0);
@@ -63,8 +66,8 @@ TEST_F(SpellChecker, CorrectTextNeverCallsBack) {
 
 TEST_F(SpellChecker, ReplaceActionCarriesItsReplacement) {
   ISpellCheckerFactory* f = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_SpellCheckerFactory, nullptr, CLSCTX_INPROC_SERVER, IID_ISpellCheckerFactory,
-                             reinterpret_cast<void**>(&f)),
+  ASSERT_EQ(CoCreateInstance(CLSID_SpellCheckerFactory, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_ISpellCheckerFactory, reinterpret_cast<void**>(&f)),
             S_OK);
   ISpellChecker* raw = nullptr;
   ASSERT_EQ(f->CreateSpellChecker(u"en-US", &raw), S_OK);

@@ -126,19 +126,24 @@ TEST(String, LikeWildcards) {
     const char16_t* pattern;
     bool match;
   } cases[] = {
-      {u"abc", u"a*", true},      {u"abc", u"*c", true},     {u"abc", u"a?c", true},
-      {u"abc", u"[a-c]bc", true}, {u"abc", u"[^x]bc", true}, {u"abc", u"a\\bc", true},
-      {u"abc", u"ab", false},     {u"a1", u"a#", true},      {u"ab", u"a#", false},
-      {u"", u"", true},           {u"a", u"", false},        {u"", u"*", true},
-      {u"abc", u"*", true},       {u"abc", u"***", true},    {u"abcbc", u"*bc", true},
-      {u"aXbXc", u"a*b*c", true}, {u"abd", u"a*c", false},   {u"-x", u"[-]x", true},
-      {u"[x", u"[]x", false},     {u"[]x", u"[]x", true},    {u"b", u"[c-a]", false},
-      {u"]", u"[\\]]", true},     {u"q", u"[^a-p]", true},   {u"c", u"[^a-p]", false},
-      {u"Abc", u"abc", false},    {u"mississippi", u"*sip*", true},
+      {u"abc", u"a*", true},     {u"abc", u"*c", true},
+      {u"abc", u"a?c", true},    {u"abc", u"[a-c]bc", true},
+      {u"abc", u"[^x]bc", true}, {u"abc", u"a\\bc", true},
+      {u"abc", u"ab", false},    {u"a1", u"a#", true},
+      {u"ab", u"a#", false},     {u"", u"", true},
+      {u"a", u"", false},        {u"", u"*", true},
+      {u"abc", u"*", true},      {u"abc", u"***", true},
+      {u"abcbc", u"*bc", true},  {u"aXbXc", u"a*b*c", true},
+      {u"abd", u"a*c", false},   {u"-x", u"[-]x", true},
+      {u"[x", u"[]x", false},    {u"[]x", u"[]x", true},
+      {u"b", u"[c-a]", false},   {u"]", u"[\\]]", true},
+      {u"q", u"[^a-p]", true},   {u"c", u"[^a-p]", false},
+      {u"Abc", u"abc", false},   {u"mississippi", u"*sip*", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tool::like(wchars(c.text), wchars(c.pattern)) == 0, c.match)
-        << tool::u8::from_utf16(wchars(c.text)).c_str() << " ~ " << tool::u8::from_utf16(wchars(c.pattern)).c_str();
+        << tool::u8::from_utf16(wchars(c.text)).c_str() << " ~ "
+        << tool::u8::from_utf16(wchars(c.pattern)).c_str();
   }
   EXPECT_TRUE(string("data.bin").like("*.bin"));
   EXPECT_FALSE(string("data.bin").like("*.txt"));

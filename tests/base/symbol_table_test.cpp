@@ -71,7 +71,8 @@ TEST(SymbolTable, TheProcessTableAtItsReal16BitLimit) {
   int added = 0;
   // Four-character names spread the tree; 0xFFFF nodes run out long before 0xFFFF names.
   for (int i = 0; i < 70000; ++i) {
-    char n[8] = {char('a' + i % 26), char('a' + i / 26 % 26), char('a' + i / 676 % 26), char('a' + i / 17576), 0};
+    char n[8] = {char('a' + i % 26), char('a' + i / 26 % 26), char('a' + i / 676 % 26), char('a' + i / 17576),
+                 0};
     uint32_t s = t.intern(n);
     if (s == symbol_table::unknown) break;
     last = s;
@@ -81,7 +82,8 @@ TEST(SymbolTable, TheProcessTableAtItsReal16BitLimit) {
   EXPECT_EQ(last, uint32_t(added - 1));
   EXPECT_EQ(t.intern("abcd"), t.intern("ABCD"));
   for (int i = 0; i < added; i += 997) {
-    char n[8] = {char('a' + i % 26), char('a' + i / 26 % 26), char('a' + i / 676 % 26), char('a' + i / 17576), 0};
+    char n[8] = {char('a' + i % 26), char('a' + i / 26 % 26), char('a' + i / 676 % 26), char('a' + i / 17576),
+                 0};
     EXPECT_EQ(t.intern(n), uint32_t(i));
   }
 }

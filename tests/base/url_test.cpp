@@ -154,8 +154,14 @@ TEST(UrlResolve, NormalizesPaths) {
   const struct {
     const char *path, *normal;
   } cases[] = {
-      {"/a/./b/../c/", "/a/c/"}, {"a/../../b", "b"}, {"//x//y", "/x/y"}, {"/a/b/..", "/a"},
-      {"/", "/"},                {"/a/..", "/"},      {"./", ""},         {"a/./b/", "a/b/"},
+      {"/a/./b/../c/", "/a/c/"},
+      {"a/../../b", "b"},
+      {"//x//y", "/x/y"},
+      {"/a/b/..", "/a"},
+      {"/", "/"},
+      {"/a/..", "/"},
+      {"./", ""},
+      {"a/./b/", "a/b/"},
   };
   for (const auto& c : cases) {
     url u;
@@ -186,7 +192,8 @@ TEST(UrlResolve, CombinesRelativeUrlsWithTheirBase) {
       {"http://h/a/b", "//o:81/x", "http://o:81/x"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(text(tool::combine_url(chars(c.base), chars(c.relative))), c.combined) << c.base << " + " << c.relative;
+    EXPECT_EQ(text(tool::combine_url(chars(c.base), chars(c.relative))), c.combined)
+        << c.base << " + " << c.relative;
 }
 
 TEST(UrlEscape, EncodesWithEachCharacterClass) {
@@ -201,8 +208,12 @@ TEST(UrlEscape, EncodesWithEachCharacterClass) {
     const char16_t* text;
     bool needs;
   } cases[] = {
-      {u"data:text/plain,a b", false}, {u"http://h/a?b=c", false}, {u"http://h/a b", true},
-      {u"é", true},                    {u"data", false},           {u"\"", true},
+      {u"data:text/plain,a b", false},
+      {u"http://h/a?b=c", false},
+      {u"http://h/a b", true},
+      {u"é", true},
+      {u"data", false},
+      {u"\"", true},
   };
   for (const auto& c : cases) EXPECT_EQ(url::needs_escape(c.text), c.needs) << narrow(c.text);
 }
@@ -211,7 +222,8 @@ TEST(UrlEscape, DecodesLeniently) {
   const struct {
     const char *escaped, *bytes;
   } cases[] = {
-      {"100%", "100%"}, {"%41%42", "AB"}, {"%%", "%"}, {"%%41", "%41"}, {"%zz", "%zz"}, {"%4", "%4"}, {"a+b", "a+b"},
+      {"100%", "100%"}, {"%41%42", "AB"}, {"%%", "%"},    {"%%41", "%41"},
+      {"%zz", "%zz"},   {"%4", "%4"},     {"a+b", "a+b"},
   };
   for (const auto& c : cases) EXPECT_EQ(text(url::unescape_bytes(chars(c.escaped))), c.bytes) << c.escaped;
   EXPECT_EQ(text(url::unescape_bytes(chars("%FF%00x"))), std::string("\xFF\0x", 3));

@@ -22,12 +22,14 @@ TEST(Utf, EmojiRoundTrip) {
   EXPECT_EQ(decode("\xF0\x9F\x98\x80", true, &ok), std::u16string(pair));
   EXPECT_TRUE(ok);
   tool::string with_bom = tool::u8::from_utf16(wchars(u"a"), true);
-  EXPECT_EQ(std::string(with_bom.c_str()), "\xEF\xBB\xBF" "a");
+  EXPECT_EQ(std::string(with_bom.c_str()),
+            "\xEF\xBB\xBF"
+            "a");
 }
 
 TEST(Utf, DisguisedFormsNeverDecodeToWhatTheyHide) {
   // Overlong '/', '.', NUL and an encoded surrogate: none may yield the character it disguises.
-  const char* disguised[] = {"\xC0\xAF", "\xE0\x80\xAE", "\xC0\x80", "\xF0\x80\x80\xAF",
+  const char* disguised[] = {"\xC0\xAF",     "\xE0\x80\xAE",     "\xC0\x80", "\xF0\x80\x80\xAF",
                              "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC1\x3F"};
   for (const char* bytes : disguised) {
     bool ok = true;
@@ -47,11 +49,17 @@ TEST(Utf, MalformedInputHandledLeniently) {
     const char* bytes;
     std::u16string lenient;
   } cases[] = {
-      {"a\x80" "b", u"ab"},            // stray continuation skipped
-      {"a\xFF" "b", u"ab"},            // 0xFF skipped
-      {"\xC3" "A", u"\u00C0A"},        // missing continuation contributes 0 bits
-      {"\xEF\xBB\xBFx", u"x"},         // leading U+FEFF dropped
-      {"x\xEF\xBB\xBF", u"x\uFEFF"},   // only as the very first character
+      {"a\x80"
+       "b",
+       u"ab"},  // stray continuation skipped
+      {"a\xFF"
+       "b",
+       u"ab"},  // 0xFF skipped
+      {"\xC3"
+       "A",
+       u"\u00C0A"},                   // missing continuation contributes 0 bits
+      {"\xEF\xBB\xBFx", u"x"},        // leading U+FEFF dropped
+      {"x\xEF\xBB\xBF", u"x\uFEFF"},  // only as the very first character
       {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes, false), c.lenient) << c.bytes;

@@ -261,8 +261,8 @@ TEST(Value, LengthsKeepThousandthsOfNumericUnits) {
     int32_t stored;
   };
   const row rows[] = {
-      {1.17, length_unit::em, 1170},   {3.0, length_unit::vmin, 0},      {-0.5, length_unit::px, -500},
-      {2.5, length_unit::ppx, 2500},   {4.0, length_unit::keyword, 0},   {1.0, length_unit::ch, 0},
+      {1.17, length_unit::em, 1170},      {3.0, length_unit::vmin, 0},    {-0.5, length_unit::px, -500},
+      {2.5, length_unit::ppx, 2500},      {4.0, length_unit::keyword, 0}, {1.0, length_unit::ch, 0},
       {1e12, length_unit::px, INT32_MAX},
   };
   for (const row& r : rows) {
@@ -287,22 +287,12 @@ TEST(NumberRead, IntegersWithRadix) {
     const char16_t* rest;
   };
   const row rows[] = {
-      {u"  -0x1F", 0, true, -31, u""},
-      {u"017", 0, true, 15, u""},
-      {u"09", 0, true, 0, u"9"},
-      {u"0x", 0, true, 0, u"x"},
-      {u"0xZ", 16, true, 0, u"xZ"},
-      {u"0Xff!", 16, true, 255, u"!"},
-      {u"ff", 16, true, 255, u""},
-      {u"+42abc", 10, true, 42, u"abc"},
-      {u"1012", 2, true, 5, u"2"},
+      {u"  -0x1F", 0, true, -31, u""},   {u"017", 0, true, 15, u""},        {u"09", 0, true, 0, u"9"},
+      {u"0x", 0, true, 0, u"x"},         {u"0xZ", 16, true, 0, u"xZ"},      {u"0Xff!", 16, true, 255, u"!"},
+      {u"ff", 16, true, 255, u""},       {u"+42abc", 10, true, 42, u"abc"}, {u"1012", 2, true, 5, u"2"},
       {u"99", 36, true, 333, u""},  // only decimal digits, in radix 36
-      {u"4294967297", 10, true, 1, u""},
-      {u"-", 10, false, 0, u"-"},
-      {u"   ", 0, false, 0, u"   "},
-      {u"", 10, false, 0, u""},
-      {u"12", 1, false, 0, u"12"},
-      {u"12", 37, false, 0, u"12"},
+      {u"4294967297", 10, true, 1, u""}, {u"-", 10, false, 0, u"-"},        {u"   ", 0, false, 0, u"   "},
+      {u"", 10, false, 0, u""},          {u"12", 1, false, 0, u"12"},       {u"12", 37, false, 0, u"12"},
   };
   for (const row& r : rows) {
     wchars text(r.text);
@@ -322,10 +312,10 @@ TEST(NumberRead, Doubles) {
     const char16_t* rest;
   };
   const row rows[] = {
-      {u"1.5", true, 1.5, u""},     {u"-0.25em", true, -0.25, u"em"}, {u"1..2", true, 1, u"..2"},
-      {u"3.", true, 3, u""},        {u"2e3x", true, 2000, u"x"},     {u"2e+x", true, 2, u"e+x"},
-      {u"1e400", true, inf, u""},   {u"-1e400", true, -inf, u""},    {u"1e-2000", true, 0, u""},
-      {u"0e400", true, 0, u""},     {u".", false, 0, u"."},          {u"-", false, 0, u"-"},
+      {u"1.5", true, 1.5, u""},   {u"-0.25em", true, -0.25, u"em"}, {u"1..2", true, 1, u"..2"},
+      {u"3.", true, 3, u""},      {u"2e3x", true, 2000, u"x"},      {u"2e+x", true, 2, u"e+x"},
+      {u"1e400", true, inf, u""}, {u"-1e400", true, -inf, u""},     {u"1e-2000", true, 0, u""},
+      {u"0e400", true, 0, u""},   {u".", false, 0, u"."},           {u"-", false, 0, u"-"},
       {u"+.5", true, 0.5, u""},
   };
   for (const row& r : rows) {

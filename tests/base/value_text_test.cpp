@@ -152,8 +152,8 @@ TEST(ValueText, ArraysAndMapsAreJson) {
 }
 
 TEST(ValueText, RoundTrip) {
-  const char16_t* texts[] = {u"42", u"-7", u"1.5", u"3.0", u"10px", u"0.5em", u"-0.5in",
-                             u"2s", u"1500ms", u"45deg", u"2024-02-29", u"10:30"};
+  const char16_t* texts[] = {u"42",     u"-7", u"1.5",    u"3.0",   u"10px",       u"0.5em",
+                             u"-0.5in", u"2s", u"1500ms", u"45deg", u"2024-02-29", u"10:30"};
   for (const char16_t* text : texts) {
     value v = tool::parse(ustring(text));
     EXPECT_EQ(utf8(tool::value_to_text(v)), utf8(ustring(text))) << utf8(ustring(text));

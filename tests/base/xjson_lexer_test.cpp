@@ -35,10 +35,10 @@ TEST(XjsonLexer, Tokens) {
       {u"\"a\\tb\\u0041\\/\\\\\" 'x\"y\\''", "260:a\tbA/\\ 260:x\"y' end"},
       // escapes that stand for nothing and cut-off strings are bad strings (read leniently)
       {u"\"a\\q\"", "263:aq end"},
-      {u"\"\\u00\"", "263:00 end"},                     // too short for \u: the u is dropped
+      {u"\"\\u00\"", "263:00 end"},  // too short for \u: the u is dropped
       {u"\"\\uqqqq\"", "263:qqqq end"},
-      {u"\"\\u0041", "263:A end"},                      // four digits are enough, but the quote is missing
-      {u"\"open", "263:open end"},                      // unterminated string runs to the end
+      {u"\"\\u0041", "263:A end"},  // four digits are enough, but the quote is missing
+      {u"\"open", "263:open end"},  // unterminated string runs to the end
       {u"#abc #", "259:abc 259: end"},
       {u"( a (b) \\) c  )", "260:a (b) ) c end"},
       {u"(  ", "end"},

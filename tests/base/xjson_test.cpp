@@ -14,8 +14,8 @@
 
 namespace {
 
-using tool::value;
 using tool::ustring;
+using tool::value;
 using tool::wchars;
 namespace xjson = tool::xjson;
 
@@ -41,9 +41,10 @@ TEST(XjsonRead, Values) {
       {u"[", "error: JSON parsing error in line 0 at 1 position"},  // cut off
       {u"{a:1 , b:'x'}", "{\r\n\ta\t:1,\r\n\tb\t:\"x\"}"},
       {u"{a:1; b:2;}", "{\r\n\ta\t:1,\r\n\tb\t:2}"},
-      {u"{a:1, a:2}", "{\r\n\ta\t:2}"},  // a later key replaces the earlier value
+      {u"{a:1, a:2}", "{\r\n\ta\t:2}"},    // a later key replaces the earlier value
       {u"{a:1, 'a':2}", "{\r\n\ta\t:2}"},  // names and quoted keys are the same key
-      {u"{a:1,b:2,c:3,d:4,e:5,f:6,a:7}", "{\r\n\ta\t:7,\r\n\tb\t:2,\r\n\tc\t:3,\r\n\td\t:4,\r\n\te\t:5,\r\n\tf\t:6}"},
+      {u"{a:1,b:2,c:3,d:4,e:5,f:6,a:7}",
+       "{\r\n\ta\t:7,\r\n\tb\t:2,\r\n\tc\t:3,\r\n\td\t:4,\r\n\te\t:5,\r\n\tf\t:6}"},
       {u"{border: 1px solid red}", "{\r\n\tborder\t:[1px,solid,red]}"},
       {u"{\"k\": {\"n\": [true, false, null]}}", "{\r\n\t\"k\"\t:{\r\n\t\t\"n\"\t:[true,false,null]}}"},
       {u"[undefined, single, 'a\\u00e9\\n']", "[undefined,single,\"a\u00e9\\n\"]"},
@@ -165,7 +166,7 @@ TEST(XjsonRead, Utf8Input) {
   } cases[] = {
       {"{\"a\": \"\xc3\xa9\"}", "{\r\n\t\"a\"\t:\"\xc3\xa9\"}"},
       {"{\"a\": \"\xff\"}", "error: JSON text is not valid UTF-8 in line 0 at 7 position"},
-      {"[1,\n\"\xc3", "error: JSON text is not valid UTF-8 in line 1 at 1 position"},    // truncated sequence
+      {"[1,\n\"\xc3", "error: JSON text is not valid UTF-8 in line 1 at 1 position"},   // truncated sequence
       {"\"\xc0\xaf\"", "error: JSON text is not valid UTF-8 in line 0 at 1 position"},  // overlong '/'
       {"\"\xed\xa0\x80\"", "error: JSON text is not valid UTF-8 in line 0 at 1 position"},  // encoded surrogate
   };
@@ -219,7 +220,9 @@ TEST(XjsonWrite, Strings) {
       {value(u"q\"b\\s\b\t\n\f\r\x01\x1f\u00e9"), "\"q\\\"b\\\\s\\b\\t\\n\\f\\r\\u0001\\u001f\u00e9\"",
        "\"q\\\"b\\\\s\\b\\t\\n\\f\\r\\u0001\\u001f\u00e9\""},
       // A lone surrogate cannot be encoded: strict JSON escapes it, a pair stays as it is.
-      {value(lone), "\"a\\ud800b\xf0\x9f\x98\x80\\udc00\"", "\"a\xed\xa0\x80" "b\xf0\x9f\x98\x80\xed\xb0\x80\""},
+      {value(lone), "\"a\\ud800b\xf0\x9f\x98\x80\\udc00\"",
+       "\"a\xed\xa0\x80"
+       "b\xf0\x9f\x98\x80\xed\xb0\x80\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(json_text(c.v), c.json);
@@ -332,7 +335,8 @@ std::string python_verdicts(const std::vector<std::string>& texts) {
       "for t in sys.stdin.buffer.read().split(b'\\0')[:-1]:\n"
       "  try: json.loads(t.decode('utf-8'), parse_constant=strict); print(1, end='')\n"
       "  except ValueError: print(0, end='')\n"
-      "\" < " + std::string(path);
+      "\" < " +
+      std::string(path);
   if (FILE* p = written ? popen(command.c_str(), "r") : nullptr) {
     char buffer[64];
     while (size_t n = fread(buffer, 1, sizeof(buffer), p)) verdicts.append(buffer, n);
@@ -386,9 +390,12 @@ TEST(XjsonWrite, ScriptLiteralOfEveryKindReadsBack) {
 
 TEST(XjsonWrite, DurationsAndAnglesReadBackExactly) {
   const value cases[] = {
-      value::make_duration(0.1234567891234),    value::make_duration(0.25, 1),
-      value::make_duration(1e-9, 1),             value::make_angle(0.1),
-      value::make_angle(0.5, 1),                 value::make_angle(1.2345678901, 2),
+      value::make_duration(0.1234567891234),
+      value::make_duration(0.25, 1),
+      value::make_duration(1e-9, 1),
+      value::make_angle(0.1),
+      value::make_angle(0.5, 1),
+      value::make_angle(1.2345678901, 2),
       value::make_angle(3.14159265358979, 3),
   };
   for (const value& v : cases) {

@@ -26,8 +26,8 @@ TEST(AttributeList, ClassNamesAreCutAtSpaces) {
     const char16_t* value;
     std::vector<std::u16string> names;
   } rows[] = {
-      {u"a  b", {u"a", u"", u"b"}}, {u" a", {u"", u"a"}},  {u"a ", {u"a"}},
-      {u"", {}},                    {u"a\tb", {u"a\tb"}}, {u"one two", {u"one", u"two"}},
+      {u"a  b", {u"a", u"", u"b"}}, {u" a", {u"", u"a"}},           {u"a ", {u"a"}}, {u"", {}},
+      {u"a\tb", {u"a\tb"}},         {u"one two", {u"one", u"two"}},
   };
   for (const row& r : rows) {
     attribute_list a;
@@ -72,8 +72,8 @@ TEST(AttributeList, BooleansAndTristates) {
   struct row {
     const char16_t* value;
     bool expected;
-  } rows[] = {{u"false", false}, {u"no", false},  {u"off", false}, {u"False", true},
-              {u"0", true},      {u"", true},     {u"yes", true},  {u"off ", true}};
+  } rows[] = {{u"false", false}, {u"no", false}, {u"off", false}, {u"False", true},
+              {u"0", true},      {u"", true},    {u"yes", true},  {u"off ", true}};
   for (const row& r : rows) {
     attribute_list a;
     a.set(html::ATTR_CHECKED, tool::ustring(r.value));

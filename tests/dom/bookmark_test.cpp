@@ -69,9 +69,9 @@ TEST(Bookmark, DocumentOrder) {
   sample s;
   // Positions listed in document order.
   std::vector<bookmark> order = {
-      {s.div, 0, false}, {s.p, 0, false}, {s.ab, 0, false}, {s.ab, 0, true}, {s.ab, 1, false},
-      {s.ab, 1, true},   {s.ab, 2, false}, {s.p, 0, true},  {s.p, 1, false}, {s.b, 0, false},
-      {s.c, 0, false},   {s.b, 0, true},  {s.p, 1, true},  {s.div, 0, true}, {s.i, 0, false},
+      {s.div, 0, false}, {s.p, 0, false},  {s.ab, 0, false}, {s.ab, 0, true},  {s.ab, 1, false},
+      {s.ab, 1, true},   {s.ab, 2, false}, {s.p, 0, true},   {s.p, 1, false},  {s.b, 0, false},
+      {s.c, 0, false},   {s.b, 0, true},   {s.p, 1, true},   {s.div, 0, true}, {s.i, 0, false},
       {s.i, 0, true},    {s.div, 1, true},
   };
   for (size_t a = 0; a < order.size(); ++a)
@@ -156,10 +156,13 @@ TEST(Bookmark, TypedValuesFromText) {
     k kind;
     tool::value expected;
   } rows[] = {
-      {u"12", k::automatic, tool::value(12)},  {u"1.5", k::automatic, tool::value(1.5)},
+      {u"12", k::automatic, tool::value(12)},
+      {u"1.5", k::automatic, tool::value(1.5)},
       {u"12px", k::automatic, tool::value(tool::ustring(u"12px"))},
-      {u"12", k::number, tool::value(12.0)},   {u"1.5", k::integer, tool::value(tool::ustring(u"1.5"))},
-      {u"-3", k::integer, tool::value(-3)},    {u"", k::automatic, tool::value(tool::ustring(u""))},
+      {u"12", k::number, tool::value(12.0)},
+      {u"1.5", k::integer, tool::value(tool::ustring(u"1.5"))},
+      {u"-3", k::integer, tool::value(-3)},
+      {u"", k::automatic, tool::value(tool::ustring(u""))},
       {u"7", k::string, tool::value(tool::ustring(u"7"))},
   };
   for (const row& r : rows) EXPECT_TRUE(html::value_from_text(tool::ustring(r.text), r.kind) == r.expected);

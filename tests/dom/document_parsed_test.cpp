@@ -53,7 +53,8 @@ TEST(ParsedDocument, AnswersTitleLanguageIdsAndUrls) {
   ASSERT_NE(b2, nullptr);
   EXPECT_EQ(b2->text_content(), tool::ustring(u"three"));
 
-  EXPECT_EQ(std::string(doc->resolve_url(tool::chars("img/x.png")).c_str()), "http://example.com/app/img/x.png");
+  EXPECT_EQ(std::string(doc->resolve_url(tool::chars("img/x.png")).c_str()),
+            "http://example.com/app/img/x.png");
   ASSERT_EQ(doc->style_elements.length(), 1);
   EXPECT_EQ(doc->style_elements[0].lock()->tag, html::TAG_STYLE);
 }

@@ -74,7 +74,7 @@ TEST_F(navigation, FindById) {
 TEST_F(navigation, FindByForAndName) {
   EXPECT_EQ(body->find_by_for(u"inp", body), label);
   EXPECT_EQ(cell->find_by_for(u"inp", cell), label);
-  EXPECT_EQ(a->find_by_for(u"inp", a), nullptr);  // neither ancestors nor siblings
+  EXPECT_EQ(a->find_by_for(u"inp", a), nullptr);      // neither ancestors nor siblings
   EXPECT_EQ(s->find_by_for(u"inp", nullptr), label);  // outward without a scope
   EXPECT_EQ(label->find_by_for(u"inp", nullptr), label);
 
@@ -194,7 +194,10 @@ TEST_F(navigation, NormalizePosition) {
     bool after;
     int32_t out_pos;
     bool out_after;
-  } rows[] = {{-3, true, 0, false}, {2, true, 2, true}, {2, false, 2, false}, {9, false, 5, true},
+  } rows[] = {{-3, true, 0, false},
+              {2, true, 2, true},
+              {2, false, 2, false},
+              {9, false, 5, true},
               {html::UNDEFINED_POS, true, 0, true}};
   for (const row& r : rows) {
     html::bookmark b(body, r.pos, r.after);
@@ -250,8 +253,14 @@ TEST(LayoutChildren, BlocksOfferAdoptedBoxesInOrder) {
   blk->layout->adopt(nullptr, blk, b);
 
   std::vector<element*> order, backward;
-  blk->for_each_layout_child([&](element* e) { order.push_back(e); return false; });
-  blk->for_each_layout_child_backward([&](element* e) { backward.push_back(e); return false; });
+  blk->for_each_layout_child([&](element* e) {
+    order.push_back(e);
+    return false;
+  });
+  blk->for_each_layout_child_backward([&](element* e) {
+    backward.push_back(e);
+    return false;
+  });
   EXPECT_EQ(order, (std::vector<element*>{before, a, stranger, b}));
   EXPECT_EQ(backward, (std::vector<element*>{b, stranger, a, before}));
   EXPECT_EQ(stranger->parent_ptr(), blk.ptr());

@@ -239,11 +239,11 @@ TEST(ElementTree, SplitAtAnOffset) {
   struct row {
     int offset;
     bool force;
-    const char* left;   // null: no split
+    const char* left;  // null: no split
     const char* right;
   } rows[] = {
-      {1, false, "a", "bc"}, {2, false, "ab", "c"}, {0, false, nullptr, nullptr}, {3, false, nullptr, nullptr},
-      {0, true, "", "abc"},  {3, true, "abc", ""},
+      {1, false, "a", "bc"},        {2, false, "ab", "c"}, {0, false, nullptr, nullptr},
+      {3, false, nullptr, nullptr}, {0, true, "", "abc"},  {3, true, "abc", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.offset) + (r.force ? " forced" : ""));
@@ -310,7 +310,8 @@ TEST(ElementTree, MergeNext) {
   struct row {
     const char* next;  // what follows the element
     const char* message;
-  } rows[] = {{"text", "nn && nn->is_element()"}, {"none", "nn && nn->is_element()"}, {"ol", "ne->tag == tag"}};
+  } rows[] = {
+      {"text", "nn && nn->is_element()"}, {"none", "nn && nn->is_element()"}, {"ol", "ne->tag == tag"}};
   for (const row& r : rows) {
     tool::handle<element> p = make(html::TAG_DIV);
     element* ul = add(p, make(html::TAG_UL));

@@ -22,9 +22,9 @@ TEST(TagTable, BuiltInTagsInAnyCase) {
     const char* name;
     int id, display, kind, model;
   } rows[] = {
-      {"DIV", 43, 2, 0, 0},      {"Div", 43, 2, 0, 0},   {"div", 43, 2, 0, 0},  {"_UNKNOWN", 0, 3, 0, 1},
-      {"br", 22, 1, 1, 5},       {"TEXTAREA", 27, 1, 2, 3}, {"a", 59, 3, 0, 2}, {"td", 69, 7, 0, 0},
-      {"head", 67, 8, 0, 0},     {"canvas", 141, 2, 1, 0}, {"_TOTAL", 144, 3, 0, 0},
+      {"DIV", 43, 2, 0, 0},  {"Div", 43, 2, 0, 0},      {"div", 43, 2, 0, 0},     {"_UNKNOWN", 0, 3, 0, 1},
+      {"br", 22, 1, 1, 5},   {"TEXTAREA", 27, 1, 2, 3}, {"a", 59, 3, 0, 2},       {"td", 69, 7, 0, 0},
+      {"head", 67, 8, 0, 0}, {"canvas", 141, 2, 1, 0},  {"_TOTAL", 144, 3, 0, 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -106,9 +106,9 @@ TEST(AttributeNames, FixedSymbols) {
     const char* name;
     uint32_t id;
   } rows[] = {
-      {"class", 1},    {"CLASS", 1},      {"style", 2},     {"name", 3},       {"id", 4},
-      {"href", 6},     {"src", 7},        {"width", 8},     {"height", 9},     {"type", 11},
-      {"value", 30},   {"checked", 44},   {"disabled", 46}, {"readonly", 47},  {"expanded", 69},
+      {"class", 1},      {"CLASS", 1},    {"style", 2},          {"name", 3},      {"id", 4},
+      {"href", 6},       {"src", 7},      {"width", 8},          {"height", 9},    {"type", 11},
+      {"value", 30},     {"checked", 44}, {"disabled", 46},      {"readonly", 47}, {"expanded", 69},
       {"collapsed", 70}, {"rel", 76},     {"window-state", 124},
   };
   for (const row& r : rows) EXPECT_EQ(html::intern_symbol_locked(r.name), r.id) << r.name;
@@ -121,9 +121,12 @@ TEST(PropertyNames, FixedIdsAndClasses) {
     const char* name;
     int id, change;
   } rows[] = {
-      {"direction", 0, 4},           {"color", 5, 1},
-      {"border-bottom-width", 74, 4}, {"border-top-width", 89, 3},
-      {"margin", 91, 3},             {"hover-on!", 223, 1},
+      {"direction", 0, 4},
+      {"color", 5, 1},
+      {"border-bottom-width", 74, 4},
+      {"border-top-width", 89, 3},
+      {"margin", 91, 3},
+      {"hover-on!", 223, 1},
       {"zoom", 248, 4},
   };
   for (const row& r : rows) {
@@ -167,11 +170,11 @@ TEST(PropertyNames, TreeWalkOnAnyText) {
 
 TEST(PropertyNames, AFullTreeAnswersUnknownAndStaysIntact) {
   prop::registry r(12);
-  EXPECT_EQ(r.intern(tool::chars("abc")), 0);   // 4 nodes
-  EXPECT_EQ(r.intern(tool::chars("abd")), 1);   // 2 more
+  EXPECT_EQ(r.intern(tool::chars("abc")), 0);      // 4 nodes
+  EXPECT_EQ(r.intern(tool::chars("abd")), 1);      // 2 more
   EXPECT_EQ(r.intern(tool::chars("xyzuvw")), -1);  // would need 7
   EXPECT_EQ(r.set(tool::chars("xyzuvw"), 4), -1);
-  EXPECT_EQ(r.intern(tool::chars("xy")), 2);    // 3 more: 9
+  EXPECT_EQ(r.intern(tool::chars("xy")), 2);  // 3 more: 9
   EXPECT_EQ(r.count(), 3);
   EXPECT_EQ(r.lookup(tool::chars("abc")), 0);
   EXPECT_EQ(r.lookup(tool::chars("abd")), 1);

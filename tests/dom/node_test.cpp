@@ -20,7 +20,9 @@ namespace {
 
 std::u16string chars_of(const node* n) { return std::u16string(n->chars().start, n->chars().length); }
 
-tool::handle<text> make_text(const char16_t* chars) { return tool::handle<text>(new text(tool::wchars(chars))); }
+tool::handle<text> make_text(const char16_t* chars) {
+  return tool::handle<text>(new text(tool::wchars(chars)));
+}
 
 bool first_uids_are_1001_to_1003() {
   tool::handle<text> a = make_text(u"a");
@@ -85,9 +87,11 @@ TEST(TextNode, Blank) {
     const char16_t* chars;
     bool blank;
   } rows[] = {
-      {u"", true}, {u" \t", true}, {u"\r\n \x2003", true}, {u"\u00A0", false}, {u" \u00A0 ", false}, {u" a ", false},
+      {u"", true},        {u" \t", true},       {u"\r\n \x2003", true},
+      {u"\u00A0", false}, {u" \u00A0 ", false}, {u" a ", false},
   };
-  for (const row& r : rows) EXPECT_EQ(make_text(r.chars)->is_blank(), r.blank) << std::u16string(r.chars).size();
+  for (const row& r : rows)
+    EXPECT_EQ(make_text(r.chars)->is_blank(), r.blank) << std::u16string(r.chars).size();
 }
 
 TEST(TextNode, SetCharsQueuesTheBlockOnlyOnChange) {
@@ -202,12 +206,9 @@ TEST(TextNode, Positions) {
     bool normal_after;
     int32_t before_pos;
   } rows[] = {
-      {0, true, 0, true, 1},
-      {1, true, 1, true, 3},  // the pair counts as one character
-      {3, true, 3, true, 4},
-      {-5, false, 0, false, -5},
-      {9, false, 3, true, 9},
-      {html::UNDEFINED_POS, true, 0, false, 1},
+      {0, true, 0, true, 1},  {1, true, 1, true, 3},  // the pair counts as one character
+      {3, true, 3, true, 4},  {-5, false, 0, false, -5},
+      {9, false, 3, true, 9}, {html::UNDEFINED_POS, true, 0, false, 1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.pos);

@@ -34,13 +34,12 @@ TEST(Color, ConvertsToPixels) {
     color c;
     uint32_t pixel;
   } rows[] = {
-      {color::rgb(1, 2, 3, 55), 0xC8010203},
-      {color(), 0x00FFFFFF},
-      {gool::system_color(13), 0xFF0078D7},           // highlight
-      {gool::system_color(31), 0xFFF7F7F7},           // scroll bar: button face and highlight averaged
-      {gool::system_color(32), 0xFFE9E9E9},           // rounded down
-      {gool::system_color(3), 0x00030000},            // no system colour: the id, fully transparent
-      {gool::system_color(39), 0xFFFFFFFF},           // white text on the default (dark) accent
+      {color::rgb(1, 2, 3, 55), 0xC8010203}, {color(), 0x00FFFFFF},
+      {gool::system_color(13), 0xFF0078D7},  // highlight
+      {gool::system_color(31), 0xFFF7F7F7},  // scroll bar: button face and highlight averaged
+      {gool::system_color(32), 0xFFE9E9E9},  // rounded down
+      {gool::system_color(3), 0x00030000},   // no system colour: the id, fully transparent
+      {gool::system_color(39), 0xFFFFFFFF},  // white text on the default (dark) accent
   };
   for (const row& r : rows) EXPECT_EQ(gool::color_to_argb(r.c).value(), r.pixel) << std::hex << r.c.v;
 }

@@ -31,15 +31,18 @@ TEST_F(Surface, TilingStartsAPositiveOffsetOneTileBefore) {
   point offset(5, 0);
   g->tile_image_part(img, rect(0, 0, 20, 16), rect(0, 0, 16, 16), offset, gool::size());
   EXPECT_EQ(offset, point(-11, 0));
-  EXPECT_EQ(g->log, (call_log{"draw_bitmap_part(-11,0,5,16;0,0,16,16;255)", "draw_bitmap_part(5,0,21,16;0,0,16,16;255)"}));
+  EXPECT_EQ(g->log, (call_log{"draw_bitmap_part(-11,0,5,16;0,0,16,16;255)",
+                              "draw_bitmap_part(5,0,21,16;0,0,16,16;255)"}));
 }
 
 TEST_F(Surface, TilingCoversRowsAndColumnsWithTheGivenTileSize) {
   auto img = striped();
   point offset(0, 0);
   g->tile_image_part(img, rect(10, 10, 30, 25), rect(0, 0, 16, 16), offset, gool::size(10, 10));
-  EXPECT_EQ(g->log, (call_log{"draw_bitmap_part(10,10,20,20;0,0,16,16;255)", "draw_bitmap_part(20,10,30,20;0,0,16,16;255)",
-                              "draw_bitmap_part(10,20,20,30;0,0,16,16;255)", "draw_bitmap_part(20,20,30,30;0,0,16,16;255)"}));
+  EXPECT_EQ(g->log, (call_log{"draw_bitmap_part(10,10,20,20;0,0,16,16;255)",
+                              "draw_bitmap_part(20,10,30,20;0,0,16,16;255)",
+                              "draw_bitmap_part(10,20,20,30;0,0,16,16;255)",
+                              "draw_bitmap_part(20,20,30,30;0,0,16,16;255)"}));
   // Clipped to the destination while it tiled, and restored after.
   EXPECT_EQ(g->clip_top(), nullptr);
 }
@@ -81,11 +84,11 @@ struct split_row {
 
 TEST(NineGridSplit, MarginsThatDoNotFitAreRefitted) {
   const split_row rows[] = {
-      {rect(0, 0, 100, 10), 10, 0, 10, 0, rect(0, 0, 10, 0), rect(90, 0, 100, 0)},    // fits
-      {rect(0, 0, 30, 10), 20, 0, 20, 0, rect(0, 0, 20, 0), rect(20, 0, 30, 0)},     // right gets the rest
-      {rect(0, 0, 30, 10), 0, 0, 40, 0, rect(0, 0, 0, 0), rect(0, 0, 30, 0)},        // left 0: right is all
-      {rect(0, 0, 30, 10), 40, 0, 0, 0, rect(0, 0, 30, 0), rect(30, 0, 30, 0)},      // right 0: left is all
-      {rect(5, 0, 35, 10), 50, 0, 20, 0, rect(5, 0, 35, 0), rect(35, 0, 35, 0)},     // negative right: 0
+      {rect(0, 0, 100, 10), 10, 0, 10, 0, rect(0, 0, 10, 0), rect(90, 0, 100, 0)},  // fits
+      {rect(0, 0, 30, 10), 20, 0, 20, 0, rect(0, 0, 20, 0), rect(20, 0, 30, 0)},    // right gets the rest
+      {rect(0, 0, 30, 10), 0, 0, 40, 0, rect(0, 0, 0, 0), rect(0, 0, 30, 0)},       // left 0: right is all
+      {rect(0, 0, 30, 10), 40, 0, 0, 0, rect(0, 0, 30, 0), rect(30, 0, 30, 0)},     // right 0: left is all
+      {rect(5, 0, 35, 10), 50, 0, 20, 0, rect(5, 0, 35, 0), rect(35, 0, 35, 0)},    // negative right: 0
   };
   for (const split_row& r : rows) {
     rect parts[9];
@@ -131,7 +134,8 @@ TEST_F(Surface, NineGridOverfullMarginsKeepTheLeftColumnWhole) {
   nine_grid grid{20, 0, 20, 0, NINE_GRID_STRETCH, NINE_GRID_STRETCH, 0, 0, NINE_GRID_STRETCH};
   g->draw_nine_grid(img, rect(0, 0, 30, 10), grid, rect());
   // Destination: left column 20 wide, right column the remaining 10, no centre.
-  EXPECT_EQ(g->log, (call_log{"draw_bitmap_part(0,0,20,10;0,0,20,30;255)", "draw_bitmap_part(20,0,30,10;20,0,30,30;255)"}));
+  EXPECT_EQ(g->log, (call_log{"draw_bitmap_part(0,0,20,10;0,0,20,30;255)",
+                              "draw_bitmap_part(20,0,30,10;20,0,30,30;255)"}));
 }
 
 TEST_F(Surface, NineGridTilesEdgesCentringAWideSource) {
@@ -162,7 +166,8 @@ TEST_F(Surface, StarAlternatesTheTwoRadii) {
 }
 
 TEST_F(Surface, RoundedRectScalesOverlappingRadii) {
-  g->rounded_rect(pointf(0, 0), sizef(100, 50), sizef(80, 10), sizef(80, 10), sizef(0, 0), sizef(0, 0), true, false);
+  g->rounded_rect(pointf(0, 0), sizef(100, 50), sizef(80, 10), sizef(80, 10), sizef(0, 0), sizef(0, 0), true,
+                  false);
   ASSERT_EQ(g->drawn_paths.size(), 1u);
   EXPECT_EQ(g->log.back(), "draw_path(10)");
   // f = 100 / 160: the top corners become 50 x 6.25.
@@ -176,8 +181,8 @@ TEST_F(Surface, ArcGoesThroughAPathInQuarterTurns) {
   g->arc(pointf(0, 0), sizef(10, 10), 0, 3.14159265f, true, true);
   ASSERT_EQ(g->drawn_paths.size(), 1u);
   EXPECT_EQ(g->drawn_paths[0]->log,
-            (call_log{"move_to(10,0)", "arc_segment(0,0,10,10,0.0000,1.5708)", "arc_segment(0,0,10,10,1.5708,1.5708)",
-                      "arc_segment(0,0,10,10,3.1416,0.0000)"}));
+            (call_log{"move_to(10,0)", "arc_segment(0,0,10,10,0.0000,1.5708)",
+                      "arc_segment(0,0,10,10,1.5708,1.5708)", "arc_segment(0,0,10,10,3.1416,0.0000)"}));
   EXPECT_EQ(g->log, (call_log{"draw_path(11)"}));
 }
 
@@ -212,8 +217,8 @@ TEST_F(Surface, FinalisingClosesLayersAndDropsRegistrations) {
   g->push_layer_rect(rect(0, 0, 5, 5), 255, nullptr);
   EXPECT_EQ(g->registration_count(), 1);
   g->before_delete();
-  EXPECT_EQ(g->log, (call_log{"push_layer_rect(0,0,10,10,128,none)", "push_layer_rect(0,0,5,5,255,none)", "pop_layer",
-                              "pop_layer"}));
+  EXPECT_EQ(g->log, (call_log{"push_layer_rect(0,0,10,10,128,none)", "push_layer_rect(0,0,5,5,255,none)",
+                              "pop_layer", "pop_layer"}));
   EXPECT_EQ(owner.unhooked, 1);
   EXPECT_EQ(g->registration_count(), 0);
 }

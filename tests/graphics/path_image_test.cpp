@@ -25,9 +25,15 @@ TEST(PathData, Forms) {
       {"M -10 -5", {40, 20}, false, {"move_to(-10,-5)"}},  // far edge only once box-relative
       {"M0,0 10,10", {40, 20}, false, {"move_to(0,0)", "line_to(10,10)"}},
       {"m5,5 10,10", {40, 20}, false, {"move_to(5,5)", "line_to(15,15)"}},
-      {"M1 2h3v4H0V1z", {0, 0}, false, {"move_to(1,2)", "line_to(4,2)", "line_to(4,6)", "line_to(0,6)", "line_to(0,1)", "close"}},
+      {"M1 2h3v4H0V1z",
+       {0, 0},
+       false,
+       {"move_to(1,2)", "line_to(4,2)", "line_to(4,6)", "line_to(0,6)", "line_to(0,1)", "close"}},
       {"M0 0 Z 5 5", {0, 0}, false, {"move_to(0,0)", "close", "move_to(5,5)"}},
-      {"M0 0C1 2 3 4 5 6S9 9 10 10", {0, 0}, false, {"move_to(0,0)", "cubic_to(5,6;1,2;3,4)", "cubic_to(10,10;7,8;9,9)"}},
+      {"M0 0C1 2 3 4 5 6S9 9 10 10",
+       {0, 0},
+       false,
+       {"move_to(0,0)", "cubic_to(5,6;1,2;3,4)", "cubic_to(10,10;7,8;9,9)"}},
       {"M0 0Q2 2 4 0T8 0", {0, 0}, false, {"move_to(0,0)", "quad_to(4,0;2,2)", "quad_to(8,0;6,-2)"}},
       {"M0 0 A 5 5 0 0 1 0 0", {0, 0}, false, {"move_to(0,0)"}},  // an arc to the current point: skipped
       {"M0 0 R -5 -5 L 1e1 2.5e-1", {0, 0}, false, {"move_to(0,0)", "line_to(10,0.25)"}},
@@ -97,7 +103,9 @@ TEST_F(PathImage, BoxRelativePathDrawsUnscaledAndReportsTenByTen) {
   EXPECT_TRUE(img->box_relative());
   EXPECT_EQ(img->size(), gool::size(10, 10));
   EXPECT_EQ(styler.log, (call_log{"apply_shape_style(40,20;1;200;1)"}));
-  EXPECT_EQ(std::count_if(g->log.begin(), g->log.end(), [](const std::string& s) { return s.rfind("scale", 0) == 0; }), 0);
+  EXPECT_EQ(std::count_if(g->log.begin(), g->log.end(),
+                          [](const std::string& s) { return s.rfind("scale", 0) == 0; }),
+            0);
   ASSERT_EQ(g->drawn_paths.size(), 1u);
   EXPECT_EQ(g->drawn_paths[0]->log.back(), "line_to(40,20)");
   // A new box size rebuilds the path for it.

@@ -15,11 +15,12 @@ constexpr float pi = 3.14159265f;
 TEST(Path, AddArcOfThreeHalfTurnsIsOneFullTurn) {
   tool::handle<recording_path> p = new recording_path();
   p->add_arc(pointf(0, 0), sizef(10, 5), 0, 3 * pi);
-  EXPECT_EQ(p->log, (call_log{"move_to(10,0)", "arc_segment(0,0,10,5,0.0000,1.5708)", "arc_segment(0,0,10,5,1.5708,1.5708)",
-                              "arc_segment(0,0,10,5,3.1416,1.5708)", "arc_segment(0,0,10,5,4.7124,1.5708)",
-                              p->log[5]}));
+  EXPECT_EQ(p->log, (call_log{"move_to(10,0)", "arc_segment(0,0,10,5,0.0000,1.5708)",
+                              "arc_segment(0,0,10,5,1.5708,1.5708)", "arc_segment(0,0,10,5,3.1416,1.5708)",
+                              "arc_segment(0,0,10,5,4.7124,1.5708)", p->log[5]}));
   // The remainder is what float rounding leaves of zero.
-  EXPECT_TRUE(p->log[5] == "arc_segment(0,0,10,5,6.2832,0.0000)" || p->log[5] == "arc_segment(0,0,10,5,6.2832,-0.0000)");
+  EXPECT_TRUE(p->log[5] == "arc_segment(0,0,10,5,6.2832,0.0000)" ||
+              p->log[5] == "arc_segment(0,0,10,5,6.2832,-0.0000)");
 }
 
 TEST(Path, AddArcContinuesAnOpenFigureAndKeepsANegativeSweep) {
@@ -33,11 +34,12 @@ TEST(Path, AddArcContinuesAnOpenFigureAndKeepsANegativeSweep) {
 TEST(Path, ArcToDegenerateCasesAreLines) {
   tool::handle<recording_path> p = new recording_path();
   p->move_to(pointf(5, 5), false);
-  p->arc_to(pointf(5, 5), pointf(20, 5), 3);  // corner at the current point
+  p->arc_to(pointf(5, 5), pointf(20, 5), 3);   // corner at the current point
   p->arc_to(pointf(10, 5), pointf(10, 5), 3);  // corner equals the end
   p->arc_to(pointf(20, 5), pointf(30, 5), 0);  // no radius
   p->arc_to(pointf(30, 5), pointf(40, 5), 3);  // legs in one straight line
-  EXPECT_EQ(p->log, (call_log{"move_to(5,5)", "line_to(5,5)", "line_to(10,5)", "line_to(20,5)", "line_to(30,5)"}));
+  EXPECT_EQ(p->log,
+            (call_log{"move_to(5,5)", "line_to(5,5)", "line_to(10,5)", "line_to(20,5)", "line_to(30,5)"}));
 }
 
 TEST(Path, ArcToWithoutFigureStartsAtOrigin) {
@@ -116,8 +118,9 @@ TEST(Path, RectangleAndPolygonWithHole) {
   pointf outer[] = {{0, 0}, {10, 0}, {0, 10}};
   pointf inner[] = {{1, 1}, {2, 1}, {1, 2}};
   p->add_polygon_with_hole(tool::slice<pointf>(outer, 3), tool::slice<pointf>(inner, 3));
-  EXPECT_EQ(p->log, (call_log{"start_figure(1,2;filled)", "line_to(4,2)", "line_to(4,6)", "line_to(1,6)", "close", "even_odd",
-                              "polygon(0,0 10,0 0,10;closed)", "polygon(1,1 2,1 1,2;closed)"}));
+  EXPECT_EQ(p->log,
+            (call_log{"start_figure(1,2;filled)", "line_to(4,2)", "line_to(4,6)", "line_to(1,6)", "close",
+                      "even_odd", "polygon(0,0 10,0 0,10;closed)", "polygon(1,1 2,1 1,2;closed)"}));
 }
 
 }  // namespace

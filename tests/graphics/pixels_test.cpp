@@ -62,11 +62,10 @@ struct copy_row {
 
 TEST(Pixels, CopyClipsToBothBitmaps) {
   const copy_row rows[] = {
-      {{-5, 0}, {0, 0, 8, 1}, {6, 7, 8, 0}},         // the sixth source column lands first
-      {{2, 0}, {0, 0, 8, 1}, {0, 0, 1, 2}},          // the right part falls outside
-      {{0, 0}, {-3, 0, 2, 1}, {1, 2, 0, 0}},         // the source rectangle clipped to the source
-      {{1, 0}, {6, 0, 20, 1}, {0, 7, 8, 0}},
-      {{4, 0}, {0, 0, 8, 1}, {0, 0, 0, 0}},          // nothing left
+      {{-5, 0}, {0, 0, 8, 1}, {6, 7, 8, 0}},  // the sixth source column lands first
+      {{2, 0}, {0, 0, 8, 1}, {0, 0, 1, 2}},   // the right part falls outside
+      {{0, 0}, {-3, 0, 2, 1}, {1, 2, 0, 0}},  // the source rectangle clipped to the source
+      {{1, 0}, {6, 0, 20, 1}, {0, 7, 8, 0}}, {{4, 0}, {0, 0, 8, 1}, {0, 0, 0, 0}},  // nothing left
       {{0, 1}, {0, 0, 8, 1}, {0, 0, 0, 0}},
   };
   auto src = row_of({1, 2, 3, 4, 5, 6, 7, 8});
@@ -93,7 +92,8 @@ TEST(Pixels, BlendSourceOver) {
 TEST(Pixels, StackBlurOfOnePixel) {
   auto b = row_of({0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFF000000u});
   stack_blur(b, 1, 0);
-  EXPECT_EQ(values(b), (std::vector<uint32_t>{0xFF000000u, 0xFF3F3F3Fu, 0xFF7F7F7Fu, 0xFF3F3F3Fu, 0xFF000000u}));
+  EXPECT_EQ(values(b),
+            (std::vector<uint32_t>{0xFF000000u, 0xFF3F3F3Fu, 0xFF7F7F7Fu, 0xFF3F3F3Fu, 0xFF000000u}));
   EXPECT_EQ(b->generation(), 1u);
 }
 
@@ -122,7 +122,8 @@ TEST(Pixels, ColorizeTintsByLuminance) {
   auto b = row_of({0x00000000u, 0xFFFFFFFFu, 0xFF000000u, 0x80000000u, 0xFF808080u});
   f->apply(b);
   // Black gets 255 * 255 >> 8 = 254 of the tint; the tint's alpha is not used.
-  EXPECT_EQ(values(b), (std::vector<uint32_t>{0x00000000u, 0xFFFFFFFFu, 0xFFFE0000u, 0x807F0000u, 0xFFFE8080u}));
+  EXPECT_EQ(values(b),
+            (std::vector<uint32_t>{0x00000000u, 0xFFFFFFFFu, 0xFFFE0000u, 0x807F0000u, 0xFFFE8080u}));
 }
 
 TEST(Pixels, ContrastBrightnessGammaNeutral) {
@@ -148,7 +149,8 @@ TEST(Pixels, ContrastBrightnessGammaTable) {
 
 TEST(Pixels, ColorSchemaPaintsGreysFromThePalette) {
   auto b = row_of({0xFF000000u, 0xFFFFFFFFu, 0xFFFF0000u});
-  apply_color_schema(b, argb(10, 10, 10), argb(20, 20, 20), argb(30, 30, 30), argb(40, 40, 40), argb(0, 0, 200));
+  apply_color_schema(b, argb(10, 10, 10), argb(20, 20, 20), argb(30, 30, 30), argb(40, 40, 40),
+                     argb(0, 0, 200));
   std::vector<uint32_t> v = values(b);
   EXPECT_EQ(v[0], 0xFF000000u) << "black takes palette entry 0 and keeps its own alpha";
   EXPECT_EQ(v[1], 0xFF0000C8u) << "white takes the fifth colour";

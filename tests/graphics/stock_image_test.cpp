@@ -24,7 +24,8 @@ TEST(StockImage, NamesGiveSharedInstances) {
 TEST(StockImage, MirroredKeepsTheForm) {
   EXPECT_EQ(get_stock_image(tool::chars("arrow-left-hollow"))->mirrored().ptr(),
             get_stock_image(tool::chars("arrow-right-hollow")).ptr());
-  EXPECT_EQ(get_stock_image(tool::chars("arrow-ne"))->mirrored().ptr(), get_stock_image(tool::chars("arrow-nw")).ptr());
+  EXPECT_EQ(get_stock_image(tool::chars("arrow-ne"))->mirrored().ptr(),
+            get_stock_image(tool::chars("arrow-nw")).ptr());
   tool::handle<stock_image> disk = get_stock_image(tool::chars("disk"));
   EXPECT_EQ(disk->mirrored().ptr(), disk.ptr());
 }
@@ -54,7 +55,8 @@ class StockDraw : public ::testing::Test {
   call_log draws() {
     call_log out;
     for (const std::string& s : g->log)
-      if (s.rfind("draw_path", 0) == 0 || s.rfind("ellipse", 0) == 0 || s.rfind("rectangle", 0) == 0) out.push_back(s);
+      if (s.rfind("draw_path", 0) == 0 || s.rfind("ellipse", 0) == 0 || s.rfind("rectangle", 0) == 0)
+        out.push_back(s);
     return out;
   }
 };

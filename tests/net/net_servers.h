@@ -99,7 +99,8 @@ inline std::string ws_read_request(int fd) {
 
 inline std::string ws_response(const std::string& key) {
   return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-         "Sec-WebSocket-Accept: " + ws_accept_value(key) + "\r\n\r\n";
+         "Sec-WebSocket-Accept: " +
+         ws_accept_value(key) + "\r\n\r\n";
 }
 
 // A server frame (never masked), with any header the test wants.

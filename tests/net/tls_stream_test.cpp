@@ -38,7 +38,9 @@ class TlsStream : public ::testing::Test {
     EXPECT_TRUE(c->connect("127.0.0.1", port, tls));
     return c;
   }
-  bool until_closed(recorder* c) { return pump_until([&] { return c->count("closed") > 0; }); }
+  bool until_closed(recorder* c) {
+    return pump_until([&] { return c->count("closed") > 0; });
+  }
 
   static test_support::test_certificates* certs;
 };
@@ -129,7 +131,11 @@ TEST_F(TlsStream, BadServersEndInAnErrorOrCloseWithoutHanging) {
          char c;
          test_support::read_exact(fd, &c, 1);
        }},
-      {"closes mid-handshake", [](int fd) { char hello[5]; test_support::read_exact(fd, hello, 5); }},
+      {"closes mid-handshake",
+       [](int fd) {
+         char hello[5];
+         test_support::read_exact(fd, hello, 5);
+       }},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

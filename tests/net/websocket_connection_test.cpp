@@ -11,9 +11,9 @@
 
 using namespace tool;
 using namespace tool::async;
+using test_support::as_bytes;
 using test_support::client_frame;
 using test_support::pump_until;
-using test_support::as_bytes;
 using test_support::ws_frame;
 
 namespace {
@@ -35,7 +35,6 @@ class ws_recorder : public websocket_connection {
   void on_ws_closed() override { events.push_back("closed"); }
   void on_ws_error(chars t) override { events.push_back("error:" + std::string(t.start, t.length)); }
 };
-
 
 // A WebSocket server that accepts the upgrade and then plays the test's part.
 struct ws_server : test_support::scripted_server {
@@ -100,9 +99,11 @@ TEST(WebSocket, MessagesGoOutMaskedWithTheirHeadersAndEchoBack) {
   // Sent before the upgrade was answered: held until then.
   std::string hello = "h\xC3\xA9llo";
   EXPECT_TRUE(c->websocket_send_frame(as_bytes(hello), websocket_connection::text));
-  for (size_t n : {125, 126, 65536}) c->websocket_send_frame(as_bytes(std::string(n, 'b')), websocket_connection::binary);
+  for (size_t n : {125, 126, 65536})
+    c->websocket_send_frame(as_bytes(std::string(n, 'b')), websocket_connection::binary);
   ASSERT_TRUE(pump_until([&] { return c->events.size() >= 5 || c->closed(); }));
-  EXPECT_EQ(c->events, (std::vector<std::string>{"open", "text:" + hello, "binary:125", "binary:126", "binary:65536"}));
+  EXPECT_EQ(c->events,
+            (std::vector<std::string>{"open", "text:" + hello, "binary:125", "binary:126", "binary:65536"}));
   std::lock_guard<std::mutex> g(m);
   ASSERT_EQ(seen.size(), 4u);
   size_t headers[] = {2 + 4, 2 + 4, 4 + 4, 10 + 4};  // 6, 125, 126 and 65,536 bytes
@@ -178,7 +179,8 @@ TEST(WebSocket, TwoHandshakesSendDifferentKeys) {
 TEST(WebSocket, FramesInTheSameReadAsTheHandshakeAreDelivered) {
   test_support::scripted_server server([](int fd) {
     std::string key = test_support::ws_read_request(fd);
-    test_support::write_all(fd, test_support::ws_response(key) + ws_frame(websocket_connection::text, "early"));
+    test_support::write_all(fd,
+                            test_support::ws_response(key) + ws_frame(websocket_connection::text, "early"));
     char c;
     test_support::read_exact(fd, &c, 1);
   });
@@ -218,7 +220,8 @@ TEST(WebSocket, MessagesOverTheMaximumCloseWithStatus1009) {
     ws_server server([&](int fd) {
       test_support::write_all(fd, r.frames);
       client_frame f;
-      if (test_support::ws_read_frame(fd, f) && f.opcode == websocket_connection::close_frame) status = f.payload;
+      if (test_support::ws_read_frame(fd, f) && f.opcode == websocket_connection::close_frame)
+        status = f.payload;
     });
     handle<ws_recorder> c(new ws_recorder);
     c->set_max_message_size(1000);

@@ -6,8 +6,12 @@
 
 namespace {
 
-struct runtime_deleter { void operator()(JSRuntime* rt) const { JS_FreeRuntime(rt); } };
-struct context_deleter { void operator()(JSContext* ctx) const { JS_FreeContext(ctx); } };
+struct runtime_deleter {
+  void operator()(JSRuntime* rt) const { JS_FreeRuntime(rt); }
+};
+struct context_deleter {
+  void operator()(JSContext* ctx) const { JS_FreeContext(ctx); }
+};
 
 std::string eval_to_string(JSContext* ctx, const char* code) {
   JSValue v = JS_Eval(ctx, code, strlen(code), "<test>", JS_EVAL_TYPE_GLOBAL);

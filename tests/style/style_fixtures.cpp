@@ -22,7 +22,8 @@ tool::handle<html::element> make_document(const char* markup) {
   static dom_test::fake_view view;
   tool::handle<html::document> doc(new html::document(tool::chars("file:///fixture.html"), html::TAG_HTML));
   std::string bytes = std::string("\xEF\xBB\xBF") + markup;
-  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), doc->document_url());
+  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                   doc->document_url());
   html::parse_html(&view, in, doc, doc.ptr());
   return tool::handle<html::element>(doc.ptr());
 }

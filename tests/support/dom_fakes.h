@@ -37,7 +37,9 @@ class fake_style : public html::style_port {
   int32_t get_z_index() const override { return z_index_; }
   bool has_transform() const override { return transform_; }
   bool paints_box() const override { return paints_box_; }
-  tool::value offset(int side) const override { return side >= 0 && side < 4 ? offsets_[side] : tool::value(); }
+  tool::value offset(int side) const override {
+    return side >= 0 && side < 4 ? offsets_[side] : tool::value();
+  }
   int32_t get_white_space() const override { return white_space_; }
   bool apply(html::element_context&, html::style&, uint32_t, int) override { return false; }
   void apply_variables(html::element_context&, html::style&) override {}
@@ -87,7 +89,9 @@ class fake_view : public html::view {
   html::element* find_popup_owner(html::element*) override { return popup_owner; }
   html::resolution_pair resolution() override { return dpi; }
   bool request(html::request* rq) override;
-  void request_delivered(html::element* el, html::request*) override { calls.push_back({"delivered", el, 0}); }
+  void request_delivered(html::element* el, html::request*) override {
+    calls.push_back({"delivered", el, 0});
+  }
   void document_complete(html::element* doc, const tool::string& url) override {
     calls.push_back({"complete", doc, 0});
     completed_url = url;

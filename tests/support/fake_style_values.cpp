@@ -30,23 +30,53 @@ bool fake_style_values::apply_style_property(html::element_context&, html::style
   ++applied;
   last_bag = declaring;
   switch (property) {
-    case P_DISPLAY: s.rect_style::display = keyword_of(v); return true;
-    case P_VISIBILITY: s.rect_style::visibility = keyword_of(v); return true;
-    case P_POSITION: s.rect_style::position = keyword_of(v); return true;
-    case P_WHITE_SPACE: s.white_space = keyword_of(v); return true;
-    case P_COLOR: s.color = v.is_null() && v.units() == 0xFFFF ? html::COLOR_INHERIT : v.is_color() ? v.color() : s.color; return true;
-    case P_BACKGROUND_COLOR:
-      s.background_color = v.is_null() && v.units() == 0xFFFF ? html::COLOR_INHERIT : v.is_color() ? v.color() : s.background_color;
+    case P_DISPLAY:
+      s.rect_style::display = keyword_of(v);
       return true;
-    case P_FONT_FAMILY: if (v.is_string()) s.font_family = v.get_string(); return true;
-    case P_FONT_SIZE: s.font_size = length_of(v); return true;
-    case P_LINE_HEIGHT: s.line_height = length_of(v); return true;
-    case P_TEXT_INDENT: s.text_indent = length_of(v); return true;
-    case P_WIDTH: s.width = length_of(v); return true;
-    case P_PADDING_LEFT: s.padding[0] = length_of(v); return true;
-    case P_LEFT: s.left = length_of(v); return true;
-    case P_HIT_MARGIN: s.hit_margin[0] = length_of(v); return true;
-    default: --applied; return false;
+    case P_VISIBILITY:
+      s.rect_style::visibility = keyword_of(v);
+      return true;
+    case P_POSITION:
+      s.rect_style::position = keyword_of(v);
+      return true;
+    case P_WHITE_SPACE:
+      s.white_space = keyword_of(v);
+      return true;
+    case P_COLOR:
+      s.color = v.is_null() && v.units() == 0xFFFF ? html::COLOR_INHERIT : v.is_color() ? v.color() : s.color;
+      return true;
+    case P_BACKGROUND_COLOR:
+      s.background_color = v.is_null() && v.units() == 0xFFFF ? html::COLOR_INHERIT
+                           : v.is_color()                     ? v.color()
+                                                              : s.background_color;
+      return true;
+    case P_FONT_FAMILY:
+      if (v.is_string()) s.font_family = v.get_string();
+      return true;
+    case P_FONT_SIZE:
+      s.font_size = length_of(v);
+      return true;
+    case P_LINE_HEIGHT:
+      s.line_height = length_of(v);
+      return true;
+    case P_TEXT_INDENT:
+      s.text_indent = length_of(v);
+      return true;
+    case P_WIDTH:
+      s.width = length_of(v);
+      return true;
+    case P_PADDING_LEFT:
+      s.padding[0] = length_of(v);
+      return true;
+    case P_LEFT:
+      s.left = length_of(v);
+      return true;
+    case P_HIT_MARGIN:
+      s.hit_margin[0] = length_of(v);
+      return true;
+    default:
+      --applied;
+      return false;
   }
 }
 
@@ -54,17 +84,23 @@ html::length_triple fake_style_values::compute_font_size(const html::length_trip
                                                          const html::length_triple& parent, html::view*) {
   int64_t n = declared.number();
   switch (declared.unit()) {
-    case tool::em: return html::length_triple::make(double(parent.number()) * n / 1e6, parent.unit());
-    case tool::percent: return html::length_triple::make(double(parent.number()) * n / 1e8, parent.unit());
-    default: return declared;
+    case tool::em:
+      return html::length_triple::make(double(parent.number()) * n / 1e6, parent.unit());
+    case tool::percent:
+      return html::length_triple::make(double(parent.number()) * n / 1e8, parent.unit());
+    default:
+      return declared;
   }
 }
 
 tool::value fake_style_values::get_style_property(const html::style& s, int property) {
   switch (property) {
-    case P_DISPLAY: return html::is_set(s.rect_style::display) ? tool::value(int(s.rect_style::display)) : tool::value();
-    case P_COLOR: return html::color_is_defined(s.color) ? tool::value::make_color(s.color) : tool::value();
-    default: return tool::value();
+    case P_DISPLAY:
+      return html::is_set(s.rect_style::display) ? tool::value(int(s.rect_style::display)) : tool::value();
+    case P_COLOR:
+      return html::color_is_defined(s.color) ? tool::value::make_color(s.color) : tool::value();
+    default:
+      return tool::value();
   }
 }
 
@@ -78,7 +114,8 @@ class values_environment : public ::testing::Environment {
  public:
   void SetUp() override { html::install_style_values(&installed_fake_values()); }
 };
-[[maybe_unused]] ::testing::Environment* const values_env = ::testing::AddGlobalTestEnvironment(new values_environment);
+[[maybe_unused]] ::testing::Environment* const values_env =
+    ::testing::AddGlobalTestEnvironment(new values_environment);
 }  // namespace
 
 tool::value px(double n) { return tool::value::make_length(n, tool::length_unit::px); }

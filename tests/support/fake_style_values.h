@@ -28,11 +28,11 @@ class fake_style_values : public html::style_values {
  public:
   bool apply_style_property(html::element_context& ctx, html::style& target, int property,
                             tool::slice<tool::value> values, html::style_bag* declaring) override;
-  html::length_triple compute_font_size(const html::length_triple& declared, const html::length_triple& parent,
-                                        html::view* v) override;
+  html::length_triple compute_font_size(const html::length_triple& declared,
+                                        const html::length_triple& parent, html::view* v) override;
   tool::value get_style_property(const html::style& s, int property) override;
 
-  int applied = 0;               // declarations written
+  int applied = 0;                      // declarations written
   html::style_bag* last_bag = nullptr;  // the declaring bag of the last one
 };
 

@@ -125,7 +125,9 @@ recording_graphics::~recording_graphics() { before_delete(); }
 void recording_graphics::fill_rect_gradient(const gool::brush* b, const gool::rect& r) {
   log.push_back(fmt("fill_rect_gradient(%d,", b ? b->kind() : -1) + rc(r) + ")");
 }
-void recording_graphics::fill_path_color(gool::argb c, gool::path*) { log.push_back("fill_path_color(" + col(c) + ")"); }
+void recording_graphics::fill_path_color(gool::argb c, gool::path*) {
+  log.push_back("fill_path_color(" + col(c) + ")");
+}
 void recording_graphics::fill_round_rect_color(gool::argb c, const gool::rect& r, gool::size radii) {
   log.push_back("fill_round_rect_color(" + col(c) + "," + rc(r) + fmt(",%d,%d)", radii.x, radii.y));
 }
@@ -135,7 +137,9 @@ void recording_graphics::fill_rect_color(gool::argb c, const gool::rect& r) {
 void recording_graphics::stroke_path_color(gool::path*, gool::argb c, float width) {
   log.push_back("stroke_path_color(" + col(c) + fmt(",%g)", width));
 }
-void recording_graphics::line(gool::pointf a, gool::pointf b) { log.push_back("line(" + pt(a) + ";" + pt(b) + ")"); }
+void recording_graphics::line(gool::pointf a, gool::pointf b) {
+  log.push_back("line(" + pt(a) + ";" + pt(b) + ")");
+}
 void recording_graphics::line_color(gool::pointf a, gool::pointf b, gool::argb c, int32_t width) {
   log.push_back("line_color(" + pt(a) + ";" + pt(b) + ";" + col(c) + fmt(";%d)", width));
 }
@@ -171,7 +175,9 @@ void recording_graphics::pop_layer() {
 }
 
 void recording_graphics::set_line_cap(int32_t cap) { log.push_back(fmt("set_line_cap(%d)", cap)); }
-void recording_graphics::set_line_join(int32_t join, float miter) { log.push_back(fmt("set_line_join(%d,%g)", join, miter)); }
+void recording_graphics::set_line_join(int32_t join, float miter) {
+  log.push_back(fmt("set_line_join(%d,%g)", join, miter));
+}
 void recording_graphics::set_dash_style(int32_t style) { log.push_back(fmt("set_dash_style(%d)", style)); }
 void recording_graphics::set_fill_color(gool::argb c) { log.push_back("set_fill_color(" + col(c) + ")"); }
 void recording_graphics::set_fill_mode(int32_t mode) { log.push_back(fmt("set_fill_mode(%d)", mode)); }
@@ -216,7 +222,8 @@ gool::pointf recording_graphics::to_world(gool::pointf p) const {
   float x = p.x - m.dx, y = p.y - m.dy;
   return {(x * m.m22 - y * m.m21) / d, (y * m.m11 - x * m.m12) / d};
 }
-void recording_graphics::draw_bitmap_part(gool::image*, const gool::rectf& dst, const gool::rect& src, uint8_t opacity) {
+void recording_graphics::draw_bitmap_part(gool::image*, const gool::rectf& dst, const gool::rect& src,
+                                          uint8_t opacity) {
   log.push_back("draw_bitmap_part(" + rcf(dst) + ";" + rc(src) + fmt(";%d)", opacity));
 }
 

@@ -72,10 +72,16 @@ class recording_graphics : public gool::graphics {
   void fill_round_rect_color(gool::argb c, const gool::rect& r, gool::size radii) override;
   void fill_rect_color(gool::argb c, const gool::rect& r) override;
   void stroke_path_color(gool::path*, gool::argb c, float width) override;
-  void draw_text_layout(gool::text_layout*, gool::pointf, gool::argb) override { log.push_back("draw_text_layout"); }
+  void draw_text_layout(gool::text_layout*, gool::pointf, gool::argb) override {
+    log.push_back("draw_text_layout");
+  }
   using gool::graphics::draw_text_layout;
-  void draw_styled_vline(const gool::rect&, gool::argb, int32_t, int32_t, float) override { log.push_back("vline"); }
-  void draw_styled_hline(const gool::rect&, gool::argb, int32_t, int32_t, float) override { log.push_back("hline"); }
+  void draw_styled_vline(const gool::rect&, gool::argb, int32_t, int32_t, float) override {
+    log.push_back("vline");
+  }
+  void draw_styled_hline(const gool::rect&, gool::argb, int32_t, int32_t, float) override {
+    log.push_back("hline");
+  }
   void line(gool::pointf a, gool::pointf b) override;
   void line_color(gool::pointf a, gool::pointf b, gool::argb c, int32_t width) override;
   tool::handle<gool::path> create_path() override { return new recording_path(); }
@@ -118,7 +124,8 @@ class recording_graphics : public gool::graphics {
   void skew(gool::sizef f) override;
   gool::pointf to_device(gool::pointf p) const override { return m.apply(p); }
   gool::pointf to_world(gool::pointf p) const override;
-  void draw_bitmap_part(gool::image* img, const gool::rectf& dst, const gool::rect& src, uint8_t opacity) override;
+  void draw_bitmap_part(gool::image* img, const gool::rectf& dst, const gool::rect& src,
+                        uint8_t opacity) override;
 };
 
 // Logs its arguments and sets the stroke and fill as painting would, from fixed colours.
@@ -127,8 +134,8 @@ class recording_shape_styler : public gool::shape_styler {
   call_log log;
   float stroke_width = 0;  // the style's; 0: none given
   gool::argb stroke = gool::argb(0, 0, 255);
-  float apply_shape_style(gool::graphics* surface, const html::style* style, gool::sizef box, bool fill_allowed,
-                          uint8_t opacity, float scale) override;
+  float apply_shape_style(gool::graphics* surface, const html::style* style, gool::sizef box,
+                          bool fill_allowed, uint8_t opacity, float scale) override;
 };
 
 }  // namespace test_support

@@ -47,7 +47,8 @@ converted encode(UINT cp, DWORD flags, const std::u16string& in, const char* def
   converted r;
   BOOL* used = takes_default_char(cp) ? &r.used_default : nullptr;
   SetLastError(ERROR_SUCCESS);
-  int n = WideCharToMultiByte(cp, flags, in.data(), static_cast<int>(in.size()), nullptr, 0, default_char, used);
+  int n =
+      WideCharToMultiByte(cp, flags, in.data(), static_cast<int>(in.size()), nullptr, 0, default_char, used);
   if (n == 0) {
     r.error = GetLastError();
     return r;
@@ -91,7 +92,8 @@ TEST(MultiByteToWideChar, ConvertsAndRejects) {
       {"OEM code page is UTF-8", CP_OEMCP, 0, bytes("\xC3\xA9"), units(u"\u00E9"), 0},
       {"UTF-8 takes only the strict flag", CP_UTF8, MB_PRECOMPOSED, bytes("a"), {}, ERROR_INVALID_FLAGS},
       {"windows-1252", 1252, 0, bytes("\x80\x93\xE9"), units(u"\u20AC\u201C\u00E9"), 0},
-      {"windows-1252 undefined byte is a C1 control", 1252, strict, bytes("\x81\x9D"), units(u"\u0081\u009D"), 0},
+      {"windows-1252 undefined byte is a C1 control", 1252, strict, bytes("\x81\x9D"), units(u"\u0081\u009D"),
+       0},
       {"ISO-8859-5", 28595, 0, bytes("\xB0\xD0\xF0"), units(u"\u0410\u0430\u2116"), 0},
       {"Shift-JIS", 932, 0, bytes("\x93\xFA\x96\x7B\xB1"), units(u"\u65E5\u672C\uFF71"), 0},
       {"Shift-JIS lone lead byte", 932, 0, bytes("a\x93"), units(u"a\uFFFD"), 0},
@@ -128,8 +130,7 @@ TEST(WideCharToMultiByte, ConvertsAndRejects) {
        bytes("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), FALSE, 0},
       {"UTF-8 lone high surrogate", CP_UTF8, 0, units(u"a\xD800z"), bytes("a\xEF\xBF\xBDz"), FALSE, 0},
       {"UTF-8 reversed pair", CP_UTF8, 0, units(u"\xDE00\xD83D"), bytes("\xEF\xBF\xBD\xEF\xBF\xBD"), FALSE, 0},
-      {"UTF-8 lone low surrogate, strict", CP_UTF8, strict, units(u"\xDC00"), {}, FALSE,
-       ERROR_NO_UNICODE_TRANSLATION},
+      {"UTF-8 lone low surrogate, strict", CP_UTF8, strict, units(u"\xDC00"), {}, FALSE, ERROR_NO_UNICODE_TRANSLATION},
       {"UTF-8 takes only the strict flag", CP_UTF8, WC_COMPOSITECHECK, units(u"a"), {}, FALSE, ERROR_INVALID_FLAGS},
       {"ANSI code page is UTF-8", CP_ACP, 0, units(u"\u00E9"), bytes("\xC3\xA9"), FALSE, 0},
       {"windows-1252", 1252, 0, units(u"\u20AC\u00E9"), bytes("\x80\xE9"), FALSE, 0},
@@ -229,8 +230,10 @@ TEST(MultiByteToWideChar, RejectsBadArguments) {
     char16_t* dst;
     int dst_length;
   } cases[] = {
-      {"null source", nullptr, 3, out, 4},      {"empty source", text, 0, out, 4},
-      {"length below -1", text, -2, out, 4},    {"negative destination size", text, 3, out, -1},
+      {"null source", nullptr, 3, out, 4},
+      {"empty source", text, 0, out, 4},
+      {"length below -1", text, -2, out, 4},
+      {"negative destination size", text, 3, out, -1},
       {"null destination with a size", text, 3, nullptr, 4},
       {"source is destination", text, 3, reinterpret_cast<char16_t*>(text), 2},
   };
@@ -281,7 +284,7 @@ TEST(CodePages, ValidCodePages) {
     UINT cp;
     BOOL valid;
   } cases[] = {
-      {CP_UTF8, TRUE}, {1252, TRUE}, {932, TRUE}, {28605, TRUE}, {CP_UTF7, TRUE},
+      {CP_UTF8, TRUE}, {1252, TRUE},   {932, TRUE},    {28605, TRUE},      {CP_UTF7, TRUE},
       {CP_ACP, FALSE}, {12345, FALSE}, {28602, FALSE}, {CP_SYMBOL, FALSE},
   };
   for (const auto& c : cases) {

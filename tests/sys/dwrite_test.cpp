@@ -48,12 +48,23 @@ TEST_F(fonts, windows_family_names_exist_through_the_shipped_configuration) {
   struct row {
     const char16_t* name;
     bool exists;
-  } rows[] = {{u"Segoe UI", true},         {u"SEGOE UI", true},       {u"Arial", true},
-              {u"Tahoma", true},           {u"Verdana", true},        {u"Courier New", true},
-              {u"Times New Roman", true},  {u"Microsoft YaHei", true}, {u"微软雅黑", true},
-              {u"Meiryo UI", true},        {u"Malgun Gothic", true},  {u"Miriam", true},
-              {u"Segoe UI Emoji", true},   {u"DejaVu Sans", true},    {u"Vladimir Script", false},
-              {u"Comic Sans MS", false},   {u"", false}};
+  } rows[] = {{u"Segoe UI", true},
+              {u"SEGOE UI", true},
+              {u"Arial", true},
+              {u"Tahoma", true},
+              {u"Verdana", true},
+              {u"Courier New", true},
+              {u"Times New Roman", true},
+              {u"Microsoft YaHei", true},
+              {u"微软雅黑", true},
+              {u"Meiryo UI", true},
+              {u"Malgun Gothic", true},
+              {u"Miriam", true},
+              {u"Segoe UI Emoji", true},
+              {u"DejaVu Sans", true},
+              {u"Vladimir Script", false},
+              {u"Comic Sans MS", false},
+              {u"", false}};
   for (const row& r : rows) {
     UINT32 index = 7;
     BOOL exists = 2;
@@ -92,9 +103,14 @@ TEST_F(fonts, has_character_follows_the_character_set) {
     const char16_t* family;
     UINT32 cp;
     bool has;
-  } rows[] = {{u"Arial", 'A', true},           {u"Arial", 0x4E2D, false},          {u"Microsoft YaHei", 0x4E2D, true},
-              {u"Miriam", 0x05D0, true},       {u"Segoe UI Emoji", 0x1F600, true}, {u"Segoe UI", 0x1F980, false},
-              {u"Malgun Gothic", 0xD55C, true}, {u"Arial", 0x110000, false}};
+  } rows[] = {{u"Arial", 'A', true},
+              {u"Arial", 0x4E2D, false},
+              {u"Microsoft YaHei", 0x4E2D, true},
+              {u"Miriam", 0x05D0, true},
+              {u"Segoe UI Emoji", 0x1F600, true},
+              {u"Segoe UI", 0x1F980, false},
+              {u"Malgun Gothic", 0xD55C, true},
+              {u"Arial", 0x110000, false}};
   for (const row& r : rows) {
     auto f = font(r.family);
     ASSERT_TRUE(f);
@@ -172,7 +188,11 @@ struct recorder final : sys::com_object<IDWriteTextAnalysisSource> {
   } sink;
 
   explicit recorder(std::u16string t, bool right_to_left = false)
-      : text(std::move(t)), rtl(right_to_left), scripts(text.size()), levels(text.size(), 99), breaks(text.size()) {
+      : text(std::move(t)),
+        rtl(right_to_left),
+        scripts(text.size()),
+        levels(text.size(), 99),
+        breaks(text.size()) {
     sink.r = this;
   }
   bool answers(REFIID) const override { return false; }
@@ -229,7 +249,7 @@ TEST_F(analysis, mixed_scripts_get_scripts_levels_and_breaks) {
     size_t at;
     const char* script;
     uint8_t level;
-  } rows[] = {{0, "Latn", 0}, {6, "Cyrl", 0}, {10, "Hani", 0}, {13, "Arab", 1},
+  } rows[] = {{0, "Latn", 0},  {6, "Cyrl", 0},  {10, "Hani", 0}, {13, "Arab", 1},
               {18, "Hebr", 1}, {23, "Hebr", 0}, {25, "Hebr", 0}};
   for (const row& w : rows) {
     EXPECT_EQ(script_name(r.scripts[w.at].script), w.script) << w.at;
@@ -274,8 +294,8 @@ struct shaped {
   HRESULT hr = E_FAIL;
 };
 
-shaped shape(IDWriteTextAnalyzer* a, IDWriteFontFace* face, const std::u16string& text, bool rtl, UINT32 max = 0,
-             bool gdi = false) {
+shaped shape(IDWriteTextAnalyzer* a, IDWriteFontFace* face, const std::u16string& text, bool rtl,
+             UINT32 max = 0, bool gdi = false) {
   shaped s;
   UINT32 n = UINT32(text.size());
   if (!max) max = n * 3 / 2 + 16;
@@ -289,10 +309,10 @@ shaped shape(IDWriteTextAnalyzer* a, IDWriteFontFace* face, const std::u16string
   if (FAILED(s.hr)) return s;
   s.advances.resize(s.count);
   s.offsets.resize(s.count);
-  s.hr = gdi ? a->GetGdiCompatibleGlyphPlacements(text.data(), s.clusters.data(), tp.data(), n, s.glyphs.data(),
-                                                  gp.data(), s.count, face, 16, 1.25f, nullptr, FALSE, FALSE, rtl,
-                                                  &sa, nullptr, nullptr, nullptr, 0, s.advances.data(),
-                                                  s.offsets.data())
+  s.hr = gdi ? a->GetGdiCompatibleGlyphPlacements(text.data(), s.clusters.data(), tp.data(), n,
+                                                  s.glyphs.data(), gp.data(), s.count, face, 16, 1.25f,
+                                                  nullptr, FALSE, FALSE, rtl, &sa, nullptr, nullptr, nullptr,
+                                                  0, s.advances.data(), s.offsets.data())
              : a->GetGlyphPlacements(text.data(), s.clusters.data(), tp.data(), n, s.glyphs.data(), gp.data(),
                                      s.count, face, 16, FALSE, rtl, &sa, nullptr, nullptr, nullptr, 0,
                                      s.advances.data(), s.offsets.data());
@@ -336,8 +356,8 @@ TEST_F(analysis, glyph_buffer_limits) {
   std::u16string long_text(70000, u'a');
   EXPECT_EQ(shape(analyzer.get(), arial.get(), long_text, false, 120000).hr, E_INVALIDARG);
   UINT32 count = 5;
-  EXPECT_EQ(analyzer->GetGlyphs(u"", 0, arial.get(), FALSE, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
-                                nullptr, nullptr, nullptr, nullptr, &count),
+  EXPECT_EQ(analyzer->GetGlyphs(u"", 0, arial.get(), FALSE, FALSE, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, &count),
             S_OK);
   EXPECT_EQ(count, 0u);
 }

@@ -22,8 +22,8 @@ TEST(SystemMetrics, LengthKeywordsAtAResolution) {
     UINT dpi;
     int expect;
   };
-  const row rows[] = {{19, 96, 17}, {20, 192, 34}, {21, 96, 20}, {22, 96, 20}, {23, 192, 1},
-                      {24, 96, 2},  {25, 96, 23},  {26, 96, 22}, {27, 96, 36}, {28, 96, 8}, {5, 96, 10}};
+  const row rows[] = {{19, 96, 17}, {20, 192, 34}, {21, 96, 20}, {22, 96, 20}, {23, 192, 1}, {24, 96, 2},
+                      {25, 96, 23}, {26, 96, 22},  {27, 96, 36}, {28, 96, 8},  {5, 96, 10}};
   for (const row& r : rows) EXPECT_EQ(sys::length_keyword_metric(r.code, r.dpi), r.expect) << r.code;
 }
 

@@ -39,8 +39,10 @@ class FoldersTest : public ::testing::Test {
     restore("XDG_DATA_HOME", saved_data);
   }
   static void restore(const char* name, const std::string& value) {
-    if (value.empty()) unsetenv(name);
-    else setenv(name, value.c_str(), 1);
+    if (value.empty())
+      unsetenv(name);
+    else
+      setenv(name, value.c_str(), 1);
   }
   std::string folder(int csidl) {
     WCHAR path[MAX_PATH];
@@ -101,7 +103,8 @@ TEST(PathIsRelative, TellsDrivesAndRootsFromRelativePaths) {
     const char16_t* path;
     BOOL relative;
   } cases[] = {
-      {u"a/b", TRUE}, {u"./a", TRUE}, {u"", TRUE}, {u"/a", FALSE}, {u"\\a", FALSE}, {u"c:\\a", FALSE}, {u"1:a", TRUE},
+      {u"a/b", TRUE},  {u"./a", TRUE},    {u"", TRUE},    {u"/a", FALSE},
+      {u"\\a", FALSE}, {u"c:\\a", FALSE}, {u"1:a", TRUE},
   };
   for (const auto& c : cases) EXPECT_EQ(PathIsRelativeW(c.path), c.relative) << sys::to_utf8(c.path);
 }

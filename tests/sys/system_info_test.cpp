@@ -52,7 +52,8 @@ TEST_F(VersionTest, ComparesMajorMinorAndServicePackAsOneVersion) {
     WORD service_pack;
     bool expected;
   } cases[] = {
-      {6, 1, 1, true}, {6, 1, 2, false}, {6, 0, 5, true}, {5, 2, 9, true}, {6, 2, 0, false}, {10, 0, 0, false},
+      {6, 1, 1, true}, {6, 1, 2, false}, {6, 0, 5, true},
+      {5, 2, 9, true}, {6, 2, 0, false}, {10, 0, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << " sp" << c.service_pack);
@@ -96,7 +97,8 @@ TEST(ComputerName, NetBiosNameIsTheUpperCaseFirstLabel) {
   WCHAR dns[256];
   DWORD dns_size = 256;
   ASSERT_TRUE(GetComputerNameExW(ComputerNameDnsHostname, dns, &dns_size));
-  EXPECT_EQ(sys::to_utf8(std::u16string_view(dns, dns_size)), std::string(host).substr(0, std::string(host).find('.')));
+  EXPECT_EQ(sys::to_utf8(std::u16string_view(dns, dns_size)),
+            std::string(host).substr(0, std::string(host).find('.')));
 }
 
 }  // namespace

@@ -40,8 +40,10 @@ std::string narrow(const WCHAR* w) {
 class ZoneTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
-    else unsetenv("TZ");
+    if (had_tz_)
+      setenv("TZ", old_tz_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   void zone(const char* tz) {
@@ -77,9 +79,9 @@ TEST(SystemTime, FileTimeConversionsRoundTrip) {
 
 TEST(SystemTime, OutOfRangeFieldsAreRefused) {
   SYSTEMTIME rows[] = {
-      {1600, 12, 0, 31, 0, 0, 0, 0}, {30828, 1, 0, 1, 0, 0, 0, 0}, {2024, 0, 0, 1, 0, 0, 0, 0},
-      {2024, 13, 0, 1, 0, 0, 0, 0},  {2023, 2, 0, 29, 0, 0, 0, 0},  {2024, 4, 0, 31, 0, 0, 0, 0},
-      {2024, 1, 0, 0, 0, 0, 0, 0},   {2024, 1, 0, 1, 24, 0, 0, 0},  {2024, 1, 0, 1, 0, 60, 0, 0},
+      {1600, 12, 0, 31, 0, 0, 0, 0}, {30828, 1, 0, 1, 0, 0, 0, 0},   {2024, 0, 0, 1, 0, 0, 0, 0},
+      {2024, 13, 0, 1, 0, 0, 0, 0},  {2023, 2, 0, 29, 0, 0, 0, 0},   {2024, 4, 0, 31, 0, 0, 0, 0},
+      {2024, 1, 0, 0, 0, 0, 0, 0},   {2024, 1, 0, 1, 24, 0, 0, 0},   {2024, 1, 0, 1, 0, 60, 0, 0},
       {2024, 1, 0, 1, 0, 0, 60, 0},  {2024, 1, 0, 1, 0, 0, 0, 1000},
   };
   for (const SYSTEMTIME& st : rows) {
@@ -152,11 +154,9 @@ TEST_F(ZoneTest, SpecificLocalTimeUsesTheOffsetOfThatDate) {
     WORD month, day, hour, minute;
     const char* local;
   } rows[] = {
-      {1, 2, 10, 0, "2024-01-02 11:00:00.000 w2"},
-      {7, 1, 10, 0, "2024-07-01 12:00:00.000 w1"},
+      {1, 2, 10, 0, "2024-01-02 11:00:00.000 w2"},  {7, 1, 10, 0, "2024-07-01 12:00:00.000 w1"},
       {3, 31, 0, 59, "2024-03-31 01:59:00.000 w0"},  // the minute before the change
-      {3, 31, 1, 0, "2024-03-31 03:00:00.000 w0"},
-      {10, 27, 0, 59, "2024-10-27 02:59:00.000 w0"},
+      {3, 31, 1, 0, "2024-03-31 03:00:00.000 w0"},  {10, 27, 0, 59, "2024-10-27 02:59:00.000 w0"},
       {10, 27, 1, 0, "2024-10-27 02:00:00.000 w0"},
   };
   for (const row& r : rows) {

@@ -54,8 +54,8 @@ const tool::ustring& application::system_font_name() {
   return system_font_;
 }
 
-tool::handle<gool::font> application::create_font(const tool::ustring& family_list, float size, int32_t weight,
-                                                  bool italic, int32_t design_metrics) {
+tool::handle<gool::font> application::create_font(const tool::ustring& family_list, float size,
+                                                  int32_t weight, bool italic, int32_t design_metrics) {
   tool::handle<font> pooled;
   {
     std::lock_guard<std::recursive_mutex> g(lock_);
@@ -212,7 +212,8 @@ bool application::enum_font_families(const std::function<bool(const tool::ustrin
   each_named_family(system_collection_.get(), [&](const tool::ustring& n, IDWriteFont* regular) {
     if (name && !name(n)) return false;
     sys::com_ptr<IDWriteFont1> f1;
-    if (!range || !regular || FAILED(regular->QueryInterface(IID_IDWriteFont1, reinterpret_cast<void**>(f1.put()))))
+    if (!range || !regular ||
+        FAILED(regular->QueryInterface(IID_IDWriteFont1, reinterpret_cast<void**>(f1.put()))))
       return true;
     tool::array<DWRITE_UNICODE_RANGE> ranges;
     ranges.size(1000);

@@ -29,8 +29,8 @@ class application : public gool::application_fonts {
   application();
   ~application() override;
 
-  tool::handle<gool::font> create_font(const tool::ustring& family_list, float size, int32_t weight, bool italic,
-                                       int32_t design_metrics) override;
+  tool::handle<gool::font> create_font(const tool::ustring& family_list, float size, int32_t weight,
+                                       bool italic, int32_t design_metrics) override;
   void drop_fonts() override;
   tool::ustring resolve_font_family(const tool::ustring& family_list) override;
   bool add_memory_font(const tool::ustring& family, int32_t weight, bool italic, tool::bytes data) override;

@@ -26,8 +26,12 @@ uint32_t murmur3_32(const void* data, size_t length, uint32_t seed) {
   const uint8_t* tail = p + blocks * 4;
   uint32_t k = 0;
   switch (length & 3) {
-    case 3: k ^= uint32_t(tail[2]) << 16; [[fallthrough]];
-    case 2: k ^= uint32_t(tail[1]) << 8; [[fallthrough]];
+    case 3:
+      k ^= uint32_t(tail[2]) << 16;
+      [[fallthrough]];
+    case 2:
+      k ^= uint32_t(tail[1]) << 8;
+      [[fallthrough]];
     case 1:
       k ^= tail[0];
       k *= c1;
@@ -77,10 +81,9 @@ bool font::glyph_metrics(uint16_t glyph, float at_size, float& advance_width, fl
   DWRITE_FONT_METRICS fm{};
   dw_font->GetMetrics(&fm);
   DWRITE_GLYPH_METRICS gm{};
-  HRESULT hr = design_metrics == 1
-                   ? f->GetDesignGlyphMetrics(&glyph, 1, &gm, FALSE)
-                   : f->GetGdiCompatibleGlyphMetrics(size, float(GetDpiForSystem()) / 96.0f, nullptr, FALSE, &glyph,
-                                                     1, &gm, FALSE);
+  HRESULT hr = design_metrics == 1 ? f->GetDesignGlyphMetrics(&glyph, 1, &gm, FALSE)
+                                   : f->GetGdiCompatibleGlyphMetrics(size, float(GetDpiForSystem()) / 96.0f,
+                                                                     nullptr, FALSE, &glyph, 1, &gm, FALSE);
   if (FAILED(hr) || fm.designUnitsPerEm == 0) return false;
   float s = at_size / fm.designUnitsPerEm;
   advance_width = gm.advanceWidth * s;

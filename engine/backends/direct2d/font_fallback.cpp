@@ -22,22 +22,30 @@ bool ends_with(const tool::ustring& s, const char16_t* p) {
 const char16_t* script_list(int script_class, const tool::ustring& locale, bool serif) {
   switch (script_class) {
     case tool::char_table::SCRIPT_HAN:
-      if (starts_with(locale, u"ja")) return serif ? u"MS Mincho,MS明朝,!" : u"Meiryo UI,メイリオ UI,Yu Gothic UI,!";
+      if (starts_with(locale, u"ja"))
+        return serif ? u"MS Mincho,MS明朝,!" : u"Meiryo UI,メイリオ UI,Yu Gothic UI,!";
       if (ends_with(locale, u"tw") || ends_with(locale, u"hant"))
-        return serif ? u"MingLiU,名流,MingLiU-ExtB,名流-ExtB,!" : u"Microsoft JhengHei,微軟正黑體,MingLiU-ExtB,名流-ExtB,!";
+        return serif ? u"MingLiU,名流,MingLiU-ExtB,名流-ExtB,!"
+                     : u"Microsoft JhengHei,微軟正黑體,MingLiU-ExtB,名流-ExtB,!";
       return serif ? u"NSimSun,SimSun-ExtB,!" : u"Microsoft YaHei,微软雅黑,SimSun-ExtB,!";
-    case tool::char_table::SCRIPT_KANA: return serif ? u"MS Mincho,MS明朝,!" : u"Meiryo UI,メイリオ UI,Yu Gothic UI,!";
-    case tool::char_table::SCRIPT_ARABIC: return serif ? u"Arabic Typesetting,!" : u"Arabic Simplified,!";
-    case tool::char_table::SCRIPT_HEBREW: return serif ? u"Narkisim,!" : u"Miriam,!";
-    case tool::char_table::SCRIPT_KOREAN: return serif ? u"Batang,!" : u"Malgun Gothic,!";
-    default: return serif ? u"Times New Roman,!" : u"Segoe UI,Arial,!";
+    case tool::char_table::SCRIPT_KANA:
+      return serif ? u"MS Mincho,MS明朝,!" : u"Meiryo UI,メイリオ UI,Yu Gothic UI,!";
+    case tool::char_table::SCRIPT_ARABIC:
+      return serif ? u"Arabic Typesetting,!" : u"Arabic Simplified,!";
+    case tool::char_table::SCRIPT_HEBREW:
+      return serif ? u"Narkisim,!" : u"Miriam,!";
+    case tool::char_table::SCRIPT_KOREAN:
+      return serif ? u"Batang,!" : u"Malgun Gothic,!";
+    default:
+      return serif ? u"Times New Roman,!" : u"Segoe UI,Arial,!";
   }
 }
 
 }  // namespace
 
-bool application::fallback_font(tool::handle<gool::font>& out, const tool::ustring& family_list, gool::font* base_font,
-                                 const tool::ustring& locale, int script_class, uint32_t code_point) {
+bool application::fallback_font(tool::handle<gool::font>& out, const tool::ustring& family_list,
+                                gool::font* base_font, const tool::ustring& locale, int script_class,
+                                uint32_t code_point) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   auto* base = dynamic_cast<font*>(base_font);
   if (!system_collection_ || !base) return false;
@@ -93,9 +101,9 @@ bool application::fallback_font(tool::handle<gool::font>& out, const tool::ustri
       }
       if (!family) continue;
       sys::com_ptr<IDWriteFont> matched;
-      if (FAILED(family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT(base->weight), DWRITE_FONT_STRETCH_NORMAL,
-                                              base->italic ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL,
-                                              matched.put())) ||
+      if (FAILED(family->GetFirstMatchingFont(
+              DWRITE_FONT_WEIGHT(base->weight), DWRITE_FONT_STRETCH_NORMAL,
+              base->italic ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL, matched.put())) ||
           !matched)
         continue;
       BOOL has = FALSE;

@@ -7,7 +7,8 @@ namespace d2d {
 void application::draw_glyph_run(ID2D1RenderTarget* target, const shaped_text& text, const text_run& run,
                                  D2D1_POINT_2F origin, uint32_t argb, bool gdi_classic) {
   auto* f = dynamic_cast<font*>(run.font.ptr());
-  if (!target || !f || run.glyph_count == 0 || run.first_glyph + run.glyph_count > uint32_t(text.glyphs.length()))
+  if (!target || !f || run.glyph_count == 0 ||
+      run.first_glyph + run.glyph_count > uint32_t(text.glyphs.length()))
     return;
   IDWriteFontFace* face = f->face();
   if (!face) return;

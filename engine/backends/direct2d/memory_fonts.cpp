@@ -33,7 +33,8 @@ HRESULT ResourceFontFileEnumerator::GetCurrentFontFile(IDWriteFontFile** file) {
   return S_OK;
 }
 
-HRESULT ResourceFontFileLoader::CreateStreamFromKey(const void* key, UINT32 key_size, IDWriteFontFileStream** out) {
+HRESULT ResourceFontFileLoader::CreateStreamFromKey(const void* key, UINT32 key_size,
+                                                    IDWriteFontFileStream** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
   if (key_size != 4 || !key) return E_INVALIDARG;
@@ -44,7 +45,8 @@ HRESULT ResourceFontFileLoader::CreateStreamFromKey(const void* key, UINT32 key_
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT ResourceFontFileStream::ReadFileFragment(const void** start, UINT64 offset, UINT64 size, void** context) {
+HRESULT ResourceFontFileStream::ReadFileFragment(const void** start, UINT64 offset, UINT64 size,
+                                                 void** context) {
   if (!start || !context) return E_INVALIDARG;
   *context = nullptr;
   UINT64 length = UINT64(data_.length());
@@ -94,7 +96,8 @@ bool application::create_memory_font_collection(memory_font_family::face& face) 
         loader_status_ = E_FAIL;
       } else {
         loader_status_ = factory_->RegisterFontFileLoader(file_loader_);
-        if (SUCCEEDED(loader_status_)) loader_status_ = factory_->RegisterFontCollectionLoader(collection_loader_);
+        if (SUCCEEDED(loader_status_))
+          loader_status_ = factory_->RegisterFontCollectionLoader(collection_loader_);
       }
     }
   }
@@ -113,7 +116,8 @@ bool application::create_memory_font_collection(memory_font_family::face& face) 
   return true;
 }
 
-gool::application_fonts::memory_font_family::face* application::find_memory_face(const tool::ustring& family, int32_t weight, bool italic) {
+gool::application_fonts::memory_font_family::face* application::find_memory_face(const tool::ustring& family,
+                                                                                 int32_t weight, bool italic) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   tool::handle<memory_font_family> fam;
   if (!memory_families_.find(family, fam) || !fam || fam->faces.is_empty()) return nullptr;

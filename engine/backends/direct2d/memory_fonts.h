@@ -32,7 +32,8 @@ class ResourceFontFileEnumerator final : public sys::com_object<IDWriteFontFileE
   bool used_ = false;
 
  public:
-  ResourceFontFileEnumerator(application& app, const void* key, UINT32 size) : app_(app), key_(key), key_size_(size) {}
+  ResourceFontFileEnumerator(application& app, const void* key, UINT32 size)
+      : app_(app), key_(key), key_size_(size) {}
   bool answers(REFIID iid) const override { return iid == IID_IDWriteFontFileEnumerator; }
   HRESULT WINAPI MoveNext(BOOL* has_current) override;
   HRESULT WINAPI GetCurrentFontFile(IDWriteFontFile** file) override;

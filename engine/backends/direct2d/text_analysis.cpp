@@ -27,9 +27,11 @@ bool can_split_before(const char16_t* t, uint32_t at, uint32_t end) {
   if (t[at - 1] == 0x200D || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) return false;
   uint32_t units;
   uint32_t cp = code_point_at(t, end, at, units);
-  return !tool::char_table::is_class(cp, tool::char_table::mask1(tool::char_table::NONSPACING_MARK) | tool::char_table::mask1(tool::char_table::SPACING_MARK) |
-                                 tool::char_table::mask1(tool::char_table::ENCLOSING_MARK),
-                         0) &&
+  return !tool::char_table::is_class(cp,
+                                     tool::char_table::mask1(tool::char_table::NONSPACING_MARK) |
+                                         tool::char_table::mask1(tool::char_table::SPACING_MARK) |
+                                         tool::char_table::mask1(tool::char_table::ENCLOSING_MARK),
+                                     0) &&
          !is_joiner_or_skin_tone(cp);
 }
 
@@ -176,7 +178,8 @@ HRESULT text_analysis::GetNumberSubstitution(UINT32 position, UINT32* length, ID
 HRESULT text_analysis::SetScriptAnalysis(UINT32 position, UINT32 length, const DWRITE_SCRIPT_ANALYSIS* a) {
   if (!a) return E_INVALIDARG;
   return each_piece(position, length, [&](text_run& r) {
-    r.analysis = (r.analysis & ~(analysis_script_mask | analysis_no_visual)) | (a->script & analysis_script_mask);
+    r.analysis =
+        (r.analysis & ~(analysis_script_mask | analysis_no_visual)) | (a->script & analysis_script_mask);
     if (a->shapes == DWRITE_SCRIPT_SHAPES_NO_VISUAL) r.analysis |= analysis_no_visual;
   });
 }
@@ -184,13 +187,15 @@ HRESULT text_analysis::SetScriptAnalysis(UINT32 position, UINT32 length, const D
 HRESULT text_analysis::SetLineBreakpoints(UINT32 position, UINT32 length, const DWRITE_LINE_BREAKPOINT* b) {
   if (!b) return E_INVALIDARG;
   uint32_t n = uint32_t(break_flags_.length());
-  for (uint32_t i = 0; i < length && position + i < n; ++i) std::memcpy(&break_flags_[int(position + i)], &b[i], 1);
+  for (uint32_t i = 0; i < length && position + i < n; ++i)
+    std::memcpy(&break_flags_[int(position + i)], &b[i], 1);
   return S_OK;
 }
 
 HRESULT text_analysis::SetBidiLevel(UINT32 position, UINT32 length, uint8_t, uint8_t level) {
   return each_piece(position, length, [&](text_run& r) {
-    r.analysis = (r.analysis & ~analysis_bidi_mask) | ((uint32_t(level) << analysis_bidi_shift) & analysis_bidi_mask);
+    r.analysis =
+        (r.analysis & ~analysis_bidi_mask) | ((uint32_t(level) << analysis_bidi_shift) & analysis_bidi_mask);
   });
 }
 
@@ -252,7 +257,8 @@ void text_analysis::assign_fonts(int index) {
       continue;
     }
     tool::handle<gool::font> f;
-    if (!app_.fallback_font(f, style->font_family, primary, locale, tool::char_table::script_group(cp), cp) || !f) {
+    if (!app_.fallback_font(f, style->font_family, primary, locale, tool::char_table::script_group(cp), cp) ||
+        !f) {
       i += units;
       continue;
     }
@@ -263,7 +269,8 @@ void text_analysis::assign_fonts(int index) {
       uint32_t u;
       uint32_t next = code_point_at(t, end, i, u);
       bool joins = is_joiner_or_skin_tone(next) ||
-                   (tool::char_table::script_group(prev) != tool::char_table::SCRIPT_SYMBOLS && !primary->has_glyph(next) && f->has_glyph(next));
+                   (tool::char_table::script_group(prev) != tool::char_table::SCRIPT_SYMBOLS &&
+                    !primary->has_glyph(next) && f->has_glyph(next));
       if (!joins) break;
       prev = next;
       i += u;
@@ -307,7 +314,8 @@ bool text_analysis::analyze(shaped_text& out) {
   auto* source = static_cast<IDWriteTextAnalysisSource*>(this);
   auto* sink = static_cast<IDWriteTextAnalysisSink*>(this);
   if (FAILED(analyzer->AnalyzeLineBreakpoints(source, 0, length, sink)) ||
-      FAILED(analyzer->AnalyzeBidi(source, 0, length, sink)) || FAILED(analyzer->AnalyzeScript(source, 0, length, sink)))
+      FAILED(analyzer->AnalyzeBidi(source, 0, length, sink)) ||
+      FAILED(analyzer->AnalyzeScript(source, 0, length, sink)))
     return false;
 
   int count = runs_.length();
@@ -352,13 +360,26 @@ int run_features(const run_style* s, DWRITE_FONT_FEATURE (&f)[16]) {
     add("calt", s->ligatures_off & 8 ? 0 : 1);
   }
   switch (s->caps) {
-    case run_style::caps_small: add("smcp", 1); break;
-    case run_style::caps_all_small: add("smcp", 1), add("c2sc", 1); break;
-    case run_style::caps_petite: add("pcap", 1); break;
-    case run_style::caps_all_petite: add("pcap", 1), add("c2pc", 1); break;
-    case run_style::caps_unicase: add("unic", 1); break;
-    case run_style::caps_titling: add("titl", 1); break;
-    default: break;
+    case run_style::caps_small:
+      add("smcp", 1);
+      break;
+    case run_style::caps_all_small:
+      add("smcp", 1), add("c2sc", 1);
+      break;
+    case run_style::caps_petite:
+      add("pcap", 1);
+      break;
+    case run_style::caps_all_petite:
+      add("pcap", 1), add("c2pc", 1);
+      break;
+    case run_style::caps_unicase:
+      add("unic", 1);
+      break;
+    case run_style::caps_titling:
+      add("titl", 1);
+      break;
+    default:
+      break;
   }
   return n;
 }
@@ -383,7 +404,8 @@ void text_analysis::shape(shaped_text& out, IDWriteTextAnalyzer* analyzer) {
     run.glyph_count = 0;
     if (run.count == 0) continue;
     if (run.is_inline_box(t)) {
-      if (out.glyphs.length() < int(g + 1)) out.glyphs.size(int(g + 1)), out.advances.size(int(g + 1)), out.offsets.size(int(g + 1));
+      if (out.glyphs.length() < int(g + 1))
+        out.glyphs.size(int(g + 1)), out.advances.size(int(g + 1)), out.offsets.size(int(g + 1));
       out.glyphs[int(g)] = 0;
       out.advances[int(g)] = run.style ? run.style->inline_width : 0;
       out.offsets[int(g)] = DWRITE_GLYPH_OFFSET{0, 0};
@@ -399,9 +421,9 @@ void text_analysis::shape(shaped_text& out, IDWriteTextAnalyzer* analyzer) {
     const WCHAR* locale_name = style ? style->locale.c_str() : u"";
     BOOL sideways = (run.analysis & analysis_sideways) != 0;
     BOOL rtl = run.bidi_level() & 1;
-    DWRITE_SCRIPT_ANALYSIS sa{UINT16(run.analysis & analysis_script_mask),
-                              run.analysis & analysis_no_visual ? DWRITE_SCRIPT_SHAPES_NO_VISUAL
-                                                                : DWRITE_SCRIPT_SHAPES_DEFAULT};
+    DWRITE_SCRIPT_ANALYSIS sa{
+        UINT16(run.analysis & analysis_script_mask),
+        run.analysis & analysis_no_visual ? DWRITE_SCRIPT_SHAPES_NO_VISUAL : DWRITE_SCRIPT_SHAPES_DEFAULT};
     uint32_t room = uint32_t(out.glyphs.length()) - g;
     if (room < run.count) {
       room = run.count * 3 / 2 + 16;
@@ -418,9 +440,9 @@ void text_analysis::shape(shaped_text& out, IDWriteTextAnalyzer* analyzer) {
     HRESULT hr = E_FAIL;
     for (int attempt = 0; attempt < 2; ++attempt) {
       hr = analyzer->GetGlyphs(t + run.start, run.count, face, sideways, rtl, &sa, locale_name, nullptr,
-                               ranges ? feature_ranges : nullptr, ranges ? range_lengths : nullptr, ranges, room,
-                               out.clusters.head() + run.start, text_props.head(), out.glyphs.head() + g,
-                               glyph_props.head(), &actual);
+                               ranges ? feature_ranges : nullptr, ranges ? range_lengths : nullptr, ranges,
+                               room, out.clusters.head() + run.start, text_props.head(),
+                               out.glyphs.head() + g, glyph_props.head(), &actual);
       if (hr != E_NOT_SUFFICIENT_BUFFER) break;
       room = room * 3 / 2 + 16;
       glyph_props.size(int(room));
@@ -433,17 +455,17 @@ void text_analysis::shape(shaped_text& out, IDWriteTextAnalyzer* analyzer) {
     if (out.offsets.length() < int(g + actual)) out.offsets.size(int(g + actual));
     float em = f->size;
     if (style == nullptr || style->rendering_mode == 0)
-      hr = analyzer->GetGlyphPlacements(t + run.start, out.clusters.head() + run.start, text_props.head(), run.count,
-                                        out.glyphs.head() + g, glyph_props.head(), actual, face, em, sideways, rtl,
-                                        &sa, locale_name, ranges ? feature_ranges : nullptr,
-                                        ranges ? range_lengths : nullptr, ranges, out.advances.head() + g,
-                                        out.offsets.head() + g);
+      hr = analyzer->GetGlyphPlacements(t + run.start, out.clusters.head() + run.start, text_props.head(),
+                                        run.count, out.glyphs.head() + g, glyph_props.head(), actual, face,
+                                        em, sideways, rtl, &sa, locale_name,
+                                        ranges ? feature_ranges : nullptr, ranges ? range_lengths : nullptr,
+                                        ranges, out.advances.head() + g, out.offsets.head() + g);
     else
       hr = analyzer->GetGdiCompatibleGlyphPlacements(
           t + run.start, out.clusters.head() + run.start, text_props.head(), run.count, out.glyphs.head() + g,
-          glyph_props.head(), actual, face, em, pixels_per_dip, nullptr, FALSE, sideways, rtl, &sa, locale_name,
-          ranges ? feature_ranges : nullptr, ranges ? range_lengths : nullptr, ranges, out.advances.head() + g,
-          out.offsets.head() + g);
+          glyph_props.head(), actual, face, em, pixels_per_dip, nullptr, FALSE, sideways, rtl, &sa,
+          locale_name, ranges ? feature_ranges : nullptr, ranges ? range_lengths : nullptr, ranges,
+          out.advances.head() + g, out.offsets.head() + g);
     if (FAILED(hr)) continue;
     if (run.analysis & analysis_no_visual)
       for (uint32_t k = 0; k < actual; ++k) out.advances[int(g + k)] = 0;

@@ -18,15 +18,15 @@ namespace d2d {
 
 // What the analysis reads of the style of a run (filled by the caller from the computed style).
 struct run_style : tool::resource {
-  tool::ustring font_family;       // the font-family text
-  tool::handle<gool::font> font;   // the style's font
-  tool::ustring locale;            // lower-cased "lang" of the run's element (inherited)
-  bool rtl = false;                // direction: rtl
-  bool no_wrap = false;            // white-space nowrap or pre, on a style other than the block's
-  uint8_t ligatures_off = 0;       // font-variant-ligatures: 1 common, 2 discretionary, 4 historical, 8 contextual
-  uint8_t caps = 0;                // font-variant-caps (caps_ values below)
-  int32_t rendering_mode = 0;      // font-rendering-mode; 0 places glyphs by design metrics
-  float inline_width = 0;          // width of the inline box a U+0000 placeholder stands for
+  tool::ustring font_family;      // the font-family text
+  tool::handle<gool::font> font;  // the style's font
+  tool::ustring locale;           // lower-cased "lang" of the run's element (inherited)
+  bool rtl = false;               // direction: rtl
+  bool no_wrap = false;           // white-space nowrap or pre, on a style other than the block's
+  uint8_t ligatures_off = 0;  // font-variant-ligatures: 1 common, 2 discretionary, 4 historical, 8 contextual
+  uint8_t caps = 0;           // font-variant-caps (caps_ values below)
+  int32_t rendering_mode = 0;  // font-rendering-mode; 0 places glyphs by design metrics
+  float inline_width = 0;      // width of the inline box a U+0000 placeholder stands for
 
   enum : uint8_t {
     caps_normal = 0,
@@ -59,7 +59,7 @@ struct text_run {
   tool::handle<run_style> style;
   tool::handle<gool::font> font;
   uint16_t collector = 0;  // the text collector's own value
-  int32_t next = 0;         // work list only: index of the following run
+  int32_t next = 0;        // work list only: index of the following run
 
   unsigned bidi_level() const { return (analysis & analysis_bidi_mask) >> analysis_bidi_shift; }
   bool is_inline_box(const char16_t* text) const { return count == 1 && text[start] == 0; }

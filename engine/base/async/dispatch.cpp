@@ -102,9 +102,12 @@ dispatch::~dispatch() {
   while (root_->next_ != root_.get()) root_->next_->unlink();  // leaked by their owners
   root_.reset();
   posted_.release();
-  uv_walk(&loop_->loop, [](uv_handle_t* h, void*) {
-    if (!uv_is_closing(h)) uv_close(h, nullptr);
-  }, nullptr);
+  uv_walk(
+      &loop_->loop,
+      [](uv_handle_t* h, void*) {
+        if (!uv_is_closing(h)) uv_close(h, nullptr);
+      },
+      nullptr);
   uv_run(&loop_->loop, UV_RUN_DEFAULT);
   uv_loop_close(&loop_->loop);
   DeleteCriticalSection(&lock_);
@@ -169,7 +172,8 @@ bool dispatch::wait(uint32_t timeout_ms) {
   bool queued = !posted_.is_empty();
   LeaveCriticalSection(&lock_);
   if (!queued) {
-    uv_timer_start(&loop_->timer, [](uv_timer_t*) {}, timeout_ms, 0);
+    uv_timer_start(
+        &loop_->timer, [](uv_timer_t*) {}, timeout_ms, 0);
     uv_run(&loop_->loop, UV_RUN_ONCE);
     uv_timer_stop(&loop_->timer);
   }

@@ -132,7 +132,8 @@ bool pipe_connection::start_connect(chars host, uint16_t port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  r = uv_getaddrinfo(static_cast<uv_loop_t*>(loop()), &io_->resolve, io::resolved, name.c_str(), service, &hints);
+  r = uv_getaddrinfo(static_cast<uv_loop_t*>(loop()), &io_->resolve, io::resolved, name.c_str(), service,
+                     &hints);
   if (r < 0) {
     fail(r);
     return false;
@@ -219,7 +220,8 @@ void pipe_connection::write_next() {
   if (flight_.empty()) return;  // what waits cannot go yet
   std::vector<uv_buf_t> bufs;
   for (pending& p : flight_)
-    if (!p.data.is_empty()) bufs.push_back(uv_buf_init(reinterpret_cast<char*>(p.data.head()), unsigned(p.data.length())));
+    if (!p.data.is_empty())
+      bufs.push_back(uv_buf_init(reinterpret_cast<char*>(p.data.head()), unsigned(p.data.length())));
   if (bufs.empty()) {  // nothing to put on the wire
     flight_.clear();
     for (; out_users_ > 0; --out_users_) on_sent(0);

@@ -78,9 +78,9 @@ class pipe_connection : public entity {
   handle<stream_filter> filter_;
   std::vector<pending> flight_;  // the write in flight
   int out_users_ = 0;            // the sends among them
-  array<uint8_t> in_;        // read buffer handed to libuv
-  std::deque<pending> queue_;  // writes waiting behind flight_, oldest first (moved, never copied)
-  int outstanding_ = 0;      // libuv callbacks still to come (handle close and requests)
+  array<uint8_t> in_;            // read buffer handed to libuv
+  std::deque<pending> queue_;    // writes waiting behind flight_, oldest first (moved, never copied)
+  int outstanding_ = 0;          // libuv callbacks still to come (handle close and requests)
   bool close_when_sent_ = false;
 };
 

@@ -16,8 +16,8 @@ task::task(dispatch* owner) : entity(owner), work_(new work) {
 task::~task() = default;
 
 bool task::start() {
-  int r = uv_queue_work(static_cast<uv_loop_t*>(loop()), &work_->req,
-      [](uv_work_t* w) { static_cast<task*>(w->data)->run(); },
+  int r = uv_queue_work(
+      static_cast<uv_loop_t*>(loop()), &work_->req, [](uv_work_t* w) { static_cast<task*>(w->data)->run(); },
       [](uv_work_t* w, int status) {
         auto* t = static_cast<task*>(w->data);
         t->on_done(status);

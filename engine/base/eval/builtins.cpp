@@ -32,15 +32,21 @@ uint64_t channel(int32_t v) { return uint64_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 bool vm::builtin(uint32_t id, const value* argv, int argn, value& out) {
   switch (id) {
     case N_LENGTH:
-      if (argn == 0) out = value::make_thousandths(0, length_unit::ppx);
-      else if (argv[0].is_string()) out = whole_number(argv[0].get_chars());
-      else out = value::make_length(argv[0].get_int(), length_unit::ppx);
+      if (argn == 0)
+        out = value::make_thousandths(0, length_unit::ppx);
+      else if (argv[0].is_string())
+        out = whole_number(argv[0].get_chars());
+      else
+        out = value::make_length(argv[0].get_int(), length_unit::ppx);
       return true;
     case N_INT: {
       int32_t px;
-      if (argn == 0) out = value(0);
-      else if (length_like(argv[0]) && pixels_of(argv[0], px)) out = value(int(px));
-      else out = value(int(argv[0].get_int()));
+      if (argn == 0)
+        out = value(0);
+      else if (length_like(argv[0]) && pixels_of(argv[0], px))
+        out = value(int(px));
+      else
+        out = value(int(argv[0].get_int()));
       return true;
     }
     case N_FLOAT:

@@ -102,7 +102,8 @@ void eval_compiler::emit(opcode op) {
 }
 
 void eval_compiler::emit_operand(int32_t v) {
-  uint8_t b[4] = {uint8_t(v), uint8_t(uint32_t(v) >> 8), uint8_t(uint32_t(v) >> 16), uint8_t(uint32_t(v) >> 24)};
+  uint8_t b[4] = {uint8_t(v), uint8_t(uint32_t(v) >> 8), uint8_t(uint32_t(v) >> 16),
+                  uint8_t(uint32_t(v) >> 24)};
   conduit_->code.push(b, 4);
 }
 
@@ -379,13 +380,27 @@ eval_compiler::operand eval_compiler::rel_expr() {
     uint32_t t = eval_next_token();
     opcode op;
     switch (t) {
-      case '<': op = OP_LT; break;
-      case T_LE: op = OP_LE; break;
-      case '>': op = OP_GT; break;
-      case T_GE: op = OP_GE; break;
-      case T_EQ: op = OP_EQ; break;
-      case T_NE: op = OP_NE; break;
-      case T_LIKE: op = OP_LIKE; break;
+      case '<':
+        op = OP_LT;
+        break;
+      case T_LE:
+        op = OP_LE;
+        break;
+      case '>':
+        op = OP_GT;
+        break;
+      case T_GE:
+        op = OP_GE;
+        break;
+      case T_EQ:
+        op = OP_EQ;
+        break;
+      case T_NE:
+        op = OP_NE;
+        break;
+      case T_LIKE:
+        op = OP_LIKE;
+        break;
       default:
         push_back(t);
         return d;
@@ -456,8 +471,10 @@ eval_compiler::operand eval_compiler::unary_expr() {
   }
   if (prefix) {
     load(d);
-    if (prefix == '!') emit(OP_NOT);
-    else if (prefix == '-') emit(OP_NEG);
+    if (prefix == '!')
+      emit(OP_NOT);
+    else if (prefix == '-')
+      emit(OP_NEG);
   }
   return d;
 }
@@ -513,8 +530,10 @@ eval_compiler::operand eval_compiler::primary() {
     case T_CHAR: {
       wchars text = token_text();
       uint32_t code = 0;
-      if (text.length == 2) code = text[1] | (text[0] == '^' ? 0x80000000u : 0);
-      else if (text.length == 1) code = text[0];
+      if (text.length == 2)
+        code = text[1] | (text[0] == '^' ? 0x80000000u : 0);
+      else if (text.length == 1)
+        code = text[0];
       return constant(value::make_int(int32_t(code)));
     }
     case T_CONST: {
@@ -562,8 +581,10 @@ eval_compiler::operand eval_compiler::primary() {
     case T_RETURN: {
       uint32_t after = eval_next_token();
       push_back(after);
-      if (after == ',' || after == ';') emit(OP_UNDEF);
-      else compile_statement();
+      if (after == ',' || after == ';')
+        emit(OP_UNDEF);
+      else
+        compile_statement();
       emit(OP_RET);
       return operand();
     }

@@ -32,8 +32,8 @@ enum token : uint32_t {
   T_AND = 275,       // && and
   T_OR = 276,        // || or
   T_RETURN = 277,
-  T_PROP = 278,      // ::
-  T_RANGE = 279,     // ..
+  T_PROP = 278,   // ::
+  T_RANGE = 279,  // ..
   T_DURATION = 280,
   T_ANGLE = 281,
   T_LIKE = 282,

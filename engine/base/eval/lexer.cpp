@@ -19,8 +19,8 @@ struct keyword {
   uint32_t token;
 };
 constexpr keyword keywords[] = {
-    {u"or", T_OR},     {u"and", T_AND},       {u"true", T_TRUE},     {u"null", T_NULL},  {u"self", T_SELF},
-    {u"like", T_LIKE}, {u"false", T_FALSE},   {u"cancel", T_CANCEL}, {u"return", T_RETURN},
+    {u"or", T_OR},     {u"and", T_AND},     {u"true", T_TRUE},     {u"null", T_NULL},     {u"self", T_SELF},
+    {u"like", T_LIKE}, {u"false", T_FALSE}, {u"cancel", T_CANCEL}, {u"return", T_RETURN},
 };
 
 }  // namespace
@@ -29,9 +29,9 @@ ustring token_name(uint32_t t) {
   if (t == 0) return ustring(u"<eof>");
   if (t < 256) return ustring(char16_t(t), 1);
   static const char16_t* const names[] = {
-      u"number", u"length", u"string", u"<?>", u"char", u"const", u"name", u"true", u"false", u"null",
-      u"cancel", u"self", u"->", u"<=", u">=", u"==", u"!=", u"<?>", u"@(", u"&&", u"||", u"return",
-      u"::", u"..", u"duration", u"angle", u"like"};
+      u"number", u"length", u"string", u"<?>",    u"char", u"const", u"name",     u"true",  u"false",
+      u"null",   u"cancel", u"self",   u"->",     u"<=",   u">=",    u"==",       u"!=",    u"<?>",
+      u"@(",     u"&&",     u"||",     u"return", u"::",   u"..",    u"duration", u"angle", u"like"};
   if (t - 256 < sizeof(names) / sizeof(names[0])) return ustring(names[t - 256]);
   return ustring(u"<?>");
 }
@@ -176,14 +176,20 @@ uint32_t eval_compiler::eval_next_token() {
       if (is_letter(next)) break;  // a name such as -webkit-box
       ++cur_;
       return c;
-    case '!': case '<': case '>': case '=':
+    case '!':
+    case '<':
+    case '>':
+    case '=':
       if (next == '=') {
         cur_ += 2;
         return c == '!' ? T_NE : c == '<' ? T_LE : c == '>' ? T_GE : T_EQ;
       }
       ++cur_;
       return c;
-    case '&': case '|': case ':': case '.':
+    case '&':
+    case '|':
+    case ':':
+    case '.':
       if (next == c) {
         cur_ += 2;
         return c == '&' ? T_AND : c == '|' ? T_OR : c == ':' ? T_PROP : T_RANGE;
@@ -198,8 +204,21 @@ uint32_t eval_compiler::eval_next_token() {
       }
       while (!at_end() && is_name_char(*cur_)) token_text_.push(*cur_++);
       return T_CONST;
-    case '#': case '%': case '(': case ')': case '*': case '+': case ',': case ';': case '?':
-    case '[': case ']': case '^': case '{': case '}': case '/':
+    case '#':
+    case '%':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '?':
+    case '[':
+    case ']':
+    case '^':
+    case '{':
+    case '}':
+    case '/':
       ++cur_;
       return c;
     default:

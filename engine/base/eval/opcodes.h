@@ -7,7 +7,7 @@
 namespace tool::eval {
 
 enum opcode : uint8_t {
-  OP_LINE = 0,     // line
+  OP_LINE = 0,  // line
   OP_PUSH = 1,
   OP_POP = 2,
   OP_ADD = 3,
@@ -18,7 +18,7 @@ enum opcode : uint8_t {
   OP_POW = 8,
   OP_NEG = 9,
   OP_NOT = 10,
-  OP_CONST = 11,     // constant index
+  OP_CONST = 11,  // constant index
   OP_TRUE = 12,
   OP_FALSE = 13,
   OP_UNDEF = 14,
@@ -35,9 +35,9 @@ enum opcode : uint8_t {
   OP_CALL = 25,      // name id, count (callee included)
   OP_RET = 26,
   OP_EACH = 27,
-  OP_JF = 28,        // target
-  OP_JT = 29,        // target
-  OP_JMP = 30,       // target
+  OP_JF = 28,   // target
+  OP_JT = 29,   // target
+  OP_JMP = 30,  // target
   OP_LT = 31,
   OP_LE = 32,
   OP_GT = 33,
@@ -46,21 +46,35 @@ enum opcode : uint8_t {
   OP_NE = 36,
   OP_BITOR = 37,
   OP_BITAND = 38,
-  OP_ENTER = 39,     // local count
-  OP_CLOSURE = 40,   // body offset
-  OP_GETPROP = 41,   // name id
-  OP_SETPROP = 42,   // name id
+  OP_ENTER = 39,    // local count
+  OP_CLOSURE = 40,  // body offset
+  OP_GETPROP = 41,  // name id
+  OP_SETPROP = 42,  // name id
   OP_RANGE = 43,
-  OP_GETVAR = 44,    // name id
+  OP_GETVAR = 44,  // name id
   OP_LIKE = 45,
 };
 
 // Number of 32-bit operands that follow an opcode.
 inline int operand_count(uint8_t op) {
   switch (op) {
-    case OP_LINE: case OP_CONST: case OP_GETCONST: case OP_GETATTR: case OP_SETATTR:
-    case OP_GETSTATE: case OP_SETSTATE: case OP_LOADL: case OP_STOREL: case OP_JF: case OP_JT:
-    case OP_JMP: case OP_ENTER: case OP_CLOSURE: case OP_GETPROP: case OP_SETPROP: case OP_GETVAR:
+    case OP_LINE:
+    case OP_CONST:
+    case OP_GETCONST:
+    case OP_GETATTR:
+    case OP_SETATTR:
+    case OP_GETSTATE:
+    case OP_SETSTATE:
+    case OP_LOADL:
+    case OP_STOREL:
+    case OP_JF:
+    case OP_JT:
+    case OP_JMP:
+    case OP_ENTER:
+    case OP_CLOSURE:
+    case OP_GETPROP:
+    case OP_SETPROP:
+    case OP_GETVAR:
       return 1;
     case OP_CALL:
       return 2;

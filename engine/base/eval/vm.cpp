@@ -106,8 +106,8 @@ value vm::call_closure(const value& fn, const value& item) {
   if (!c) fail(RE_NOT_A_FUNCTION, "is not a function");
   const array<uint8_t>& code = conduit_->code;
   int body = c->body;
-  bool takes_item = body >= 0 && body + 5 <= code.length() && code[body] == OP_ENTER &&
-                    read32(code.head() + body + 1) >= 1;
+  bool takes_item =
+      body >= 0 && body + 5 <= code.length() && code[body] == OP_ENTER && read32(code.head() + body + 1) >= 1;
   acc_ = fn;
   stack_.push(value::make_native(env_));
   if (takes_item) stack_.push(item);
@@ -145,24 +145,42 @@ bool vm::interpret(int start) {
       case OP_POP:
         if (!stack_.is_empty()) acc_ = stack_.pop();
         break;
-      case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_POW: {
+      case OP_ADD:
+      case OP_SUB:
+      case OP_MUL:
+      case OP_DIV:
+      case OP_MOD:
+      case OP_POW: {
         value l = pop();
         acc_ = arithmetic(op, l, acc_);
         break;
       }
       case OP_NEG:
-        if (acc_.is_float()) acc_ = value(-acc_.get_double());
-        else if (acc_.is_int()) acc_ = value(int(0u - uint32_t(acc_.get_int())));
-        else acc_.clear();
+        if (acc_.is_float())
+          acc_ = value(-acc_.get_double());
+        else if (acc_.is_int())
+          acc_ = value(int(0u - uint32_t(acc_.get_int())));
+        else
+          acc_.clear();
         break;
       case OP_NOT: {
         bool r;
         switch (acc_.type()) {
-          case t_bool: r = !acc_.get_bool(); break;
-          case t_float: r = acc_.get_double() == 0; break;
-          case t_int: r = acc_.get_int() == 0; break;
-          case t_string: r = acc_.get_chars().empty(); break;
-          default: r = !acc_.get_bool(); break;
+          case t_bool:
+            r = !acc_.get_bool();
+            break;
+          case t_float:
+            r = acc_.get_double() == 0;
+            break;
+          case t_int:
+            r = acc_.get_int() == 0;
+            break;
+          case t_string:
+            r = acc_.get_chars().empty();
+            break;
+          default:
+            r = !acc_.get_bool();
+            break;
         }
         acc_ = value(r);
         break;
@@ -195,10 +213,14 @@ bool vm::interpret(int start) {
         acc_ = v;
         break;
       }
-      case OP_GETATTR: case OP_GETSTATE: case OP_GETPROP:
+      case OP_GETATTR:
+      case OP_GETSTATE:
+      case OP_GETPROP:
         member_get(op, uint32_t(a));
         break;
-      case OP_SETATTR: case OP_SETSTATE: case OP_SETPROP:
+      case OP_SETATTR:
+      case OP_SETSTATE:
+      case OP_SETPROP:
         member_set(op, uint32_t(a));
         break;
       case OP_LOADL: {
@@ -234,12 +256,16 @@ bool vm::interpret(int start) {
       case OP_JMP:
         pc = a;
         break;
-      case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+      case OP_LT:
+      case OP_LE:
+      case OP_GT:
+      case OP_GE: {
         value l = pop();
         acc_ = compare(op, l, acc_);
         break;
       }
-      case OP_EQ: case OP_NE: {
+      case OP_EQ:
+      case OP_NE: {
         value l = pop();
         value r = equal(l, acc_);
         if (op == OP_NE && r.is_bool()) r = value(!r.get_bool());
@@ -374,8 +400,10 @@ void vm::each() {
     }
   } else if (left.is_array() || left.is_native()) {
     auto step = [&](const value& item) { return !is_cancel(call_closure(fn, item)); };
-    if (left.is_array()) left.each([&](const value&, const value& item) { return step(item); });
-    else if (object* o = left.get_native()) o->each(step);
+    if (left.is_array())
+      left.each([&](const value&, const value& item) { return step(item); });
+    else if (object* o = left.get_native())
+      o->each(step);
     acc_ = value(true);
   } else {
     fail(RE_NOT_ENUMERABLE, "left side is not enumerable");

@@ -116,7 +116,7 @@ class vm {
   value acc_;
   array<handle<frame>> frames_;
   array<handle<frame>> captured_frames_;  // their locals are cleared at the end to break cycles
-  int args_ = -1;  // stack index of the callee of the last call
+  int args_ = -1;                         // stack index of the callee of the last call
   int argc_ = 0;
   int return_address_ = 0;
   uint32_t step_limit_ = default_step_limit;

@@ -20,7 +20,9 @@ int32_t trunc_wrap(double d) {
 
 bool either(const value& l, const value& r, value_type t) { return l.type() == t || r.type() == t; }
 
-value ppx(int64_t pixels) { return value::make_thousandths(wrap(int64_t(wrap(pixels)) * 1000), length_unit::ppx); }
+value ppx(int64_t pixels) {
+  return value::make_thousandths(wrap(int64_t(wrap(pixels)) * 1000), length_unit::ppx);
+}
 
 value concat(const value& l, const value& r) { return value(value_to_text(l) + value_to_text(r)); }
 
@@ -44,9 +46,12 @@ bool vm::length_like(const value& v) const {
 // anything else 0. False when the host cannot convert.
 bool vm::pixels_of(const value& v, int32_t& px) {
   px = 0;
-  if (v.is_int()) px = v.get_int();
-  else if (v.is_float()) px = trunc_wrap(v.get_double());
-  else if (length_like(v)) return env_->to_pixels(v, px);
+  if (v.is_int())
+    px = v.get_int();
+  else if (v.is_float())
+    px = trunc_wrap(v.get_double());
+  else if (length_like(v))
+    return env_->to_pixels(v, px);
   return true;
 }
 
@@ -73,7 +78,8 @@ value vm::arithmetic(uint8_t op, const value& l, const value& r) {
         int64_t a = pixels_or_fail(l), b = pixels_or_fail(r);
         return ppx(op == OP_SUB ? a - b : a * b);
       }
-      if (floats) return value(op == OP_SUB ? l.get_double() - r.get_double() : l.get_double() * r.get_double());
+      if (floats)
+        return value(op == OP_SUB ? l.get_double() - r.get_double() : l.get_double() * r.get_double());
       if (ints) {
         int64_t a = l.get_int(), b = r.get_int();
         return value(int(wrap(op == OP_SUB ? a - b : a * b)));

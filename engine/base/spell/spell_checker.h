@@ -22,7 +22,8 @@ enum SPELL_CORRECTIVE_ACTION {
 class spell_checker : public resource {
  public:
   // (action, start, length, replacement); the replacement is empty unless the action is replace.
-  using callback = std::function<void(SPELL_CORRECTIVE_ACTION, int start, int length, const ustring& replacement)>;
+  using callback =
+      std::function<void(SPELL_CORRECTIVE_ACTION, int start, int length, const ustring& replacement)>;
 
   // True when nothing was reported (also when the system fails to check).
   virtual bool check(const ustring& text, const callback& on_error) = 0;

@@ -21,8 +21,8 @@ handle<spell_checker> spell_checker_factory_impl::create_checker(const ustring& 
 
 handle<spell_checker_factory> make_spell_checker_factory() {
   ISpellCheckerFactory* factory = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_SpellCheckerFactory, nullptr, CLSCTX_INPROC_SERVER, IID_ISpellCheckerFactory,
-                              reinterpret_cast<void**>(&factory))) ||
+  if (FAILED(CoCreateInstance(CLSID_SpellCheckerFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_ISpellCheckerFactory, reinterpret_cast<void**>(&factory))) ||
       !factory)
     return handle<spell_checker_factory>();
   return handle<spell_checker_factory>(new spell_checker_factory_impl(factory));

@@ -14,8 +14,22 @@ constexpr char16_t k_failure = 0xFFFF;
 
 bool is_operator_char(char16_t c) {
   switch (c) {
-    case '%': case '&': case '*': case '+': case '-': case '.': case '/': case ':': case ';':
-    case '=': case '?': case '[': case ']': case '^': case '{': case '}':
+    case '%':
+    case '&':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '=':
+    case '?':
+    case '[':
+    case ']':
+    case '^':
+    case '{':
+    case '}':
       return true;
     default:
       return false;
@@ -135,12 +149,23 @@ int32_t tokenizer::read_string(char16_t quote) {
       c = get();
       if (c == 0 || c == k_failure) return STRING;
       switch (c) {
-        case 'b': c = 8; break;
-        case 'f': c = 12; break;
-        case 'n': c = 10; break;
-        case 'r': c = 13; break;
-        case 't': c = 9; break;
-        default: break;
+        case 'b':
+          c = 8;
+          break;
+        case 'f':
+          c = 12;
+          break;
+        case 'n':
+          c = 10;
+          break;
+        case 'r':
+          c = 13;
+          break;
+        case 't':
+          c = 9;
+          break;
+        default:
+          break;
       }
     }
     text_.push(c);

@@ -42,7 +42,8 @@ class tokenizer {
   };
 
   // The source outlives the tokenizer.
-  explicit tokenizer(source& src, bool dashes_in_names = false) : src_(src), dashes_in_names_(dashes_in_names) {}
+  explicit tokenizer(source& src, bool dashes_in_names = false)
+      : src_(src), dashes_in_names_(dashes_in_names) {}
 
   int32_t next_token();
   // The current token's text, zero-terminated behind the slice.

@@ -143,14 +143,28 @@ class scanner {
       case 'n': {
         if (cv.suppress) return true;
         int32_t n = in_.consumed();
-        if (cv.size == 'h') sink_.put_short_count(int16_t(n));
-        else if (cv.size == 'l') sink_.put_long_count(n);
-        else sink_.put_int_count(n);
+        if (cv.size == 'h')
+          sink_.put_short_count(int16_t(n));
+        else if (cv.size == 'l')
+          sink_.put_long_count(n);
+        else
+          sink_.put_int_count(n);
         return true;
       }
-      case 'e': case 'f': case 'g': case 'E': case 'G': case 'N':
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'E':
+      case 'G':
+      case 'N':
         return in_.skip_space() && read_real(cv);
-      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'b':
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X':
+      case 'b':
         return in_.skip_space() && read_integer(cv);
       case 's':
         return in_.skip_space() && read_word(cv);
@@ -216,8 +230,10 @@ class scanner {
     } else {
       double v = 0;
       if (!to_double(t, v) || !t.empty()) v = 0;
-      if (cv.size == 'l' || cv.size == 'L') sink_.put_double(v);
-      else sink_.put_float(float(v));
+      if (cv.size == 'l' || cv.size == 'L')
+        sink_.put_double(v);
+      else
+        sink_.put_float(float(v));
     }
     item();
     return true;
@@ -258,9 +274,12 @@ class scanner {
       to_uint(t, u, unsigned(radix));
       v = int32_t(negative ? 0u - u : u);
     }
-    if (cv.size == 'l') sink_.put_long(v);
-    else if (cv.size == 'h') sink_.put_short(int16_t(v));
-    else sink_.put_int(v);
+    if (cv.size == 'l')
+      sink_.put_long(v);
+    else if (cv.size == 'h')
+      sink_.put_short(int16_t(v));
+    else
+      sink_.put_int(v);
     item();
     return true;
   }

@@ -14,9 +14,12 @@ int read_attributes(scanner& s, attribute_list& out) {
     switch (kind) {
       case scanner::tk_head_end:
       case scanner::tk_empty_end:
-      case scanner::tk_end: return kind;
-      case scanner::tk_attribute: break;
-      default: continue;
+      case scanner::tk_end:
+        return kind;
+      case scanner::tk_attribute:
+        break;
+      default:
+        continue;
     }
     // The scanner keeps the name zero-terminated.
     uint32_t name = intern_symbol_locked(s.attribute_name().start);

@@ -49,12 +49,15 @@ bool reader::next_event(int& kind) {
       }
       break;
     }
-    case resume::token: break;
+    case resume::token:
+      break;
   }
   for (;;) {
     int token = tokens_.next_token();
     switch (token) {
-      case scanner::tk_end: exhausted_ = true; return false;
+      case scanner::tk_end:
+        exhausted_ = true;
+        return false;
       case scanner::tk_tag_start: {
         name_as_written_ = tool::string(tokens_.tag_name());
         tag = uint32_t(tag::symbol_of_chars(tokens_.tag_name()));
@@ -90,7 +93,8 @@ bool reader::next_event(int& kind) {
         text = tokens_.token_text();
         kind = EVENT_COMMENT;
         return true;
-      default: continue;  // errors, stray CDATA, processing instructions, declarations
+      default:
+        continue;  // errors, stray CDATA, processing instructions, declarations
     }
   }
 }
@@ -243,11 +247,14 @@ bool builder::place(uint32_t t) {
   };
   tool::handle<element> started_at = current_;
   switch (t) {
-    case TAG_BODY: return walk({TAG_HTML}, {TAG_BODY}) == 0;
-    case TAG_HEAD: return walk({TAG_HTML}, {TAG_HEAD}) == 0;
+    case TAG_BODY:
+      return walk({TAG_HTML}, {TAG_BODY}) == 0;
+    case TAG_HEAD:
+      return walk({TAG_HTML}, {TAG_HEAD}) == 0;
     case TAG_TBODY:
     case TAG_THEAD:
-    case TAG_TFOOT: return walk({TAG_TABLE}, {TAG_THEAD, TAG_TBODY, TAG_TFOOT}) == 0;
+    case TAG_TFOOT:
+      return walk({TAG_TABLE}, {TAG_THEAD, TAG_TBODY, TAG_TFOOT}) == 0;
     case TAG_LI:
       walk({TAG_UL, TAG_OL, TAG_MENU, TAG_DIR}, {TAG_LI});
       paragraph_rule(started_at, t);
@@ -258,9 +265,14 @@ bool builder::place(uint32_t t) {
       paragraph_rule(started_at, t);
       return true;
     case TAG_TD:
-    case TAG_TH: walk({TAG_TR}, {TAG_TD, TAG_TH}); return true;
-    case TAG_TR: walk({TAG_TABLE, TAG_TBODY, TAG_THEAD, TAG_TFOOT}, {TAG_TR}); return true;
-    default: break;
+    case TAG_TH:
+      walk({TAG_TR}, {TAG_TD, TAG_TH});
+      return true;
+    case TAG_TR:
+      walk({TAG_TABLE, TAG_TBODY, TAG_THEAD, TAG_TFOOT}, {TAG_TR});
+      return true;
+    default:
+      break;
   }
   int d = tag::type(int(t));
   if (t == TAG_P || d == tag::DISPLAY_BLOCK || d == tag::DISPLAY_TABLE) paragraph_rule(started_at, t);
@@ -281,7 +293,8 @@ void builder::close_element(uint32_t t, bool start_marker, bool end_marker) {
       return;
     }
     // an inline element closed early comes back for what follows
-    if (display_of(e) == tag::DISPLAY_INLINE && pending_.length() < max_pending) pending_.push(tool::handle<element>(e));
+    if (display_of(e) == tag::DISPLAY_INLINE && pending_.length() < max_pending)
+      pending_.push(tool::handle<element>(e));
   }
   for (int i = pending_.length(); i-- > 0;)
     if (pending_[i]->tag == t) {
@@ -308,8 +321,11 @@ void builder::end_of_element(element* el) {
       if (host_) host_->style_element(el);
       break;
     }
-    case TAG_SCRIPT: add_line_number(*el, tag_line); break;
-    default: break;
+    case TAG_SCRIPT:
+      add_line_number(*el, tag_line);
+      break;
+    default:
+      break;
   }
 }
 
@@ -381,7 +397,9 @@ void builder::run() {
         add_text(events_.text, a, b);
         break;
       }
-      case EVENT_COMMENT: add_comment(events_.text); break;
+      case EVENT_COMMENT:
+        add_comment(events_.text);
+        break;
     }
   }
 }

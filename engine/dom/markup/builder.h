@@ -24,7 +24,8 @@ enum event_kind : int { EVENT_START = 0, EVENT_END = 1, EVENT_TEXT = 2, EVENT_CO
 
 class reader {
  public:
-  explicit reader(istream& input, scanner::reference_resolver resolver = {}, scanner::entity_definer definer = {});
+  explicit reader(istream& input, scanner::reference_resolver resolver = {},
+                  scanner::entity_definer definer = {});
 
   // The next event; false once the input is exhausted.
   bool next_event(int& kind);

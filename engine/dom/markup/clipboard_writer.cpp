@@ -235,7 +235,8 @@ void emit_text(view* v, ostream& os, const bookmark& s, const bookmark& e) {
 }
 
 void emit_cells_text(view* v, ostream& os, tool::slice<tool::handle<element>> cells) {
-  for (const tool::handle<element>& cell : cells) emit_text(v, os, cell->start_position(), cell->end_position());
+  for (const tool::handle<element>& cell : cells)
+    emit_text(v, os, cell->start_position(), cell->end_position());
 }
 
 }  // namespace html::clipboard

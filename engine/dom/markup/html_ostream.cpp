@@ -7,12 +7,23 @@ void ostream::write_escaped(tool::wchars text) {
   for (size_t i = 0; i < text.length; ++i) {
     const char* ref;
     switch (text[i]) {
-      case u'"': ref = "&quot;"; break;
-      case u'&': ref = "&amp;"; break;
-      case u'<': ref = "&lt;"; break;
-      case u'>': ref = "&gt;"; break;
-      case 0xA0: ref = "&nbsp;"; break;
-      default: continue;
+      case u'"':
+        ref = "&quot;";
+        break;
+      case u'&':
+        ref = "&amp;";
+        break;
+      case u'<':
+        ref = "&lt;";
+        break;
+      case u'>':
+        ref = "&gt;";
+        break;
+      case 0xA0:
+        ref = "&nbsp;";
+        break;
+      default:
+        continue;
     }
     if (i > run) write_text(text.sub(run, i));
     write_ascii(tool::chars(ref));

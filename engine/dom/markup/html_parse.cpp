@@ -39,10 +39,16 @@ bool is_svg(istream& input) {
       switch (s.next_token()) {
         case scanner::tk_text:
         case scanner::tk_comment:
-        case scanner::tk_pi: continue;
-        case scanner::tk_tag_start: answer = tag::symbol_of_chars(s.tag_name()) == TAG_SVG; break;
-        case scanner::tk_doctype: answer = tool::ustring(s.token_text()).like(tool::wchars(u"*svg *")); break;
-        default: break;
+        case scanner::tk_pi:
+          continue;
+        case scanner::tk_tag_start:
+          answer = tag::symbol_of_chars(s.tag_name()) == TAG_SVG;
+          break;
+        case scanner::tk_doctype:
+          answer = tool::ustring(s.token_text()).like(tool::wchars(u"*svg *"));
+          break;
+        default:
+          break;
       }
       going = false;
     }
@@ -64,7 +70,8 @@ parse_result parse_html(view* v, istream& input, element* document, markup::docu
   while (prologue && events.next_event(kind)) {
     switch (kind) {
       case markup::EVENT_END:
-      case markup::EVENT_COMMENT: break;
+      case markup::EVENT_COMMENT:
+        break;
       case markup::EVENT_TEXT:
         if (tool::trim(events.text).length == 0) break;
         build.add_text(events.text, events.take_start_offset(), events.take_end_offset());
@@ -116,14 +123,22 @@ bool insert_html(view* v, istream& input, element* document, markup::document_ho
       target->remove_all_children(v);
       change = CONTENT_ADDED | CONTENT_REMOVED;
       break;
-    case INSERT_AT_INDEX: at = index == UNDEFINED_POS ? 0 : index; break;
-    case INSERT_APPEND: at = target->children.length(); break;
+    case INSERT_AT_INDEX:
+      at = index == UNDEFINED_POS ? 0 : index;
+      break;
+    case INSERT_APPEND:
+      at = target->children.length();
+      break;
     case INSERT_REPLACE:
       at = target->index;
       change = CONTENT_ADDED | CONTENT_REMOVED;
       break;
-    case INSERT_BEFORE: at = target->index; break;
-    case INSERT_AFTER: at = target->index + 1; break;
+    case INSERT_BEFORE:
+      at = target->index;
+      break;
+    case INSERT_AFTER:
+      at = target->index + 1;
+      break;
   }
   markup::reader events(input, resolver_of(host), definer_of(host));
   markup::builder build(document, host, events, v);
@@ -134,15 +149,24 @@ bool insert_html(view* v, istream& input, element* document, markup::document_ho
     v->queue_element_update(root, UPDATE_CHILDREN_CHANGED);
   }
   switch (mode) {
-    case INSERT_AT_INDEX: el = target->first_element_child(); break;
-    case INSERT_APPEND: el = target->last_element_child(); break;
+    case INSERT_AT_INDEX:
+      el = target->first_element_child();
+      break;
+    case INSERT_APPEND:
+      el = target->last_element_child();
+      break;
     case INSERT_REPLACE:
       el = target->previous_element_sibling();
       target->detach(1, v);
       break;
-    case INSERT_BEFORE: el = target->previous_element_sibling(); break;
-    case INSERT_AFTER: el = target->next_element_sibling(); break;
-    default: break;
+    case INSERT_BEFORE:
+      el = target->previous_element_sibling();
+      break;
+    case INSERT_AFTER:
+      el = target->next_element_sibling();
+      break;
+    default:
+      break;
   }
   return true;
 }

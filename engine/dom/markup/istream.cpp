@@ -11,7 +11,6 @@ namespace {
 // What a decoder answers for bytes that stand for nothing.
 constexpr uint32_t no_unit = 0xFFFFFFFF;
 
-
 bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -92,9 +91,14 @@ void istream::choose_decoder(uint32_t code_page) {
       cur_.plain_ascii[1] = ~uint64_t(0);
       return;
     case CP_UTF16LE_TEXT:
-    case 1200: cur_.decode = decode_utf16le; return;
-    case CP_UTF16BE_TEXT: cur_.decode = decode_utf16be; return;
-    default: break;
+    case 1200:
+      cur_.decode = decode_utf16le;
+      return;
+    case CP_UTF16BE_TEXT:
+      cur_.decode = decode_utf16be;
+      return;
+    default:
+      break;
   }
   CPINFO info;
   if (GetCPInfo(code_page, &info) && info.MaxCharSize == 1) {
@@ -124,7 +128,8 @@ void istream::push_include(tool::chars document_url, tool::chars include_url, to
   for (const source* s = saved_.get(); s && !cyclic; s = s->below.get()) cyclic = s->url == url;
   tool::array<uint8_t> bytes;
   if (cyclic) {
-    tool::string error = tool::string::format("<p style='color:red'>ERROR: cyclic INCLUDE of url %s</p>", url.c_str());
+    tool::string error =
+        tool::string::format("<p style='color:red'>ERROR: cyclic INCLUDE of url %s</p>", url.c_str());
     bytes = tool::bytes(reinterpret_cast<const uint8_t*>(error.chars()), error.length());
   } else {
     bytes = data;

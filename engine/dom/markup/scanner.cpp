@@ -110,9 +110,12 @@ void scanner::record_markers() {
 
 int scanner::next_token() {
   switch (state_) {
-    case state::attributes: return scan_attribute();
-    case state::output: return scan_output_shorthand();
-    case state::data: break;
+    case state::attributes:
+      return scan_attribute();
+    case state::output:
+      return scan_output_shorthand();
+    case state::data:
+      break;
   }
   return scan_data();
 }
@@ -162,9 +165,9 @@ int scanner::scan_tag_open() {
   bool directive = c == '!';
   bool full = false;
   for (size_t count = 0; c != 0 && !is_space(c) && c != '/' && c != '>'; ++count) {
-    bool accepted = ct::is_alnum(c) ||
-                    (count == 0 ? c == '!' || c == '-' || c == '_'
-                                : c == ':' || c == '-' || c == '_' || (directive && c == '['));
+    bool accepted =
+        ct::is_alnum(c) || (count == 0 ? c == '!' || c == '-' || c == '_'
+                                       : c == ':' || c == '-' || c == '_' || (directive && c == '['));
     if (!accepted) break;
     if (append_name(tag_name_, tag_name_length_, c, full) && !end_tag) {
       tool::chars name = tag_name();
@@ -271,8 +274,11 @@ int scanner::scan_attribute() {
   text_.clear();
   if (token_start_hook) token_start_hook(-1);
   switch (c) {
-    case 0: return tk_end;
-    case '>': state_ = state::data; return tk_head_end;
+    case 0:
+      return tk_end;
+    case '>':
+      state_ = state::data;
+      return tk_head_end;
     case '/': {
       char16_t d = get();
       if (d == '>') {
@@ -282,13 +288,23 @@ int scanner::scan_attribute() {
       hold(d);
       return tk_error;
     }
-    case '#': set_name(attribute_name_, attribute_name_length_, "id"); return scan_shorthand_value();
-    case '.': set_name(attribute_name_, attribute_name_length_, "class"); return scan_shorthand_value();
+    case '#':
+      set_name(attribute_name_, attribute_name_length_, "id");
+      return scan_shorthand_value();
+    case '.':
+      set_name(attribute_name_, attribute_name_length_, "class");
+      return scan_shorthand_value();
     case '|':
-    case '!': set_name(attribute_name_, attribute_name_length_, "type"); return scan_shorthand_value();
-    case '(': set_name(attribute_name_, attribute_name_length_, "name"); return scan_parenthesised_value();
-    case '=': return scan_value();
-    default: break;
+    case '!':
+      set_name(attribute_name_, attribute_name_length_, "type");
+      return scan_shorthand_value();
+    case '(':
+      set_name(attribute_name_, attribute_name_length_, "name");
+      return scan_parenthesised_value();
+    case '=':
+      return scan_value();
+    default:
+      break;
   }
   bool full = false;
   for (;;) {
@@ -367,9 +383,13 @@ int scanner::scan_shorthand_value() {
       case '.':
       case '/':
       case '>':
-      case '|': hold(c); return tk_attribute;
-      case 0: return tk_error;
-      default: break;
+      case '|':
+        hold(c);
+        return tk_attribute;
+      case 0:
+        return tk_error;
+      default:
+        break;
     }
     if (c == '&')
       scan_reference(text_);
@@ -442,8 +462,8 @@ int scanner::read_raw_text(tool::wchars end_tag) {
     } else if (c == '[' && t.ends_with(cdata_open)) {
       text_.size(int(t.length - cdata_open.length));
       in_cdata = true;
-    } else if (end_tag.length && ct::to_lower(c) == ct::to_lower(end_tag.last()) && t.length >= end_tag.length &&
-               tool::eq_ci(t.sub(t.length - end_tag.length), end_tag)) {
+    } else if (end_tag.length && ct::to_lower(c) == ct::to_lower(end_tag.last()) &&
+               t.length >= end_tag.length && tool::eq_ci(t.sub(t.length - end_tag.length), end_tag)) {
       text_.size(int(t.length - end_tag.length));
       state_ = state::data;
       return tk_cdata;

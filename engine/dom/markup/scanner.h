@@ -14,19 +14,19 @@ namespace html::markup {
 class scanner {
  public:
   enum : int {
-    tk_error = -1,        // malformed construct
-    tk_end = 0,           // end of input
-    tk_tag_start = 1,     // tag_name(); attributes follow
-    tk_tag_end = 2,       // tag_name() of an end tag
-    tk_head_end = 3,      // ">" closing a start tag
-    tk_empty_end = 4,     // "/>" closing a start tag
-    tk_attribute = 5,     // attribute_name() and its value in token_text()
+    tk_error = -1,     // malformed construct
+    tk_end = 0,        // end of input
+    tk_tag_start = 1,  // tag_name(); attributes follow
+    tk_tag_end = 2,    // tag_name() of an end tag
+    tk_head_end = 3,   // ">" closing a start tag
+    tk_empty_end = 4,  // "/>" closing a start tag
+    tk_attribute = 5,  // attribute_name() and its value in token_text()
     tk_text = 6,
-    tk_comment = 7,       // between "<!--" and "-->"
-    tk_cdata = 8,         // a CDATA section, or raw text
-    tk_pi = 9,            // between "<?" and "?>"
-    tk_doctype = 12,      // after "<!DOCTYPE" up to ">"
-    tk_entity = 13,       // "<!ENTITY name 'value'>", handed to the entity definer
+    tk_comment = 7,   // between "<!--" and "-->"
+    tk_cdata = 8,     // a CDATA section, or raw text
+    tk_pi = 9,        // between "<?" and "?>"
+    tk_doctype = 12,  // after "<!DOCTYPE" up to ">"
+    tk_entity = 13,   // "<!ENTITY name 'value'>", handed to the entity definer
   };
 
   static constexpr int32_t no_offset = INT32_MIN;

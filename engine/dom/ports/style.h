@@ -89,7 +89,9 @@ class style_prop_bag : public tool::resource {
   // Puts this source's variables into the target's.
   virtual void apply_variables(element_context& ctx, style& target) = 0;
   // The form used when styling marked text runs; only rules answer it.
-  virtual bool apply_for_marks(element_context&, style&, uint32_t /*key*/, uint16_t /*marks*/) { return false; }
+  virtual bool apply_for_marks(element_context&, style&, uint32_t /*key*/, uint16_t /*marks*/) {
+    return false;
+  }
   // Store the style set (or base set) the source names into the string; nothing when none.
   virtual void style_set_name(tool::string& /*name*/) const {}
   virtual void style_set_base_name(tool::string& /*name*/) const {}

@@ -27,15 +27,22 @@ bitmap::bitmap(gool::size s, bool alpha, bool clear)
 }
 
 bitmap::bitmap(const bitmap& other)
-    : image(), bitmap_links(), width_(other.width_), height_(other.height_), has_alpha_(other.has_alpha_), serial_(++bitmap_serials) {
+    : image(),
+      bitmap_links(),
+      width_(other.width_),
+      height_(other.height_),
+      has_alpha_(other.has_alpha_),
+      serial_(++bitmap_serials) {
   pixels_ = other.pixels_();  // a new array with the same pixels
   link();
 }
 
-bitmap::bitmap(const dib32& dib, bool alpha) : width_(dib.width()), height_(dib.height()), has_alpha_(alpha), serial_(++bitmap_serials) {
+bitmap::bitmap(const dib32& dib, bool alpha)
+    : width_(dib.width()), height_(dib.height()), has_alpha_(alpha), serial_(++bitmap_serials) {
   if (dib.is_valid() && bitmap_size_fits(width_, height_) && pixels_.size(width_ * height_)) {
     for (int32_t i = 0; i < height_; ++i)
-      std::memcpy(pixels_.head() + size_t(i) * size_t(width_), dib.bits() + size_t(i) * size_t(width_) * 4, size_t(width_) * 4);
+      std::memcpy(pixels_.head() + size_t(i) * size_t(width_), dib.bits() + size_t(i) * size_t(width_) * 4,
+                  size_t(width_) * 4);
     premultiply(this);
   }
   link();
@@ -57,8 +64,10 @@ bitmap::bitmap(HBITMAP handle, bool alpha) : has_alpha_(alpha), serial_(++bitmap
       HDC dc = CreateCompatibleDC(nullptr);
       int rows = GetDIBits(dc, handle, 0, UINT(height_), pixels_.head(), &info, DIB_RGB_COLORS);
       DeleteDC(dc);
-      if (rows != height_) pixels_ = tool::array<uint32_t>();
-      else if (!alpha) premultiply(this);  // no alpha: every pixel opaque
+      if (rows != height_)
+        pixels_ = tool::array<uint32_t>();
+      else if (!alpha)
+        premultiply(this);  // no alpha: every pixel opaque
     }
   }
   link();

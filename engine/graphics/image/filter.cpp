@@ -46,16 +46,21 @@ void image_filter_colorize::write(tool::stream_o<char16_t>& out) const {
 
 float value_to_angle(const tool::value& v, float def) {
   switch (v.type()) {
-    case tool::t_angle: return float(v.get_double());
+    case tool::t_angle:
+      return float(v.get_double());
     case tool::t_int:
-    case tool::t_float: return float(v.get_double() * 0.0174533);
-    case tool::t_big_int: return 0;
-    default: return def;
+    case tool::t_float:
+      return float(v.get_double() * 0.0174533);
+    case tool::t_big_int:
+      return 0;
+    default:
+      return def;
   }
 }
 
 float value_to_fraction(const tool::value& v, float def) {
-  if (v.is_length() && v.units() == uint32_t(tool::length_unit::percent)) return float(v.thousandths()) / 1000.f / 100.f;
+  if (v.is_length() && v.units() == uint32_t(tool::length_unit::percent))
+    return float(v.thousandths()) / 1000.f / 100.f;
   if (v.is_float()) return float(v.get_double());
   return def;
 }

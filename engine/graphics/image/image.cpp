@@ -8,14 +8,22 @@ namespace gool {
 
 tool::chars image_mime_type(int32_t type) {
   switch (type) {
-    case IMAGE_PNG: return tool::chars("image/png", 9);
-    case IMAGE_JPEG: return tool::chars("image/jpeg", 10);
-    case IMAGE_GIF: return tool::chars("image/gif", 9);
-    case IMAGE_BMP: return tool::chars("image/bmp", 9);
-    case IMAGE_SVG: return tool::chars("image/svg", 9);
-    case IMAGE_ICON: return tool::chars("image/vnd.microsoft.icon", 24);
-    case IMAGE_WEBP: return tool::chars("image/webp", 10);
-    default: return tool::chars();
+    case IMAGE_PNG:
+      return tool::chars("image/png", 9);
+    case IMAGE_JPEG:
+      return tool::chars("image/jpeg", 10);
+    case IMAGE_GIF:
+      return tool::chars("image/gif", 9);
+    case IMAGE_BMP:
+      return tool::chars("image/bmp", 9);
+    case IMAGE_SVG:
+      return tool::chars("image/svg", 9);
+    case IMAGE_ICON:
+      return tool::chars("image/vnd.microsoft.icon", 24);
+    case IMAGE_WEBP:
+      return tool::chars("image/webp", 10);
+    default:
+      return tool::chars();
   }
 }
 

@@ -48,7 +48,8 @@ class path_data_reader {
   }
 
   bool number(float& out) {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r' || *p_ == '\f' || *p_ == ',')) ++p_;
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r' || *p_ == '\f' || *p_ == ','))
+      ++p_;
     const char* q = p_;
     bool negative = false;
     if (q < end_ && (*q == '+' || *q == '-')) negative = *q++ == '-';
@@ -104,9 +105,13 @@ class path_data_reader {
     bool absolute = command >= 'A' && command <= 'Z';
     pointf a, b, c;
     switch (command) {
-      case 'E': relative_box_ = true; return true;
-      case 'r': return true;
-      case 'R': return pair(a, true);
+      case 'E':
+        relative_box_ = true;
+        return true;
+      case 'r':
+        return true;
+      case 'R':
+        return pair(a, true);
       case 'Z':
       case 'z':
         out_->close_figure();
@@ -160,11 +165,12 @@ class path_data_reader {
       case 'A':
       case 'a': {
         float rx, ry, rotation, large, sweep;
-        if (!coordinate(rx, true, absolute, false) || !coordinate(ry, false, absolute, false) || !number(rotation) ||
-            !number(large) || !number(sweep) || !pair(a, absolute))
+        if (!coordinate(rx, true, absolute, false) || !coordinate(ry, false, absolute, false) ||
+            !number(rotation) || !number(large) || !number(sweep) || !pair(a, absolute))
           return false;
         if (!(a == current_))
-          out_->elliptic_arc_to(a, sizef(rx, ry), float(rotation * pi / 180), int(large) != 0, int(sweep) != 0, false);
+          out_->elliptic_arc_to(a, sizef(rx, ry), float(rotation * pi / 180), int(large) != 0,
+                                int(sweep) != 0, false);
         current_ = last_control_ = a;
         return true;
       }
@@ -244,7 +250,8 @@ void path_image::draw(graphics* g, const rectf& dst, const rect&, uint8_t opacit
     styler->apply_shape_style(g, g->drawing_style, sizef(float(w), float(h)), true, opacity, 1);
   } else {
     // The stroke keeps its pixel width after scaling, and the whole stroked shape fits the box.
-    float m = styler->apply_shape_style(g, g->drawing_style, sizef(float(w), float(h)), true, opacity, bw / float(w));
+    float m = styler->apply_shape_style(g, g->drawing_style, sizef(float(w), float(h)), true, opacity,
+                                        bw / float(w));
     g->scale(sizef(float(w) / (bw + m), float(h) / (bh + m)));
     g->translate(pointf(m / 2 - b.left, m / 2 - b.top));
   }

@@ -112,7 +112,8 @@ void blend_view_rect(const pixel_view& dst, point at, const pixel_view& src, con
   gool::size n;
   if (!clip_transfer(dst, at, src, r, s, d, n)) return;
   for (int32_t y = 0; y < n.y; ++y)
-    blend_row(reinterpret_cast<uint8_t*>(dst.row(d.y + y) + d.x), reinterpret_cast<const uint8_t*>(src.row(s.y + y) + s.x), n.x);
+    blend_row(reinterpret_cast<uint8_t*>(dst.row(d.y + y) + d.x),
+              reinterpret_cast<const uint8_t*>(src.row(s.y + y) + s.x), n.x);
 }
 
 void blend_pixels(bitmap* dst, point at, const bitmap* src, const rect& r) {
@@ -124,7 +125,8 @@ namespace {
 
 // One line of n pixels `step` apart: the ring holds 2r + 1 pixels, the line's ends repeat outward,
 // and the triangular weights 1 .. r + 1 .. 1 sum to (r + 1)^2.
-void stack_blur_line(argb* line, int n, ptrdiff_t step, int r, std::vector<uint32_t>& ring, std::vector<argb>& out) {
+void stack_blur_line(argb* line, int n, ptrdiff_t step, int r, std::vector<uint32_t>& ring,
+                     std::vector<argb>& out) {
   const int ring_size = 2 * r + 1;
   const uint32_t divisor = uint32_t(r + 1) * uint32_t(r + 1);
   auto px = [&](int i) -> const argb& { return line[ptrdiff_t(std::clamp(i, 0, n - 1)) * step]; };
@@ -208,17 +210,21 @@ void apply_color_schema(bitmap* b, argb c1, argb c2, argb c3, argb c4, argb c5) 
     for (int e = seg == 0 ? 0 : starts[seg] + 1; e <= starts[seg + 1]; ++e) {
       int k = e - starts[seg];
       auto mix = [k](uint8_t a, uint8_t z) { return uint8_t(a + (int(z) - int(a)) * k / 51); };
-      palette[e] = argb(mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue), mix(from.alpha, to.alpha));
+      palette[e] = argb(mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue),
+                        mix(from.alpha, to.alpha));
     }
   }
   pixel_view v = b->view();
   for (size_t i = 0; i < v.count(); ++i) {
     argb s = argb_demultiply(v.pixels[i]);
     int L = (77 * s.red + 151 * s.green + 28 * s.blue) >> 8;
-    int q = (s.blue - s.red) * (s.blue - s.red) + (s.green - s.blue) * (s.green - s.blue) + (s.red - s.green) * (s.red - s.green);
+    int q = (s.blue - s.red) * (s.blue - s.red) + (s.green - s.blue) * (s.green - s.blue) +
+            (s.red - s.green) * (s.red - s.green);
     int K = q < 0x3300 ? (q / 768) * 16 : 256;
     const argb& P = palette[L];
-    auto ch = [K](uint8_t old, uint8_t p) { return uint8_t(std::clamp(p + ((K * (int(old) - int(p))) >> 8), 0, 255)); };
+    auto ch = [K](uint8_t old, uint8_t p) {
+      return uint8_t(std::clamp(p + ((K * (int(old) - int(p))) >> 8), 0, 255));
+    };
     argb r(ch(s.red, P.red), ch(s.green, P.green), ch(s.blue, P.blue), s.alpha);
     v.pixels[i] = argb_premultiply(r);
   }
@@ -283,7 +289,8 @@ HICON bitmap_to_cursor_handle(bitmap* b, point hot_spot) {
   BITMAPV5HEADER hdr = v5_header(v.width, v.height);
   HDC screen = GetDC(nullptr);
   void* bits = nullptr;
-  HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&hdr), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP color =
+      CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&hdr), DIB_RGB_COLORS, &bits, nullptr, 0);
   ReleaseDC(nullptr, screen);
   if (!color) return nullptr;
   HBITMAP mask = CreateBitmap(v.width, v.height, 1, 1, nullptr);
@@ -322,7 +329,8 @@ HBITMAP image_to_hbitmap(image* img) {
   pixel_view v = b->view();
   BITMAPV5HEADER hdr = v5_header(v.width, v.height);
   void* bits = nullptr;
-  HBITMAP out = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&hdr), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP out =
+      CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&hdr), DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!out) return nullptr;
   std::memcpy(bits, v.pixels, v.count() * sizeof(argb));
   return out;

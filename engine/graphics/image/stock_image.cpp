@@ -67,9 +67,7 @@ tool::handle<stock_image>* instances() {
 
 }  // namespace
 
-stock_image::stock_image(int32_t id) : id_(id) {
-  url = tool::string::format("stock:%s", name_of(id));
-}
+stock_image::stock_image(int32_t id) : id_(id) { url = tool::string::format("stock:%s", name_of(id)); }
 
 tool::handle<stock_image> stock_image_of(int32_t id) {
   if (!valid_id(id)) return nullptr;
@@ -114,30 +112,58 @@ void stock_image::draw(graphics* g, const rectf& dst, const rect&, uint8_t opaci
   }
   tool::array<pointf> pts;
   auto grid = [&](float ox, float oy, float u, std::initializer_list<float> coords) {
-    for (auto it = coords.begin(); it != coords.end(); it += 2) pts.push(pointf(ox + it[0] * u, oy + it[1] * u));
+    for (auto it = coords.begin(); it != coords.end(); it += 2)
+      pts.push(pointf(ox + it[0] * u, oy + it[1] * u));
   };
   auto unit = [W](int div, int minus) { return std::max(1.f, std::floor((W - float(minus)) / float(div))); };
   switch (shape) {
     case 0:
-    case 10: pts = {pointf(L, cy), pointf(R, T), pointf(R, B)}; break;
-    case 1:
-    case 11: pts = {pointf(L, T), pointf(R, cy), pointf(L, B)}; break;
-    case 2:
-    case 9: pts = {pointf(L, T), pointf(R, T), pointf(cx, B)}; break;
-    case 3:
-    case 8: pts = {pointf(cx, T), pointf(R, B), pointf(L, B)}; break;
-    case 4: pts = {pointf(L, T), pointf(R, T), pointf(R, B)}; break;
-    case 5: pts = {pointf(R, T), pointf(R, B), pointf(L, B)}; break;
-    case 6: pts = {pointf(L, T), pointf(R, B), pointf(L, B)}; break;
-    case 7: pts = {pointf(L, T), pointf(R, T), pointf(L, B)}; break;
-    case 12: grid(dst.left, dst.top - 1, unit(3, 1), {0, 1, 0, 2, 1, 3, 3, 1, 3, 0, 1, 2}); break;
-    case 13:
-      grid(dst.left, dst.top, unit(6, 0), {1, 0, 3, 2, 5, 0, 6, 1, 4, 3, 6, 5, 5, 6, 3, 4, 1, 6, 0, 5, 2, 3, 0, 1});
+    case 10:
+      pts = {pointf(L, cy), pointf(R, T), pointf(R, B)};
       break;
-    case 16: grid(dst.left, dst.top, unit(5, 0), {1, 0, 4, 3, 1, 6, 0, 5, 2, 3, 0, 1}); break;
-    case 17: grid(dst.left, dst.top, unit(5, 0), {3, 0, 0, 3, 3, 6, 4, 5, 2, 3, 4, 1}); break;
-    case 18: grid(dst.left, dst.top, unit(6, 0), {0, 3, 3, 0, 6, 3, 5, 4, 3, 2, 1, 4}); break;
-    case 19: grid(dst.left, dst.top, unit(6, 0), {1, 0, 3, 2, 5, 0, 6, 1, 3, 4, 0, 1}); break;
+    case 1:
+    case 11:
+      pts = {pointf(L, T), pointf(R, cy), pointf(L, B)};
+      break;
+    case 2:
+    case 9:
+      pts = {pointf(L, T), pointf(R, T), pointf(cx, B)};
+      break;
+    case 3:
+    case 8:
+      pts = {pointf(cx, T), pointf(R, B), pointf(L, B)};
+      break;
+    case 4:
+      pts = {pointf(L, T), pointf(R, T), pointf(R, B)};
+      break;
+    case 5:
+      pts = {pointf(R, T), pointf(R, B), pointf(L, B)};
+      break;
+    case 6:
+      pts = {pointf(L, T), pointf(R, B), pointf(L, B)};
+      break;
+    case 7:
+      pts = {pointf(L, T), pointf(R, T), pointf(L, B)};
+      break;
+    case 12:
+      grid(dst.left, dst.top - 1, unit(3, 1), {0, 1, 0, 2, 1, 3, 3, 1, 3, 0, 1, 2});
+      break;
+    case 13:
+      grid(dst.left, dst.top, unit(6, 0),
+           {1, 0, 3, 2, 5, 0, 6, 1, 4, 3, 6, 5, 5, 6, 3, 4, 1, 6, 0, 5, 2, 3, 0, 1});
+      break;
+    case 16:
+      grid(dst.left, dst.top, unit(5, 0), {1, 0, 4, 3, 1, 6, 0, 5, 2, 3, 0, 1});
+      break;
+    case 17:
+      grid(dst.left, dst.top, unit(5, 0), {3, 0, 0, 3, 3, 6, 4, 5, 2, 3, 4, 1});
+      break;
+    case 18:
+      grid(dst.left, dst.top, unit(6, 0), {0, 3, 3, 0, 6, 3, 5, 4, 3, 2, 1, 4});
+      break;
+    case 19:
+      grid(dst.left, dst.top, unit(6, 0), {1, 0, 3, 2, 5, 0, 6, 1, 3, 4, 0, 1});
+      break;
   }
   tool::handle<path> p = g->create_path();
   if (!p) return;

@@ -13,7 +13,8 @@ application* get_application() { return installed.load(std::memory_order_acquire
 void install_application(application* app) { installed.store(app, std::memory_order_release); }
 
 void application::drop_all_device_resources() {
-  for (bitmap_links* l = bitmaps.next; l != &bitmaps; l = l->next) static_cast<bitmap*>(l)->drop_device_resources();
+  for (bitmap_links* l = bitmaps.next; l != &bitmaps; l = l->next)
+    static_cast<bitmap*>(l)->drop_device_resources();
 }
 
 }  // namespace gool

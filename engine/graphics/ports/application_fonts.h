@@ -26,14 +26,14 @@ class application_fonts {
       int32_t weight = 400;
       bool italic = false;
       sys::com_ptr<IDWriteFontCollection> collection;  // Direct2D: the face's own collection
-      tool::array<uint8_t> data;                        // the font file
+      tool::array<uint8_t> data;                       // the font file
     };
     tool::array<face> faces;
   };
 
   // A pooled, realized font for the request.
-  virtual tool::handle<font> create_font(const tool::ustring& family_list, float size, int32_t weight, bool italic,
-                                         int32_t design_metrics) = 0;
+  virtual tool::handle<font> create_font(const tool::ustring& family_list, float size, int32_t weight,
+                                         bool italic, int32_t design_metrics) = 0;
   // Releases the platform objects of every pooled font and empties the pool.
   virtual void drop_fonts() = 0;
   // The name of one existing family for a family list.

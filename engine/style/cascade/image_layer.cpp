@@ -39,15 +39,18 @@ uint32_t image_layer::hash() const {
 }
 
 // Copies of the items of a, then of b, linked in that order.
-static tool::handle<image_transformation> concatenated(const image_transformation* a, const image_transformation* b) {
+static tool::handle<image_transformation> concatenated(const image_transformation* a,
+                                                       const image_transformation* b) {
   tool::handle<image_transformation> head;
   image_transformation* tail = nullptr;
   for (const image_transformation* chain : {a, b})
     for (const image_transformation* item = chain; item; item = item->next) {
       tool::handle<image_transformation> c = item->copy();
       if (!c) continue;
-      if (tail) tail->next = c;
-      else head = c;
+      if (tail)
+        tail->next = c;
+      else
+        head = c;
       tail = c;
     }
   return head;
@@ -62,8 +65,10 @@ void image_layer_overlay(image_layer& t, const image_layer& s) {
   if (s.attachment != UNDEFINED_VALUE) t.attachment = s.attachment;
   if (s.transformation) {
     t.transformation_append = t.transformation_append | s.transformation_append;
-    if (t.transformation_append) t.transformation = concatenated(t.transformation, s.transformation);
-    else t.transformation = s.transformation;
+    if (t.transformation_append)
+      t.transformation = concatenated(t.transformation, s.transformation);
+    else
+      t.transformation = s.transformation;
   }
   for (int i = 0; i < 2; ++i)
     if (s.size[i].unit()) t.size[i] = s.size[i];

@@ -48,8 +48,10 @@ uint32_t shadow_hash(const shadow_def* s) {
     h = hash_combine(h, length_hash(s->blur));
     h = hash_combine(h, length_hash(s->spread));
     h = hash_word64(h, s->color);
-    if (n < 64) items[n++] = h;
-    else tail = hash_combine(tail, h);  // very long chains: the rest folds into the tail
+    if (n < 64)
+      items[n++] = h;
+    else
+      tail = hash_combine(tail, h);  // very long chains: the rest folds into the tail
   }
   uint32_t h = tail;
   while (n-- > 0) h = hash_combine(items[n], h);

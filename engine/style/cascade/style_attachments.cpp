@@ -4,9 +4,7 @@
 
 namespace html {
 
-bool gradients_equal(const gradient* a, const gradient* b) {
-  return a == b || (a && b && a->equal(*b));
-}
+bool gradients_equal(const gradient* a, const gradient* b) { return a == b || (a && b && a->equal(*b)); }
 
 bool filter_lists_equal(const filter_v::list_t* a, const filter_v::list_t* b) {
   if (a == b) return true;

@@ -45,8 +45,8 @@ uint32_t easing_hash(const ease::easing& e);
 // The blend, flip, slide, remove or scroll effect a "transition" names.
 class animated_effect : public tool::resource {
  public:
-  uint32_t kind = 0;   // 0: none
-  int32_t first = 0;   // the effect's own first word
+  uint32_t kind = 0;  // 0: none
+  int32_t first = 0;  // the effect's own first word
   effect_phase phases[2];
   bool same_contents(const animated_effect& other) const;
   uint32_t contents_hash() const;

@@ -32,16 +32,19 @@ bool needs_rebuild(const style& a, const style& b) {
   if (undefined_to_zero(a.rect_style::visibility) != undefined_to_zero(b.rect_style::visibility)) return true;
   if (a.flow != UNDEFINED_VALUE && flow_differs(a.flow_def, a.flow, b.flow_def, b.flow)) return true;
   if (!a.content.is_undefined() && !(a.content == b.content)) return true;
-  if (set_keywords_differ(a.overflow_x, b.overflow_x) || set_keywords_differ(a.overflow_y, b.overflow_y)) return true;
+  if (set_keywords_differ(a.overflow_x, b.overflow_x) || set_keywords_differ(a.overflow_y, b.overflow_y))
+    return true;
   if (a.flags != b.flags) return true;
   if (keywords_differ(a.rect_style::position, b.rect_style::position)) return true;
   if (!(a.float_ == b.float_)) return true;
   if (lengths_differ(a.font_size, b.font_size)) return true;
   if (!text_equal(a.font_family, b.font_family)) return true;
-  if (keywords_differ(a.font_style, b.font_style) || keywords_differ(a.font_weight, b.font_weight)) return true;
+  if (keywords_differ(a.font_style, b.font_style) || keywords_differ(a.font_weight, b.font_weight))
+    return true;
   if (set_keywords_differ(a.font_rendering_mode, b.font_rendering_mode)) return true;
   if (keywords_differ(a.font_variant_ligatures, b.font_variant_ligatures) ||
-      keywords_differ(a.font_variant_caps, b.font_variant_caps) || keywords_differ(a.text_transform, b.text_transform))
+      keywords_differ(a.font_variant_caps, b.font_variant_caps) ||
+      keywords_differ(a.text_transform, b.text_transform))
     return true;
   return !a.behavior.is_empty() && !text_equal(a.behavior, b.behavior);
 }
@@ -58,7 +61,8 @@ bool needs_reposition(const style& a, const style& b) {
 bool needs_char_relayout(const style& a, const style& b) {
   if (!a.font_family.is_empty() && !text_equal(a.font_family, b.font_family)) return true;
   return set_lengths_differ(a.font_size, b.font_size) || set_keywords_differ(a.font_style, b.font_style) ||
-         set_keywords_differ(a.font_weight, b.font_weight) || set_lengths_differ(a.line_height, b.line_height) ||
+         set_keywords_differ(a.font_weight, b.font_weight) ||
+         set_lengths_differ(a.line_height, b.line_height) ||
          set_keywords_differ(a.white_space, b.white_space) ||
          set_lengths_differ(a.letter_spacing, b.letter_spacing) ||
          set_keywords_differ(a.text_transform, b.text_transform);

@@ -44,7 +44,9 @@ template <typename S>
 void take_text(S& f, const S& p) {
   if (&f != &p && f.is_empty()) f = p;
 }
-bool is_inherit_shadow(const shadow_def* s) { return s && (s == no_shadow() || shadows_equal(s, no_shadow())); }
+bool is_inherit_shadow(const shadow_def* s) {
+  return s && (s == no_shadow() || shadows_equal(s, no_shadow()));
+}
 
 // Ten 3-bit groups; a group of 0 or 1 takes the parent's.
 uint32_t inherit_mapping(uint32_t mine, uint32_t parent) {
@@ -72,15 +74,21 @@ void style::inherit_from(view* v, const style& p) {
   // Character part.
   take_keyword(direction, p.direction);
   if (font_size.unit() == tool::ch) font_size = length_triple::make(0.5, tool::ch);
-  if (font_size.unit() == 0 || font_size.is_inherit()) font_size = p.font_size;
-  else if (p.font_size.unit()) font_size = compute_font_size(font_size, p.font_size, v);
-  if (line_height.unit() == 0 || line_height.is_inherit()) line_height = p.line_height;
+  if (font_size.unit() == 0 || font_size.is_inherit())
+    font_size = p.font_size;
+  else if (p.font_size.unit())
+    font_size = compute_font_size(font_size, p.font_size, v);
+  if (line_height.unit() == 0 || line_height.is_inherit())
+    line_height = p.line_height;
   else if (line_height.unit() == tool::number && font_size.unit() && font_size.unit() != tool::expression)
     line_height = scaled(font_size, line_height.number());
-  if (letter_spacing.unit() == 0 || letter_spacing.is_inherit()) letter_spacing = p.letter_spacing;
-  else if (font_size.unit()) letter_spacing = compute_font_size(letter_spacing, font_size, v);
+  if (letter_spacing.unit() == 0 || letter_spacing.is_inherit())
+    letter_spacing = p.letter_spacing;
+  else if (font_size.unit())
+    letter_spacing = compute_font_size(letter_spacing, font_size, v);
   take_colour(color, p.color);
-  if (&p != this && (font_family.is_empty() || font_family() == tool::wchars(u"inherit"))) font_family = p.font_family;
+  if (&p != this && (font_family.is_empty() || font_family() == tool::wchars(u"inherit")))
+    font_family = p.font_family;
   take_keyword(font_style, p.font_style);
   take_keyword(font_rendering_mode, p.font_rendering_mode);
   take_keyword(font_variant_ligatures, p.font_variant_ligatures);
@@ -146,18 +154,19 @@ void style::inherit_from(view* v, const style& p) {
   }
   for (int i = 0; i < 8; ++i) take_length_inherit(border_radius[i], p.border_radius[i]);
   take_colour_inherit(outline_color, p.outline_color);
-  for (auto field : {&rect_style::outline_width, &rect_style::outline_offset, &rect_style::outline_shift_x,
-                     &rect_style::outline_shift_y, &rect_style::width, &rect_style::height, &rect_style::min_width,
-                     &rect_style::min_height, &rect_style::max_width, &rect_style::max_height, &rect_style::left,
-                     &rect_style::right, &rect_style::top, &rect_style::bottom, &rect_style::border_spacing_x,
-                     &rect_style::border_spacing_y, &rect_style::transform_origin_x, &rect_style::transform_origin_y})
+  for (auto field :
+       {&rect_style::outline_width, &rect_style::outline_offset, &rect_style::outline_shift_x,
+        &rect_style::outline_shift_y, &rect_style::width, &rect_style::height, &rect_style::min_width,
+        &rect_style::min_height, &rect_style::max_width, &rect_style::max_height, &rect_style::left,
+        &rect_style::right, &rect_style::top, &rect_style::bottom, &rect_style::border_spacing_x,
+        &rect_style::border_spacing_y, &rect_style::transform_origin_x, &rect_style::transform_origin_y})
     take_length_inherit(this->*field, p.*field);
-  for (auto field : {&rect_style::outline_style, &rect_style::display, &rect_style::visibility,
-                     &rect_style::vertical_align, &rect_style::content_vertical_align, &rect_style::horizontal_align,
-                     &rect_style::overflow_x, &rect_style::overflow_y, &rect_style::clear, &rect_style::box_sizing,
-                     &rect_style::clip_box, &rect_style::position, &rect_style::z_index, &rect_style::text_overflow,
-                     &rect_style::border_collapse, &rect_style::popup_anchor_point, &rect_style::popup_point,
-                     &rect_style::popup_attachment})
+  for (auto field :
+       {&rect_style::outline_style, &rect_style::display, &rect_style::visibility, &rect_style::vertical_align,
+        &rect_style::content_vertical_align, &rect_style::horizontal_align, &rect_style::overflow_x,
+        &rect_style::overflow_y, &rect_style::clear, &rect_style::box_sizing, &rect_style::clip_box,
+        &rect_style::position, &rect_style::z_index, &rect_style::text_overflow, &rect_style::border_collapse,
+        &rect_style::popup_anchor_point, &rect_style::popup_point, &rect_style::popup_attachment})
     take_keyword_inherit(this->*field, p.*field);
   take_value_inherit(float_, p.float_);
   if (is_inherit_shadow(box_shadow)) box_shadow = p.box_shadow;

@@ -7,8 +7,10 @@ bool length_equal(const length_triple& a, const length_triple& b) {
   if (!length_present(a) && !length_present(b)) return true;
   const length_part *av = &a.value_part(), *bv = &b.value_part();
   return uint32_t(av->payload) == uint32_t(bv->payload) && av->unit == bv->unit &&
-         uint32_t(a.min_part().payload) == uint32_t(b.min_part().payload) && a.min_part().unit == b.min_part().unit &&
-         uint32_t(a.max_part().payload) == uint32_t(b.max_part().payload) && a.max_part().unit == b.max_part().unit;
+         uint32_t(a.min_part().payload) == uint32_t(b.min_part().payload) &&
+         a.min_part().unit == b.min_part().unit &&
+         uint32_t(a.max_part().payload) == uint32_t(b.max_part().payload) &&
+         a.max_part().unit == b.max_part().unit;
 }
 
 uint32_t length_hash(const length_triple& l) {

@@ -24,7 +24,8 @@ bool style_needs_redraw(const style& a, const style& b) {
   if (!transforms_equal(a.transforms, b.transforms)) return true;
   if (a.flags != b.flags) return true;
   if (!aspects_equal(a.aspects, b.aspects)) return true;
-  return value_lists_differ(a.custom_properties, b.custom_properties) || value_lists_differ(a.variables, b.variables);
+  return value_lists_differ(a.custom_properties, b.custom_properties) ||
+         value_lists_differ(a.variables, b.variables);
 }
 
 void scale_corner_radii(int32_t width, int32_t height, corner c[4]) {
@@ -67,12 +68,18 @@ int32_t content_horizontal_alignment(const style& s) {
   int32_t dir = fold_keyword(s.direction);
   bool mirrored = ((s.mapping >> 27) & 7) == 3;
   switch (fold_keyword(s.horizontal_align)) {
-    case 1: return mirrored ? 3 : 1;
-    case 2: return 2;
-    case 3: return mirrored ? 1 : 3;
-    case 5: return dir != 0 ? 3 : 1;
-    case 6: return dir == 1 ? 1 : 3;
-    default: return dir == 1 ? 3 : 1;
+    case 1:
+      return mirrored ? 3 : 1;
+    case 2:
+      return 2;
+    case 3:
+      return mirrored ? 1 : 3;
+    case 5:
+      return dir != 0 ? 3 : 1;
+    case 6:
+      return dir == 1 ? 1 : 3;
+    default:
+      return dir == 1 ? 3 : 1;
   }
 }
 

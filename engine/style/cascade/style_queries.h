@@ -21,7 +21,8 @@ struct corner {
 void scale_corner_radii(int32_t width, int32_t height, corner corners[4]);
 // The corner radii in device pixels (top-left, top-right, bottom-right, bottom-left) for a box of
 // the given size; true when some corner is rounded. Corners without a radius stay as given.
-bool used_border_radii(const style& s, const pixel_resolver& px, int32_t width, int32_t height, corner corners[4]);
+bool used_border_radii(const style& s, const pixel_resolver& px, int32_t width, int32_t height,
+                       corner corners[4]);
 
 // The style-set name that applies: the base set when the appearance is "none".
 tool::string active_style_set(const style& s);

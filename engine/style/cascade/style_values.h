@@ -22,7 +22,8 @@ class style_values {
   virtual bool apply_style_property(element_context& ctx, style& target, int property,
                                     tool::slice<tool::value> values, style_bag* declaring) = 0;
   // The declared font size resolved against the parent's size and the view's resolution.
-  virtual length_triple compute_font_size(const length_triple& declared, const length_triple& parent, view* v) = 0;
+  virtual length_triple compute_font_size(const length_triple& declared, const length_triple& parent,
+                                          view* v) = 0;
   // The property's value as scripts read it: undefined for an undefined field.
   virtual tool::value get_style_property(const style& s, int property) = 0;
 };

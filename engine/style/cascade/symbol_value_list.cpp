@@ -32,8 +32,10 @@ void symbol_value_list::merge(const symbol_value_list& source) {
   for (int i = source.length(); i-- > 0;) {
     const symbol_value& e = source.entries_[i];
     int at = index_of(e.symbol);
-    if (at >= 0) entries_[at].value = e.value;
-    else entries_.push(e);
+    if (at >= 0)
+      entries_[at].value = e.value;
+    else
+      entries_.push(e);
   }
   hash_ = 0;
 }

@@ -22,7 +22,9 @@ bool x_translation::equal(const transform_t& other) const {
   return length_equal(x, o.x) && length_equal(y, o.y);
 }
 
-uint32_t x_translation::hash() const { return hash_combine(hash_combine(kind(), length_hash(x)), length_hash(y)); }
+uint32_t x_translation::hash() const {
+  return hash_combine(hash_combine(kind(), length_hash(x)), length_hash(y));
+}
 
 void x_translation::apply_to(const pixel_resolver& px, float w, float h, xform& m) const {
   translate(m, px.pixels(x, true, w), px.pixels(y, false, h));
@@ -65,13 +67,15 @@ void x_rotation::apply_to(const pixel_resolver& px, float w, float h, xform& m) 
 
 tool::handle<transforms> transforms::neutral() const {
   tool::handle<transforms> r = new transforms();
-  for (const tool::handle<transform_t>& t : items) r->items.push(t ? t->neutral() : tool::handle<transform_t>());
+  for (const tool::handle<transform_t>& t : items)
+    r->items.push(t ? t->neutral() : tool::handle<transform_t>());
   return r;
 }
 
 tool::handle<transforms> transforms::clone() const {
   tool::handle<transforms> r = new transforms();
-  for (const tool::handle<transform_t>& t : items) r->items.push(t ? t->clone() : tool::handle<transform_t>());
+  for (const tool::handle<transform_t>& t : items)
+    r->items.push(t ? t->clone() : tool::handle<transform_t>());
   return r;
 }
 

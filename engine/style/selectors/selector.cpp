@@ -53,19 +53,44 @@ struct state_name {
 };
 
 constexpr state_name state_names[] = {
-    {"link", 0},          {"hover", 1},         {"active", 2},
-    {"focus", 3},         {"visited", 4},       {"current", 5},
-    {"checked", 6},       {"disabled", 7},      {"read-only", 8},
-    {"expanded", 9},      {"collapsed", 10},    {"incomplete", 11},
-    {"animating", 12},    {"focusable", 13},    {"anchor", 14},
-    {"synthetic", 15},    {"owns-popup", 16},   {"tab-focus", 17},
-    {"empty", 18},        {"busy", 19},         {"drag-over", 20},
-    {"drop-target", 21},  {"moving", 22},       {"copying", 23},
-    {"drag-source", 24},  {"drop-marker", 25},  {"popup", 27},
-    {"ltr", 28},          {"rtl", 29},          {"ready", 30},
-    {"unchecked", 31},    {"invalid", 32},      {"selected", 35},
-    {"owns-focus", 56},   {"content-non-editable", 57},
-    {"content-editable", 58}, {"node", 59},     {"has-children", 61},
+    {"link", 0},
+    {"hover", 1},
+    {"active", 2},
+    {"focus", 3},
+    {"visited", 4},
+    {"current", 5},
+    {"checked", 6},
+    {"disabled", 7},
+    {"read-only", 8},
+    {"expanded", 9},
+    {"collapsed", 10},
+    {"incomplete", 11},
+    {"animating", 12},
+    {"focusable", 13},
+    {"anchor", 14},
+    {"synthetic", 15},
+    {"owns-popup", 16},
+    {"tab-focus", 17},
+    {"empty", 18},
+    {"busy", 19},
+    {"drag-over", 20},
+    {"drop-target", 21},
+    {"moving", 22},
+    {"copying", 23},
+    {"drag-source", 24},
+    {"drop-marker", 25},
+    {"popup", 27},
+    {"ltr", 28},
+    {"rtl", 29},
+    {"ready", 30},
+    {"unchecked", 31},
+    {"invalid", 32},
+    {"selected", 35},
+    {"owns-focus", 56},
+    {"content-non-editable", 57},
+    {"content-editable", 58},
+    {"node", 59},
+    {"has-children", 61},
     {"has-child", 62},
 };
 
@@ -109,9 +134,9 @@ constexpr exclusive_pair exclusive_pairs[] = {
 };
 
 constexpr const char* plain_state_classes[] = {
-    "active",   "visited",    "focus",      "owns-focus", "popup",       "current",     "selected",
-    "disabled", "incomplete", "invalid",    "busy",       "animating",   "focusable",   "read-only",
-    "empty",    "anchor",     "synthetic",  "owns-popup", "node",        "tab-focus",   "ready",
+    "active",    "visited",      "focus",     "owns-focus",  "popup",       "current",     "selected",
+    "disabled",  "incomplete",   "invalid",   "busy",        "animating",   "focusable",   "read-only",
+    "empty",     "anchor",       "synthetic", "owns-popup",  "node",        "tab-focus",   "ready",
     "has-child", "has-children", "drag-over", "drop-target", "drag-source", "drop-marker",
 };
 
@@ -314,15 +339,32 @@ bool selector_parser::bracket_test(style_def& k) {
     case ']':
       k.attributes.push(test);
       return true;
-    case '=': test.op = ATTR_EQUAL; break;
-    case tk::tk_equals: test.op = ATTR_EQUAL_NOCASE; break;
-    case tk::tk_includes: test.op = ATTR_WORD; break;
-    case tk::tk_percent_match: test.op = ATTR_WORD_NOCASE; break;
-    case tk::tk_dash_match: test.op = ATTR_DASH_PREFIX; break;
-    case tk::tk_prefix_match: test.op = ATTR_PREFIX; break;
-    case tk::tk_suffix_match: test.op = ATTR_SUFFIX; break;
-    case tk::tk_substring_match: test.op = ATTR_SUBSTRING; break;
-    default: return false;
+    case '=':
+      test.op = ATTR_EQUAL;
+      break;
+    case tk::tk_equals:
+      test.op = ATTR_EQUAL_NOCASE;
+      break;
+    case tk::tk_includes:
+      test.op = ATTR_WORD;
+      break;
+    case tk::tk_percent_match:
+      test.op = ATTR_WORD_NOCASE;
+      break;
+    case tk::tk_dash_match:
+      test.op = ATTR_DASH_PREFIX;
+      break;
+    case tk::tk_prefix_match:
+      test.op = ATTR_PREFIX;
+      break;
+    case tk::tk_suffix_match:
+      test.op = ATTR_SUFFIX;
+      break;
+    case tk::tk_substring_match:
+      test.op = ATTR_SUBSTRING;
+      break;
+    default:
+      return false;
   }
   c = next(true);
   if (c != tk::tk_name && c != tk::tk_string && c != tk::tk_integer) return false;
@@ -489,7 +531,8 @@ bool selector_parser::pseudo_element(style_def& k, tool::wchars name) {
   static constexpr struct {
     const char* name;
     int32_t code;
-  } boxes[] = {{"before", PSEUDO_BEFORE}, {"after", PSEUDO_AFTER}, {"marker", PSEUDO_MARKER}, {"shade", PSEUDO_SHADE}};
+  } boxes[] = {
+      {"before", PSEUDO_BEFORE}, {"after", PSEUDO_AFTER}, {"marker", PSEUDO_MARKER}, {"shade", PSEUDO_SHADE}};
   for (const auto& b : boxes)
     if (is(name, b.name)) {
       k.pseudo_element = b.code;

@@ -36,14 +36,14 @@ enum pseudo_element_code : int32_t {
 // Operator codes of attribute tests.
 enum attribute_operator : uint32_t {
   ATTR_PRESENT = 0,
-  ATTR_EQUAL = 61,            // "="
-  ATTR_EQUAL_NOCASE = 35,     // "=="
-  ATTR_WORD = 126,            // "~="
-  ATTR_WORD_NOCASE = 37,      // "%="
-  ATTR_DASH_PREFIX = 124,     // "|="
-  ATTR_PREFIX = 94,           // "^="
-  ATTR_SUFFIX = 36,           // "$="
-  ATTR_SUBSTRING = 42,        // "*="
+  ATTR_EQUAL = 61,         // "="
+  ATTR_EQUAL_NOCASE = 35,  // "=="
+  ATTR_WORD = 126,         // "~="
+  ATTR_WORD_NOCASE = 37,   // "%="
+  ATTR_DASH_PREFIX = 124,  // "|="
+  ATTR_PREFIX = 94,        // "^="
+  ATTR_SUFFIX = 36,        // "$="
+  ATTR_SUBSTRING = 42,     // "*="
 };
 
 enum sibling_combinator : uint32_t {
@@ -105,17 +105,17 @@ class style_def : public style_prop_bag {
   int32_t line = 0;             // subject only: where the selector starts
   tool::ustring selector_text;  // subject only: as written, up to the "," or "{" that ends it
   uint32_t tag = SELECTOR_NO_TAG;
-  tool::string tag_name;        // as written
-  tool::ustring id;             // empty: no id test
+  tool::string tag_name;  // as written
+  tool::ustring id;       // empty: no id test
   tool::array<attribute_test> attributes;
-  uint32_t child_count = 0;     // ">" combinators written after this compound
+  uint32_t child_count = 0;  // ">" combinators written after this compound
   tool::handle<style_def> left;
   tool::handle<style_def> negations;  // the compounds of :not(), linked through their left field
   uint32_t sibling = SIBLING_NONE;
   nth_test nth_child;
   nth_test nth_last_child;
-  uint32_t child_type = 0;      // :has-child-of-type(): exactly one element child of this tag
-  uint32_t children_type = 0;   // :has-children-of-type(), :has(): at least one
+  uint32_t child_type = 0;     // :has-child-of-type(): exactly one element child of this tag
+  uint32_t children_type = 0;  // :has-children-of-type(), :has(): at least one
   bool only_child = false;
   bool first_of_type = false;
   bool last_of_type = false;
@@ -125,9 +125,9 @@ class style_def : public style_prop_bag {
   bool bound_attributes = false;  // :has-bound-attributes
   tool::ustring lang;
   tool::ustring theme;
-  tool::string origin;    // origin key of the sheet that declared the rule
-  int32_t sequence = 0;   // place in its bag, from 1; unique within the bag
-  int32_t level = 0;      // the bag's copy depth when the rule was added
+  tool::string origin;                      // origin key of the sheet that declared the rule
+  int32_t sequence = 0;                     // place in its bag, from 1; unique within the bag
+  int32_t level = 0;                        // the bag's copy depth when the rule was added
   tool::handle<tool::eval::conduit> media;  // the condition of the "media" block around the rule
   uint32_t match_count = 0;
   tool::handle<style_prop_list> declarations;  // shared by the selectors of one rule group

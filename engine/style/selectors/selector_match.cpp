@@ -139,7 +139,8 @@ bool match_compound_selector(const style_def* k, element* e, element_state w, el
   }
   if (k->nth_last_child.present) {
     x->flags |= element_flags::SIBLING_MATCHED;
-    if (parent && !k->nth_last_child.matches(parent->element_child_count() - x->element_index())) return false;
+    if (parent && !k->nth_last_child.matches(parent->element_child_count() - x->element_index()))
+      return false;
   }
   if (k->child_type) {
     x->flags |= element_flags::SIBLING_MATCHED;

@@ -68,8 +68,12 @@ void style_bag::assign(const style_bag& s) {
   if (&s == this) return;
   rules = s.rules;
   child_sets.clear();
-  s.child_sets.each([this](const tool::string& name, const tool::handle<style_bag>& b) { child_sets.get_or_add(name) = b; });
-  s.constants.each([this](const tool::ustring& name, const tool::handle<const_def>& c) { constants.get_or_add(name) = c; });
+  s.child_sets.each([this](const tool::string& name, const tool::handle<style_bag>& b) {
+    child_sets.get_or_add(name) = b;
+  });
+  s.constants.each([this](const tool::ustring& name, const tool::handle<const_def>& c) {
+    constants.get_or_add(name) = c;
+  });
   last_sequence = s.last_sequence;
   level = s.level + 1;
 }
@@ -121,7 +125,8 @@ tool::handle<style> style_bag::share_style(const style& working) {
   return styles.item(styles.intern(working));
 }
 
-tool::handle<style> style_bag::style_for_class(const tool::ustring& class_name, element_state state, element* e) {
+tool::handle<style> style_bag::style_for_class(const tool::ustring& class_name, element_state state,
+                                               element* e) {
   if (class_name.is_empty()) return tool::handle<style>();
   rule_collector collector;
   for (const tool::handle<style_def>& r : rules) {
@@ -169,7 +174,9 @@ void sort_rules(tool::array<tool::handle<style_def>>& rules) {
   int n = rules.length();
   if (n < 2) return;
   tool::handle<style_def>* v = rules.head();
-  auto less = [](const tool::handle<style_def>& x, const tool::handle<style_def>& y) { return rule_order(*x, *y); };
+  auto less = [](const tool::handle<style_def>& x, const tool::handle<style_def>& y) {
+    return rule_order(*x, *y);
+  };
   struct range {
     int lo, hi;  // inclusive
   };

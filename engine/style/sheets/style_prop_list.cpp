@@ -41,10 +41,17 @@ int32_t appearance_from_value(const tool::value& v) {
 bool style_prop_list::add(uint32_t property, const tool::value& v, uint8_t row) {
   (row == 1 ? important : declarations).push(declaration{int32_t(property), v});
   switch (int(property)) {
-    case PROP_STYLE_SET: style_set = tool::to_string(v); break;
-    case PROP_STYLE_SET_BASE: style_set_base = tool::to_string(v); break;
-    case PROP_APPEARANCE: appearance_code = appearance_from_value(v); break;
-    default: break;
+    case PROP_STYLE_SET:
+      style_set = tool::to_string(v);
+      break;
+    case PROP_STYLE_SET_BASE:
+      style_set_base = tool::to_string(v);
+      break;
+    case PROP_APPEARANCE:
+      appearance_code = appearance_from_value(v);
+      break;
+    default:
+      break;
   }
   return true;
 }

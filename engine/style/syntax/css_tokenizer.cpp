@@ -9,8 +9,12 @@ namespace ct = tool::char_table;
 static_assert(css_tokenizer::tk_variable == 282 && css_tokenizer::tk_selector == 280);
 
 css_source::css_source(tool::wchars text, const tool::string& source_url, int first_line)
-    : url(source_url), line(first_line), begin(text.start), end(text.start + text.length),
-      pos(text.start), token_start(text.start) {
+    : url(source_url),
+      line(first_line),
+      begin(text.start),
+      end(text.start + text.length),
+      pos(text.start),
+      token_start(text.start) {
   // A NUL reads as the end of the text; cutting here keeps every reader's end test to one compare.
   // Blocks of 32 units are tested by their smallest unit first, which the compiler vectorises.
   const char16_t* p = begin;
@@ -36,20 +40,20 @@ struct unit {
 
 // Matched as prefixes in this order ("%%" before "%").
 constexpr unit units[] = {
-    {u"dip", 3, css_tokenizer::tk_length},   {u"px", 2, css_tokenizer::tk_length},
-    {u"ppx", 3, css_tokenizer::tk_length},   {u"em", 2, css_tokenizer::tk_length},
-    {u"rem", 3, css_tokenizer::tk_length},   {u"ex", 2, css_tokenizer::tk_length},
-    {u"ch", 2, css_tokenizer::tk_length},    {u"in", 2, css_tokenizer::tk_length},
-    {u"cm", 2, css_tokenizer::tk_length},    {u"mm", 2, css_tokenizer::tk_length},
-    {u"pt", 2, css_tokenizer::tk_length},    {u"pc", 2, css_tokenizer::tk_length},
-    {u"vw", 2, css_tokenizer::tk_length},    {u"vh", 2, css_tokenizer::tk_length},
-    {u"vmin", 4, css_tokenizer::tk_length},  {u"vmax", 4, css_tokenizer::tk_length},
-    {u"%%", 2, css_tokenizer::tk_length},    {u"%", 1, css_tokenizer::tk_length},
-    {u"fx", 2, css_tokenizer::tk_length},    {u"pr", 2, css_tokenizer::tk_length},
-    {u"*", 1, css_tokenizer::tk_length},     {u"#", 1, css_tokenizer::tk_length},
-    {u"s", 1, css_tokenizer::tk_time},       {u"ms", 2, css_tokenizer::tk_time},
-    {u"deg", 3, css_tokenizer::tk_angle},    {u"grad", 4, css_tokenizer::tk_angle},
-    {u"rad", 3, css_tokenizer::tk_angle},    {u"turn", 4, css_tokenizer::tk_angle},
+    {u"dip", 3, css_tokenizer::tk_length},     {u"px", 2, css_tokenizer::tk_length},
+    {u"ppx", 3, css_tokenizer::tk_length},     {u"em", 2, css_tokenizer::tk_length},
+    {u"rem", 3, css_tokenizer::tk_length},     {u"ex", 2, css_tokenizer::tk_length},
+    {u"ch", 2, css_tokenizer::tk_length},      {u"in", 2, css_tokenizer::tk_length},
+    {u"cm", 2, css_tokenizer::tk_length},      {u"mm", 2, css_tokenizer::tk_length},
+    {u"pt", 2, css_tokenizer::tk_length},      {u"pc", 2, css_tokenizer::tk_length},
+    {u"vw", 2, css_tokenizer::tk_length},      {u"vh", 2, css_tokenizer::tk_length},
+    {u"vmin", 4, css_tokenizer::tk_length},    {u"vmax", 4, css_tokenizer::tk_length},
+    {u"%%", 2, css_tokenizer::tk_length},      {u"%", 1, css_tokenizer::tk_length},
+    {u"fx", 2, css_tokenizer::tk_length},      {u"pr", 2, css_tokenizer::tk_length},
+    {u"*", 1, css_tokenizer::tk_length},       {u"#", 1, css_tokenizer::tk_length},
+    {u"s", 1, css_tokenizer::tk_time},         {u"ms", 2, css_tokenizer::tk_time},
+    {u"deg", 3, css_tokenizer::tk_angle},      {u"grad", 4, css_tokenizer::tk_angle},
+    {u"rad", 3, css_tokenizer::tk_angle},      {u"turn", 4, css_tokenizer::tk_angle},
     {u"dpi", 3, css_tokenizer::tk_resolution},
 };
 static_assert(sizeof(units) / sizeof(units[0]) == 29);
@@ -135,10 +139,20 @@ bool css_tokenizer::scan_escape(uint32_t& ch) {
   if (p >= src.end) return false;
   char16_t c = *p;
   switch (c) {
-    case 'n': ch = '\n'; src.pos = p + 1; return true;
-    case 'r': ch = '\r'; src.pos = p + 1; return true;
-    case 't': ch = '\t'; src.pos = p + 1; return true;
-    default: break;
+    case 'n':
+      ch = '\n';
+      src.pos = p + 1;
+      return true;
+    case 'r':
+      ch = '\r';
+      src.pos = p + 1;
+      return true;
+    case 't':
+      ch = '\t';
+      src.pos = p + 1;
+      return true;
+    default:
+      break;
   }
   int digit = ct::hex_value(c);
   if (digit < 0) {
@@ -147,7 +161,8 @@ bool css_tokenizer::scan_escape(uint32_t& ch) {
     return true;
   }
   uint32_t v = 0;
-  for (int n = 0; n < 6 && p < src.end && (digit = ct::hex_value(*p)) >= 0; ++n, ++p) v = v * 16 + uint32_t(digit);
+  for (int n = 0; n < 6 && p < src.end && (digit = ct::hex_value(*p)) >= 0; ++n, ++p)
+    v = v * 16 + uint32_t(digit);
   ch = v > 0x10FFFF ? 0xFFFD : v;
   src.pos = p;
   return true;
@@ -186,7 +201,8 @@ bool css_tokenizer::read_name(First first, Rest rest, bool may_be_empty) {
 bool css_tokenizer::scan_name(name_mode mode) {
   switch (mode) {
     case name_dotted:
-      return read_name(name_start, [](char16_t c) { return name_char(c) || c == '.'; }, false);
+      return read_name(
+          name_start, [](char16_t c) { return name_char(c) || c == '.'; }, false);
     case name_at_sign:
       return read_name([](char16_t c) { return name_start(c) || c == '@'; },
                        [](char16_t c) { return name_char(c) || c == '@'; }, false);
@@ -196,7 +212,8 @@ bool css_tokenizer::scan_name(name_mode mode) {
 }
 
 bool css_tokenizer::scan_declaration_name() {
-  return read_name(name_start, [](char16_t c) { return name_char(c) || c == '!'; }, false);
+  return read_name(
+      name_start, [](char16_t c) { return name_char(c) || c == '!'; }, false);
 }
 
 bool css_tokenizer::scan_string() {
@@ -521,13 +538,20 @@ int css_tokenizer::next_selector_token(bool skip_leading_space, bool letters_onl
         if (p + 1 < e && p[1] == '=') {
           src.pos = p + 2;
           switch (c) {
-            case '~': return tk_includes;
-            case '|': return tk_dash_match;
-            case '^': return tk_prefix_match;
-            case '$': return tk_suffix_match;
-            case '*': return tk_substring_match;
-            case '%': return tk_percent_match;
-            default: return tk_equals;
+            case '~':
+              return tk_includes;
+            case '|':
+              return tk_dash_match;
+            case '^':
+              return tk_prefix_match;
+            case '$':
+              return tk_suffix_match;
+            case '*':
+              return tk_substring_match;
+            case '%':
+              return tk_percent_match;
+            default:
+              return tk_equals;
           }
         }
         ++src.pos;

@@ -10,13 +10,13 @@ namespace html {
 
 // The text being read. The scanner does not own the text: the caller keeps it alive.
 struct css_source {
-  tool::string url;                  // for messages
-  int32_t line = 0;                  // line of pos; strings and raw url/calc/selector text do not count
+  tool::string url;  // for messages
+  int32_t line = 0;  // line of pos; strings and raw url/calc/selector text do not count
   const char16_t* begin = nullptr;
-  const char16_t* end = nullptr;     // a NUL in the text ends it early
-  const char16_t* pos = nullptr;     // next character to read
+  const char16_t* end = nullptr;          // a NUL in the text ends it early
+  const char16_t* pos = nullptr;          // next character to read
   const char16_t* token_start = nullptr;  // first character of the token last returned
-  tool::array<char16_t> token;       // text of the token last returned
+  tool::array<char16_t> token;            // text of the token last returned
 
   css_source(tool::wchars text, const tool::string& source_url, int first_line);
 };
@@ -84,14 +84,14 @@ class css_tokenizer {
   }
 
   // Building blocks of the readers, for parsers that read a construct of their own.
-  char16_t skip_space();            // character at the new pos, 0 at the end
-  bool scan_name(name_mode mode);   // false (token text kept) when no name starts at pos
+  char16_t skip_space();           // character at the new pos, 0 at the end
+  bool scan_name(name_mode mode);  // false (token text kept) when no name starts at pos
   bool scan_declaration_name();
-  bool scan_string();               // pos on the quote; false when the text ends first
-  int scan_number();                // pos on * + - . or a digit; 0 for a lone "."
-  bool scan_hash();                 // pos on "#"; false unless 3 to 8 hex digits
-  bool skip_comment();              // pos on "/"; false when no comment or left open
-  bool scan_escape(uint32_t& ch);   // pos on a backslash; false at the end of the text
+  bool scan_string();              // pos on the quote; false when the text ends first
+  int scan_number();               // pos on * + - . or a digit; 0 for a lone "."
+  bool scan_hash();                // pos on "#"; false unless 3 to 8 hex digits
+  bool skip_comment();             // pos on "/"; false when no comment or left open
+  bool scan_escape(uint32_t& ch);  // pos on a backslash; false at the end of the text
 
  private:
   int32_t token_line_ = 0;

@@ -14,7 +14,9 @@ using gool::argb;
 
 bool named(tool::wchars name, const char16_t* z) { return name == tool::wchars(z); }
 
-tool::value color_value(argb c) { return tool::value::make_color(gool::color::rgb(c.red, c.green, c.blue, uint8_t(255 - c.alpha)).v); }
+tool::value color_value(argb c) {
+  return tool::value::make_color(gool::color::rgb(c.red, c.green, c.blue, uint8_t(255 - c.alpha)).v);
+}
 
 bool is_percent(const tool::value& v) { return v.is_length() && v.units() == tool::percent; }
 float percent_of(const tool::value& v) { return float(v.thousandths()) / 1000.0f; }
@@ -64,10 +66,14 @@ argb from_hsl(const hsl& x, uint8_t alpha) {
 
 double hue_angle(const tool::value& v) {
   double deg;
-  if (v.is_angle()) deg = v.get_double() * 360.0 / 6.2831855;
-  else if (is_percent(v)) deg = percent_of(v) / 100.0 * 360.0;
-  else if (v.is_float()) deg = v.get_double() * 360.0;
-  else deg = 360;
+  if (v.is_angle())
+    deg = v.get_double() * 360.0 / 6.2831855;
+  else if (is_percent(v))
+    deg = percent_of(v) / 100.0 * 360.0;
+  else if (v.is_float())
+    deg = v.get_double() * 360.0;
+  else
+    deg = 360;
   deg = std::fmod(deg, 360.0);
   if (deg < 0) deg += 360;
   return deg;
@@ -82,10 +88,14 @@ tool::value eval_rgb(const tool::value& f) {
     return f;
   if (args.size() == 4) {
     const tool::value& a = args.value(3);
-    if (a.is_int() && a.units() == 0) c.alpha = uint8_t(-a.get_int());
-    else if (is_percent(a)) c.alpha = low_byte(percent_of(a) / 100.0f * 255.0f);
-    else if (a.is_float()) c.alpha = low_byte(a.get_double() * 255);
-    else return f;
+    if (a.is_int() && a.units() == 0)
+      c.alpha = uint8_t(-a.get_int());
+    else if (is_percent(a))
+      c.alpha = low_byte(percent_of(a) / 100.0f * 255.0f);
+    else if (a.is_float())
+      c.alpha = low_byte(a.get_double() * 255);
+    else
+      return f;
   }
   return color_value(c);
 }
@@ -97,8 +107,10 @@ tool::value eval_hsl_hsv(const tool::value& f, bool lightness) {
   double s = clamp(args.value(1).get_int(), 0, 100) / 100.0;
   double l = clamp(args.value(2).get_int(), 0, 100) / 100.0;
   argb c;
-  if (lightness) gool::hsl_to_rgb(h, s, l, c.blue, c.green, c.red);
-  else gool::hsv_to_rgb(float(h), float(s), float(l), c.red, c.green, c.blue);
+  if (lightness)
+    gool::hsl_to_rgb(h, s, l, c.blue, c.green, c.red);
+  else
+    gool::hsv_to_rgb(float(h), float(s), float(l), c.red, c.green, c.blue);
   return color_value(c);
 }
 
@@ -120,28 +132,36 @@ tool::value eval_tint(const element_context& ctx, const tool::value& f) {
 }
 
 // One morph() adjustment; false for a name the table does not know or a mix without its colour.
-bool adjust(const element_context& ctx, const tool::function_value& fn, tool::wchars name, const tool::value& v,
-            argb& c) {
+bool adjust(const element_context& ctx, const tool::function_value& fn, tool::wchars name,
+            const tool::value& v, argb& c) {
   auto change_hsl = [&](auto&& fn_) {
     hsl x = to_hsl(c);
     fn_(x);
     c = from_hsl(x, c.alpha);
   };
   float a = amount(v);
-  if (named(name, u"hue")) change_hsl([&](hsl& x) { x.h = hue_angle(v); });
+  if (named(name, u"hue"))
+    change_hsl([&](hsl& x) { x.h = hue_angle(v); });
   else if (named(name, u"rotate"))
     change_hsl([&](hsl& x) {
       x.h += hue_angle(v);
       if (x.h < 0) x.h += 360;
       if (x.h > 360) x.h -= 360;
     });
-  else if (named(name, u"lightness")) change_hsl([&](hsl& x) { x.l = clamp(a, 0.0f, 1.0f); });
-  else if (named(name, u"lighten")) change_hsl([&](hsl& x) { x.l = clamp(x.l + a, 0.0, 1.0); });
-  else if (named(name, u"darken")) change_hsl([&](hsl& x) { x.l = clamp(x.l - a, 0.0, 1.0); });
-  else if (named(name, u"saturation")) change_hsl([&](hsl& x) { x.s = clamp(a, 0.0f, 1.0f); });
-  else if (named(name, u"saturate")) change_hsl([&](hsl& x) { x.s = clamp(x.s + a, 0.0, 1.0); });
-  else if (named(name, u"desaturate")) change_hsl([&](hsl& x) { x.s = clamp(x.s - a, 0.0, 1.0); });
-  else if (named(name, u"opacity")) c.alpha = uint8_t(clamp(saturate_i32(std::trunc(a * 255.0f)), 0, 255));
+  else if (named(name, u"lightness"))
+    change_hsl([&](hsl& x) { x.l = clamp(a, 0.0f, 1.0f); });
+  else if (named(name, u"lighten"))
+    change_hsl([&](hsl& x) { x.l = clamp(x.l + a, 0.0, 1.0); });
+  else if (named(name, u"darken"))
+    change_hsl([&](hsl& x) { x.l = clamp(x.l - a, 0.0, 1.0); });
+  else if (named(name, u"saturation"))
+    change_hsl([&](hsl& x) { x.s = clamp(a, 0.0f, 1.0f); });
+  else if (named(name, u"saturate"))
+    change_hsl([&](hsl& x) { x.s = clamp(x.s + a, 0.0, 1.0); });
+  else if (named(name, u"desaturate"))
+    change_hsl([&](hsl& x) { x.s = clamp(x.s - a, 0.0, 1.0); });
+  else if (named(name, u"opacity"))
+    c.alpha = uint8_t(clamp(saturate_i32(std::trunc(a * 255.0f)), 0, 255));
   else if (named(name, u"opacify")) {
     int d = clamp(saturate_i32(std::trunc(a * 255.0f)), -255, 255);
     c.alpha = uint8_t(clamp(int(c.alpha) + d, 0, 255));
@@ -188,10 +208,14 @@ bool is_color_function(const tool::value& v) {
 }
 
 bool color_component(const tool::value& v, uint8_t& out) {
-  if (v.is_int() && v.units() == 0) out = uint8_t(v.get_int());
-  else if (value_is_percent_length(v) && v.is_length()) out = low_byte(percent_of(v) / 100.0f * 255.0f);
-  else if (v.is_float()) out = low_byte(v.get_double() * 255);
-  else return false;
+  if (v.is_int() && v.units() == 0)
+    out = uint8_t(v.get_int());
+  else if (value_is_percent_length(v) && v.is_length())
+    out = low_byte(percent_of(v) / 100.0f * 255.0f);
+  else if (v.is_float())
+    out = low_byte(v.get_double() * 255);
+  else
+    return false;
   return true;
 }
 
@@ -239,7 +263,8 @@ argb blend_argb(argb a, argb b, double t) {
   uint8_t alpha = mix(a.alpha, b.alpha);
   if (a.red == b.red && a.green == b.green && a.blue == b.blue) return argb(a.red, a.green, a.blue, alpha);
   auto pre = [](argb c) {
-    return argb(uint8_t(c.red * c.alpha / 255), uint8_t(c.green * c.alpha / 255), uint8_t(c.blue * c.alpha / 255), c.alpha);
+    return argb(uint8_t(c.red * c.alpha / 255), uint8_t(c.green * c.alpha / 255),
+                uint8_t(c.blue * c.alpha / 255), c.alpha);
   };
   argb pa = pre(a), pb = pre(b);
   return argb_demultiply(argb(mix(pa.red, pb.red), mix(pa.green, pb.green), mix(pa.blue, pb.blue), alpha));

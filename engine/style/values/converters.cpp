@@ -11,7 +11,9 @@ namespace html {
 
 namespace {
 
-bool is_identifier(const tool::value& v) { return v.is_string() && v.units() == uint32_t(tool::string_kind::plain_narrow); }
+bool is_identifier(const tool::value& v) {
+  return v.is_string() && v.units() == uint32_t(tool::string_kind::plain_narrow);
+}
 
 bool narrow_is(const tool::value& v, const char* word) {
   if (!v.is_string()) return false;
@@ -65,10 +67,14 @@ bool popup_keyword(int32_t& out, const tool::value& v) {
 }  // namespace
 
 void color_or_none_from_value(gool::color& out, const tool::value& v) {
-  if (is_marker(v, INHERIT_MARKER)) out = gool::color(gool::color::inherit_value);
-  else if (is_marker(v, NONE_MARKER)) out = gool::color(NONE_COLOR);
-  else if (v.is_color()) out = gool::color(v.color());
-  else out = gool::color();
+  if (is_marker(v, INHERIT_MARKER))
+    out = gool::color(gool::color::inherit_value);
+  else if (is_marker(v, NONE_MARKER))
+    out = gool::color(NONE_COLOR);
+  else if (v.is_color())
+    out = gool::color(v.color());
+  else
+    out = gool::color();
 }
 
 bool try_color_from_value(gool::color& out, const tool::value& v) {
@@ -83,11 +89,16 @@ void current_color_function(tool::value& out) {
 }
 
 bool parse_float(tool::value& out, const tool::value& v) {
-  if (is_marker(v, NONE_MARKER)) out = keyword_to_value(float_keywords(), 0);
-  else if (is_identifier(v) && v.get_chars() == tool::wchars(u"left")) out = keyword_to_value(float_keywords(), 1);
-  else if (is_identifier(v) && v.get_chars() == tool::wchars(u"right")) out = keyword_to_value(float_keywords(), 2);
-  else if (is_identifier(v)) return false;
-  else out = v;
+  if (is_marker(v, NONE_MARKER))
+    out = keyword_to_value(float_keywords(), 0);
+  else if (is_identifier(v) && v.get_chars() == tool::wchars(u"left"))
+    out = keyword_to_value(float_keywords(), 1);
+  else if (is_identifier(v) && v.get_chars() == tool::wchars(u"right"))
+    out = keyword_to_value(float_keywords(), 2);
+  else if (is_identifier(v))
+    return false;
+  else
+    out = v;
   return true;
 }
 
@@ -101,21 +112,27 @@ bool parse_font_weight(int32_t& out, const tool::value& v) {
     return true;
   }
   if (!v.is_string()) return false;
-  if (narrow_is(v, "bold")) out = 700;
-  else if (narrow_is(v, "normal")) out = 400;
-  else if (narrow_is(v, "bolder")) out = 900;
-  else if (narrow_is(v, "lighter")) out = 200;
+  if (narrow_is(v, "bold"))
+    out = 700;
+  else if (narrow_is(v, "normal"))
+    out = 400;
+  else if (narrow_is(v, "bolder"))
+    out = 900;
+  else if (narrow_is(v, "lighter"))
+    out = 200;
   else {
     tool::wchars text = v.get_chars();
     int64_t n = 0;
-    if (text.empty() || text[0] == u' ' || !tool::read_integer(text, n) || !text.empty() || n < 0 || n > INT32_MAX)
+    if (text.empty() || text[0] == u' ' || !tool::read_integer(text, n) || !text.empty() || n < 0 ||
+        n > INT32_MAX)
       return false;
     out = int32_t(n);
   }
   return true;
 }
 
-bool parse_text_decoration(int32_t& line, int32_t& style, gool::color& color, length_triple& thickness, terms t) {
+bool parse_text_decoration(int32_t& line, int32_t& style, gool::color& color, length_triple& thickness,
+                           terms t) {
   line = UNDEFINED_VALUE;
   style = UNDEFINED_VALUE;
   color = gool::color();
@@ -168,9 +185,12 @@ void parse_outline(outline_fields& out, terms t) {
 
 bool parse_mapping(uint32_t& word, terms t) {
   for (const tool::value& v : t) {
-    if (is_marker(v, NONE_MARKER)) word = spread(2, ~0u);
-    else if (is_marker(v, INHERIT_MARKER)) word = spread(1, ~0u);
-    else if (v.is_string() && mapping_code(v.get_chars()) >= 3) word = spread(uint32_t(mapping_code(v.get_chars())), ~0u);
+    if (is_marker(v, NONE_MARKER))
+      word = spread(2, ~0u);
+    else if (is_marker(v, INHERIT_MARKER))
+      word = spread(1, ~0u);
+    else if (v.is_string() && mapping_code(v.get_chars()) >= 3)
+      word = spread(uint32_t(mapping_code(v.get_chars())), ~0u);
     else if (v.is_function() && mapping_code(v.get_function()->name()) > 0) {
       const tool::function_value& f = *v.get_function();
       uint32_t code = uint32_t(mapping_code(f.name()));
@@ -218,10 +238,14 @@ bool parse_page_break(int32_t& out, const tool::value& v) {
     out = n < 0 ? 0 : n > 100 ? 100 : n;
     return true;
   }
-  if (narrow_is(v, "auto")) out = -1;
-  else if (narrow_is(v, "always")) out = 0;
-  else if (narrow_is(v, "avoid")) out = 100;
-  else return false;
+  if (narrow_is(v, "auto"))
+    out = -1;
+  else if (narrow_is(v, "always"))
+    out = 0;
+  else if (narrow_is(v, "avoid"))
+    out = 100;
+  else
+    return false;
   return true;
 }
 

@@ -28,7 +28,8 @@ bool parse_float(tool::value& out, const tool::value& v);
 // "font-weight": bold 700, normal 400, bolder 900, lighter 200, or a decimal number.
 bool parse_font_weight(int32_t& out, const tool::value& v);
 // "text-decoration": lines, style, colour and thickness in any order.
-bool parse_text_decoration(int32_t& line, int32_t& style, gool::color& color, length_triple& thickness, terms t);
+bool parse_text_decoration(int32_t& line, int32_t& style, gool::color& color, length_triple& thickness,
+                           terms t);
 
 // The fields one border side (or the outline) is made of.
 struct border_side {

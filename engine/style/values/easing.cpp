@@ -178,7 +178,9 @@ float bounce_shape(float u) {
   u -= 0.95454544f;
   return r * u * u + 0.984375f;
 }
-float bounce_in(const ease_params&, float t, float b, float c, float d) { return c * bounce_shape(t / d) + b; }
+float bounce_in(const ease_params&, float t, float b, float c, float d) {
+  return c * bounce_shape(t / d) + b;
+}
 float bounce_out(const ease_params& q, float t, float b, float c, float d) {
   return c - bounce_in(q, d - t, 0, c, d) + b;
 }
@@ -313,7 +315,8 @@ easing easing_from_text(tool::wchars text) {
     easing e = easing_from_name(tz.token_text());
     return tz.next_token() == css_tokenizer::tk_end ? e : easing();
   }
-  if (kind != css_tokenizer::tk_function || !(tz.token_text() == tool::wchars(u"cubic-bezier"))) return easing();
+  if (kind != css_tokenizer::tk_function || !(tz.token_text() == tool::wchars(u"cubic-bezier")))
+    return easing();
   double p[4];
   for (int i = 0; i < 4; ++i) {
     if (i && tz.next_token() != ',') return easing();

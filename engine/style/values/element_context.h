@@ -17,8 +17,8 @@ class style;
 // What the element's computed style says about fonts and zoom, in the units the conversions use.
 // Callers fill it from the computed style; zero sizes and infinite zooms mean "not set".
 struct font_basis {
-  int32_t font_size = 0;       // the element's computed font size, thousandths of a point
-  int32_t root_font_size = 0;  // the same for its document's root
+  int32_t font_size = 0;          // the element's computed font size, thousandths of a point
+  int32_t root_font_size = 0;     // the same for its document's root
   float zero_advance = INFINITY;  // advance of the digit "0" in the element's font, device pixels
   float zoom = INFINITY;          // the element's own zoom
   float parent_zoom = INFINITY;   // its parent's zoom

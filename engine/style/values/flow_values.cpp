@@ -8,7 +8,9 @@ namespace html {
 
 namespace {
 
-bool is_identifier(const tool::value& v) { return v.is_string() && v.units() == uint32_t(tool::string_kind::plain_narrow); }
+bool is_identifier(const tool::value& v) {
+  return v.is_string() && v.units() == uint32_t(tool::string_kind::plain_narrow);
+}
 
 // A row of a template: the cells of a quoted text, split at spaces; numbers where a cell starts
 // with a digit.
@@ -34,15 +36,20 @@ tool::value template_row(tool::wchars text) {
 
 }  // namespace
 
-bool read_flow_kind(int32_t& kind, const tool::value& v) { return keyword_from_value(flow_keywords(), kind, v); }
+bool read_flow_kind(int32_t& kind, const tool::value& v) {
+  return keyword_from_value(flow_keywords(), kind, v);
+}
 
 bool read_flow(flow_record& out, const tool::value& v) {
   if (v.is_function()) {
     tool::function_value* f = v.get_function();
     tool::wchars name = f->name();
-    if (name == tool::wchars(u"row") || name == tool::wchars(u"grid")) out.kind = 5;
-    else if (name == tool::wchars(u"columns")) out.kind = 13;
-    else return false;
+    if (name == tool::wchars(u"row") || name == tool::wchars(u"grid"))
+      out.kind = 5;
+    else if (name == tool::wchars(u"columns"))
+      out.kind = 13;
+    else
+      return false;
     out.templ = f;
     return true;
   }

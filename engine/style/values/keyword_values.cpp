@@ -65,8 +65,10 @@ bool keyword_bits_from_value(const keyword_descriptor& d, int32_t& accumulator, 
   int32_t bits = all_bits(d);
   if (!convert(d, c, v, [&](int32_t n) { return n >= 0 && (n & ~bits) == 0; })) return false;
   if (c == UNDEFINED_VALUE) return true;
-  if (c == INHERIT_VALUE || c == 0) accumulator = c;
-  else accumulator = c | (is_set(accumulator) ? accumulator : 0);
+  if (c == INHERIT_VALUE || c == 0)
+    accumulator = c;
+  else
+    accumulator = c | (is_set(accumulator) ? accumulator : 0);
   return true;
 }
 
@@ -76,9 +78,12 @@ bool keyword_bits_from_list(const keyword_descriptor& d, int32_t& field, tool::s
   for (const tool::value& v : values) {
     if (!keyword_bits_from_value(d, running, v)) continue;
     any = true;
-    if (running == INHERIT_VALUE) field = INHERIT_VALUE;
-    else if (running == 0) field = 0;
-    else if (running != UNDEFINED_VALUE) field = running | (is_set(field) ? field : 0);
+    if (running == INHERIT_VALUE)
+      field = INHERIT_VALUE;
+    else if (running == 0)
+      field = 0;
+    else if (running != UNDEFINED_VALUE)
+      field = running | (is_set(field) ? field : 0);
   }
   return any;
 }

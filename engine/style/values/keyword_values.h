@@ -11,19 +11,29 @@
 namespace html {
 
 inline const keyword_descriptor& display_keywords() { return keywords(KEYWORDS_DISPLAY); }
-inline const keyword_descriptor& font_rendering_mode_keywords() { return keywords(KEYWORDS_FONT_RENDERING_MODE); }
+inline const keyword_descriptor& font_rendering_mode_keywords() {
+  return keywords(KEYWORDS_FONT_RENDERING_MODE);
+}
 inline const keyword_descriptor& overflow_wrap_keywords() { return keywords(KEYWORDS_OVERFLOW_WRAP); }
 inline const keyword_descriptor& word_break_keywords() { return keywords(KEYWORDS_WORD_BREAK); }
 inline const keyword_descriptor& clip_keywords() { return keywords(KEYWORDS_CLIP); }
 inline const keyword_descriptor& overflow_keywords() { return keywords(KEYWORDS_OVERFLOW); }
 inline const keyword_descriptor& clear_keywords() { return keywords(KEYWORDS_CLEAR); }
 inline const keyword_descriptor& text_transform_keywords() { return keywords(KEYWORDS_TEXT_TRANSFORM); }
-inline const keyword_descriptor& list_style_position_keywords() { return keywords(KEYWORDS_LIST_STYLE_POSITION); }
+inline const keyword_descriptor& list_style_position_keywords() {
+  return keywords(KEYWORDS_LIST_STYLE_POSITION);
+}
 inline const keyword_descriptor& font_variant_caps_keywords() { return keywords(KEYWORDS_FONT_VARIANT_CAPS); }
 inline const keyword_descriptor& fill_rule_keywords() { return keywords(KEYWORDS_FILL_RULE); }
-inline const keyword_descriptor& animation_fill_mode_keywords() { return keywords(KEYWORDS_ANIMATION_FILL_MODE); }
-inline const keyword_descriptor& animation_direction_keywords() { return keywords(KEYWORDS_ANIMATION_DIRECTION); }
-inline const keyword_descriptor& animation_play_state_keywords() { return keywords(KEYWORDS_ANIMATION_PLAY_STATE); }
+inline const keyword_descriptor& animation_fill_mode_keywords() {
+  return keywords(KEYWORDS_ANIMATION_FILL_MODE);
+}
+inline const keyword_descriptor& animation_direction_keywords() {
+  return keywords(KEYWORDS_ANIMATION_DIRECTION);
+}
+inline const keyword_descriptor& animation_play_state_keywords() {
+  return keywords(KEYWORDS_ANIMATION_PLAY_STATE);
+}
 inline const keyword_descriptor& stroke_linecap_keywords() { return keywords(KEYWORDS_STROKE_LINECAP); }
 inline const keyword_descriptor& stroke_linejoin_keywords() { return keywords(KEYWORDS_STROKE_LINEJOIN); }
 inline const keyword_descriptor& image_rendering_keywords() { return keywords(KEYWORDS_IMAGE_RENDERING); }
@@ -34,9 +44,13 @@ inline const keyword_descriptor& border_collapse_keywords() { return keywords(KE
 inline const keyword_descriptor& box_sizing_keywords() { return keywords(KEYWORDS_BOX_SIZING); }
 inline const keyword_descriptor& clip_box_keywords() { return keywords(KEYWORDS_CLIP_BOX); }
 inline const keyword_descriptor& visibility_keywords() { return keywords(KEYWORDS_VISIBILITY); }
-inline const keyword_descriptor& font_variant_ligatures_keywords() { return keywords(KEYWORDS_FONT_VARIANT_LIGATURES); }
+inline const keyword_descriptor& font_variant_ligatures_keywords() {
+  return keywords(KEYWORDS_FONT_VARIANT_LIGATURES);
+}
 inline const keyword_descriptor& text_decoration_keywords() { return keywords(KEYWORDS_TEXT_DECORATION); }
-inline const keyword_descriptor& text_decoration_style_keywords() { return keywords(KEYWORDS_TEXT_DECORATION_STYLE); }
+inline const keyword_descriptor& text_decoration_style_keywords() {
+  return keywords(KEYWORDS_TEXT_DECORATION_STYLE);
+}
 inline const keyword_descriptor& flow_keywords() { return keywords(KEYWORDS_FLOW); }
 inline const keyword_descriptor& float_keywords() { return keywords(KEYWORDS_FLOAT); }
 inline const keyword_descriptor& popup_position_keywords() { return keywords(KEYWORDS_POPUP_POSITION); }

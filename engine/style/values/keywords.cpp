@@ -10,7 +10,8 @@ namespace html {
 namespace {
 
 template <size_t N>
-constexpr keyword_descriptor descriptor(const char16_t* property, const tool::enum_descriptor::entry (&entries)[N]) {
+constexpr keyword_descriptor descriptor(const char16_t* property,
+                                        const tool::enum_descriptor::entry (&entries)[N]) {
   return keyword_descriptor{{entries, N}, property};
 }
 
@@ -44,13 +45,23 @@ bool parse_keyword(const keyword_descriptor& t, int32_t& code, tool::wchars text
   return false;
 }
 
-bool parse_vertical_align(int32_t& code, tool::wchars text) { return parse_keyword(vertical_align_keywords(), code, text); }
-bool parse_text_align(int32_t& code, tool::wchars text) { return parse_keyword(text_align_keywords(), code, text); }
+bool parse_vertical_align(int32_t& code, tool::wchars text) {
+  return parse_keyword(vertical_align_keywords(), code, text);
+}
+bool parse_text_align(int32_t& code, tool::wchars text) {
+  return parse_keyword(text_align_keywords(), code, text);
+}
 
-tool::value keyword_value(const keyword_descriptor& t, int32_t code) { return tool::value::make_enum(&t, code); }
+tool::value keyword_value(const keyword_descriptor& t, int32_t code) {
+  return tool::value::make_enum(&t, code);
+}
 
-int32_t width_attribute(const attribute_list& attributes) { return dimension_attribute(attributes, ATTR_WIDTH); }
-int32_t height_attribute(const attribute_list& attributes) { return dimension_attribute(attributes, ATTR_HEIGHT); }
+int32_t width_attribute(const attribute_list& attributes) {
+  return dimension_attribute(attributes, ATTR_WIDTH);
+}
+int32_t height_attribute(const attribute_list& attributes) {
+  return dimension_attribute(attributes, ATTR_HEIGHT);
+}
 
 int32_t border_attribute(const attribute_list& attributes) {
   tool::ustring text;
@@ -77,7 +88,9 @@ int32_t align_attribute(const attribute_list& attributes) {
 
 tool::value make_inherit_value() { return tool::value::make_null(0xFFFF); }
 
-tool::value make_keyword_length(int32_t code) { return tool::value::make_thousandths(code, tool::length_unit::keyword); }
+tool::value make_keyword_length(int32_t code) {
+  return tool::value::make_thousandths(code, tool::length_unit::keyword);
+}
 
 tool::value colour_to_value(tool::color c) {
   if (c.is_special() && c.id() == 0) return tool::value();

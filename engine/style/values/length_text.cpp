@@ -23,18 +23,19 @@ struct unit_name {
 
 // Whole-text suffixes of parse_length (three more are handled apart: "%", "%%", "*", "#").
 constexpr unit_name suffixes[] = {
-    {u"px", tool::px},   {u"dip", tool::dip}, {u"ppx", tool::ppx}, {u"pt", tool::pt},     {u"em", tool::em},
-    {u"rem", tool::rem}, {u"ex", tool::ex},   {u"ch", tool::ch},   {u"in", tool::in},     {u"cm", tool::cm},
-    {u"mm", tool::mm},   {u"pc", tool::pc},   {u"vw", tool::vw},   {u"vh", tool::vh},     {u"vmin", tool::vmin},
-    {u"vmax", tool::vmax},
+    {u"px", tool::px}, {u"dip", tool::dip}, {u"ppx", tool::ppx},   {u"pt", tool::pt},
+    {u"em", tool::em}, {u"rem", tool::rem}, {u"ex", tool::ex},     {u"ch", tool::ch},
+    {u"in", tool::in}, {u"cm", tool::cm},   {u"mm", tool::mm},     {u"pc", tool::pc},
+    {u"vw", tool::vw}, {u"vh", tool::vh},   {u"vmin", tool::vmin}, {u"vmax", tool::vmax},
 };
 
 // Prefixes of parse_length_prefix, in the order they are tried.
 constexpr unit_name prefixes[] = {
-    {u"px", tool::px},     {u"ppx", tool::ppx},   {u"dip", tool::dip}, {u"pt", tool::pt},     {u"em", tool::em},
-    {u"ch", tool::ch},     {u"rem", tool::rem},   {u"ex", tool::ex},   {u"in", tool::in},     {u"cm", tool::cm},
-    {u"mm", tool::mm},     {u"pc", tool::pc},     {u"vw", tool::vw},   {u"vh", tool::vh},     {u"vmin", tool::vmin},
-    {u"vmax", tool::vmax}, {u"fx", tool::flex},   {u"fr", tool::flex}, {u"%", tool::percent}, {u"pct", tool::percent},
+    {u"px", tool::px},   {u"ppx", tool::ppx}, {u"dip", tool::dip},   {u"pt", tool::pt},
+    {u"em", tool::em},   {u"ch", tool::ch},   {u"rem", tool::rem},   {u"ex", tool::ex},
+    {u"in", tool::in},   {u"cm", tool::cm},   {u"mm", tool::mm},     {u"pc", tool::pc},
+    {u"vw", tool::vw},   {u"vh", tool::vh},   {u"vmin", tool::vmin}, {u"vmax", tool::vmax},
+    {u"fx", tool::flex}, {u"fr", tool::flex}, {u"%", tool::percent}, {u"pct", tool::percent},
 };
 
 struct keyword_text {
@@ -80,34 +81,78 @@ constexpr keyword_text keyword_texts[] = {
 
 // Texts of the keyword codes 0 to 28 as lengths write them (empty: no text).
 constexpr const char16_t* keyword_names[] = {
-    u"none", u"", u"xx-small", u"x-small", u"small", u"medium", u"large", u"x-large", u"xx-large", u"thin",
-    u"thick", u"auto", u"inherit", u"min-content", u"max-content", u"ui-scale", u"", u"cover", u"contain",
-    u"system-scrollbar-height", u"system-scrollbar-width", u"system-small-icon-height",
-    u"system-small-icon-width", u"system-border-width", u"system-3d-border-width", u"", u"", u"", u"",
+    u"none",
+    u"",
+    u"xx-small",
+    u"x-small",
+    u"small",
+    u"medium",
+    u"large",
+    u"x-large",
+    u"xx-large",
+    u"thin",
+    u"thick",
+    u"auto",
+    u"inherit",
+    u"min-content",
+    u"max-content",
+    u"ui-scale",
+    u"",
+    u"cover",
+    u"contain",
+    u"system-scrollbar-height",
+    u"system-scrollbar-width",
+    u"system-small-icon-height",
+    u"system-small-icon-width",
+    u"system-border-width",
+    u"system-3d-border-width",
+    u"",
+    u"",
+    u"",
+    u"",
 };
 
 // Texts of the units that write one after their number; null for the others.
 const char16_t* plain_unit_text(uint32_t unit) {
   switch (unit) {
-    case tool::em: return u"em";
-    case tool::ex: return u"ex";
-    case tool::flex: return u"*";
-    case tool::px: return u"px";
-    case tool::in: return u"in";
-    case tool::cm: return u"cm";
-    case tool::mm: return u"mm";
-    case tool::pt: return u"pt";
-    case tool::pc: return u"pc";
-    case tool::dip: return u"dip";
-    case tool::number: return u"#";
-    case tool::vw: return u"vw";
-    case tool::vh: return u"vh";
-    case tool::vmin: return u"vmin";
-    case tool::vmax: return u"vmax";
-    case tool::rem: return u"rem";
-    case tool::ppx: return u"ppx";
-    case tool::ch: return u"ch";
-    default: return nullptr;
+    case tool::em:
+      return u"em";
+    case tool::ex:
+      return u"ex";
+    case tool::flex:
+      return u"*";
+    case tool::px:
+      return u"px";
+    case tool::in:
+      return u"in";
+    case tool::cm:
+      return u"cm";
+    case tool::mm:
+      return u"mm";
+    case tool::pt:
+      return u"pt";
+    case tool::pc:
+      return u"pc";
+    case tool::dip:
+      return u"dip";
+    case tool::number:
+      return u"#";
+    case tool::vw:
+      return u"vw";
+    case tool::vh:
+      return u"vh";
+    case tool::vmin:
+      return u"vmin";
+    case tool::vmax:
+      return u"vmax";
+    case tool::rem:
+      return u"rem";
+    case tool::ppx:
+      return u"ppx";
+    case tool::ch:
+      return u"ch";
+    default:
+      return nullptr;
   }
 }
 
@@ -139,17 +184,22 @@ bool read_fx(length_triple& out, const tool::function_value& f) {
         tool::wchars name = args.key(i).get_chars();
         length_part p;
         if (!args.key(i).is_string() || !length_argument(args.value(i), p)) return false;
-        if (name == tool::wchars(u"min")) r.set_min(p);
-        else if (name == tool::wchars(u"max")) r.set_max(p);
-        else return false;
+        if (name == tool::wchars(u"min"))
+          r.set_min(p);
+        else if (name == tool::wchars(u"max"))
+          r.set_max(p);
+        else
+          return false;
       }
     } else {
       if (args.size() > 3) return false;
       for (int i = 1; i < args.size(); ++i) {
         length_part p;
         if (!is_positional_key(args.key(i)) || !length_argument(args.value(i), p)) return false;
-        if (i == 1) r.set_min(p);
-        else r.set_max(p);
+        if (i == 1)
+          r.set_min(p);
+        else
+          r.set_max(p);
       }
     }
   }
@@ -239,10 +289,18 @@ void parse_length(length_triple& out, tool::wchars text, number_mode mode) {
   }
   if (rest.empty()) {
     switch (mode) {
-      case as_number: out = length_triple::of(tool::number, thousandths(n)); break;
-      case as_pixels: out = length_triple::of(tool::ppx, thousandths(n)); break;
-      case as_dips: out = length_triple::of(tool::dip, thousandths(n)); break;
-      case as_fraction: out = length_triple::of(tool::percent, thousandths(double(n) * 100)); break;
+      case as_number:
+        out = length_triple::of(tool::number, thousandths(n));
+        break;
+      case as_pixels:
+        out = length_triple::of(tool::ppx, thousandths(n));
+        break;
+      case as_dips:
+        out = length_triple::of(tool::dip, thousandths(n));
+        break;
+      case as_fraction:
+        out = length_triple::of(tool::percent, thousandths(double(n) * 100));
+        break;
     }
     return;
   }
@@ -251,11 +309,16 @@ void parse_length(length_triple& out, tool::wchars text, number_mode mode) {
       out = length_triple::of(u.unit, thousandths(n));
       return;
     }
-  if (rest == tool::wchars(u"%")) out = length_triple::of(tool::percent, thousandths_f(n));
-  else if (rest == tool::wchars(u"%%")) out = length_triple::of(tool::flex, thousandths(double(n) / 100));
-  else if (rest == tool::wchars(u"*")) out = length_triple::of(tool::flex, thousandths(n));
-  else if (rest == tool::wchars(u"#")) out = length_triple::of(tool::number, saturate_i32(std::trunc(double(n)) * 1000));
-  else out = length_triple::of(tool::px, thousandths(n));  // unknown or upper-case units read as pixels
+  if (rest == tool::wchars(u"%"))
+    out = length_triple::of(tool::percent, thousandths_f(n));
+  else if (rest == tool::wchars(u"%%"))
+    out = length_triple::of(tool::flex, thousandths(double(n) / 100));
+  else if (rest == tool::wchars(u"*"))
+    out = length_triple::of(tool::flex, thousandths(n));
+  else if (rest == tool::wchars(u"#"))
+    out = length_triple::of(tool::number, saturate_i32(std::trunc(double(n)) * 1000));
+  else
+    out = length_triple::of(tool::px, thousandths(n));  // unknown or upper-case units read as pixels
 }
 
 size_t match_unit_prefix(tool::wchars text, uint32_t& unit) {
@@ -276,20 +339,28 @@ length_triple parse_length_prefix(tool::wchars& text) {
   uint32_t unit = tool::undefined;
   size_t matched = match_unit_prefix(rest, unit);
   length_triple r;
-  if (!matched) r = length_triple::of(tool::number, thousandths(n));
-  else if (unit == tool::percent || (unit >= tool::vw && unit <= tool::vmax)) r = length_triple::of(unit, thousandths_f(n));
-  else if (unit == tool::flex) r = length_triple::of(unit, saturate_i32(std::round(double(n))));
-  else r = length_triple::of(unit, thousandths(n));
+  if (!matched)
+    r = length_triple::of(tool::number, thousandths(n));
+  else if (unit == tool::percent || (unit >= tool::vw && unit <= tool::vmax))
+    r = length_triple::of(unit, thousandths_f(n));
+  else if (unit == tool::flex)
+    r = length_triple::of(unit, saturate_i32(std::round(double(n))));
+  else
+    r = length_triple::of(unit, thousandths(n));
   text = rest.sub(matched);
   return r;
 }
 
 bool length_from_value(length_triple& out, const tool::value& v, number_mode mode) {
   if (v.is_null()) {
-    if (v.units() == NONE_MARKER) out = length_triple::of(tool::keyword, 16);
-    else if (v.units() == INHERIT_MARKER) out = length_triple::of(tool::keyword, 12);
-    else if (v.units() == AUTO_MARKER) out = length_triple::of(tool::keyword, 11);
-    else return false;
+    if (v.units() == NONE_MARKER)
+      out = length_triple::of(tool::keyword, 16);
+    else if (v.units() == INHERIT_MARKER)
+      out = length_triple::of(tool::keyword, 12);
+    else if (v.units() == AUTO_MARKER)
+      out = length_triple::of(tool::keyword, 11);
+    else
+      return false;
     return true;
   }
   if (v.is_function()) {
@@ -300,7 +371,8 @@ bool length_from_value(length_triple& out, const tool::value& v, number_mode mod
       const tool::value& a = f.args.value(0);
       if (!a.is_length() || a.units() != tool::percent) return false;
       float p = float(a.thousandths()) / 1000.0f;
-      out = length_triple::of(name == tool::wchars(u"width") ? tool::width_percent : tool::height_percent, thousandths_f(p));
+      out = length_triple::of(name == tool::wchars(u"width") ? tool::width_percent : tool::height_percent,
+                              thousandths_f(p));
       return true;
     }
     if (name == tool::wchars(u"fx")) return read_fx(out, f);
@@ -317,10 +389,14 @@ bool length_from_value(length_triple& out, const tool::value& v, number_mode mod
   }
   if (v.is_string()) {
     tool::wchars t = v.get_chars();
-    if (t == tool::wchars(u"left") || t == tool::wchars(u"top")) out = length_triple::of(tool::percent, 0);
-    else if (t == tool::wchars(u"center")) out = length_triple::of(tool::percent, 50000);
-    else if (t == tool::wchars(u"right") || t == tool::wchars(u"bottom")) out = length_triple::of(tool::percent, 100000);
-    else return length_keyword_from_text(out, t);
+    if (t == tool::wchars(u"left") || t == tool::wchars(u"top"))
+      out = length_triple::of(tool::percent, 0);
+    else if (t == tool::wchars(u"center"))
+      out = length_triple::of(tool::percent, 50000);
+    else if (t == tool::wchars(u"right") || t == tool::wchars(u"bottom"))
+      out = length_triple::of(tool::percent, 100000);
+    else
+      return length_keyword_from_text(out, t);
     return true;
   }
   if (v.is_int() && v.units() >= 1 && v.units() <= 14) {
@@ -334,13 +410,21 @@ bool length_from_value(length_triple& out, const tool::value& v, number_mode mod
   if (is_number_value(v)) {
     double x = number_of(v);
     switch (mode) {
-      case as_number: out = length_triple::of(tool::number, thousandths(x)); break;
-      case as_pixels: out = length_triple::of(tool::px, thousandths(x)); break;
-      case as_dips:
-        if (v.is_float()) out = length_triple::of(tool::dip, saturate_i32(std::trunc(x + 0.5) * 1000));
-        else out = length_triple::of(tool::dip, saturate_i32(x * 1000));
+      case as_number:
+        out = length_triple::of(tool::number, thousandths(x));
         break;
-      case as_fraction: out = length_triple::of(tool::percent, thousandths_f(float(x) * 100.0f)); break;
+      case as_pixels:
+        out = length_triple::of(tool::px, thousandths(x));
+        break;
+      case as_dips:
+        if (v.is_float())
+          out = length_triple::of(tool::dip, saturate_i32(std::trunc(x + 0.5) * 1000));
+        else
+          out = length_triple::of(tool::dip, saturate_i32(x * 1000));
+        break;
+      case as_fraction:
+        out = length_triple::of(tool::percent, thousandths_f(float(x) * 100.0f));
+        break;
     }
     return true;
   }
@@ -349,8 +433,10 @@ bool length_from_value(length_triple& out, const tool::value& v, number_mode mod
 
 tool::value length_to_value(const length_triple& l) {
   switch (l.unit()) {
-    case tool::undefined: return tool::value();
-    case tool::expression: return tool::value(u"calc(...)");
+    case tool::undefined:
+      return tool::value();
+    case tool::expression:
+      return tool::value(u"calc(...)");
     case tool::width_percent:
     case tool::height_percent: {
       auto* f = new tool::function_value(tool::ustring(l.unit() == tool::width_percent ? u"width" : u"height"));
@@ -358,7 +444,8 @@ tool::value length_to_value(const length_triple& l) {
       r.set_entry(tool::value(), tool::value::make_thousandths(l.number(), tool::percent));
       return r;
     }
-    default: return tool::value::make_thousandths(l.number(), tool::length_unit(l.unit()));
+    default:
+      return tool::value::make_thousandths(l.number(), tool::length_unit(l.unit()));
   }
 }
 
@@ -366,16 +453,21 @@ tool::ustring length_unit_text(const length_triple& l) {
   uint32_t unit = l.unit();
   if (const char16_t* t = plain_unit_text(unit)) return tool::ustring(t);
   switch (unit) {
-    case tool::percent: return tool::ustring::format(u"%d%%", l.number() / 1000);
+    case tool::percent:
+      return tool::ustring::format(u"%d%%", l.number() / 1000);
     case tool::keyword: {
       int32_t code = l.number();
       if (code < 0 || code >= int32_t(std::size(keyword_names))) return tool::ustring();
       return tool::ustring(keyword_names[code]);
     }
-    case tool::expression: return tool::ustring(u"calc()");
-    case tool::width_percent: return tool::ustring::format(u"width(%d%%)", l.number() / 1000);
-    case tool::height_percent: return tool::ustring::format(u"height(%d%%)", l.number() / 1000);
-    default: return tool::ustring();
+    case tool::expression:
+      return tool::ustring(u"calc()");
+    case tool::width_percent:
+      return tool::ustring::format(u"width(%d%%)", l.number() / 1000);
+    case tool::height_percent:
+      return tool::ustring::format(u"height(%d%%)", l.number() / 1000);
+    default:
+      return tool::ustring();
   }
 }
 
@@ -388,7 +480,9 @@ tool::ustring length_to_string(const length_triple& l) {
   return length_unit_text(l);
 }
 
-void make_percent_length(length_triple& out, float percent) { out = length_triple::of(tool::percent, thousandths_f(percent)); }
+void make_percent_length(length_triple& out, float percent) {
+  out = length_triple::of(tool::percent, thousandths_f(percent));
+}
 
 bool value_is_percent_length(const tool::value& v) {
   if (v.is_length()) return v.units() == tool::percent;

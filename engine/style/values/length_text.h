@@ -19,8 +19,8 @@ inline bool is_marker(const tool::value& v, uint32_t unit) { return v.is_null() 
 
 // How a number without unit reads.
 enum number_mode : int {
-  as_number = 0,    // "#"
-  as_pixels = 1,    // ppx from text, px from values
+  as_number = 0,  // "#"
+  as_pixels = 1,  // ppx from text, px from values
   as_dips = 2,
   as_fraction = 3,  // 0.5 is 50%
 };

@@ -22,13 +22,18 @@ int32_t keyword_pixels(int32_t code, gool::resolution_provider* provider) {
   gool::resolution_provider& p = provider ? *provider : gool::default_resolution_provider();
   int32_t dpi_x = p.resolution().x;
   switch (code) {
-    case 5: return dpi_x * 2 / 96;
-    case 9: return dpi_x / 96;
-    case 10: return dpi_x * 3 / 96;
+    case 5:
+      return dpi_x * 2 / 96;
+    case 9:
+      return dpi_x / 96;
+    case 10:
+      return dpi_x * 3 / 96;
     case 0:
     case 16:
-    case 11: return 0;
-    default: return p.keyword_length(code);
+    case 11:
+      return 0;
+    default:
+      return p.keyword_length(code);
   }
 }
 
@@ -38,10 +43,14 @@ int32_t viewport_side(gool::resolution_provider& p, uint32_t unit, int32_t* uses
   if (uses_viewport_units) *uses_viewport_units = 1;
   gool::size vp = p.default_size();
   switch (unit) {
-    case tool::vw: return vp.x;
-    case tool::vh: return vp.y;
-    case tool::vmin: return std::min(vp.x, vp.y);
-    default: return std::max(vp.x, vp.y);
+    case tool::vw:
+      return vp.x;
+    case tool::vh:
+      return vp.y;
+    case tool::vmin:
+      return std::min(vp.x, vp.y);
+    default:
+      return std::max(vp.x, vp.y);
   }
 }
 
@@ -56,21 +65,32 @@ int32_t length_to_pixels(const length_triple& l, const length_triple& font, base
     return int32_t(int64_t(font_size_pixels(font)) * v / divisor);
   };
   switch (l.unit()) {
-    case tool::em: return font_relative(1000);
-    case tool::ex: return font_relative(2000);
+    case tool::em:
+      return font_relative(1000);
+    case tool::ex:
+      return font_relative(2000);
     case tool::percent:
-    case tool::width_percent: return int32_t(int64_t(v) * base.width / 100000);
-    case tool::height_percent: return int32_t(int64_t(v) * base.height / 100000);
-    case tool::keyword: return keyword_pixels(v, provider);
+    case tool::width_percent:
+      return int32_t(int64_t(v) * base.width / 100000);
+    case tool::height_percent:
+      return int32_t(int64_t(v) * base.height / 100000);
+    case tool::keyword:
+      return keyword_pixels(v, provider);
     case tool::px:
       if (provider && provider->option_flag()) return points_to_pixels(MulDiv(v, 72, 96), dpi_y);
       return whole_pixels(v);
-    case tool::in: return points_to_pixels(int64_t(v) * 72, dpi_y);
-    case tool::cm: return points_to_pixels(MulDiv(v, 7200, 254), dpi_y);
-    case tool::mm: return points_to_pixels(MulDiv(v, 7200, 2540), dpi_y);
-    case tool::pt: return points_to_pixels(v, dpi_y);
-    case tool::pc: return points_to_pixels(int64_t(v) * 12, dpi_y);
-    case tool::dip: return points_to_pixels(MulDiv(v, 72, 96), dpi_y);
+    case tool::in:
+      return points_to_pixels(int64_t(v) * 72, dpi_y);
+    case tool::cm:
+      return points_to_pixels(MulDiv(v, 7200, 254), dpi_y);
+    case tool::mm:
+      return points_to_pixels(MulDiv(v, 7200, 2540), dpi_y);
+    case tool::pt:
+      return points_to_pixels(v, dpi_y);
+    case tool::pc:
+      return points_to_pixels(int64_t(v) * 12, dpi_y);
+    case tool::dip:
+      return points_to_pixels(MulDiv(v, 72, 96), dpi_y);
     case tool::vw:
     case tool::vh:
     case tool::vmin:
@@ -78,8 +98,10 @@ int32_t length_to_pixels(const length_triple& l, const length_triple& font, base
       if (!provider) return 0;
       return int32_t(int64_t(v) * viewport_side(*provider, l.unit(), uses_viewport_units) / 100000);
     }
-    case tool::ppx: return whole_pixels(v);
-    default: return 0;
+    case tool::ppx:
+      return whole_pixels(v);
+    default:
+      return 0;
   }
 }
 
@@ -88,15 +110,22 @@ int32_t font_size_pixels(const length_triple& l) {
   int32_t dpi_y = p.resolution().y;
   int32_t v = l.number();
   switch (l.unit()) {
-    case tool::pt: return points_to_pixels(v, dpi_y);
-    case tool::pc: return points_to_pixels(int64_t(v) * 12, dpi_y);
-    case tool::in: return points_to_pixels(int64_t(v) * 72, dpi_y);
-    case tool::cm: return points_to_pixels(MulDiv(v, 7200, 254), dpi_y);
-    case tool::mm: return points_to_pixels(MulDiv(v, 7200, 2540), dpi_y);
-    case tool::dip: return points_to_pixels(MulDiv(v, 72, 96), dpi_y);
+    case tool::pt:
+      return points_to_pixels(v, dpi_y);
+    case tool::pc:
+      return points_to_pixels(int64_t(v) * 12, dpi_y);
+    case tool::in:
+      return points_to_pixels(int64_t(v) * 72, dpi_y);
+    case tool::cm:
+      return points_to_pixels(MulDiv(v, 7200, 254), dpi_y);
+    case tool::mm:
+      return points_to_pixels(MulDiv(v, 7200, 2540), dpi_y);
+    case tool::dip:
+      return points_to_pixels(MulDiv(v, 72, 96), dpi_y);
     case tool::px:
     case tool::ppx:
-    case tool::number: return whole_pixels(v);
+    case tool::number:
+      return whole_pixels(v);
     case tool::keyword:
       if (v == 5) return 2;
       if (v == 9) return 1;
@@ -104,7 +133,8 @@ int32_t font_size_pixels(const length_triple& l) {
       if (v >= 2 && v <= 8) return font_size_table[v - 2] * 100;
       if (v >= 19 && v <= 28) return p.keyword_length(v);
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -116,9 +146,15 @@ void compute_font_size(length_triple& size, gool::resolution_provider& provider,
   int32_t pt;
   switch (size.unit()) {
     case tool::em:
-    case tool::rem: pt = MulDiv(v, parent, 1000); break;
-    case tool::ex: pt = MulDiv(v, parent, 2000); break;
-    case tool::percent: pt = MulDiv(v, parent, 100000); break;
+    case tool::rem:
+      pt = MulDiv(v, parent, 1000);
+      break;
+    case tool::ex:
+      pt = MulDiv(v, parent, 2000);
+      break;
+    case tool::percent:
+      pt = MulDiv(v, parent, 100000);
+      break;
     case tool::font_step: {
       int i = 0;
       while (i < 7 && parent / 100 > font_size_table[i]) ++i;
@@ -128,22 +164,41 @@ void compute_font_size(length_triple& size, gool::resolution_provider& provider,
       break;
     }
     case tool::keyword:
-      if (v >= 2 && v <= 8) pt = font_size_table[v - 2] * 100;
-      else if (v == 12) pt = parent;
-      else pt = device(saturate_i32(double(provider.keyword_length(v)) * 1000));
+      if (v >= 2 && v <= 8)
+        pt = font_size_table[v - 2] * 100;
+      else if (v == 12)
+        pt = parent;
+      else
+        pt = device(saturate_i32(double(provider.keyword_length(v)) * 1000));
       break;
     case tool::px:
-      if (provider.option_flag()) pt = MulDiv(v, 72, 96);
-      else pt = device(v);
+      if (provider.option_flag())
+        pt = MulDiv(v, 72, 96);
+      else
+        pt = device(v);
       break;
     case tool::number:
-    case tool::ppx: pt = device(v); break;
-    case tool::in: pt = saturate_i32(double(v) * 72); break;
-    case tool::cm: pt = MulDiv(v, 7200, 254); break;
-    case tool::mm: pt = MulDiv(v, 7200, 2540); break;
-    case tool::pt: pt = v; break;
-    case tool::pc: pt = saturate_i32(double(v) * 12); break;
-    case tool::dip: pt = MulDiv(v, 72, 96); break;
+    case tool::ppx:
+      pt = device(v);
+      break;
+    case tool::in:
+      pt = saturate_i32(double(v) * 72);
+      break;
+    case tool::cm:
+      pt = MulDiv(v, 7200, 254);
+      break;
+    case tool::mm:
+      pt = MulDiv(v, 7200, 2540);
+      break;
+    case tool::pt:
+      pt = v;
+      break;
+    case tool::pc:
+      pt = saturate_i32(double(v) * 12);
+      break;
+    case tool::dip:
+      pt = MulDiv(v, 72, 96);
+      break;
     case tool::vw:
     case tool::vh:
     case tool::vmin:
@@ -153,8 +208,11 @@ void compute_font_size(length_triple& size, gool::resolution_provider& provider,
     }
     case tool::expression:
     case tool::width_percent:
-    case tool::height_percent: return;
-    default: pt = parent; break;
+    case tool::height_percent:
+      return;
+    default:
+      pt = parent;
+      break;
   }
   size = length_triple::of(tool::pt, pt);
 }

@@ -6,8 +6,10 @@ namespace html {
 
 int32_t saturate_i32(double n) {
   if (std::isnan(n)) return 0;
-  if (n >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  if (n <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (n >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  if (n <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(n);
 }
 
@@ -82,7 +84,8 @@ length_triple length_triple::max_as_value() const {
 length_triple length_triple::make(double number, uint32_t unit) {
   length_triple r;
   r.value_.unit = unit;
-  double n = (unit == tool::font_step || unit == tool::keyword) ? std::trunc(number) : std::round(number * 1000.0);
+  double n =
+      (unit == tool::font_step || unit == tool::keyword) ? std::trunc(number) : std::round(number * 1000.0);
   r.value_.payload = static_cast<uint32_t>(saturate_i32(n));
   return r;
 }

@@ -69,7 +69,9 @@ class length_triple {
 
   bool is_undefined() const { return value_.unit == 0; }
   // Present: value unit and the low 32 bits of the value payload both non-zero.
-  bool is_present_by_payload() const { return value_.unit != 0 && static_cast<uint32_t>(value_.payload) != 0; }
+  bool is_present_by_payload() const {
+    return value_.unit != 0 && static_cast<uint32_t>(value_.payload) != 0;
+  }
   // The inherit marker: the keyword length with keyword code 12.
   bool is_inherit() const { return value_.unit == tool::keyword && value_.number() == 12; }
   static length_triple inherit_marker() { return make(12, tool::keyword); }

@@ -83,42 +83,57 @@ float pixels::convert(bool horizontal) {
     case tool::vh:
     case tool::vmin:
     case tool::vmax:
-      if (int32_t side = viewport_side(p, length.unit(), ctx.uses_viewport_units); !no_viewport(el)) return v * float(side) / 100000.0f;
+      if (int32_t side = viewport_side(p, length.unit(), ctx.uses_viewport_units); !no_viewport(el))
+        return v * float(side) / 100000.0f;
       return 0;
     case tool::px:
       if (p.option_flag()) return zoomed(v / 1000.0f * dpi / 96.0f);
       return v / 1000.0f;
-    case tool::in: return zoomed(from_points(double(length.number()) * 72));
-    case tool::cm: return zoomed(from_points(MulDiv(length.number(), 7200, 254)));
-    case tool::mm: return zoomed(from_points(MulDiv(length.number(), 7200, 2540)));
-    case tool::pt: return zoomed(from_points(length.number()));
-    case tool::pc: return zoomed(from_points(double(length.number()) * 12));
-    case tool::dip: return zoomed(v / 1000.0f * dpi / 96.0f);
-    case tool::number: return zoomed(v / 1000.0f);
-    case tool::ppx: return v / 1000.0f;
+    case tool::in:
+      return zoomed(from_points(double(length.number()) * 72));
+    case tool::cm:
+      return zoomed(from_points(MulDiv(length.number(), 7200, 254)));
+    case tool::mm:
+      return zoomed(from_points(MulDiv(length.number(), 7200, 2540)));
+    case tool::pt:
+      return zoomed(from_points(length.number()));
+    case tool::pc:
+      return zoomed(from_points(double(length.number()) * 12));
+    case tool::dip:
+      return zoomed(v / 1000.0f * dpi / 96.0f);
+    case tool::number:
+      return zoomed(v / 1000.0f);
+    case tool::ppx:
+      return v / 1000.0f;
     case tool::keyword: {
       int32_t code = length.number();
       switch (code) {
-        case 5: return zoomed(dpi * 2 / 96);
-        case 9: return zoomed(dpi / 96);
-        case 10: return zoomed(dpi * 3 / 96);
+        case 5:
+          return zoomed(dpi * 2 / 96);
+        case 9:
+          return zoomed(dpi / 96);
+        case 10:
+          return zoomed(dpi * 3 / 96);
         case 0:
         case 11:
-        case 16: return 0;
+        case 16:
+          return 0;
         case 13:
           if (!ld) return 0;
           return float(defined_or_zero(horizontal ? ld->min_width : ld->min_height));
         case 14:
           if (!ld) return 0;
           return float(defined_or_zero(horizontal ? ld->max_width : ld->max_height));
-        default: return zoomed(float(p.keyword_length(code)));
+        default:
+          return zoomed(float(p.keyword_length(code)));
       }
     }
     case tool::expression: {
       expression_evaluator e = installed_evaluator.load();
       return el && e ? e(*this, length, horizontal) : 0;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -140,8 +155,8 @@ float apply_zoom(const element_context& ctx, float x) {
 
 namespace {
 
-void flex_or_pixels(const element_context& ctx, const length_triple& l, int32_t base, int32_t& px, int32_t& weight,
-                    bool horizontal) {
+void flex_or_pixels(const element_context& ctx, const length_triple& l, int32_t base, int32_t& px,
+                    int32_t& weight, bool horizontal) {
   px = 0;
   weight = 0;
   if (l.is_undefined()) return;
@@ -170,10 +185,14 @@ bool interpolate_length(length_triple& out, const element_context& ctx, const le
   uint32_t unit = from.unit();
   int32_t a = from.number(), b = to.number();
   if (from.unit() != to.unit()) {
-    if (from.unit() == tool::flex) b = 0;
-    else if (to.unit() == tool::flex) unit = tool::flex, a = 0;
-    else if (from.unit() == tool::percent) b = 0;
-    else if (to.unit() == tool::percent) unit = tool::percent, a = 0;
+    if (from.unit() == tool::flex)
+      b = 0;
+    else if (to.unit() == tool::flex)
+      unit = tool::flex, a = 0;
+    else if (from.unit() == tool::percent)
+      b = 0;
+    else if (to.unit() == tool::percent)
+      unit = tool::percent, a = 0;
     else {
       auto device = [&](const length_triple& l) {
         pixels conv(ctx, l, {});

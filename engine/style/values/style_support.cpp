@@ -6,13 +6,17 @@
 
 namespace html {
 
-tool::ustring value_get_wstring(const tool::value& v) { return v.is_string() ? v.get_string() : tool::ustring(); }
+tool::ustring value_get_wstring(const tool::value& v) {
+  return v.is_string() ? v.get_string() : tool::ustring();
+}
 
 tool::string value_get_string(const tool::value& v) {
   return v.is_string() ? tool::ustring_to_ansi(v.get_chars()) : tool::string();
 }
 
-bool value_is_url(const tool::value& v) { return v.is_string() && v.units() == uint32_t(tool::string_kind::url); }
+bool value_is_url(const tool::value& v) {
+  return v.is_string() && v.units() == uint32_t(tool::string_kind::url);
+}
 
 bool string_is_set(const tool::string& s) { return !s.shares_block_with(tool::string()); }
 

@@ -24,7 +24,9 @@ tool::value eval_style_value(const element_context& ctx, const tool::value& v) {
 }
 
 length_triple eval_length_value(const element_context& ctx, const tool::value& v) {
-  tool::value x = v.is_function() && v.get_function()->name() == tool::wchars(u"length") ? eval_length_function(ctx, v) : v;
+  tool::value x = v.is_function() && v.get_function()->name() == tool::wchars(u"length")
+                      ? eval_length_function(ctx, v)
+                      : v;
   length_triple out;
   if (!length_from_value(out, x, as_number)) out.clear();
   return out;

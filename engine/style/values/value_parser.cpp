@@ -24,7 +24,9 @@ thread_local int function_depth = 0;
 
 tool::ustring token(css_tokenizer& tz) { return tool::ustring(tz.token_text()); }
 
-tool::value identifier(tool::wchars text) { return tool::value::make_string(text, tool::string_kind::plain_narrow); }
+tool::value identifier(tool::wchars text) {
+  return tool::value::make_string(text, tool::string_kind::plain_narrow);
+}
 
 bool colour_of(tool::wchars text, tool::value& out) {
   gool::color c = parse_color_text(text);
@@ -41,7 +43,9 @@ bool length_of(tool::wchars text, tool::value& out) {
   return true;
 }
 
-tool::value array_of(const value_list& items, uint32_t unit) { return tool::value::make_array(items(), unit); }
+tool::value array_of(const value_list& items, uint32_t unit) {
+  return tool::value::make_array(items(), unit);
+}
 
 // Skips to the end of the declaration (";" consumed) or of the block ("}" given back).
 void skip_declaration(css_tokenizer& tz) {
@@ -91,10 +95,14 @@ bool read_angle(css_tokenizer& tz, tool::value& out) {
   double d = 0;
   tool::to_double(text, d);
   const double two_pi = 6.283185307179586;
-  if (text == tool::wchars(u"deg")) d = d * two_pi / 360;
-  else if (text == tool::wchars(u"grad")) d = d * two_pi / 400;
-  else if (text == tool::wchars(u"turn")) d = d * two_pi;
-  else if (!(text == tool::wchars(u"rad"))) return false;
+  if (text == tool::wchars(u"deg"))
+    d = d * two_pi / 360;
+  else if (text == tool::wchars(u"grad"))
+    d = d * two_pi / 400;
+  else if (text == tool::wchars(u"turn"))
+    d = d * two_pi;
+  else if (!(text == tool::wchars(u"rad")))
+    return false;
   out = tool::value::make_angle(d);
   return true;
 }
@@ -114,20 +122,37 @@ bool lookup_constant(constants_bag* constants, css_tokenizer& tz, tool::value& o
 
 // Tokens every value reader takes alike; false for tokens that are not theirs (handled by the
 // caller) and sets `failed` when the token was theirs but did not read.
-bool common_token(int t, const tool::string& base_url, css_tokenizer& tz, tool::value& out, constants_bag* constants,
-                  bool& failed) {
+bool common_token(int t, const tool::string& base_url, css_tokenizer& tz, tool::value& out,
+                  constants_bag* constants, bool& failed) {
   failed = false;
   switch (t) {
     case tk::tk_string:
-    case tk::tk_selector: out = tool::value::make_string(tz.token_text(), tool::string_kind::plain); return true;
-    case tk::tk_number: out = read_float(tz); return true;
-    case tk::tk_time: out = read_duration(tz); return true;
-    case tk::tk_resolution: out = read_resolution(tz); return true;
-    case tk::tk_length: failed = !length_of(tz.token_text(), out); return true;
-    case tk::tk_url: out = read_url(base_url, tz); return true;
-    case tk::tk_colour: failed = !read_hash(tz, out); return true;
-    case tk::tk_function: failed = !parse_css_function(base_url, tz, out, constants); return true;
-    default: return false;
+    case tk::tk_selector:
+      out = tool::value::make_string(tz.token_text(), tool::string_kind::plain);
+      return true;
+    case tk::tk_number:
+      out = read_float(tz);
+      return true;
+    case tk::tk_time:
+      out = read_duration(tz);
+      return true;
+    case tk::tk_resolution:
+      out = read_resolution(tz);
+      return true;
+    case tk::tk_length:
+      failed = !length_of(tz.token_text(), out);
+      return true;
+    case tk::tk_url:
+      out = read_url(base_url, tz);
+      return true;
+    case tk::tk_colour:
+      failed = !read_hash(tz, out);
+      return true;
+    case tk::tk_function:
+      failed = !parse_css_function(base_url, tz, out, constants);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -146,8 +171,8 @@ void value_append(tool::value& target, const tool::value& v) {
   target.push(v);
 }
 
-bool parse_css_calc(constants_bag* constants, const tool::string& base_url, css_tokenizer& tz, tool::wchars text,
-                    value_list& list) {
+bool parse_css_calc(constants_bag* constants, const tool::string& base_url, css_tokenizer& tz,
+                    tool::wchars text, value_list& list) {
   tool::handle<tool::eval::conduit> code(new tool::eval::conduit);
   try {
     tool::eval::eval_compiler compiler(code, base_url(), tz.src.line, constants);
@@ -174,15 +199,24 @@ bool parse_css_value_term(const tool::string& base_url, css_tokenizer& tz, value
     case tk::tk_end:
     case ';':
     case ',':
-    case '}': tz.unget_token(); return true;
-    case tk::tk_important: important = true; return true;
+    case '}':
+      tz.unget_token();
+      return true;
+    case tk::tk_important:
+      important = true;
+      return true;
     case tk::tk_name: {
       tool::wchars text = tz.token_text();
-      if (text == tool::wchars(u"none")) v = make_marker(NONE_MARKER);
-      else if (text == tool::wchars(u"inherit")) v = make_marker(INHERIT_MARKER);
-      else if (text == tool::wchars(u"auto")) v = make_marker(AUTO_MARKER);
-      else if (tool::eq_ci(text, tool::wchars(u"currentcolor"))) current_color_function(v);
-      else if (!colour_of(text, v) && !length_of(text, v)) v = identifier(text);
+      if (text == tool::wchars(u"none"))
+        v = make_marker(NONE_MARKER);
+      else if (text == tool::wchars(u"inherit"))
+        v = make_marker(INHERIT_MARKER);
+      else if (text == tool::wchars(u"auto"))
+        v = make_marker(AUTO_MARKER);
+      else if (tool::eq_ci(text, tool::wchars(u"currentcolor")))
+        current_color_function(v);
+      else if (!colour_of(text, v) && !length_of(text, v))
+        v = identifier(text);
       list.push(v);
       return true;
     }
@@ -216,8 +250,8 @@ bool parse_css_value_term(const tool::string& base_url, css_tokenizer& tz, value
   return false;
 }
 
-bool parse_css_property_value(const tool::string& base_url, css_tokenizer& tz, value_list& out, bool& important,
-                              constants_bag* constants, bool as_list) {
+bool parse_css_property_value(const tool::string& base_url, css_tokenizer& tz, value_list& out,
+                              bool& important, constants_bag* constants, bool as_list) {
   value_list result, group;
   int groups = as_list ? 1 : 0;
   for (;;) {
@@ -275,14 +309,20 @@ bool value_terms(const tool::string& base_url, css_tokenizer& tz, tool::value& o
     tool::value v;
     bool failed = false;
     switch (t) {
-      case tk::tk_end: return !closed;
-      case ';': return true;
+      case tk::tk_end:
+        return !closed;
+      case ';':
+        return true;
       case ')':
-      case '}': tz.unget_token(); return true;
+      case '}':
+        tz.unget_token();
+        return true;
       case tk::tk_name: {
         tool::wchars text = tz.token_text();
-        if (text == tool::wchars(u"none")) v = make_marker(NONE_MARKER);
-        else if (!colour_of(text, v)) v = identifier(text);
+        if (text == tool::wchars(u"none"))
+          v = make_marker(NONE_MARKER);
+        else if (!colour_of(text, v))
+          v = identifier(text);
         value_append(out, v);
         continue;
       }
@@ -315,7 +355,8 @@ bool value_terms(const tool::string& base_url, css_tokenizer& tz, tool::value& o
 
 }  // namespace
 
-bool parse_css_value_terms(const tool::string& base_url, css_tokenizer& tz, tool::value& out, constants_bag* constants) {
+bool parse_css_value_terms(const tool::string& base_url, css_tokenizer& tz, tool::value& out,
+                           constants_bag* constants) {
   return value_terms(base_url, tz, out, constants, false);
 }
 
@@ -324,27 +365,36 @@ bool parse_css_value_terms_closed(const tool::string& base_url, css_tokenizer& t
   return value_terms(base_url, tz, out, constants, true);
 }
 
-bool css_token_to_value(const tool::string& base_url, css_tokenizer& tz, tool::value& out, constants_bag* constants) {
+bool css_token_to_value(const tool::string& base_url, css_tokenizer& tz, tool::value& out,
+                        constants_bag* constants) {
   int t = tz.next_token();
   bool failed = false;
   switch (t) {
     case tk::tk_name: {
       tool::wchars text = tz.token_text();
-      if (text == tool::wchars(u"true")) out = tool::value(true);
-      else if (text == tool::wchars(u"false")) out = tool::value(false);
-      else if (text == tool::wchars(u"null")) out = tool::value::make_null();
-      else if (!colour_of(text, out) && !length_of(text, out)) out = tool::value::make_string(text, tool::string_kind::plain);
+      if (text == tool::wchars(u"true"))
+        out = tool::value(true);
+      else if (text == tool::wchars(u"false"))
+        out = tool::value(false);
+      else if (text == tool::wchars(u"null"))
+        out = tool::value::make_null();
+      else if (!colour_of(text, out) && !length_of(text, out))
+        out = tool::value::make_string(text, tool::string_kind::plain);
       return true;
     }
-    case tk::tk_at_name: return lookup_constant(constants, tz, out);
-    case tk::tk_integer: return read_integer(tz, 10, out);
-    case tk::tk_angle: return read_angle(tz, out);
-    default: return common_token(t, base_url, tz, out, constants, failed) && !failed;
+    case tk::tk_at_name:
+      return lookup_constant(constants, tz, out);
+    case tk::tk_integer:
+      return read_integer(tz, 10, out);
+    case tk::tk_angle:
+      return read_angle(tz, out);
+    default:
+      return common_token(t, base_url, tz, out, constants, failed) && !failed;
   }
 }
 
-bool parse_css_function_argument(const tool::string& base_url, css_tokenizer& tz, tool::value& name, tool::value& out,
-                                 constants_bag* constants) {
+bool parse_css_function_argument(const tool::string& base_url, css_tokenizer& tz, tool::value& name,
+                                 tool::value& out, constants_bag* constants) {
   name.clear();
   value_list values;
   for (;;) {
@@ -392,7 +442,8 @@ bool parse_css_function_argument(const tool::string& base_url, css_tokenizer& tz
             values.push(item);
             return true;
           });
-        else values.push(v);
+        else
+          values.push(v);
       }
       continue;
     }
@@ -405,13 +456,17 @@ bool parse_css_function_argument(const tool::string& base_url, css_tokenizer& tz
     if (!css_token_to_value(base_url, tz, v, constants)) return false;
     values.push(v);
   }
-  if (values.length() == 1) out = values[0];
-  else if (values.length() > 1) out = array_of(values, GROUP_ARRAY);
-  else out.clear();
+  if (values.length() == 1)
+    out = values[0];
+  else if (values.length() > 1)
+    out = array_of(values, GROUP_ARRAY);
+  else
+    out.clear();
   return true;
 }
 
-bool parse_css_function(const tool::string& base_url, css_tokenizer& tz, tool::value& out, constants_bag* constants) {
+bool parse_css_function(const tool::string& base_url, css_tokenizer& tz, tool::value& out,
+                        constants_bag* constants) {
   if (function_depth >= max_function_depth) return false;
   struct depth_guard {
     depth_guard() { ++function_depth; }
@@ -435,7 +490,8 @@ bool parse_css_function(const tool::string& base_url, css_tokenizer& tz, tool::v
   return true;
 }
 
-bool parse_css_value_text(const tool::string& base_url, tool::wchars text, tool::value& out, constants_bag* constants) {
+bool parse_css_value_text(const tool::string& base_url, tool::wchars text, tool::value& out,
+                          constants_bag* constants) {
   css_tokenizer tz(text, base_url);
   return css_token_to_value(base_url, tz, out, constants);
 }

@@ -25,27 +25,30 @@ using constants_bag = tool::eval::const_resolver;
 // One declaration value up to ";" or "}" (left for the caller) or the end of the text. With
 // as_list the result is a list of groups even without commas. False (the declaration is dropped)
 // when a term fails; the tokenizer is then past the declaration.
-bool parse_css_property_value(const tool::string& base_url, css_tokenizer& tz, value_list& out, bool& important,
-                              constants_bag* constants, bool as_list = false);
+bool parse_css_property_value(const tool::string& base_url, css_tokenizer& tz, value_list& out,
+                              bool& important, constants_bag* constants, bool as_list = false);
 // One term appended to the list (nothing for the end of the value).
 bool parse_css_value_term(const tool::string& base_url, css_tokenizer& tz, value_list& list, bool& important,
                           constants_bag* constants);
 // Terms up to ";" or the end (consumed) or ")" or "}" (left): one term gives its value, several an
 // array. The closed form fails at the end of the text.
-bool parse_css_value_terms(const tool::string& base_url, css_tokenizer& tz, tool::value& out, constants_bag* constants);
+bool parse_css_value_terms(const tool::string& base_url, css_tokenizer& tz, tool::value& out,
+                           constants_bag* constants);
 bool parse_css_value_terms_closed(const tool::string& base_url, css_tokenizer& tz, tool::value& out,
                                   constants_bag* constants);
 // The next token as one value.
-bool css_token_to_value(const tool::string& base_url, css_tokenizer& tz, tool::value& out, constants_bag* constants);
+bool css_token_to_value(const tool::string& base_url, css_tokenizer& tz, tool::value& out,
+                        constants_bag* constants);
 // After a function-start token: its arguments up to ")".
-bool parse_css_function(const tool::string& base_url, css_tokenizer& tz, tool::value& out, constants_bag* constants);
+bool parse_css_function(const tool::string& base_url, css_tokenizer& tz, tool::value& out,
+                        constants_bag* constants);
 // One argument up to "," or ")" (left); a name when it is written "name: value".
-bool parse_css_function_argument(const tool::string& base_url, css_tokenizer& tz, tool::value& name, tool::value& out,
-                                 constants_bag* constants);
+bool parse_css_function_argument(const tool::string& base_url, css_tokenizer& tz, tool::value& name,
+                                 tool::value& out, constants_bag* constants);
 // Compiles the text of calc() and appends the length expression; a compile error is reported on
 // the debug output with its position and fails.
-bool parse_css_calc(constants_bag* constants, const tool::string& base_url, css_tokenizer& tz, tool::wchars text,
-                    value_list& list);
+bool parse_css_calc(constants_bag* constants, const tool::string& base_url, css_tokenizer& tz,
+                    tool::wchars text, value_list& list);
 // Undefined becomes the value; anything else becomes (or stays) an array the value is added to.
 void value_append(tool::value& target, const tool::value& v);
 // One value from a text, for scripts.

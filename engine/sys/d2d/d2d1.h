@@ -39,11 +39,12 @@ struct ID2D1SolidColorBrush : ID2D1Brush {
 };
 
 struct ID2D1RenderTarget : IUnknown {
-  virtual HRESULT WINAPI CreateSolidColorBrush(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* properties,
+  virtual HRESULT WINAPI CreateSolidColorBrush(const D2D1_COLOR_F* color,
+                                               const D2D1_BRUSH_PROPERTIES* properties,
                                                ID2D1SolidColorBrush** brush) = 0;
   virtual void WINAPI FillRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush) = 0;
-  virtual void WINAPI DrawGlyphRun(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun, ID2D1Brush* brush,
-                                   DWRITE_MEASURING_MODE measuringMode) = 0;
+  virtual void WINAPI DrawGlyphRun(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun,
+                                   ID2D1Brush* brush, DWRITE_MEASURING_MODE measuringMode) = 0;
   virtual void WINAPI SetTransform(const D2D1_MATRIX_3X2_F* transform) = 0;
   virtual void WINAPI GetTransform(D2D1_MATRIX_3X2_F* transform) = 0;
   virtual void WINAPI Clear(const D2D1_COLOR_F* color) = 0;
@@ -57,7 +58,8 @@ struct ID2D1RenderTarget : IUnknown {
   ~ID2D1RenderTarget() = default;
 };
 
-inline constexpr IID IID_ID2D1Brush = {0x2cd906a8, 0x12e2, 0x11dc, {0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55, 0xf9}};
+inline constexpr IID IID_ID2D1Brush = {
+    0x2cd906a8, 0x12e2, 0x11dc, {0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55, 0xf9}};
 inline constexpr IID IID_ID2D1SolidColorBrush = {
     0x2cd906a9, 0x12e2, 0x11dc, {0x9f, 0xed, 0x00, 0x11, 0x43, 0xa0, 0x55, 0xf9}};
 inline constexpr IID IID_ID2D1RenderTarget = {

@@ -44,7 +44,8 @@ class memory_render_target final : public com_object<ID2D1RenderTarget> {
 
   // Device space = DIPs scaled by the resolution, then the target's transform.
   void apply_transform() {
-    cairo_matrix_t m{transform._11, transform._12, transform._21, transform._22, transform._31, transform._32};
+    cairo_matrix_t m{transform._11, transform._12, transform._21,
+                     transform._22, transform._31, transform._32};
     cairo_identity_matrix(cr);
     cairo_scale(cr, dpi_x / 96.0, dpi_y / 96.0);
     cairo_transform(cr, &m);

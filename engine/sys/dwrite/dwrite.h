@@ -150,14 +150,15 @@ struct IDWriteLocalizedStrings : IUnknown {
 struct IDWriteFontFace : IUnknown {
   virtual void WINAPI GetMetrics(DWRITE_FONT_METRICS* metrics) = 0;
   virtual UINT16 WINAPI GetGlyphCount() = 0;
-  virtual HRESULT WINAPI GetDesignGlyphMetrics(const UINT16* indices, UINT32 count, DWRITE_GLYPH_METRICS* metrics,
-                                               BOOL isSideways) = 0;
+  virtual HRESULT WINAPI GetDesignGlyphMetrics(const UINT16* indices, UINT32 count,
+                                               DWRITE_GLYPH_METRICS* metrics, BOOL isSideways) = 0;
   virtual HRESULT WINAPI GetGlyphIndices(const UINT32* codePoints, UINT32 count, UINT16* indices) = 0;
   virtual HRESULT WINAPI GetGlyphRunOutline(FLOAT emSize, const UINT16* indices, const FLOAT* advances,
                                             const DWRITE_GLYPH_OFFSET* offsets, UINT32 count, BOOL isSideways,
                                             BOOL isRightToLeft, IDWriteGeometrySink* sink) = 0;
-  virtual HRESULT WINAPI GetGdiCompatibleGlyphMetrics(FLOAT emSize, FLOAT pixelsPerDip, const DWRITE_MATRIX* transform,
-                                                      BOOL useGdiNatural, const UINT16* indices, UINT32 count,
+  virtual HRESULT WINAPI GetGdiCompatibleGlyphMetrics(FLOAT emSize, FLOAT pixelsPerDip,
+                                                      const DWRITE_MATRIX* transform, BOOL useGdiNatural,
+                                                      const UINT16* indices, UINT32 count,
                                                       DWRITE_GLYPH_METRICS* metrics, BOOL isSideways) = 0;
 
  protected:
@@ -178,7 +179,8 @@ struct IDWriteFont : IUnknown {
 };
 
 struct IDWriteFont1 : IDWriteFont {
-  virtual HRESULT WINAPI GetUnicodeRanges(UINT32 maxCount, DWRITE_UNICODE_RANGE* ranges, UINT32* actualCount) = 0;
+  virtual HRESULT WINAPI GetUnicodeRanges(UINT32 maxCount, DWRITE_UNICODE_RANGE* ranges,
+                                          UINT32* actualCount) = 0;
 
  protected:
   ~IDWriteFont1() = default;
@@ -217,7 +219,8 @@ struct IDWriteFontFileStream : IUnknown {
 };
 
 struct IDWriteFontFileLoader : IUnknown {
-  virtual HRESULT WINAPI CreateStreamFromKey(const void* key, UINT32 keySize, IDWriteFontFileStream** stream) = 0;
+  virtual HRESULT WINAPI CreateStreamFromKey(const void* key, UINT32 keySize,
+                                             IDWriteFontFileStream** stream) = 0;
 
  protected:
   ~IDWriteFontFileLoader() = default;
@@ -268,10 +271,12 @@ struct IDWriteTextAnalysisSource : IUnknown {
 
 // Implemented by the engine: receives the analysis, range by range.
 struct IDWriteTextAnalysisSink : IUnknown {
-  virtual HRESULT WINAPI SetScriptAnalysis(UINT32 position, UINT32 length, const DWRITE_SCRIPT_ANALYSIS* analysis) = 0;
+  virtual HRESULT WINAPI SetScriptAnalysis(UINT32 position, UINT32 length,
+                                           const DWRITE_SCRIPT_ANALYSIS* analysis) = 0;
   virtual HRESULT WINAPI SetLineBreakpoints(UINT32 position, UINT32 length,
                                             const DWRITE_LINE_BREAKPOINT* breakpoints) = 0;
-  virtual HRESULT WINAPI SetBidiLevel(UINT32 position, UINT32 length, uint8_t explicitLevel, uint8_t resolvedLevel) = 0;
+  virtual HRESULT WINAPI SetBidiLevel(UINT32 position, UINT32 length, uint8_t explicitLevel,
+                                      uint8_t resolvedLevel) = 0;
   virtual HRESULT WINAPI SetNumberSubstitution(UINT32 position, UINT32 length,
                                                IDWriteNumberSubstitution* substitution) = 0;
 
@@ -284,34 +289,34 @@ struct IDWriteTextAnalyzer : IUnknown {
                                        IDWriteTextAnalysisSink* sink) = 0;
   virtual HRESULT WINAPI AnalyzeBidi(IDWriteTextAnalysisSource* source, UINT32 position, UINT32 length,
                                      IDWriteTextAnalysisSink* sink) = 0;
-  virtual HRESULT WINAPI AnalyzeLineBreakpoints(IDWriteTextAnalysisSource* source, UINT32 position, UINT32 length,
-                                                IDWriteTextAnalysisSink* sink) = 0;
+  virtual HRESULT WINAPI AnalyzeLineBreakpoints(IDWriteTextAnalysisSource* source, UINT32 position,
+                                                UINT32 length, IDWriteTextAnalysisSink* sink) = 0;
   // Glyphs come back in logical order, right-to-left runs included; the cluster map holds, per
   // code unit, the index of the first glyph of its cluster. A run whose glyphs the 16-bit map
   // cannot index (more than 65,535) fails with E_INVALIDARG instead of wrapping.
   virtual HRESULT WINAPI GetGlyphs(const WCHAR* text, UINT32 textLength, IDWriteFontFace* face, BOOL isSideways,
                                    BOOL isRightToLeft, const DWRITE_SCRIPT_ANALYSIS* scriptAnalysis,
                                    const WCHAR* localeName, IDWriteNumberSubstitution* numberSubstitution,
-                                   const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* featureRangeLengths,
-                                   UINT32 featureRanges, UINT32 maxGlyphCount, UINT16* clusterMap,
+                                   const DWRITE_TYPOGRAPHIC_FEATURES** features,
+                                   const UINT32* featureRangeLengths, UINT32 featureRanges,
+                                   UINT32 maxGlyphCount, UINT16* clusterMap,
                                    DWRITE_SHAPING_TEXT_PROPERTIES* textProps, UINT16* glyphIndices,
                                    DWRITE_SHAPING_GLYPH_PROPERTIES* glyphProps, UINT32* actualGlyphCount) = 0;
-  virtual HRESULT WINAPI GetGlyphPlacements(const WCHAR* text, const UINT16* clusterMap,
-                                            DWRITE_SHAPING_TEXT_PROPERTIES* textProps, UINT32 textLength,
-                                            const UINT16* glyphIndices, const DWRITE_SHAPING_GLYPH_PROPERTIES* glyphProps,
-                                            UINT32 glyphCount, IDWriteFontFace* face, FLOAT emSize, BOOL isSideways,
-                                            BOOL isRightToLeft, const DWRITE_SCRIPT_ANALYSIS* scriptAnalysis,
-                                            const WCHAR* localeName, const DWRITE_TYPOGRAPHIC_FEATURES** features,
-                                            const UINT32* featureRangeLengths, UINT32 featureRanges,
-                                            FLOAT* advances, DWRITE_GLYPH_OFFSET* offsets) = 0;
+  virtual HRESULT WINAPI GetGlyphPlacements(
+      const WCHAR* text, const UINT16* clusterMap, DWRITE_SHAPING_TEXT_PROPERTIES* textProps,
+      UINT32 textLength, const UINT16* glyphIndices, const DWRITE_SHAPING_GLYPH_PROPERTIES* glyphProps,
+      UINT32 glyphCount, IDWriteFontFace* face, FLOAT emSize, BOOL isSideways, BOOL isRightToLeft,
+      const DWRITE_SCRIPT_ANALYSIS* scriptAnalysis, const WCHAR* localeName,
+      const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* featureRangeLengths, UINT32 featureRanges,
+      FLOAT* advances, DWRITE_GLYPH_OFFSET* offsets) = 0;
   // Pixel-snapped placements: advances are whole device pixels at emSize x pixelsPerDip.
   virtual HRESULT WINAPI GetGdiCompatibleGlyphPlacements(
       const WCHAR* text, const UINT16* clusterMap, DWRITE_SHAPING_TEXT_PROPERTIES* textProps, UINT32 textLength,
       const UINT16* glyphIndices, const DWRITE_SHAPING_GLYPH_PROPERTIES* glyphProps, UINT32 glyphCount,
-      IDWriteFontFace* face, FLOAT emSize, FLOAT pixelsPerDip, const DWRITE_MATRIX* transform, BOOL useGdiNatural,
-      BOOL isSideways, BOOL isRightToLeft, const DWRITE_SCRIPT_ANALYSIS* scriptAnalysis, const WCHAR* localeName,
-      const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* featureRangeLengths, UINT32 featureRanges,
-      FLOAT* advances, DWRITE_GLYPH_OFFSET* offsets) = 0;
+      IDWriteFontFace* face, FLOAT emSize, FLOAT pixelsPerDip, const DWRITE_MATRIX* transform,
+      BOOL useGdiNatural, BOOL isSideways, BOOL isRightToLeft, const DWRITE_SCRIPT_ANALYSIS* scriptAnalysis,
+      const WCHAR* localeName, const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* featureRangeLengths,
+      UINT32 featureRanges, FLOAT* advances, DWRITE_GLYPH_OFFSET* offsets) = 0;
 
  protected:
   ~IDWriteTextAnalyzer() = default;
@@ -323,7 +328,8 @@ struct IDWriteFactory : IUnknown {
                                                     UINT32 keySize, IDWriteFontCollection** collection) = 0;
   virtual HRESULT WINAPI RegisterFontCollectionLoader(IDWriteFontCollectionLoader* loader) = 0;
   virtual HRESULT WINAPI UnregisterFontCollectionLoader(IDWriteFontCollectionLoader* loader) = 0;
-  virtual HRESULT WINAPI CreateCustomFontFileReference(const void* key, UINT32 keySize, IDWriteFontFileLoader* loader,
+  virtual HRESULT WINAPI CreateCustomFontFileReference(const void* key, UINT32 keySize,
+                                                       IDWriteFontFileLoader* loader,
                                                        IDWriteFontFile** file) = 0;
   virtual HRESULT WINAPI RegisterFontFileLoader(IDWriteFontFileLoader* loader) = 0;
   virtual HRESULT WINAPI UnregisterFontFileLoader(IDWriteFontFileLoader* loader) = 0;
@@ -333,8 +339,10 @@ struct IDWriteFactory : IUnknown {
   ~IDWriteFactory() = default;
 };
 
-inline constexpr IID IID_IDWriteFactory = {0xb859ee5a, 0xd838, 0x4b5b, {0xa2, 0xe8, 0x1a, 0xdc, 0x7d, 0x93, 0xdb, 0x48}};
-inline constexpr IID IID_IDWriteFont1 = {0xacd16696, 0x8c14, 0x4f5d, {0x87, 0x7e, 0xfe, 0x3f, 0xc1, 0xd3, 0x27, 0x38}};
+inline constexpr IID IID_IDWriteFactory = {
+    0xb859ee5a, 0xd838, 0x4b5b, {0xa2, 0xe8, 0x1a, 0xdc, 0x7d, 0x93, 0xdb, 0x48}};
+inline constexpr IID IID_IDWriteFont1 = {
+    0xacd16696, 0x8c14, 0x4f5d, {0x87, 0x7e, 0xfe, 0x3f, 0xc1, 0xd3, 0x27, 0x38}};
 inline constexpr IID IID_IDWriteTextAnalysisSource = {
     0x688e1a58, 0x5094, 0x47c8, {0xad, 0xc8, 0xfb, 0xce, 0xa6, 0x0a, 0xe9, 0x2b}};
 inline constexpr IID IID_IDWriteTextAnalysisSink = {

@@ -67,7 +67,8 @@ class factory final : public com_object<IDWriteFactory> {
   template <typename T>
   static HRESULT register_in(std::vector<T*>& list, T* loader) {
     if (!loader) return E_INVALIDARG;
-    if (std::find(list.begin(), list.end(), loader) != list.end()) return HRESULT_FROM_WIN32(183);  // already exists
+    if (std::find(list.begin(), list.end(), loader) != list.end())
+      return HRESULT_FROM_WIN32(183);  // already exists
     loader->AddRef();
     list.push_back(loader);
     return S_OK;
@@ -98,8 +99,8 @@ class factory final : public com_object<IDWriteFactory> {
     return S_OK;
   }
 
-  HRESULT WINAPI CreateCustomFontCollection(IDWriteFontCollectionLoader* loader, const void* key, UINT32 key_size,
-                                            IDWriteFontCollection** out) override {
+  HRESULT WINAPI CreateCustomFontCollection(IDWriteFontCollectionLoader* loader, const void* key,
+                                            UINT32 key_size, IDWriteFontCollection** out) override {
     if (!out) return E_INVALIDARG;
     *out = nullptr;
     {
@@ -154,12 +155,13 @@ class factory final : public com_object<IDWriteFactory> {
     std::lock_guard<std::mutex> g(lock_);
     return unregister_in(file_loaders_, loader);
   }
-  HRESULT WINAPI CreateCustomFontFileReference(const void* key, UINT32 key_size, IDWriteFontFileLoader* loader,
-                                               IDWriteFontFile** out) override {
+  HRESULT WINAPI CreateCustomFontFileReference(const void* key, UINT32 key_size,
+                                               IDWriteFontFileLoader* loader, IDWriteFontFile** out) override {
     if (!out || (key_size && !key)) return E_INVALIDARG;
     *out = nullptr;
     std::lock_guard<std::mutex> g(lock_);
-    if (std::find(file_loaders_.begin(), file_loaders_.end(), loader) == file_loaders_.end()) return E_INVALIDARG;
+    if (std::find(file_loaders_.begin(), file_loaders_.end(), loader) == file_loaders_.end())
+      return E_INVALIDARG;
     *out = new font_file(key, key_size, loader);
     return S_OK;
   }

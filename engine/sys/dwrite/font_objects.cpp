@@ -190,8 +190,8 @@ class font_family final : public com_object<IDWriteFontFamily> {
     *out = new localized_strings(to_utf16(data->families[index].name));
     return S_OK;
   }
-  HRESULT WINAPI GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch, DWRITE_FONT_STYLE style,
-                                      IDWriteFont** out) override;
+  HRESULT WINAPI GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STRETCH stretch,
+                                      DWRITE_FONT_STYLE style, IDWriteFont** out) override;
 };
 
 class font final : public com_object<IDWriteFont1> {

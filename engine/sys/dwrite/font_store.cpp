@@ -123,7 +123,8 @@ DWRITE_FONT_METRICS read_metrics(FT_Face ft) {
   m.underlinePosition = int16_t(ft->underline_position);
   m.underlineThickness = UINT16(std::max<int>(ft->underline_thickness, 1));
   m.strikethroughPosition = os2 ? os2->yStrikeoutPosition : int16_t(m.xHeight / 2);
-  m.strikethroughThickness = os2 && os2->yStrikeoutSize > 0 ? UINT16(os2->yStrikeoutSize) : m.underlineThickness;
+  m.strikethroughThickness =
+      os2 && os2->yStrikeoutSize > 0 ? UINT16(os2->yStrikeoutSize) : m.underlineThickness;
   return m;
 }
 
@@ -146,8 +147,8 @@ face_ptr open_face(const font_source& source) {
   {
     std::lock_guard<std::mutex> g(library_lock());
     if (!library()) return nullptr;
-    FT_Error err = source.bytes ? FT_New_Memory_Face(library(), source.bytes->data(), FT_Long(source.bytes->size()),
-                                                     source.index, &face->ft)
+    FT_Error err = source.bytes ? FT_New_Memory_Face(library(), source.bytes->data(),
+                                                     FT_Long(source.bytes->size()), source.index, &face->ft)
                                 : FT_New_Face(library(), source.path.c_str(), source.index, &face->ft);
     if (err != 0) {
       face->ft = nullptr;
@@ -156,10 +157,10 @@ face_ptr open_face(const font_source& source) {
   }
   face->metrics = read_metrics(face->ft);
   face->upem = face->metrics.designUnitsPerEm;
-  hb_blob_t* blob = source.bytes ? hb_blob_create(reinterpret_cast<const char*>(source.bytes->data()),
-                                                  unsigned(source.bytes->size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                                  nullptr)
-                                 : hb_blob_create_from_file(source.path.c_str());
+  hb_blob_t* blob =
+      source.bytes ? hb_blob_create(reinterpret_cast<const char*>(source.bytes->data()),
+                                    unsigned(source.bytes->size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr)
+                   : hb_blob_create_from_file(source.path.c_str());
   hb_face_t* hface = hb_face_create(blob, unsigned(source.index));
   hb_blob_destroy(blob);
   face->hb = hb_font_create(hface);
@@ -245,7 +246,8 @@ collection_ptr system_collection() {
       if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) == FcResultMatch && cs) font.charset = FcCharSetCopy(cs);
       std::vector<std::string> names;
       FcChar8* name = nullptr;
-      for (int n = 0; FcPatternGetString(p, FC_FAMILY, n, &name) == FcResultMatch; ++n) names.emplace_back((const char*)name);
+      for (int n = 0; FcPatternGetString(p, FC_FAMILY, n, &name) == FcResultMatch; ++n)
+        names.emplace_back((const char*)name);
       if (names.empty()) {
         if (font.charset) FcCharSetDestroy(font.charset);
         continue;

@@ -67,15 +67,16 @@ struct shaping {
   bool rtl = false;
   std::u16string text;
   std::vector<uint16_t> glyphs;
-  std::vector<hb_glyph_info_t> infos;         // logical order
+  std::vector<hb_glyph_info_t> infos;          // logical order
   std::vector<hb_glyph_position_t> positions;  // logical order, design units
 };
 thread_local shaping last_shaping;
 thread_local hb_buffer_t* shaping_buffer = nullptr;
 
-HRESULT shape(const WCHAR* text, UINT32 length, face_data* face, BOOL rtl, const DWRITE_SCRIPT_ANALYSIS* analysis,
-              const WCHAR* locale, const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* range_lengths,
-              UINT32 ranges, shaping& out) {
+HRESULT shape(const WCHAR* text, UINT32 length, face_data* face, BOOL rtl,
+              const DWRITE_SCRIPT_ANALYSIS* analysis, const WCHAR* locale,
+              const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* range_lengths, UINT32 ranges,
+              shaping& out) {
   if (!shaping_buffer) shaping_buffer = hb_buffer_create();
   hb_buffer_t* buf = shaping_buffer;
   hb_buffer_reset(buf);
@@ -94,8 +95,8 @@ HRESULT shape(const WCHAR* text, UINT32 length, face_data* face, BOOL rtl, const
       unsigned end = start + range_lengths[r];
       if (features[r])
         for (UINT32 f = 0; f < features[r]->featureCount && features[r]->features; ++f)
-          feats.push_back(hb_feature_t{hb_tag_of(features[r]->features[f].nameTag), features[r]->features[f].parameter,
-                                       start, end});
+          feats.push_back(hb_feature_t{hb_tag_of(features[r]->features[f].nameTag),
+                                       features[r]->features[f].parameter, start, end});
       start = end;
     }
   }
@@ -114,14 +115,16 @@ HRESULT shape(const WCHAR* text, UINT32 length, face_data* face, BOOL rtl, const
     std::reverse(out.positions.begin(), out.positions.end());
   }
   out.glyphs.resize(n);
-  for (unsigned i = 0; i < n; ++i) out.glyphs[i] = out.infos[i].codepoint < 65536 ? uint16_t(out.infos[i].codepoint) : 0;
+  for (unsigned i = 0; i < n; ++i)
+    out.glyphs[i] = out.infos[i].codepoint < 65536 ? uint16_t(out.infos[i].codepoint) : 0;
   return S_OK;
 }
 
-HRESULT place(const WCHAR* text, UINT32 length, const UINT16* glyphs, UINT32 glyph_count, IDWriteFontFace* face_object,
-              FLOAT em_size, FLOAT pixels_per_dip, bool snap, BOOL rtl, const DWRITE_SCRIPT_ANALYSIS* analysis,
-              const WCHAR* locale, const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* range_lengths,
-              UINT32 ranges, FLOAT* advances, DWRITE_GLYPH_OFFSET* offsets) {
+HRESULT place(const WCHAR* text, UINT32 length, const UINT16* glyphs, UINT32 glyph_count,
+              IDWriteFontFace* face_object, FLOAT em_size, FLOAT pixels_per_dip, bool snap, BOOL rtl,
+              const DWRITE_SCRIPT_ANALYSIS* analysis, const WCHAR* locale,
+              const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* range_lengths, UINT32 ranges,
+              FLOAT* advances, DWRITE_GLYPH_OFFSET* offsets) {
   face_data* face = face_of(face_object);
   if (!face || !text || (glyph_count && (!glyphs || !advances || !offsets))) return E_INVALIDARG;
   shaping& s = last_shaping;
@@ -182,8 +185,10 @@ class text_analyzer final : public com_object<IDWriteTextAnalyzer> {
     for (size_t i = 0; i < len;) {
       size_t j = i + 1;
       while (j < len && script[j] == script[i] && hidden[j] == hidden[i]) ++j;
-      DWRITE_SCRIPT_ANALYSIS a{UINT16(script[i]), hidden[i] ? DWRITE_SCRIPT_SHAPES_NO_VISUAL : DWRITE_SCRIPT_SHAPES_DEFAULT};
-      if (HRESULT hr = sink->SetScriptAnalysis(position + UINT32(i), UINT32(j - i), &a); FAILED(hr)) return hr;
+      DWRITE_SCRIPT_ANALYSIS a{UINT16(script[i]),
+                               hidden[i] ? DWRITE_SCRIPT_SHAPES_NO_VISUAL : DWRITE_SCRIPT_SHAPES_DEFAULT};
+      if (HRESULT hr = sink->SetScriptAnalysis(position + UINT32(i), UINT32(j - i), &a); FAILED(hr))
+        return hr;
       i = j;
     }
     return S_OK;
@@ -214,13 +219,15 @@ class text_analyzer final : public com_object<IDWriteTextAnalyzer> {
     fribidi_get_bracket_types(cps.data(), n, types.data(), brackets.data());
     bool rtl = source->GetParagraphReadingDirection() == DWRITE_READING_DIRECTION_RIGHT_TO_LEFT;
     FriBidiParType base = rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data())) return E_FAIL;
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data()))
+      return E_FAIL;
     uint8_t explicit_level = rtl ? 1 : 0;
     for (FriBidiStrIndex i = 0; i < n;) {
       FriBidiStrIndex j = i + 1;
       while (j < n && levels[j] == levels[i]) ++j;
       uint32_t from = unit_of[i], to = j < n ? unit_of[j] : uint32_t(len);
-      if (HRESULT hr = sink->SetBidiLevel(position + from, to - from, explicit_level, uint8_t(levels[i])); FAILED(hr))
+      if (HRESULT hr = sink->SetBidiLevel(position + from, to - from, explicit_level, uint8_t(levels[i]));
+          FAILED(hr))
         return hr;
       i = j;
     }
@@ -242,8 +249,8 @@ class text_analyzer final : public com_object<IDWriteTextAnalyzer> {
     if (SUCCEEDED(source->GetLocaleName(position, &locale_length, &locale)) && locale)
       lang = to_utf8(std::u16string_view(locale));
     std::vector<char> brks(len);
-    set_linebreaks_utf16(reinterpret_cast<const utf16_t*>(t.data()), len, lang.empty() ? nullptr : lang.c_str(),
-                         brks.data());
+    set_linebreaks_utf16(reinterpret_cast<const utf16_t*>(t.data()), len,
+                         lang.empty() ? nullptr : lang.c_str(), brks.data());
     std::vector<DWRITE_LINE_BREAKPOINT> out(len);
     uint8_t before = DWRITE_BREAK_CONDITION_NEUTRAL;
     for (size_t i = 0; i < len; ++i) {
@@ -251,10 +258,14 @@ class text_analyzer final : public com_object<IDWriteTextAnalyzer> {
       switch (brks[i]) {
         case LINEBREAK_MUSTBREAK:
           after = i + 1 == len && !is_mandatory_break(t[i]) ? DWRITE_BREAK_CONDITION_CAN_BREAK
-                                                             : DWRITE_BREAK_CONDITION_MUST_BREAK;
+                                                            : DWRITE_BREAK_CONDITION_MUST_BREAK;
           break;
-        case LINEBREAK_ALLOWBREAK: after = DWRITE_BREAK_CONDITION_CAN_BREAK; break;
-        default: after = DWRITE_BREAK_CONDITION_MAY_NOT_BREAK; break;
+        case LINEBREAK_ALLOWBREAK:
+          after = DWRITE_BREAK_CONDITION_CAN_BREAK;
+          break;
+        default:
+          after = DWRITE_BREAK_CONDITION_MAY_NOT_BREAK;
+          break;
       }
       int units;
       uint32_t cp = code_point_at(t.data(), len, i, units);
@@ -276,10 +287,11 @@ class text_analyzer final : public com_object<IDWriteTextAnalyzer> {
   }
 
   HRESULT WINAPI GetGlyphs(const WCHAR* text, UINT32 length, IDWriteFontFace* face_object, BOOL, BOOL rtl,
-                           const DWRITE_SCRIPT_ANALYSIS* analysis, const WCHAR* locale, IDWriteNumberSubstitution*,
-                           const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* range_lengths, UINT32 ranges,
-                           UINT32 max_glyphs, UINT16* clusters, DWRITE_SHAPING_TEXT_PROPERTIES* text_props,
-                           UINT16* glyphs, DWRITE_SHAPING_GLYPH_PROPERTIES* glyph_props, UINT32* actual) override {
+                           const DWRITE_SCRIPT_ANALYSIS* analysis, const WCHAR* locale,
+                           IDWriteNumberSubstitution*, const DWRITE_TYPOGRAPHIC_FEATURES** features,
+                           const UINT32* range_lengths, UINT32 ranges, UINT32 max_glyphs, UINT16* clusters,
+                           DWRITE_SHAPING_TEXT_PROPERTIES* text_props, UINT16* glyphs,
+                           DWRITE_SHAPING_GLYPH_PROPERTIES* glyph_props, UINT32* actual) override {
     face_data* face = face_of(face_object);
     if (!face || !actual || (length && (!text || !clusters || !glyphs))) return E_INVALIDARG;
     *actual = 0;
@@ -313,9 +325,9 @@ class text_analyzer final : public com_object<IDWriteTextAnalyzer> {
     return S_OK;
   }
 
-  HRESULT WINAPI GetGlyphPlacements(const WCHAR* text, const UINT16*, DWRITE_SHAPING_TEXT_PROPERTIES*, UINT32 length,
-                                    const UINT16* glyphs, const DWRITE_SHAPING_GLYPH_PROPERTIES*, UINT32 glyph_count,
-                                    IDWriteFontFace* face, FLOAT em_size, BOOL, BOOL rtl,
+  HRESULT WINAPI GetGlyphPlacements(const WCHAR* text, const UINT16*, DWRITE_SHAPING_TEXT_PROPERTIES*,
+                                    UINT32 length, const UINT16* glyphs, const DWRITE_SHAPING_GLYPH_PROPERTIES*,
+                                    UINT32 glyph_count, IDWriteFontFace* face, FLOAT em_size, BOOL, BOOL rtl,
                                     const DWRITE_SCRIPT_ANALYSIS* analysis, const WCHAR* locale,
                                     const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* range_lengths,
                                     UINT32 ranges, FLOAT* advances, DWRITE_GLYPH_OFFSET* offsets) override {
@@ -323,17 +335,14 @@ class text_analyzer final : public com_object<IDWriteTextAnalyzer> {
                  range_lengths, ranges, advances, offsets);
   }
 
-  HRESULT WINAPI GetGdiCompatibleGlyphPlacements(const WCHAR* text, const UINT16*, DWRITE_SHAPING_TEXT_PROPERTIES*,
-                                                 UINT32 length, const UINT16* glyphs,
-                                                 const DWRITE_SHAPING_GLYPH_PROPERTIES*, UINT32 glyph_count,
-                                                 IDWriteFontFace* face, FLOAT em_size, FLOAT pixels_per_dip,
-                                                 const DWRITE_MATRIX*, BOOL, BOOL, BOOL rtl,
-                                                 const DWRITE_SCRIPT_ANALYSIS* analysis, const WCHAR* locale,
-                                                 const DWRITE_TYPOGRAPHIC_FEATURES** features,
-                                                 const UINT32* range_lengths, UINT32 ranges, FLOAT* advances,
-                                                 DWRITE_GLYPH_OFFSET* offsets) override {
-    return place(text, length, glyphs, glyph_count, face, em_size, pixels_per_dip, true, rtl, analysis, locale,
-                 features, range_lengths, ranges, advances, offsets);
+  HRESULT WINAPI GetGdiCompatibleGlyphPlacements(
+      const WCHAR* text, const UINT16*, DWRITE_SHAPING_TEXT_PROPERTIES*, UINT32 length, const UINT16* glyphs,
+      const DWRITE_SHAPING_GLYPH_PROPERTIES*, UINT32 glyph_count, IDWriteFontFace* face, FLOAT em_size,
+      FLOAT pixels_per_dip, const DWRITE_MATRIX*, BOOL, BOOL, BOOL rtl, const DWRITE_SCRIPT_ANALYSIS* analysis,
+      const WCHAR* locale, const DWRITE_TYPOGRAPHIC_FEATURES** features, const UINT32* range_lengths,
+      UINT32 ranges, FLOAT* advances, DWRITE_GLYPH_OFFSET* offsets) override {
+    return place(text, length, glyphs, glyph_count, face, em_size, pixels_per_dip, true, rtl, analysis,
+                 locale, features, range_lengths, ranges, advances, offsets);
   }
 };
 

@@ -182,7 +182,8 @@ int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits
     // Scan line `start + i` counts from the bottom in a bottom-up request.
     UINT dst_line = start + i;
     LONG src_row = top_down ? LONG(dst_line) : rows - 1 - LONG(dst_line);
-    std::memcpy(static_cast<uint8_t*>(bits) + size_t(i) * row, b->bits + size_t(src_row) * size_t(b->stride), row);
+    std::memcpy(static_cast<uint8_t*>(bits) + size_t(i) * row, b->bits + size_t(src_row) * size_t(b->stride),
+                row);
   }
   return int(n);
 }
@@ -234,7 +235,8 @@ BOOL WINAPI GetIconInfo(HICON icon, ICONINFO* info) {
   if (!i || !info) return 0;
   *info = i->info;
   bitmap_object* m = copy_bitmap(find<bitmap_object>(i->info.hbmMask, kind::bitmap));
-  bitmap_object* c = i->info.hbmColor ? copy_bitmap(find<bitmap_object>(i->info.hbmColor, kind::bitmap)) : nullptr;
+  bitmap_object* c =
+      i->info.hbmColor ? copy_bitmap(find<bitmap_object>(i->info.hbmColor, kind::bitmap)) : nullptr;
   info->hbmMask = m ? HBITMAP(enlist(m)) : nullptr;
   info->hbmColor = c ? HBITMAP(enlist(c)) : nullptr;
   return 1;

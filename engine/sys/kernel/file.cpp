@@ -121,12 +121,23 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, LPSECURIT
   int mode = (access & GENERIC_WRITE) ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
   int open_flags = mode | O_CLOEXEC;
   switch (disposition) {
-    case CREATE_NEW: open_flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: open_flags |= O_CREAT | O_TRUNC; break;
-    case OPEN_EXISTING: break;
-    case OPEN_ALWAYS: open_flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: open_flags |= O_TRUNC; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    case CREATE_NEW:
+      open_flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+      open_flags |= O_CREAT | O_TRUNC;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      open_flags |= O_CREAT;
+      break;
+    case TRUNCATE_EXISTING:
+      open_flags |= O_TRUNC;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
   }
   bool existed = false;
   if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) {
@@ -215,7 +226,10 @@ DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high) {
 BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method) {
   int fd = sys::file_descriptor(file);
   if (fd < 0) return FALSE;
-  int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+  int whence = method == FILE_BEGIN     ? SEEK_SET
+               : method == FILE_CURRENT ? SEEK_CUR
+               : method == FILE_END     ? SEEK_END
+                                        : -1;
   if (whence < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -268,8 +282,10 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   auto* found = new find_object;
   if (name.find_first_of("*?") == std::string::npos) {
     find_entry entry{name, {}};
-    if (!name.empty() && stat(native.c_str(), &entry.info) == 0) found->entries.push_back(entry);
-    else set_open_error(native);
+    if (!name.empty() && stat(native.c_str(), &entry.info) == 0)
+      found->entries.push_back(entry);
+    else
+      set_open_error(native);
   } else if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
     while (dirent* item = readdir(dir)) {
       if (!wildcard_match(item->d_name, name.c_str())) continue;

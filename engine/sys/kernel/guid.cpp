@@ -24,7 +24,7 @@ HRESULT WINAPI CoCreateGuid(GUID* guid) {
     got += size_t(n);
   }
   std::memcpy(guid, bytes, sizeof bytes);
-  guid->Data3 = WORD((guid->Data3 & 0x0FFF) | 0x4000);  // version 4: random
+  guid->Data3 = WORD((guid->Data3 & 0x0FFF) | 0x4000);    // version 4: random
   guid->Data4[0] = BYTE((guid->Data4[0] & 0x3F) | 0x80);  // RFC 4122 variant
   return S_OK;
 }

@@ -32,8 +32,8 @@ std::map<const void*, size_t>& views() {
 
 }  // namespace
 
-HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/, DWORD protect, DWORD maximum_high,
-                                 DWORD maximum_low, LPCWSTR name) {
+HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/, DWORD protect,
+                                 DWORD maximum_high, DWORD maximum_low, LPCWSTR name) {
   if (protect != PAGE_READONLY || name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -22,8 +22,12 @@ BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 // value). The unsigned overloads serve the usual `ULONG m_refs` reference counts.
 inline LONG InterlockedIncrement(volatile LONG* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
 inline LONG InterlockedDecrement(volatile LONG* p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedExchange(volatile LONG* p, LONG v) { return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedExchangeAdd(volatile LONG* p, LONG v) { return __atomic_fetch_add(p, v, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedExchange(volatile LONG* p, LONG v) {
+  return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST);
+}
+inline LONG InterlockedExchangeAdd(volatile LONG* p, LONG v) {
+  return __atomic_fetch_add(p, v, __ATOMIC_SEQ_CST);
+}
 inline LONG InterlockedCompareExchange(volatile LONG* p, LONG exchange, LONG comparand) {
   __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return comparand;
@@ -31,15 +35,23 @@ inline LONG InterlockedCompareExchange(volatile LONG* p, LONG exchange, LONG com
 
 inline ULONG InterlockedIncrement(volatile ULONG* p) { return __atomic_add_fetch(p, 1u, __ATOMIC_SEQ_CST); }
 inline ULONG InterlockedDecrement(volatile ULONG* p) { return __atomic_sub_fetch(p, 1u, __ATOMIC_SEQ_CST); }
-inline ULONG InterlockedExchange(volatile ULONG* p, ULONG v) { return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST); }
-inline ULONG InterlockedExchangeAdd(volatile ULONG* p, ULONG v) { return __atomic_fetch_add(p, v, __ATOMIC_SEQ_CST); }
+inline ULONG InterlockedExchange(volatile ULONG* p, ULONG v) {
+  return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST);
+}
+inline ULONG InterlockedExchangeAdd(volatile ULONG* p, ULONG v) {
+  return __atomic_fetch_add(p, v, __ATOMIC_SEQ_CST);
+}
 inline ULONG InterlockedCompareExchange(volatile ULONG* p, ULONG exchange, ULONG comparand) {
   __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return comparand;
 }
 
-inline LONGLONG InterlockedIncrement64(volatile LONGLONG* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
-inline LONGLONG InterlockedDecrement64(volatile LONGLONG* p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
+inline LONGLONG InterlockedIncrement64(volatile LONGLONG* p) {
+  return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST);
+}
+inline LONGLONG InterlockedDecrement64(volatile LONGLONG* p) {
+  return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST);
+}
 inline LONGLONG InterlockedExchange64(volatile LONGLONG* p, LONGLONG v) {
   return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST);
 }

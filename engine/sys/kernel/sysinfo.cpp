@@ -70,14 +70,24 @@ BOOL WINAPI GetComputerNameExW(COMPUTER_NAME_FORMAT format, LPWSTR buffer, LPDWO
   std::string name;
   switch (format) {
     case ComputerNameNetBIOS:
-    case ComputerNamePhysicalNetBIOS: name = netbios_name(host); break;
+    case ComputerNamePhysicalNetBIOS:
+      name = netbios_name(host);
+      break;
     case ComputerNameDnsHostname:
-    case ComputerNamePhysicalDnsHostname: name = label; break;
+    case ComputerNamePhysicalDnsHostname:
+      name = label;
+      break;
     case ComputerNameDnsDomain:
-    case ComputerNamePhysicalDnsDomain: name = domain; break;
+    case ComputerNamePhysicalDnsDomain:
+      name = domain;
+      break;
     case ComputerNameDnsFullyQualified:
-    case ComputerNamePhysicalDnsFullyQualified: name = domain.empty() ? label : label + "." + domain; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    case ComputerNamePhysicalDnsFullyQualified:
+      name = domain.empty() ? label : label + "." + domain;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
   }
   return copy_name(name, buffer, size, ERROR_MORE_DATA);
 }

@@ -17,8 +17,8 @@ constexpr version k_default{10, 0, 19045, 0};
 std::atomic<uint64_t> g_version{0};
 
 uint64_t pack(version v) {
-  return (uint64_t(v.major & 0xFF) << 56) | (uint64_t(v.minor & 0xFF) << 48) | (uint64_t(v.service_pack) << 32) |
-         v.build;
+  return (uint64_t(v.major & 0xFF) << 56) | (uint64_t(v.minor & 0xFF) << 48) |
+         (uint64_t(v.service_pack) << 32) | v.build;
 }
 
 version current() {
@@ -48,12 +48,18 @@ BYTE condition_of(DWORDLONG mask, DWORD type_bit) {
 
 bool holds(BYTE condition, long long compared) {
   switch (condition) {
-    case VER_EQUAL: return compared == 0;
-    case VER_GREATER: return compared > 0;
-    case VER_GREATER_EQUAL: return compared >= 0;
-    case VER_LESS: return compared < 0;
-    case VER_LESS_EQUAL: return compared <= 0;
-    default: return false;
+    case VER_EQUAL:
+      return compared == 0;
+    case VER_GREATER:
+      return compared > 0;
+    case VER_GREATER_EQUAL:
+      return compared >= 0;
+    case VER_LESS:
+      return compared < 0;
+    case VER_LESS_EQUAL:
+      return compared <= 0;
+    default:
+      return false;
   }
 }
 
@@ -136,9 +142,11 @@ BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD type_mask, DWORDLO
   if (ok && (type_mask & VER_BUILDNUMBER))
     ok = holds(condition_of(condition_mask, VER_BUILDNUMBER), (long long)v.build - info->dwBuildNumber);
   if (ok && (type_mask & VER_PLATFORMID))
-    ok = holds(condition_of(condition_mask, VER_PLATFORMID), (long long)VER_PLATFORM_WIN32_NT - info->dwPlatformId);
+    ok = holds(condition_of(condition_mask, VER_PLATFORMID),
+               (long long)VER_PLATFORM_WIN32_NT - info->dwPlatformId);
   if (ok && (type_mask & VER_PRODUCT_TYPE))
-    ok = holds(condition_of(condition_mask, VER_PRODUCT_TYPE), (long long)VER_NT_WORKSTATION - info->wProductType);
+    ok = holds(condition_of(condition_mask, VER_PRODUCT_TYPE),
+               (long long)VER_NT_WORKSTATION - info->wProductType);
   if (ok && (type_mask & VER_SUITENAME)) {
     // No suites are installed.
     BYTE c = condition_of(condition_mask, VER_SUITENAME);

@@ -26,96 +26,51 @@ struct code_page_name {
 
 // Sorted by code page.
 constexpr code_page_name k_names[] = {
-    {37, "IBM037", nullptr},
-    {437, "IBM437", "CP437"},
-    {500, "IBM500", nullptr},
-    {708, "ASMO-708", "ISO-8859-6"},
-    {737, "CP737", nullptr},
-    {775, "CP775", nullptr},
-    {850, "CP850", nullptr},
-    {852, "CP852", nullptr},
-    {855, "CP855", nullptr},
-    {857, "CP857", nullptr},
-    {858, "CP858", nullptr},
-    {860, "CP860", nullptr},
-    {861, "CP861", nullptr},
-    {862, "CP862", nullptr},
-    {863, "CP863", nullptr},
-    {864, "CP864", nullptr},
-    {865, "CP865", nullptr},
-    {866, "CP866", nullptr},
-    {869, "CP869", nullptr},
-    {870, "IBM870", nullptr},
-    {874, "CP874", "TIS-620"},
-    {875, "IBM875", nullptr},
-    {932, "CP932", "SHIFT_JIS"},
-    {936, "CP936", "GBK"},
-    {949, "CP949", "EUC-KR"},
-    {950, "CP950", "BIG5"},
-    {1026, "IBM1026", nullptr},
-    {1047, "IBM1047", nullptr},
-    {1140, "IBM1140", nullptr},
-    {1200, "UTF-16LE", nullptr},
-    {1201, "UTF-16BE", nullptr},
-    {1250, "CP1250", nullptr},
-    {1251, "CP1251", nullptr},
-    {1252, "CP1252", nullptr},
-    {1253, "CP1253", nullptr},
-    {1254, "CP1254", nullptr},
-    {1255, "CP1255", nullptr},
-    {1256, "CP1256", nullptr},
-    {1257, "CP1257", nullptr},
-    {1258, "CP1258", nullptr},
-    {1361, "JOHAB", nullptr},
-    {10000, "MACINTOSH", nullptr},
-    {10007, "MAC-CYRILLIC", nullptr},
-    {10029, "MAC-CENTRALEUROPE", nullptr},
-    {10079, "MAC-IS", nullptr},
-    {12000, "UTF-32LE", nullptr},
-    {12001, "UTF-32BE", nullptr},
-    {20127, "US-ASCII", nullptr},
-    {20273, "IBM273", nullptr},
-    {20277, "IBM277", nullptr},
-    {20278, "IBM278", nullptr},
-    {20280, "IBM280", nullptr},
-    {20284, "IBM284", nullptr},
-    {20285, "IBM285", nullptr},
-    {20290, "IBM290", nullptr},
-    {20297, "IBM297", nullptr},
-    {20420, "IBM420", nullptr},
-    {20423, "IBM423", nullptr},
-    {20424, "IBM424", nullptr},
-    {20866, "KOI8-R", nullptr},
-    {20871, "IBM871", nullptr},
-    {20880, "IBM880", nullptr},
-    {20905, "IBM905", nullptr},
-    {20932, "EUC-JP", nullptr},
-    {20936, "GB2312", nullptr},
-    {21025, "IBM1025", nullptr},
-    {21866, "KOI8-U", nullptr},
-    {28591, "ISO-8859-1", nullptr},
-    {28592, "ISO-8859-2", nullptr},
-    {28593, "ISO-8859-3", nullptr},
-    {28594, "ISO-8859-4", nullptr},
-    {28595, "ISO-8859-5", nullptr},
-    {28596, "ISO-8859-6", nullptr},
-    {28597, "ISO-8859-7", nullptr},
-    {28598, "ISO-8859-8", nullptr},
-    {28599, "ISO-8859-9", nullptr},
-    {28600, "ISO-8859-10", nullptr},
-    {28601, "ISO-8859-11", nullptr},
-    {28603, "ISO-8859-13", nullptr},
-    {28604, "ISO-8859-14", nullptr},
-    {28605, "ISO-8859-15", nullptr},
-    {28606, "ISO-8859-16", nullptr},
-    {38598, "ISO-8859-8", nullptr},
-    {50220, "ISO-2022-JP", nullptr},
-    {50225, "ISO-2022-KR", nullptr},
-    {50227, "ISO-2022-CN", nullptr},
-    {51932, "EUC-JP", nullptr},
-    {51936, "EUC-CN", nullptr},
-    {51949, "EUC-KR", nullptr},
-    {54936, "GB18030", nullptr},
+    {37, "IBM037", nullptr},          {437, "IBM437", "CP437"},
+    {500, "IBM500", nullptr},         {708, "ASMO-708", "ISO-8859-6"},
+    {737, "CP737", nullptr},          {775, "CP775", nullptr},
+    {850, "CP850", nullptr},          {852, "CP852", nullptr},
+    {855, "CP855", nullptr},          {857, "CP857", nullptr},
+    {858, "CP858", nullptr},          {860, "CP860", nullptr},
+    {861, "CP861", nullptr},          {862, "CP862", nullptr},
+    {863, "CP863", nullptr},          {864, "CP864", nullptr},
+    {865, "CP865", nullptr},          {866, "CP866", nullptr},
+    {869, "CP869", nullptr},          {870, "IBM870", nullptr},
+    {874, "CP874", "TIS-620"},        {875, "IBM875", nullptr},
+    {932, "CP932", "SHIFT_JIS"},      {936, "CP936", "GBK"},
+    {949, "CP949", "EUC-KR"},         {950, "CP950", "BIG5"},
+    {1026, "IBM1026", nullptr},       {1047, "IBM1047", nullptr},
+    {1140, "IBM1140", nullptr},       {1200, "UTF-16LE", nullptr},
+    {1201, "UTF-16BE", nullptr},      {1250, "CP1250", nullptr},
+    {1251, "CP1251", nullptr},        {1252, "CP1252", nullptr},
+    {1253, "CP1253", nullptr},        {1254, "CP1254", nullptr},
+    {1255, "CP1255", nullptr},        {1256, "CP1256", nullptr},
+    {1257, "CP1257", nullptr},        {1258, "CP1258", nullptr},
+    {1361, "JOHAB", nullptr},         {10000, "MACINTOSH", nullptr},
+    {10007, "MAC-CYRILLIC", nullptr}, {10029, "MAC-CENTRALEUROPE", nullptr},
+    {10079, "MAC-IS", nullptr},       {12000, "UTF-32LE", nullptr},
+    {12001, "UTF-32BE", nullptr},     {20127, "US-ASCII", nullptr},
+    {20273, "IBM273", nullptr},       {20277, "IBM277", nullptr},
+    {20278, "IBM278", nullptr},       {20280, "IBM280", nullptr},
+    {20284, "IBM284", nullptr},       {20285, "IBM285", nullptr},
+    {20290, "IBM290", nullptr},       {20297, "IBM297", nullptr},
+    {20420, "IBM420", nullptr},       {20423, "IBM423", nullptr},
+    {20424, "IBM424", nullptr},       {20866, "KOI8-R", nullptr},
+    {20871, "IBM871", nullptr},       {20880, "IBM880", nullptr},
+    {20905, "IBM905", nullptr},       {20932, "EUC-JP", nullptr},
+    {20936, "GB2312", nullptr},       {21025, "IBM1025", nullptr},
+    {21866, "KOI8-U", nullptr},       {28591, "ISO-8859-1", nullptr},
+    {28592, "ISO-8859-2", nullptr},   {28593, "ISO-8859-3", nullptr},
+    {28594, "ISO-8859-4", nullptr},   {28595, "ISO-8859-5", nullptr},
+    {28596, "ISO-8859-6", nullptr},   {28597, "ISO-8859-7", nullptr},
+    {28598, "ISO-8859-8", nullptr},   {28599, "ISO-8859-9", nullptr},
+    {28600, "ISO-8859-10", nullptr},  {28601, "ISO-8859-11", nullptr},
+    {28603, "ISO-8859-13", nullptr},  {28604, "ISO-8859-14", nullptr},
+    {28605, "ISO-8859-15", nullptr},  {28606, "ISO-8859-16", nullptr},
+    {38598, "ISO-8859-8", nullptr},   {50220, "ISO-2022-JP", nullptr},
+    {50225, "ISO-2022-KR", nullptr},  {50227, "ISO-2022-CN", nullptr},
+    {51932, "EUC-JP", nullptr},       {51936, "EUC-CN", nullptr},
+    {51949, "EUC-KR", nullptr},       {54936, "GB18030", nullptr},
     {65000, "UTF-7", nullptr},
 };
 
@@ -129,9 +84,12 @@ UINT resolve(UINT code_page) {
   switch (code_page) {
     case CP_ACP:
     case CP_OEMCP:
-    case CP_THREAD_ACP: return CP_UTF8;
-    case CP_MACCP: return 10000;
-    default: return code_page;
+    case CP_THREAD_ACP:
+      return CP_UTF8;
+    case CP_MACCP:
+      return 10000;
+    default:
+      return code_page;
   }
 }
 
@@ -147,8 +105,10 @@ bool takes_no_flags(UINT cp) {
     case 50227:
     case 50229:
     case CP_UTF7:
-    case CP_SYMBOL: return true;
-    default: return cp >= 57002 && cp <= 57011;
+    case CP_SYMBOL:
+      return true;
+    default:
+      return cp >= 57002 && cp <= 57011;
   }
 }
 
@@ -162,7 +122,8 @@ bool mb_flags_valid(UINT cp, DWORD flags) {
 bool wc_flags_valid(UINT cp, DWORD flags) {
   if (cp == CP_UTF8 || cp == 54936) return (flags & ~WC_ERR_INVALID_CHARS) == 0;
   if (takes_no_flags(cp)) return flags == 0;
-  return (flags & ~(WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS)) == 0;
+  return (flags & ~(WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS)) ==
+         0;
 }
 
 // Windows maps the five bytes 1252 leaves undefined to the C1 controls of the same value, both
@@ -350,10 +311,16 @@ BOOL WINAPI GetCPInfo(UINT code_page, LPCPINFO info) {
   switch (cp) {
     case CP_UTF8:
     case 12000:
-    case 12001: r.MaxCharSize = 4; break;
+    case 12001:
+      r.MaxCharSize = 4;
+      break;
     case 1200:
-    case 1201: r.MaxCharSize = 2; break;
-    case CP_UTF7: r.MaxCharSize = 5; break;
+    case 1201:
+      r.MaxCharSize = 2;
+      break;
+    case CP_UTF7:
+      r.MaxCharSize = 5;
+      break;
     default: {
       // The default character is what '?' encodes to (0x6F in EBCDIC pages).
       iconv_t enc = t_iconv.get(cp, true);
@@ -417,9 +384,12 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR src, int src_
   }
   std::u16string out;
   switch (iconv_decode(cp, src, size, strict, out)) {
-    case outcome::unknown_code_page: return fail(ERROR_INVALID_PARAMETER);
-    case outcome::invalid: return fail(ERROR_NO_UNICODE_TRANSLATION);
-    case outcome::ok: break;
+    case outcome::unknown_code_page:
+      return fail(ERROR_INVALID_PARAMETER);
+    case outcome::invalid:
+      return fail(ERROR_NO_UNICODE_TRANSLATION);
+    case outcome::ok:
+      break;
   }
   return copy_out(out, dst, capacity);
 }
@@ -436,7 +406,8 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int src
   if ((cp == CP_UTF8 || cp == CP_UTF7) && (default_char || used_default_char))
     return fail(ERROR_INVALID_PARAMETER);
 
-  size_t size = src_length == -1 ? std::char_traits<char16_t>::length(src) + 1 : static_cast<size_t>(src_length);
+  size_t size =
+      src_length == -1 ? std::char_traits<char16_t>::length(src) + 1 : static_cast<size_t>(src_length);
   size_t capacity = static_cast<size_t>(dst_length);
   bool strict = (flags & WC_ERR_INVALID_CHARS) != 0;
   if (cp == CP_UTF8) {
@@ -447,9 +418,12 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int src
   std::string out;
   bool used_default = false;
   switch (iconv_encode(cp, src, size, strict, default_char, used_default, out)) {
-    case outcome::unknown_code_page: return fail(ERROR_INVALID_PARAMETER);
-    case outcome::invalid: return fail(ERROR_NO_UNICODE_TRANSLATION);
-    case outcome::ok: break;
+    case outcome::unknown_code_page:
+      return fail(ERROR_INVALID_PARAMETER);
+    case outcome::invalid:
+      return fail(ERROR_NO_UNICODE_TRANSLATION);
+    case outcome::ok:
+      break;
   }
   if (used_default_char) *used_default_char = used_default ? TRUE : FALSE;
   return copy_out(out, dst, capacity);

@@ -20,7 +20,7 @@ inline constexpr UINT MAX_LEADBYTES = 12;
 inline constexpr UINT MAX_DEFAULTCHAR = 2;
 
 struct CPINFO {
-  UINT MaxCharSize;                  // longest character in bytes
+  UINT MaxCharSize;                   // longest character in bytes
   BYTE DefaultChar[MAX_DEFAULTCHAR];  // what unmappable characters become
   BYTE LeadByte[MAX_LEADBYTES];       // pairs of first and last lead byte, ended by a 0 pair
 };

@@ -15,9 +15,10 @@
 
 namespace {
 
-constexpr DWORD k_known_flags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS | SORT_DIGITSASNUMBERS |
-                                LINGUISTIC_IGNORECASE | LINGUISTIC_IGNOREDIACRITIC | SORT_STRINGSORT |
-                                NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH | NORM_LINGUISTIC_CASING;
+constexpr DWORD k_known_flags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS |
+                                SORT_DIGITSASNUMBERS | LINGUISTIC_IGNORECASE | LINGUISTIC_IGNOREDIACRITIC |
+                                SORT_STRINGSORT | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH |
+                                NORM_LINGUISTIC_CASING;
 // The flags that change the collator (the folds are done on the text).
 constexpr DWORD k_collator_flags = NORM_IGNORECASE | LINGUISTIC_IGNORECASE | NORM_IGNORENONSPACE |
                                    LINGUISTIC_IGNOREDIACRITIC | NORM_IGNORESYMBOLS | SORT_DIGITSASNUMBERS;
@@ -63,7 +64,8 @@ std::u16string fold(const char16_t* s, size_t n, DWORD flags) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
     if (U_SUCCESS(status)) {
-      icu::UnicodeString folded = nfkc->normalize(icu::UnicodeString(false, out.data(), int32_t(out.size())), status);
+      icu::UnicodeString folded =
+          nfkc->normalize(icu::UnicodeString(false, out.data(), int32_t(out.size())), status);
       if (U_SUCCESS(status)) out.assign(folded.getBuffer(), size_t(folded.length()));
     }
   }
@@ -111,7 +113,10 @@ int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR string1, int length1
 
 int WINAPI CompareStringA(LCID locale, DWORD flags, LPCSTR string1, int length1, LPCSTR string2, int length2) {
   if (!string1 || !string2 || length1 < -1 || length2 < -1) return fail(ERROR_INVALID_PARAMETER);
-  std::u16string a = sys::to_utf16({string1, length1 == -1 ? std::strlen(string1) : static_cast<size_t>(length1)});
-  std::u16string b = sys::to_utf16({string2, length2 == -1 ? std::strlen(string2) : static_cast<size_t>(length2)});
-  return CompareStringW(locale, flags, a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()));
+  std::u16string a =
+      sys::to_utf16({string1, length1 == -1 ? std::strlen(string1) : static_cast<size_t>(length1)});
+  std::u16string b =
+      sys::to_utf16({string2, length2 == -1 ? std::strlen(string2) : static_cast<size_t>(length2)});
+  return CompareStringW(locale, flags, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                        static_cast<int>(b.size()));
 }

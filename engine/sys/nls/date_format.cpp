@@ -97,23 +97,36 @@ std::u16string format_date(const sys::nls::locale_data& d, const SYSTEMTIME& t, 
   std::u16string out;
   for (const piece& p : pieces) {
     switch (p.letter) {
-      case 0: out += p.text; break;
+      case 0:
+        out += p.text;
+        break;
       case 'd':
-        if (p.count <= 2) out += digits(t.wDay, p.count);
-        else if (p.count == 3) out += d.abbrev_days[weekday(t.wYear, t.wMonth, t.wDay)];
-        else out += d.days[weekday(t.wYear, t.wMonth, t.wDay)];
+        if (p.count <= 2)
+          out += digits(t.wDay, p.count);
+        else if (p.count == 3)
+          out += d.abbrev_days[weekday(t.wYear, t.wMonth, t.wDay)];
+        else
+          out += d.days[weekday(t.wYear, t.wMonth, t.wDay)];
         break;
       case 'M':
-        if (p.count <= 2) out += digits(t.wMonth, p.count);
-        else if (p.count == 3) out += (with_day ? d.abbrev_months : d.standalone_abbrev_months)[t.wMonth - 1];
-        else out += (with_day ? d.months : d.standalone_months)[t.wMonth - 1];
+        if (p.count <= 2)
+          out += digits(t.wMonth, p.count);
+        else if (p.count == 3)
+          out += (with_day ? d.abbrev_months : d.standalone_abbrev_months)[t.wMonth - 1];
+        else
+          out += (with_day ? d.months : d.standalone_months)[t.wMonth - 1];
         break;
       case 'y':
-        if (p.count == 1) out += digits(t.wYear % 100, 1);
-        else if (p.count == 2) out += digits(t.wYear % 100, 2);
-        else out += digits(t.wYear, 4);
+        if (p.count == 1)
+          out += digits(t.wYear % 100, 1);
+        else if (p.count == 2)
+          out += digits(t.wYear % 100, 2);
+        else
+          out += digits(t.wYear, 4);
         break;
-      case 'g': out += d.era; break;
+      case 'g':
+        out += d.era;
+        break;
     }
   }
   return out;
@@ -128,8 +141,10 @@ void drop_field(std::vector<piece>& pieces, char16_t letter) {
       continue;
     }
     size_t from = i, to = i + 1;
-    if (i > 0 && !pieces[i - 1].letter) from = i - 1;
-    else if (i + 1 < pieces.size() && !pieces[i + 1].letter) to = i + 2;
+    if (i > 0 && !pieces[i - 1].letter)
+      from = i - 1;
+    else if (i + 1 < pieces.size() && !pieces[i + 1].letter)
+      to = i + 2;
     pieces.erase(pieces.begin() + long(from), pieces.begin() + long(to));
     i = from;
   }
@@ -147,12 +162,24 @@ std::u16string format_time(const sys::nls::locale_data& d, const SYSTEMTIME& t, 
     char16_t letter = p.letter == 'h' && (flags & TIME_FORCE24HOURFORMAT) ? u'H' : p.letter;
     size_t width = p.count >= 2 ? 2 : 1;
     switch (letter) {
-      case 0: out += p.text; break;
-      case 'h': out += digits(t.wHour % 12 == 0 ? 12 : t.wHour % 12, width); break;
-      case 'H': out += digits(t.wHour, width); break;
-      case 'm': out += digits(t.wMinute, width); break;
-      case 's': out += digits(t.wSecond, width); break;
-      case 't': out += p.count == 1 ? mark.substr(0, 1) : mark; break;
+      case 0:
+        out += p.text;
+        break;
+      case 'h':
+        out += digits(t.wHour % 12 == 0 ? 12 : t.wHour % 12, width);
+        break;
+      case 'H':
+        out += digits(t.wHour, width);
+        break;
+      case 'm':
+        out += digits(t.wMinute, width);
+        break;
+      case 's':
+        out += digits(t.wSecond, width);
+        break;
+      case 't':
+        out += p.count == 1 ? mark.substr(0, 1) : mark;
+        break;
     }
   }
   return out;
@@ -165,20 +192,22 @@ int date_text(L locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPW
   if (!sys::nls::icu_id_of(locale, icu_id, sizeof icu_id)) return 0;
   if (size < 0 || (size > 0 && !out)) return fail(ERROR_INVALID_PARAMETER);
   constexpr DWORD kinds = DATE_SHORTDATE | DATE_LONGDATE | DATE_YEARMONTH | DATE_MONTHDAY;
-  constexpr DWORD known = kinds | DATE_USE_ALT_CALENDAR | DATE_LTRREADING | DATE_RTLREADING | DATE_AUTOLAYOUT |
-                          LOCALE_NOUSEROVERRIDE;
+  constexpr DWORD known = kinds | DATE_USE_ALT_CALENDAR | DATE_LTRREADING | DATE_RTLREADING |
+                          DATE_AUTOLAYOUT | LOCALE_NOUSEROVERRIDE;
   DWORD kind = flags & kinds;
   if ((flags & ~known) || (kind & (kind - 1)) || (format && kind)) return fail(ERROR_INVALID_FLAGS);
   SYSTEMTIME t;
-  if (date) t = *date;
-  else GetLocalTime(&t);
+  if (date)
+    t = *date;
+  else
+    GetLocalTime(&t);
   if (!valid_date(t)) return fail(ERROR_INVALID_PARAMETER);
   const sys::nls::locale_data& d = sys::nls::data_of(icu_id);
-  std::u16string picture = format                       ? std::u16string(format)
-                           : kind == DATE_LONGDATE     ? d.long_date
-                           : kind == DATE_YEARMONTH    ? d.year_month
-                           : kind == DATE_MONTHDAY     ? d.month_day
-                                                       : d.short_date;
+  std::u16string picture = format                   ? std::u16string(format)
+                           : kind == DATE_LONGDATE  ? d.long_date
+                           : kind == DATE_YEARMONTH ? d.year_month
+                           : kind == DATE_MONTHDAY  ? d.month_day
+                                                    : d.short_date;
   std::u16string text = format_date(d, t, picture.c_str());
   return sys::nls::copy_out(text.c_str(), text.size(), out, size);
 }
@@ -188,12 +217,14 @@ int time_text(L locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPW
   char icu_id[sys::nls::icu_id_size];
   if (!sys::nls::icu_id_of(locale, icu_id, sizeof icu_id)) return 0;
   if (size < 0 || (size > 0 && !out)) return fail(ERROR_INVALID_PARAMETER);
-  constexpr DWORD known = TIME_NOMINUTESORSECONDS | TIME_NOSECONDS | TIME_NOTIMEMARKER | TIME_FORCE24HOURFORMAT |
-                          LOCALE_NOUSEROVERRIDE;
+  constexpr DWORD known = TIME_NOMINUTESORSECONDS | TIME_NOSECONDS | TIME_NOTIMEMARKER |
+                          TIME_FORCE24HOURFORMAT | LOCALE_NOUSEROVERRIDE;
   if ((flags & ~known) || (format && (flags & LOCALE_NOUSEROVERRIDE))) return fail(ERROR_INVALID_FLAGS);
   SYSTEMTIME t;
-  if (time) t = *time;
-  else GetLocalTime(&t);
+  if (time)
+    t = *time;
+  else
+    GetLocalTime(&t);
   if (!valid_time(t)) return fail(ERROR_INVALID_PARAMETER);
   const sys::nls::locale_data& d = sys::nls::data_of(icu_id);
   std::u16string picture = format ? std::u16string(format) : d.time_format;
@@ -203,21 +234,23 @@ int time_text(L locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPW
 
 }  // namespace
 
-int WINAPI GetDateFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out,
-                           int size, LPCWSTR calendar) {
+int WINAPI GetDateFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* date, LPCWSTR format,
+                           LPWSTR out, int size, LPCWSTR calendar) {
   if (calendar) return fail(ERROR_INVALID_PARAMETER);
   return date_text(locale_name, flags, date, format, out, size);
 }
 
-int WINAPI GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out, int size) {
+int WINAPI GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out,
+                          int size) {
   return date_text(locale, flags, date, format, out, size);
 }
 
-int WINAPI GetTimeFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out,
-                           int size) {
+int WINAPI GetTimeFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* time, LPCWSTR format,
+                           LPWSTR out, int size) {
   return time_text(locale_name, flags, time, format, out, size);
 }
 
-int WINAPI GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out, int size) {
+int WINAPI GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out,
+                          int size) {
   return time_text(locale, flags, time, format, out, size);
 }

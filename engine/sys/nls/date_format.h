@@ -27,9 +27,11 @@ inline constexpr DWORD TIME_FORCE24HOURFORMAT = 0x00000008;
 // ERROR_INVALID_PARAMETER for an unknown locale or an invalid date or time (years 1601 to 30827),
 // ERROR_INVALID_FLAGS for a picture together with a format flag or two format flags, and
 // ERROR_INSUFFICIENT_BUFFER. `calendar` must be null.
-int WINAPI GetDateFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out,
-                           int size, LPCWSTR calendar);
-int WINAPI GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out, int size);
-int WINAPI GetTimeFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out,
-                           int size);
-int WINAPI GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out, int size);
+int WINAPI GetDateFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* date, LPCWSTR format,
+                           LPWSTR out, int size, LPCWSTR calendar);
+int WINAPI GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out,
+                          int size);
+int WINAPI GetTimeFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* time, LPCWSTR format,
+                           LPWSTR out, int size);
+int WINAPI GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out,
+                          int size);

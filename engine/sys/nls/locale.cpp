@@ -139,7 +139,8 @@ namespace nls {
 
 bool icu_id_of_name(const char16_t* name, char* out, size_t size) {
   std::string id;
-  if (!name) id = default_id();
+  if (!name)
+    id = default_id();
   else if (!parse_tag(name, id)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -187,7 +188,8 @@ LCID WINAPI LocaleNameToLCID(LPCWSTR name, DWORD flags) {
     return 0;
   }
   std::string id;
-  if (!name) id = default_id();
+  if (!name)
+    id = default_id();
   else if (!parse_tag(name, id)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

@@ -56,20 +56,48 @@ std::u16string windows_picture(const icu::UnicodeString& pattern, bool full_year
     while (i + n < p.size() && p[i + n] == c) ++n;
     i += n;
     switch (c) {
-      case 'G': out += n >= 4 ? u"gg" : u"g"; break;
-      case 'y': case 'Y': case 'u': out += n == 2 && !full_years ? u"yy" : u"yyyy"; break;
-      case 'M': case 'L': out += n == 1 ? u"M" : n == 2 ? u"MM" : n == 4 ? u"MMMM" : u"MMM"; break;
-      case 'd': out += n == 1 ? u"d" : u"dd"; break;
-      case 'E': case 'c': case 'e':
+      case 'G':
+        out += n >= 4 ? u"gg" : u"g";
+        break;
+      case 'y':
+      case 'Y':
+      case 'u':
+        out += n == 2 && !full_years ? u"yy" : u"yyyy";
+        break;
+      case 'M':
+      case 'L':
+        out += n == 1 ? u"M" : n == 2 ? u"MM" : n == 4 ? u"MMMM" : u"MMM";
+        break;
+      case 'd':
+        out += n == 1 ? u"d" : u"dd";
+        break;
+      case 'E':
+      case 'c':
+      case 'e':
         if (c != 'E' && n <= 2) break;  // numeric weekday: Windows has none
         out += n == 4 ? u"dddd" : u"ddd";
         break;
-      case 'h': case 'K': out += n == 1 ? u"h" : u"hh"; break;
-      case 'H': case 'k': out += n == 1 ? u"H" : u"HH"; break;
-      case 'm': out += n == 1 ? u"m" : u"mm"; break;
-      case 's': out += n == 1 ? u"s" : u"ss"; break;
-      case 'a': case 'b': case 'B': out += u"tt"; break;
-      default: break;
+      case 'h':
+      case 'K':
+        out += n == 1 ? u"h" : u"hh";
+        break;
+      case 'H':
+      case 'k':
+        out += n == 1 ? u"H" : u"HH";
+        break;
+      case 'm':
+        out += n == 1 ? u"m" : u"mm";
+        break;
+      case 's':
+        out += n == 1 ? u"s" : u"ss";
+        break;
+      case 'a':
+      case 'b':
+      case 'B':
+        out += u"tt";
+        break;
+      default:
+        break;
     }
   }
   // Dropped fields may leave spaces at the ends.
@@ -116,8 +144,10 @@ void currency_orders(const std::u16string& pattern, int& positive, int& negative
   auto is_space = [](char16_t c) { return c == ' ' || c == 0xA0 || c == 0x202F; };
   bool spaced = before ? sym + 1 < pos.size() && is_space(pos[sym + 1]) : sym > 0 && is_space(pos[sym - 1]);
   positive = before ? (spaced ? 2 : 0) : (spaced ? 3 : 1);
-  if (neg.find('(') != std::u16string::npos) negative = before ? (spaced ? 14 : 0) : (spaced ? 15 : 4);
-  else negative = before ? (spaced ? 9 : 1) : (spaced ? 8 : 5);
+  if (neg.find('(') != std::u16string::npos)
+    negative = before ? (spaced ? 14 : 0) : (spaced ? 15 : 4);
+  else
+    negative = before ? (spaced ? 9 : 1) : (spaced ? 8 : 5);
 }
 
 // Where Windows' data differs from ICU's for the locales the engine is checked against, the
@@ -139,7 +169,7 @@ void apply_windows_values(locale_data& d) {
   } else if (d.icu_id == "en_US") {
     d.negative_currency = 0;  // ($1.1)
   } else if (d.icu_id == "ja_JP") {
-    d.currency = u"\u00A5";  // ICU has the full-width yen sign
+    d.currency = u"\u00A5";                           // ICU has the full-width yen sign
     d.long_date = u"yyyy'\u5E74'M'\u6708'd'\u65E5'";  // without ICU's weekday
   }
 }
@@ -176,7 +206,8 @@ std::unique_ptr<locale_data> build(const std::string& id) {
   status = U_ZERO_ERROR;
   std::unique_ptr<icu::NumberFormat> nf(icu::NumberFormat::createInstance(loc, status));
   if (auto* df = dynamic_cast<icu::DecimalFormat*>(nf.get())) {
-    d->grouping = grouping_text(df->isGroupingUsed() ? df->getGroupingSize() : 0, df->getSecondaryGroupingSize());
+    d->grouping =
+        grouping_text(df->isGroupingUsed() ? df->getGroupingSize() : 0, df->getSecondaryGroupingSize());
     icu::UnicodeString p;
     df->toPattern(p);
     std::u16string pattern = str(p);
@@ -190,7 +221,8 @@ std::unique_ptr<locale_data> build(const std::string& id) {
   status = U_ZERO_ERROR;
   std::unique_ptr<icu::NumberFormat> cf(icu::NumberFormat::createCurrencyInstance(loc, status));
   if (auto* df = dynamic_cast<icu::DecimalFormat*>(cf.get())) {
-    d->mon_grouping = grouping_text(df->isGroupingUsed() ? df->getGroupingSize() : 0, df->getSecondaryGroupingSize());
+    d->mon_grouping =
+        grouping_text(df->isGroupingUsed() ? df->getGroupingSize() : 0, df->getSecondaryGroupingSize());
     d->currency_digits = df->getMaximumFractionDigits();
     icu::UnicodeString p;
     df->toPattern(p);
@@ -247,9 +279,18 @@ std::unique_ptr<locale_data> build(const std::string& id) {
   apply_windows_values(*d);
 
   for (char16_t c : d->short_date) {
-    if (c == 'M') { d->date_order = 0; break; }
-    if (c == 'd') { d->date_order = 1; break; }
-    if (c == 'y') { d->date_order = 2; break; }
+    if (c == 'M') {
+      d->date_order = 0;
+      break;
+    }
+    if (c == 'd') {
+      d->date_order = 1;
+      break;
+    }
+    if (c == 'y') {
+      d->date_order = 2;
+      break;
+    }
   }
   d->date_separator = separator_of(d->short_date);
   d->time_separator = separator_of(d->time_format);

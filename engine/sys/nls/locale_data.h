@@ -21,15 +21,15 @@ struct locale_data {
   // Windows pictures.
   std::u16string short_date, long_date, year_month, month_day, time_format, short_time;
   std::u16string date_separator, time_separator;
-  int date_order = 0;        // 0 month-day-year, 1 day-month-year, 2 year-month-day
-  int time_24 = 0;           // 1: 24-hour clock
-  int time_mark_first = 0;   // 1: the AM/PM mark precedes the time
-  int first_day_of_week = 0; // 0 Monday to 6 Sunday
+  int date_order = 0;         // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  int time_24 = 0;            // 1: 24-hour clock
+  int time_mark_first = 0;    // 1: the AM/PM mark precedes the time
+  int first_day_of_week = 0;  // 0 Monday to 6 Sunday
 
   std::u16string am, pm;
-  std::u16string months[12], abbrev_months[12];                      // in dates ("format" forms)
+  std::u16string months[12], abbrev_months[12];                        // in dates ("format" forms)
   std::u16string standalone_months[12], standalone_abbrev_months[12];  // alone
-  std::u16string days[7], abbrev_days[7];                            // 0 Sunday to 6 Saturday
+  std::u16string days[7], abbrev_days[7];                              // 0 Sunday to 6 Saturday
   std::u16string era;
 };
 

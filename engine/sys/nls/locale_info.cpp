@@ -27,7 +27,8 @@ bool lookup(const sys::nls::locale_data& d, LCTYPE type, std::u16string& text, b
     text = v;
     return true;
   };
-  if (type >= LOCALE_SDAYNAME1 && type < LOCALE_SDAYNAME1 + 7) return txt(d.days[(type - LOCALE_SDAYNAME1 + 1) % 7]);
+  if (type >= LOCALE_SDAYNAME1 && type < LOCALE_SDAYNAME1 + 7)
+    return txt(d.days[(type - LOCALE_SDAYNAME1 + 1) % 7]);
   if (type >= LOCALE_SABBREVDAYNAME1 && type < LOCALE_SABBREVDAYNAME1 + 7)
     return txt(d.abbrev_days[(type - LOCALE_SABBREVDAYNAME1 + 1) % 7]);
   if (type >= LOCALE_SMONTHNAME1 && type < LOCALE_SMONTHNAME1 + 12)
@@ -35,42 +36,78 @@ bool lookup(const sys::nls::locale_data& d, LCTYPE type, std::u16string& text, b
   if (type >= LOCALE_SABBREVMONTHNAME1 && type < LOCALE_SABBREVMONTHNAME1 + 12)
     return txt(d.standalone_abbrev_months[type - LOCALE_SABBREVMONTHNAME1]);
   switch (type) {
-    case LOCALE_SLIST: return txt(d.decimal == u"," ? u";" : u",");
-    case LOCALE_SDECIMAL: return txt(d.decimal);
-    case LOCALE_STHOUSAND: return txt(d.thousand);
-    case LOCALE_SGROUPING: return txt(d.grouping);
-    case LOCALE_IDIGITS: return num(d.digits);
-    case LOCALE_ILZERO: return num(d.leading_zero);
-    case LOCALE_SNATIVEDIGITS: return txt(u"0123456789");
-    case LOCALE_SCURRENCY: return txt(d.currency);
-    case LOCALE_SMONDECIMALSEP: return txt(d.mon_decimal);
-    case LOCALE_SMONTHOUSANDSEP: return txt(d.mon_thousand);
-    case LOCALE_SMONGROUPING: return txt(d.mon_grouping);
-    case LOCALE_ICURRDIGITS: return num(d.currency_digits);
-    case LOCALE_ICURRENCY: return num(d.positive_currency);
-    case LOCALE_INEGCURR: return num(d.negative_currency);
-    case LOCALE_SDATE: return txt(d.date_separator);
-    case LOCALE_STIME: return txt(d.time_separator);
-    case LOCALE_SSHORTDATE: return txt(d.short_date);
-    case LOCALE_SLONGDATE: return txt(d.long_date);
-    case LOCALE_IDATE: return num(d.date_order);
-    case LOCALE_ILDATE: return num(d.date_order);
-    case LOCALE_ITIME: return num(d.time_24);
-    case LOCALE_S1159: return txt(d.am);
-    case LOCALE_S2359: return txt(d.pm);
-    case LOCALE_SPOSITIVESIGN: return txt(d.positive_sign);
-    case LOCALE_SNEGATIVESIGN: return txt(d.negative_sign);
-    case LOCALE_SISO639LANGNAME: return txt(d.language);
-    case LOCALE_SISO3166CTRYNAME: return txt(d.country);
-    case LOCALE_SNAME: return txt(d.name);
-    case LOCALE_SMONTHDAY: return txt(d.month_day);
-    case LOCALE_SSHORTTIME: return txt(d.short_time);
-    case LOCALE_STIMEFORMAT: return txt(d.time_format);
-    case LOCALE_ITIMEMARKPOSN: return num(d.time_mark_first);
-    case LOCALE_SYEARMONTH: return txt(d.year_month);
-    case LOCALE_IFIRSTDAYOFWEEK: return num(d.first_day_of_week);
-    case LOCALE_INEGNUMBER: return num(d.negative_number);
-    default: return false;
+    case LOCALE_SLIST:
+      return txt(d.decimal == u"," ? u";" : u",");
+    case LOCALE_SDECIMAL:
+      return txt(d.decimal);
+    case LOCALE_STHOUSAND:
+      return txt(d.thousand);
+    case LOCALE_SGROUPING:
+      return txt(d.grouping);
+    case LOCALE_IDIGITS:
+      return num(d.digits);
+    case LOCALE_ILZERO:
+      return num(d.leading_zero);
+    case LOCALE_SNATIVEDIGITS:
+      return txt(u"0123456789");
+    case LOCALE_SCURRENCY:
+      return txt(d.currency);
+    case LOCALE_SMONDECIMALSEP:
+      return txt(d.mon_decimal);
+    case LOCALE_SMONTHOUSANDSEP:
+      return txt(d.mon_thousand);
+    case LOCALE_SMONGROUPING:
+      return txt(d.mon_grouping);
+    case LOCALE_ICURRDIGITS:
+      return num(d.currency_digits);
+    case LOCALE_ICURRENCY:
+      return num(d.positive_currency);
+    case LOCALE_INEGCURR:
+      return num(d.negative_currency);
+    case LOCALE_SDATE:
+      return txt(d.date_separator);
+    case LOCALE_STIME:
+      return txt(d.time_separator);
+    case LOCALE_SSHORTDATE:
+      return txt(d.short_date);
+    case LOCALE_SLONGDATE:
+      return txt(d.long_date);
+    case LOCALE_IDATE:
+      return num(d.date_order);
+    case LOCALE_ILDATE:
+      return num(d.date_order);
+    case LOCALE_ITIME:
+      return num(d.time_24);
+    case LOCALE_S1159:
+      return txt(d.am);
+    case LOCALE_S2359:
+      return txt(d.pm);
+    case LOCALE_SPOSITIVESIGN:
+      return txt(d.positive_sign);
+    case LOCALE_SNEGATIVESIGN:
+      return txt(d.negative_sign);
+    case LOCALE_SISO639LANGNAME:
+      return txt(d.language);
+    case LOCALE_SISO3166CTRYNAME:
+      return txt(d.country);
+    case LOCALE_SNAME:
+      return txt(d.name);
+    case LOCALE_SMONTHDAY:
+      return txt(d.month_day);
+    case LOCALE_SSHORTTIME:
+      return txt(d.short_time);
+    case LOCALE_STIMEFORMAT:
+      return txt(d.time_format);
+    case LOCALE_ITIMEMARKPOSN:
+      return num(d.time_mark_first);
+    case LOCALE_SYEARMONTH:
+      return txt(d.year_month);
+    case LOCALE_IFIRSTDAYOFWEEK:
+      return num(d.first_day_of_week);
+    case LOCALE_INEGNUMBER:
+      return num(d.negative_number);
+    default:
+      return false;
   }
 }
 

@@ -25,8 +25,10 @@ unsigned grouping_value(const std::u16string& text) {
   std::u16string digits;
   for (char16_t c : text)
     if (c >= '0' && c <= '9') digits += c;
-  if (!digits.empty() && digits.back() == '0') digits.pop_back();  // "3;0": groups of 3 repeat
-  else digits += u'0';                                             // "3": one group only
+  if (!digits.empty() && digits.back() == '0')
+    digits.pop_back();  // "3;0": groups of 3 repeat
+  else
+    digits += u'0';  // "3": one group only
   unsigned v = 0;
   for (char16_t c : digits) v = v * 10 + unsigned(c - '0');
   return v;
@@ -67,8 +69,10 @@ void round_to(parsed_number& n, unsigned digits) {
   std::u16string all = n.whole + n.fraction;
   int i = int(all.size()) - 1;
   for (; i >= 0 && all[size_t(i)] == '9'; --i) all[size_t(i)] = '0';
-  if (i >= 0) ++all[size_t(i)];
-  else all.insert(all.begin(), u'1');
+  if (i >= 0)
+    ++all[size_t(i)];
+  else
+    all.insert(all.begin(), u'1');
   n.whole = all.substr(0, all.size() - digits);
   n.fraction = all.substr(all.size() - digits);
 }
@@ -101,7 +105,8 @@ std::u16string group(const std::u16string& whole, unsigned grouping, const std::
 
 std::u16string number_text(parsed_number n, const options& o) {
   round_to(n, o.digits);
-  std::u16string text = n.whole.empty() ? (o.leading_zero || o.digits == 0 ? u"0" : u"") : group(n.whole, o.grouping, o.thousand);
+  std::u16string text = n.whole.empty() ? (o.leading_zero || o.digits == 0 ? u"0" : u"")
+                                        : group(n.whole, o.grouping, o.thousand);
   if (o.digits) text += o.decimal + n.fraction;
   return text;
 }
@@ -116,17 +121,20 @@ bool all_zero(const parsed_number& n, unsigned digits) {
 std::u16string apply(const char16_t* pattern, const std::u16string& number, const std::u16string& symbol) {
   std::u16string out;
   for (const char16_t* p = pattern; *p; ++p) {
-    if (*p == 'n') out += number;
-    else if (*p == '$') out += symbol;
-    else out += *p;
+    if (*p == 'n')
+      out += number;
+    else if (*p == '$')
+      out += symbol;
+    else
+      out += *p;
   }
   return out;
 }
 
 constexpr const char16_t* k_negative_number[] = {u"(n)", u"-n", u"- n", u"n-", u"n -"};
 constexpr const char16_t* k_positive_currency[] = {u"$n", u"n$", u"$ n", u"n $"};
-constexpr const char16_t* k_negative_currency[] = {u"($n)", u"-$n", u"$-n", u"$n-", u"(n$)", u"-n$",
-                                                   u"n-$",  u"n$-", u"-n $", u"-$ n", u"n $-", u"$ n-",
+constexpr const char16_t* k_negative_currency[] = {u"($n)", u"-$n",  u"$-n",   u"$n-",  u"(n$)", u"-n$",
+                                                   u"n-$",  u"n$-",  u"-n $",  u"-$ n", u"n $-", u"$ n-",
                                                    u"$ -n", u"n- $", u"($ n)", u"(n $)"};
 
 int format(const char* icu_id, DWORD flags, LPCWSTR value, const options* given, bool currency, LPWSTR out,
@@ -140,11 +148,23 @@ int format(const char* icu_id, DWORD flags, LPCWSTR value, const options* given,
   } else {
     const sys::nls::locale_data& d = sys::nls::data_of(icu_id);
     if (currency)
-      o = {unsigned(d.currency_digits), unsigned(d.leading_zero), grouping_value(d.mon_grouping), d.mon_decimal,
-           d.mon_thousand, unsigned(d.negative_currency), unsigned(d.positive_currency), d.currency};
+      o = {unsigned(d.currency_digits),
+           unsigned(d.leading_zero),
+           grouping_value(d.mon_grouping),
+           d.mon_decimal,
+           d.mon_thousand,
+           unsigned(d.negative_currency),
+           unsigned(d.positive_currency),
+           d.currency};
     else
-      o = {unsigned(d.digits), unsigned(d.leading_zero), grouping_value(d.grouping), d.decimal, d.thousand,
-           unsigned(d.negative_number), 0, u""};
+      o = {unsigned(d.digits),
+           unsigned(d.leading_zero),
+           grouping_value(d.grouping),
+           d.decimal,
+           d.thousand,
+           unsigned(d.negative_number),
+           0,
+           u""};
   }
   if (o.digits > 9 || o.leading_zero > 1 || o.grouping > 9999 || o.negative > (currency ? 15u : 4u) ||
       o.positive > 3)
@@ -155,7 +175,8 @@ int format(const char* icu_id, DWORD flags, LPCWSTR value, const options* given,
   bool negative = n.negative && !all_zero(n, o.digits);
   std::u16string text;
   if (currency)
-    text = apply(negative ? k_negative_currency[o.negative] : k_positive_currency[o.positive], number, o.symbol);
+    text =
+        apply(negative ? k_negative_currency[o.negative] : k_positive_currency[o.positive], number, o.symbol);
   else
     text = negative ? apply(k_negative_number[o.negative], number, u"") : number;
   return sys::nls::copy_out(text.c_str(), text.size(), out, size);
@@ -163,7 +184,8 @@ int format(const char* icu_id, DWORD flags, LPCWSTR value, const options* given,
 
 bool options_of(const NUMBERFMTW* f, options& o) {
   if (!f->lpDecimalSep || !f->lpThousandSep) return false;
-  o = {f->NumDigits, f->LeadingZero, f->Grouping, f->lpDecimalSep, f->lpThousandSep, f->NegativeOrder, 0, u""};
+  o = {f->NumDigits,     f->LeadingZero,   f->Grouping, f->lpDecimalSep,
+       f->lpThousandSep, f->NegativeOrder, 0,           u""};
   return true;
 }
 

@@ -9,9 +9,9 @@
 #include "sys/wintypes.h"
 
 struct NUMBERFMTW {
-  UINT NumDigits;      // 0 to 9
-  UINT LeadingZero;    // 0 or 1
-  UINT Grouping;       // 3: 123,456,789; 32: 12,34,56,789; 30: 123456,789; 0: none
+  UINT NumDigits;    // 0 to 9
+  UINT LeadingZero;  // 0 or 1
+  UINT Grouping;     // 3: 123,456,789; 32: 12,34,56,789; 30: 123456,789; 0: none
   LPWSTR lpDecimalSep;
   LPWSTR lpThousandSep;
   UINT NegativeOrder;  // 0 (1.1), 1 -1.1, 2 - 1.1, 3 1.1-, 4 1.1 -

@@ -11,8 +11,10 @@ BSTR WINAPI SysAllocStringLen(const WCHAR* text, UINT length) {
   uint32_t bytes = uint32_t(length * sizeof(WCHAR));
   std::memcpy(block, &bytes, sizeof bytes);
   auto* chars = reinterpret_cast<WCHAR*>(block + sizeof(uint32_t));
-  if (text) std::memcpy(chars, text, length * sizeof(WCHAR));
-  else std::memset(chars, 0, length * sizeof(WCHAR));
+  if (text)
+    std::memcpy(chars, text, length * sizeof(WCHAR));
+  else
+    std::memset(chars, 0, length * sizeof(WCHAR));
   chars[length] = 0;
   return chars;
 }

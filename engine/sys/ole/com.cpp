@@ -44,8 +44,7 @@ namespace sys {
 void remove_com_class(const CLSID& clsid) {
   std::lock_guard<std::mutex> lock(g_mutex);
   auto& table = classes();
-  for (auto it = table.begin(); it != table.end();)
-    it = it->clsid == clsid ? table.erase(it) : it + 1;
+  for (auto it = table.begin(); it != table.end();) it = it->clsid == clsid ? table.erase(it) : it + 1;
 }
 
 void restore_com_classes() {

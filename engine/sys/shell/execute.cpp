@@ -73,7 +73,10 @@ BOOL WINAPI ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
   if (err != 0) {
     lock.unlock();
     errno = err;
-    fail(info, sys::error_from_errno(err), err == ENOENT ? SE_ERR_FNF : err == ENOMEM ? SE_ERR_OOM : SE_ERR_ACCESSDENIED);
+    fail(info, sys::error_from_errno(err),
+         err == ENOENT   ? SE_ERR_FNF
+         : err == ENOMEM ? SE_ERR_OOM
+                         : SE_ERR_ACCESSDENIED);
     return FALSE;
   }
   ++g_running;

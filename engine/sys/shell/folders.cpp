@@ -43,8 +43,10 @@ std::string user_folder(const char* name, const char* fallback) {
     size_t end = line.find('"', prefix.size());
     if (end == std::string::npos) break;
     std::string value = line.substr(prefix.size(), end - prefix.size());
-    if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
-    else if (value.empty() || value[0] != '/') break;
+    if (value.compare(0, 5, "$HOME") == 0)
+      value = home + value.substr(5);
+    else if (value.empty() || value[0] != '/')
+      break;
     while (value.size() > 1 && value.back() == '/') value.pop_back();
     return value;
   }
@@ -54,16 +56,26 @@ std::string user_folder(const char* name, const char* fallback) {
 std::string folder_of(int csidl) {
   switch (csidl) {
     case CSIDL_DESKTOP:
-    case CSIDL_DESKTOPDIRECTORY: return user_folder("XDG_DESKTOP_DIR", "Desktop");
-    case CSIDL_PERSONAL: return user_folder("XDG_DOCUMENTS_DIR", "Documents");
-    case CSIDL_MYMUSIC: return user_folder("XDG_MUSIC_DIR", "Music");
-    case CSIDL_MYVIDEO: return user_folder("XDG_VIDEOS_DIR", "Videos");
-    case CSIDL_MYPICTURES: return user_folder("XDG_PICTURES_DIR", "Pictures");
-    case CSIDL_APPDATA: return base_folder("XDG_DATA_HOME", "/.local/share");
-    case CSIDL_PROFILE: return home_folder();
-    case CSIDL_PROGRAM_FILES: return "/opt";
-    case CSIDL_SYSTEM: return sys::to_utf8(sys::system_folder());
-    default: return std::string();
+    case CSIDL_DESKTOPDIRECTORY:
+      return user_folder("XDG_DESKTOP_DIR", "Desktop");
+    case CSIDL_PERSONAL:
+      return user_folder("XDG_DOCUMENTS_DIR", "Documents");
+    case CSIDL_MYMUSIC:
+      return user_folder("XDG_MUSIC_DIR", "Music");
+    case CSIDL_MYVIDEO:
+      return user_folder("XDG_VIDEOS_DIR", "Videos");
+    case CSIDL_MYPICTURES:
+      return user_folder("XDG_PICTURES_DIR", "Pictures");
+    case CSIDL_APPDATA:
+      return base_folder("XDG_DATA_HOME", "/.local/share");
+    case CSIDL_PROFILE:
+      return home_folder();
+    case CSIDL_PROGRAM_FILES:
+      return "/opt";
+    case CSIDL_SYSTEM:
+      return sys::to_utf8(sys::system_folder());
+    default:
+      return std::string();
   }
 }
 
@@ -110,7 +122,8 @@ HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE /*t
   if (!(id == FOLDERID_Downloads)) return E_INVALIDARG;
   std::string folder = user_folder("XDG_DOWNLOAD_DIR", "Downloads");
   if (folder.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-  if ((flags & KF_FLAG_CREATE) && !make_folders(folder)) return HRESULT_FROM_WIN32(sys::error_from_errno(errno));
+  if ((flags & KF_FLAG_CREATE) && !make_folders(folder))
+    return HRESULT_FROM_WIN32(sys::error_from_errno(errno));
   std::u16string wide = sys::to_utf16(folder);
   auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(WCHAR)));
   if (!out) return E_OUTOFMEMORY;

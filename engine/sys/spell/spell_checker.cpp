@@ -36,7 +36,9 @@ struct misspelling {
 class spelling_error : public com_single<ISpellingError, IID_ISpellingError> {
  public:
   explicit spelling_error(misspelling m) : m_(std::move(m)) {}
-  HRESULT WINAPI get_StartIndex(ULONG* value) override { return value ? (*value = m_.start, S_OK) : E_POINTER; }
+  HRESULT WINAPI get_StartIndex(ULONG* value) override {
+    return value ? (*value = m_.start, S_OK) : E_POINTER;
+  }
   HRESULT WINAPI get_Length(ULONG* value) override { return value ? (*value = m_.length, S_OK) : E_POINTER; }
   HRESULT WINAPI get_CorrectiveAction(CORRECTIVE_ACTION* value) override {
     return value ? (*value = m_.action, S_OK) : E_POINTER;
@@ -166,7 +168,6 @@ class checker : public com_single<ISpellChecker, IID_ISpellChecker> {
 };
 
 }  // namespace
-
 
 ISpellChecker* make_spell_checker(const std::string& aff_path, const char16_t* language_tag) {
   std::string dic = aff_path.substr(0, aff_path.size() - 4) + ".dic";

@@ -58,8 +58,10 @@ std::string file_name_of(const char16_t* tag) {
       out += '_';
     } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
       char ch = char(c);
-      if (region) ch = char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-      else ch = char(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+      if (region)
+        ch = char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+      else
+        ch = char(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
       out += ch;
     } else {
       return std::string();

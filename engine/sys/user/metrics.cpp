@@ -10,11 +10,12 @@ struct metric_row {
 };
 
 constexpr metric_row rows[] = {
-    {SM_CXVSCROLL, 17, true},  {SM_CYHSCROLL, 17, true},
-    {SM_CYCAPTION, 23, true},   {SM_CXBORDER, 1, false},      {SM_CYBORDER, 1, false},   {SM_CXFIXEDFRAME, 3, true},
-    {SM_CYFIXEDFRAME, 3, true}, {SM_CXSIZE, 36, true},        {SM_CYSIZE, 22, true},     {SM_CXSIZEFRAME, 4, true},
-    {SM_CYSIZEFRAME, 4, true},  {SM_CXEDGE, 2, true},         {SM_CYEDGE, 2, true},      {SM_CXSMICON, 16, true},
-    {SM_CYSMICON, 16, true},    {SM_CYSMCAPTION, 22, true},   {SM_CXPADDEDBORDER, 4, true},
+    {SM_CXVSCROLL, 17, true},   {SM_CYHSCROLL, 17, true},     {SM_CYCAPTION, 23, true},
+    {SM_CXBORDER, 1, false},    {SM_CYBORDER, 1, false},      {SM_CXFIXEDFRAME, 3, true},
+    {SM_CYFIXEDFRAME, 3, true}, {SM_CXSIZE, 36, true},        {SM_CYSIZE, 22, true},
+    {SM_CXSIZEFRAME, 4, true},  {SM_CYSIZEFRAME, 4, true},    {SM_CXEDGE, 2, true},
+    {SM_CYEDGE, 2, true},       {SM_CXSMICON, 16, true},      {SM_CYSMICON, 16, true},
+    {SM_CYSMCAPTION, 22, true}, {SM_CXPADDEDBORDER, 4, true},
 };
 
 }  // namespace
@@ -37,17 +38,28 @@ namespace sys {
 int length_keyword_metric(int code, UINT dpi) {
   auto m = [dpi](int index) { return GetSystemMetricsForDpi(index, dpi); };
   switch (code) {
-    case 19: return m(SM_CYHSCROLL);
-    case 20: return m(SM_CXVSCROLL);
-    case 21: return m(SM_CYSMICON) + 2 * m(SM_CYEDGE);
-    case 22: return m(SM_CXSMICON) + 2 * m(SM_CXEDGE);
-    case 23: return 1;
-    case 24: return m(SM_CXEDGE);
-    case 25: return m(SM_CYCAPTION);
-    case 26: return m(SM_CYSIZE);
-    case 27: return m(SM_CXSIZE);
-    case 28: return m(SM_CXPADDEDBORDER) + m(SM_CXSIZEFRAME);
-    default: return 10;
+    case 19:
+      return m(SM_CYHSCROLL);
+    case 20:
+      return m(SM_CXVSCROLL);
+    case 21:
+      return m(SM_CYSMICON) + 2 * m(SM_CYEDGE);
+    case 22:
+      return m(SM_CXSMICON) + 2 * m(SM_CXEDGE);
+    case 23:
+      return 1;
+    case 24:
+      return m(SM_CXEDGE);
+    case 25:
+      return m(SM_CYCAPTION);
+    case 26:
+      return m(SM_CYSIZE);
+    case 27:
+      return m(SM_CXSIZE);
+    case 28:
+      return m(SM_CXPADDEDBORDER) + m(SM_CXSIZEFRAME);
+    default:
+      return 10;
   }
 }
 

@@ -52,11 +52,20 @@ TEST_F(fonts, family_lists_resolve_to_one_existing_family) {
   struct row {
     const char16_t* list;
     const char* resolved;
-  } rows[] = {{u"SANS-SERIF", "segoe ui"},     {u" Arial ; serif ", "Arial"},   {u"system-ui", "Segoe UI"},
-              {u"system", "Segoe UI"},         {u"cursive", "Segoe UI"},        {u"Nope, Courier New", "Courier New"},
-              {u"", "Segoe UI"},               {u"monospace", "consolas"},      {u"serif", "times new roman"},
-              {u"Unknown Family", "Segoe UI"}, {u";;,", "Segoe UI"},            {u"fantasy", "Segoe UI"}};
-  for (const row& r : rows) EXPECT_EQ(narrow(app.resolve_font_family(ustring(r.list))), r.resolved) << r.resolved;
+  } rows[] = {{u"SANS-SERIF", "segoe ui"},
+              {u" Arial ; serif ", "Arial"},
+              {u"system-ui", "Segoe UI"},
+              {u"system", "Segoe UI"},
+              {u"cursive", "Segoe UI"},
+              {u"Nope, Courier New", "Courier New"},
+              {u"", "Segoe UI"},
+              {u"monospace", "consolas"},
+              {u"serif", "times new roman"},
+              {u"Unknown Family", "Segoe UI"},
+              {u";;,", "Segoe UI"},
+              {u"fantasy", "Segoe UI"}};
+  for (const row& r : rows)
+    EXPECT_EQ(narrow(app.resolve_font_family(ustring(r.list))), r.resolved) << r.resolved;
 }
 
 TEST_F(fonts, equal_requests_share_one_pooled_font) {
@@ -213,7 +222,8 @@ TEST_F(fonts, fallback_follows_script_and_locale) {
   };
   for (const row& r : rows) {
     tool::handle<gool::font> out;
-    ASSERT_TRUE(app.fallback_font(out, ustring(r.families), arial.ptr(), ustring(r.locale), 0, r.cp)) << r.family;
+    ASSERT_TRUE(app.fallback_font(out, ustring(r.families), arial.ptr(), ustring(r.locale), 0, r.cp))
+        << r.family;
     ASSERT_TRUE(out);
     EXPECT_EQ(narrow(out->family), r.family) << r.family;
     EXPECT_EQ(out->size, 16);

@@ -66,9 +66,9 @@ TEST_F(analysis, mixed_paragraph_gets_scripts_levels_breaks_and_fonts) {
     const char* script;
     unsigned level;
     const char* font;
-  } rows[] = {{u'H', "Latn", 0, "Segoe UI"},  {u'П', "Cyrl", 0, "Segoe UI"},
+  } rows[] = {{u'H', "Latn", 0, "Segoe UI"},         {u'П', "Cyrl", 0, "Segoe UI"},
               {u'中', "Hani", 0, "Microsoft YaHei"}, {u'か', "Hira", 0, "Meiryo UI"},
-              {u'ر', "Arab", 1, "Segoe UI"},  {u'ש', "Hebr", 1, "Segoe UI"}};
+              {u'ر', "Arab", 1, "Segoe UI"},         {u'ש', "Hebr", 1, "Segoe UI"}};
   for (const row& r : rows) {
     size_t at = mixed.find(r.ch);
     ASSERT_NE(at, std::u16string::npos);
@@ -271,7 +271,10 @@ TEST_F(analysis, inline_boxes_and_empty_blocks) {
 
 TEST_F(analysis, bad_text_gets_defined_results) {
   // Unpaired surrogates, controls, a NUL inside text and a private-use character nobody has.
-  std::u16string text = u"a\xD800" u"b\x01\x07c\xDC00\t\U0010FFFD" u"d";
+  std::u16string text =
+      u"a\xD800"
+      u"b\x01\x07c\xDC00\t\U0010FFFD"
+      u"d";
   d2d::text_analysis a(app);
   a.append_run(chars(text), style(u"Arial"));
   d2d::shaped_text out;

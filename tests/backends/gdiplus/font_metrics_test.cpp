@@ -10,7 +10,8 @@ TEST(gdi_font_metrics, line_spacing_and_cell_ascent_become_whole_pixels) {
   struct row {
     float line, cell;
     int32_t ascent, descent, x_height;
-  } rows[] = {{18.4f, 14.7f, 14, 5, 9}, {19.0f, 15.0f, 15, 4, 9}, {0.0f, 0.0f, 0, 0, 0}, {12.01f, 9.99f, 9, 4, 6}};
+  } rows[] = {
+      {18.4f, 14.7f, 14, 5, 9}, {19.0f, 15.0f, 15, 4, 9}, {0.0f, 0.0f, 0, 0, 0}, {12.01f, 9.99f, 9, 4, 6}};
   for (const row& r : rows) {
     gdi::font_metrics m = gdi::cell_metrics(r.line, r.cell);
     EXPECT_EQ(m.ascent, r.ascent) << r.line;

@@ -94,7 +94,7 @@ TEST(Dispatch, SweepDeletesUnreferencedFinishedAndUnlinksReferencedOnes) {
   on_fresh_thread([] {
     dispatch* d = dispatch::current(true);
     bool a_deleted = false, b_deleted = false, c_deleted = false;
-    auto* a = new probe(d, &a_deleted);  // finished, nobody holds it
+    auto* a = new probe(d, &a_deleted);         // finished, nobody holds it
     handle<probe> b(new probe(d, &b_deleted));  // finished, still held
     handle<probe> c(new probe(d, &c_deleted));  // still working
     a->finished = true;

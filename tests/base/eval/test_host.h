@@ -59,9 +59,12 @@ class fake_host : public tool::object {
   bool to_pixels(const value& v, int32_t& px) override {
     if (!v.is_length()) return false;
     auto unit = tool::length_unit(v.units());
-    if (unit == tool::length_unit::px || unit == tool::length_unit::ppx) px = v.thousandths() / 1000;
-    else if (unit == tool::length_unit::em) px = v.thousandths() * 16 / 1000;
-    else return false;
+    if (unit == tool::length_unit::px || unit == tool::length_unit::ppx)
+      px = v.thousandths() / 1000;
+    else if (unit == tool::length_unit::em)
+      px = v.thousandths() * 16 / 1000;
+    else
+      return false;
     return true;
   }
   void each(const enumerator& f) override {
@@ -107,8 +110,8 @@ inline ::testing::AssertionResult same_value(const value& got, const value& want
   return ::testing::AssertionFailure()
          << "got type " << got.type() << " unit " << got.units() << " '"
          << tool::ustring_to_utf8(tool::value_to_text(got, u"?")()).c_str() << "', want type " << want.type()
-         << " unit " << want.units() << " '" << tool::ustring_to_utf8(tool::value_to_text(want, u"?")()).c_str()
-         << "'";
+         << " unit " << want.units() << " '"
+         << tool::ustring_to_utf8(tool::value_to_text(want, u"?")()).c_str() << "'";
 }
 
 inline std::string utf8(const char16_t* text) { return tool::ustring_to_utf8(wchars(text)).c_str(); }

@@ -69,7 +69,7 @@ TEST_F(EvalVm, ExpressionValues) {
       {u"2^0.5 > 1.41", value(true)},
       {u"2147483647 + 1", value(int(INT32_MIN))},
       {u"(-2147483647 - 1) / -1", value(int(INT32_MIN))},  // wraps
-      {u"2^40", value(0)},  // truncated into 32 bits
+      {u"2^40", value(0)},                                 // truncated into 32 bits
       {u"1 + 2.5", value(3.5)},
       {u"\"a\" + 1", value(u"a1")},
       {u"7 | 8", value(15)},
@@ -110,7 +110,7 @@ TEST_F(EvalVm, ExpressionValues) {
       {u"!0", value(true)},
       {u"!\"\"", value(true)},
       {u"(\"\" ? 1 # 2)", value(1)},  // an empty string is true to jumps
-      {u"(0 ? 2)", value(0)},       // the false condition stays
+      {u"(0 ? 2)", value(0)},         // the false condition stays
       {u"0 || 5", value(5)},
       {u"0 && 5", value(0)},
       {u"0, 5", value(5)},

@@ -66,7 +66,7 @@ TEST(WideScanf, Conversions) {
       {u"%d", u"", 0, {}, 0},
       {u"%s", u"   ", 0, {}, 0},
       {u"%f", u".", 0, {}, 0},
-      {u"%d %q", u"1 2", 1, {"int:1"}, u'2'},  // unknown conversion
+      {u"%d %q", u"1 2", 1, {"int:1"}, u'2'},     // unknown conversion
       {u"%d %[abc", u"1 a", 1, {"int:1"}, u'a'},  // unterminated set
       {u"%d %", u"1 2", 1, {"int:1"}, u'2'},
       {u"%d %5", u"1 2", 1, {"int:1"}, u'2'},
@@ -98,12 +98,8 @@ TEST(ParseSignedInt, ReadsAndAdvances) {
     int32_t value;
     const char* rest;
   } cases[] = {
-      {"12,3", true, 12, ",3"},
-      {"-7 x", true, -7, " x"},
-      {"+ 5", true, 5, ""},
-      {"-", false, 0, "-"},
-      {"x1", false, 0, "x1"},
-      {"", false, 0, ""},
+      {"12,3", true, 12, ",3"}, {"-7 x", true, -7, " x"}, {"+ 5", true, 5, ""},
+      {"-", false, 0, "-"},     {"x1", false, 0, "x1"},   {"", false, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

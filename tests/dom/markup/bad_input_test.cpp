@@ -35,15 +35,21 @@ void mutate(std::vector<uint8_t>& b, std::mt19937& rng) {
       case 0:
         if (at < b.size()) b[at] = uint8_t(rng());
         break;
-      case 1: b.insert(b.begin() + long(at), uint8_t(interesting[pick(sizeof interesting - 1)])); break;
-      case 2: b.erase(b.begin() + long(at), b.begin() + long(std::min(b.size(), at + pick(16)))); break;
+      case 1:
+        b.insert(b.begin() + long(at), uint8_t(interesting[pick(sizeof interesting - 1)]));
+        break;
+      case 2:
+        b.erase(b.begin() + long(at), b.begin() + long(std::min(b.size(), at + pick(16))));
+        break;
       case 3: {
         size_t from = pick(b.size()), n = std::min(b.size() - from, pick(64));
         std::vector<uint8_t> copy(b.begin() + long(from), b.begin() + long(from + n));
         b.insert(b.begin() + long(at), copy.begin(), copy.end());
         break;
       }
-      case 4: b.resize(at); break;
+      case 4:
+        b.resize(at);
+        break;
       default:
         if (at < b.size()) b[at] = uint8_t(interesting[pick(sizeof interesting - 1)]);
     }

@@ -62,7 +62,8 @@ struct parsed {
   explicit parsed(const std::string& markup, bool bom = true) {
     doc->flags |= html::element_flags::SYNTHETIC;
     std::string bytes = (bom ? "\xEF\xBB\xBF" : "") + markup;
-    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), tool::string(doc_url));
+    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                     tool::string(doc_url));
     warnings w;
     result = html::parse_html(&view, in, doc, &host);
     warned = w.text;
@@ -240,16 +241,23 @@ TEST(HtmlParse, Includes) {
       {{{"file:///d/b.htm", "<p>B</p>"}},
        "<include src=b.htm>a<include src=c.htm/><include>b</include>c</include>after",
        "p(\"B\") \"after\""},
-      {{}, "<include src=missing.htm>fallback</include><p>after", "include[src=\"missing.htm\"](\"fallback\" p(\"after\"))"},
-      {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media=print>fb</include>", "include[src=\"b.htm\" media=\"print\"](\"fb\")"},
+      {{},
+       "<include src=missing.htm>fallback</include><p>after",
+       "include[src=\"missing.htm\"](\"fallback\" p(\"after\"))"},
+      {{{"file:///d/b.htm", "<p>B</p>"}},
+       "<include src=b.htm media=print>fb</include>",
+       "include[src=\"b.htm\" media=\"print\"](\"fb\")"},
       {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media=screen/>", "p(\"B\")"},
       // media texts are style expressions the view evaluates with its media variables
       {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media='width > 100'/>", "p(\"B\")"},
-      {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media='width > 300'>fb</include>",
+      {{{"file:///d/b.htm", "<p>B</p>"}},
+       "<include src=b.htm media='width > 300'>fb</include>",
        "include[src=\"b.htm\" media=\"width > 300\"](\"fb\")"},
       {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media='print, screen'/>", "p(\"B\")"},
       {{{"file:///d/b.htm", "<p>B</p>"}}, "<include src=b.htm media='(('/>", "p(\"B\")"},  // does not compile: holds
-      {{{"file:///d/test.htm", "<p>self</p>"}}, "<include src=test.htm/>x", "p[style=\"color:red\"](\"ERROR: cyclic INCLUDE of url file:///d/test.htm\") \"x\""},
+      {{{"file:///d/test.htm", "<p>self</p>"}},
+       "<include src=test.htm/>x",
+       "p[style=\"color:red\"](\"ERROR: cyclic INCLUDE of url file:///d/test.htm\") \"x\""},
       {{{"file:///d/b.htm", "b<include src=b.htm/>"}},
        "<include src=b.htm/>",
        "\"b\" \"b\" p[style=\"color:red\"](\"ERROR: cyclic INCLUDE of url file:///d/b.htm\")"},
@@ -262,7 +270,8 @@ TEST(HtmlParse, Includes) {
     fake_host host;
     tool::handle<element> doc(new dom_test::fake_document(&view));
     std::string bytes = r.markup;
-    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), tool::string(doc_url));
+    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                     tool::string(doc_url));
     html::parse_html(&view, in, doc, &host);
     std::string tree;
     for (int i = 0; i < doc->children.length(); ++i) {
@@ -277,7 +286,8 @@ TEST(HtmlParse, SelectionMarkers) {
   dom_test::fake_view view;
   tool::handle<element> doc(new dom_test::fake_document(&view));
   std::string bytes = "\xEF\xBB\xBFx<b>\xC2\x86y\xC2\x87</b>z";
-  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), tool::string(doc_url));
+  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                   tool::string(doc_url));
   html::bookmark start, end;
   html::parse_html(&view, in, doc, nullptr, &start, &end);
   node* y = html::as_element(doc->children[1])->children[0];
@@ -294,8 +304,10 @@ TEST(HtmlParse, StyleAndScriptBookkeeping) {
   fake_host host;
   host.style_units = 64;
   tool::handle<element> doc(new dom_test::fake_document(&view));
-  std::string bytes = "<style>a{}</style>\n<link rel=stylesheet href=x.css><link rel=icon>\n<script>s()</script>";
-  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), tool::string(doc_url));
+  std::string bytes =
+      "<style>a{}</style>\n<link rel=stylesheet href=x.css><link rel=icon>\n<script>s()</script>";
+  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                   tool::string(doc_url));
   html::parse_html(&view, in, doc, &host);
   ASSERT_EQ(host.sheets.size(), 2u);
   EXPECT_TRUE(html::sequential_id(*host.sheets[0])() == u"A");
@@ -316,7 +328,9 @@ TEST(HtmlParse, StyleAndScriptBookkeeping) {
 TEST(HtmlParse, AZeroByteDoesNotEndTheDocument) {
   const char markup[] = "<p>a\0b</p><p>c";
   parsed p(std::string(markup, sizeof markup - 1));
-  EXPECT_EQ(p.tree(), "p(\"a\xEF\xBF\xBD" "b\") p(\"c\")");
+  EXPECT_EQ(p.tree(),
+            "p(\"a\xEF\xBF\xBD"
+            "b\") p(\"c\")");
 }
 
 TEST(HtmlParse, Entities) {
@@ -338,7 +352,8 @@ TEST(HtmlParse, IsSvg) {
   };
   for (const row& r : rows) {
     std::string bytes = r.markup;
-    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), tool::string(doc_url));
+    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                     tool::string(doc_url));
     EXPECT_EQ(html::markup::is_svg(in), r.svg) << r.markup;
     EXPECT_EQ(in.line(), 1);
     EXPECT_EQ(in.get_char(), bytes.empty() ? 0 : u'<');  // back at the first byte
@@ -365,11 +380,11 @@ TEST(HtmlParse, InsertModes) {
     const char* parent;
   } handles[] = {
       {"p[id=\"e\"](i(\"n\") b(\"1\") i(\"2\"))", "div"},  // unchanged
-      {"i(\"n\")", "p"},                                  // first element child
-      {"i(\"2\")", "p"},                                  // last element child
-      {"i(\"2\")", "div"},                                // previous sibling of the replaced one
-      {"i(\"2\")", "div"},                                // previous sibling
-      {"b(\"1\")", "div"},                                // next sibling
+      {"i(\"n\")", "p"},                                   // first element child
+      {"i(\"2\")", "p"},                                   // last element child
+      {"i(\"2\")", "div"},                                 // previous sibling of the replaced one
+      {"i(\"2\")", "div"},                                 // previous sibling
+      {"b(\"1\")", "div"},                                 // next sibling
   };
   for (const row& r : rows) {
     dom_test::fake_view view;
@@ -380,7 +395,8 @@ TEST(HtmlParse, InsertModes) {
     dom_test::add_text(dom_test::add(e, dom_test::make(html::TAG_I)), u"n");
     dom_test::add(div, dom_test::make(html::TAG_P, u"c"));
     std::string bytes = r.mode == html::INSERT_CONTENT ? "<i>n</i><b>1</b><i>2</i>" : "<b>1</b><i>2</i>";
-    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), tool::string(doc_url));
+    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                     tool::string(doc_url));
     tool::handle<element> h(e);
     EXPECT_TRUE(html::insert_html(&view, in, doc, nullptr, h, r.mode, r.index));
     EXPECT_EQ(html::dump_tree(div), r.tree) << r.mode;
@@ -451,7 +467,8 @@ TEST(HtmlParse, AnyBytesGiveATree) {
     seed = seed * 1103515245 + 12345;
     dom_test::fake_view view;
     tool::handle<element> doc(new dom_test::fake_document(&view));
-    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), tool::string(doc_url));
+    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                     tool::string(doc_url));
     warnings quiet;
     html::parse_html(&view, in, doc, nullptr);
     EXPECT_EQ(view.count("parsed"), 1);
@@ -459,9 +476,11 @@ TEST(HtmlParse, AnyBytesGiveATree) {
 }
 
 TEST(HtmlParse, AnyParsedTreeWritesAndCopies) {
-  const char* pieces[] = {"<table>", "<tr>", "<td>", "</table>", "<p>", "</p>", "<b>", "</b>", "<i>",
-                          "</i>", "<div>", "</div>", "<ul>", "<li>", "x", "yz ", "\n", "<br>", "<!--c-->",
-                          "&amp;", "<img src=1>", "<pre>", "</pre>", "<script>a<b</script>", "<span>"};
+  const char* pieces[] = {"<table>",  "<tr>",  "<td>",        "</table>", "<p>",    "</p>",
+                          "<b>",      "</b>",  "<i>",         "</i>",     "<div>",  "</div>",
+                          "<ul>",     "<li>",  "x",           "yz ",      "\n",     "<br>",
+                          "<!--c-->", "&amp;", "<img src=1>", "<pre>",    "</pre>", "<script>a<b</script>",
+                          "<span>"};
   uint32_t seed = 99;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245 + 12345;

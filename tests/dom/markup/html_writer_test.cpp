@@ -55,7 +55,10 @@ TEST(HtmlWriter, EscapingFollowsTheFlag) {
   struct row {
     bool escape;
     const char* expected;
-  } rows[] = {{true, "a&lt;b&amp;c&quot;d&nbsp;e&gt;"}, {false, "a<b&c\"d\xC2\xA0" "e>"}};
+  } rows[] = {{true, "a&lt;b&amp;c&quot;d&nbsp;e&gt;"},
+              {false,
+               "a<b&c\"d\xC2\xA0"
+               "e>"}};
   for (const row& r : rows) {
     html::ostream_8 narrow;
     html::ostream_w wide;
@@ -148,7 +151,8 @@ TEST(HtmlWriter, CellFragments) {
   tool::handle<element> table = make(html::TAG_TABLE);
   element* r1 = add(table, make(html::TAG_TR));
   element* r2 = add(table, make(html::TAG_TR));
-  tool::handle<element> cells[] = {add(r1, make(html::TAG_TD)), add(r1, make(html::TAG_TD)), add(r2, make(html::TAG_TD))};
+  tool::handle<element> cells[] = {add(r1, make(html::TAG_TD)), add(r1, make(html::TAG_TD)),
+                                   add(r2, make(html::TAG_TD))};
   add_text(cells[0], u"1");
   add_text(cells[1], u"2");
   add_text(cells[2], u"3");
@@ -158,7 +162,8 @@ TEST(HtmlWriter, CellFragments) {
   html::ostream_8 rows;
   html::clipboard::emit_cells_fragment(rows, tool::slice<tool::handle<element>>(cells, 3));
   EXPECT_EQ(out8(rows),
-            "<table><!--StartFragment--><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr><!--EndFragment--></table>");
+            "<table><!--StartFragment--><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr><!--EndFragment--></"
+            "table>");
   html::ostream_8 none;
   html::clipboard::emit_cells_fragment(none, {});
   EXPECT_EQ(out8(none), "<table><!--StartFragment--><!--EndFragment--></table>");

@@ -31,8 +31,14 @@ struct decode_case {
 
 TEST(InputStream, ChoosesTheDecodingFromTheFirstBytes) {
   const decode_case cases[] = {
-      {"UTF-8 mark", bytes("\xEF\xBB\xBF" "a\xC3\xA9"), u"a\u00E9", 65001},
-      {"UTF-16 little-endian mark", bytes("\xFF\xFE" "a\0\xE9\0"), u"a\u00E9", 65002},
+      {"UTF-8 mark",
+       bytes("\xEF\xBB\xBF"
+             "a\xC3\xA9"),
+       u"a\u00E9", 65001},
+      {"UTF-16 little-endian mark",
+       bytes("\xFF\xFE"
+             "a\0\xE9\0"),
+       u"a\u00E9", 65002},
       {"UTF-16 big-endian mark", bytes("\xFE\xFF\0a\0\xE9"), u"a\u00E9", 1201},
       {"zero byte first reads as big-endian", bytes("\0a\0b"), u"ab", 1201},
       {"no mark: the ANSI code page", bytes("a\xC3\xA9"), u"a\u00E9", 0},
@@ -51,24 +57,70 @@ TEST(InputStream, ChoosesTheDecodingFromTheFirstBytes) {
 
 TEST(InputStream, DecodesBrokenAndTruncatedSequencesWithoutLosingWhatFollows) {
   const decode_case cases[] = {
-      {"UTF-8 cut at the end", bytes("\xEF\xBB\xBF" "a\xE2\x82"), u"a?", 65001},
-      {"UTF-8 stray continuation", bytes("\xEF\xBB\xBF" "\x80z"), u"?z", 65001},
-      {"UTF-8 cut before ASCII", bytes("\xEF\xBB\xBF" "\xE2\x82z"), u"?z", 65001},
-      {"UTF-8 four bytes", bytes("\xEF\xBB\xBF" "\xF0\x9F\x98\x80"), u"\U0001F600", 65001},
-      {"UTF-16 odd last byte", bytes("\xFF\xFE" "a\0b"), u"a", 65002},
-      {"UTF-16 pair", bytes("\xFF\xFE" "\x3D\xD8\x00\xDE"), u"\U0001F600", 65002},
-      {"UTF-16 high half at the end", bytes("\xFF\xFE" "a\0\x3D\xD8"), u"a", 65002},
-      {"UTF-16 high half before a letter", bytes("\xFF\xFE" "\x3D\xD8" "a\0"), u"\xD83D" "a", 65002},
-      {"UTF-16 big-endian pair", bytes("\xFE\xFF" "\xD8\x3D\xDE\x00"), u"\U0001F600", 1201},
+      {"UTF-8 cut at the end",
+       bytes("\xEF\xBB\xBF"
+             "a\xE2\x82"),
+       u"a?", 65001},
+      {"UTF-8 stray continuation",
+       bytes("\xEF\xBB\xBF"
+             "\x80z"),
+       u"?z", 65001},
+      {"UTF-8 cut before ASCII",
+       bytes("\xEF\xBB\xBF"
+             "\xE2\x82z"),
+       u"?z", 65001},
+      {"UTF-8 four bytes",
+       bytes("\xEF\xBB\xBF"
+             "\xF0\x9F\x98\x80"),
+       u"\U0001F600", 65001},
+      {"UTF-16 odd last byte",
+       bytes("\xFF\xFE"
+             "a\0b"),
+       u"a", 65002},
+      {"UTF-16 pair",
+       bytes("\xFF\xFE"
+             "\x3D\xD8\x00\xDE"),
+       u"\U0001F600", 65002},
+      {"UTF-16 high half at the end",
+       bytes("\xFF\xFE"
+             "a\0\x3D\xD8"),
+       u"a", 65002},
+      {"UTF-16 high half before a letter",
+       bytes("\xFF\xFE"
+             "\x3D\xD8"
+             "a\0"),
+       u"\xD83D"
+       "a",
+       65002},
+      {"UTF-16 big-endian pair",
+       bytes("\xFE\xFF"
+             "\xD8\x3D\xDE\x00"),
+       u"\U0001F600", 1201},
       // The ANSI code page decodes through the conversion calls: bytes that do not convert read
       // as their own values, one at a time, and never take the characters after them along.
       {"ANSI cut at the end", bytes("a\xE2\x82"), u"a\u00E2\u0082", 0},
-      {"ANSI cut before ASCII", bytes("\xE2\x82" "ab"), u"\u00E2\u0082" "ab", 0},
+      {"ANSI cut before ASCII",
+       bytes("\xE2\x82"
+             "ab"),
+       u"\u00E2\u0082"
+       "ab",
+       0},
       {"ANSI four bytes", bytes("\xF0\x9F\x98\x80!"), u"\U0001F600!", 0},
-      {"ANSI replacement character as such", bytes("\xEF\xBF\xBD" "a"), u"\uFFFD" "a", 0},
+      {"ANSI replacement character as such",
+       bytes("\xEF\xBF\xBD"
+             "a"),
+       u"\uFFFD"
+       "a",
+       0},
       // a zero byte would end the input for the scanner: it reads as the replacement character
-      {"a zero byte reads as U+FFFD", bytes("\xEF\xBB\xBF" "a\0b"), u"a\uFFFDb", 65001},
-      {"a zero UTF-16 unit too", bytes("\xFF\xFE" "a\0\0\0b\0"), u"a\uFFFDb", 65002},
+      {"a zero byte reads as U+FFFD",
+       bytes("\xEF\xBB\xBF"
+             "a\0b"),
+       u"a\uFFFDb", 65001},
+      {"a zero UTF-16 unit too",
+       bytes("\xFF\xFE"
+             "a\0\0\0b\0"),
+       u"a\uFFFDb", 65002},
       {"and in the ANSI code page", bytes("a\0b"), u"a\uFFFDb", 0},
   };
   for (const decode_case& c : cases) {
@@ -89,7 +141,12 @@ TEST(InputStream, CharsetNamesChooseTheCodePage) {
   const charset_case cases[] = {
       {"windows-1251", bytes("\xCF\xF0\xE8 1"), u"\u041F\u0440\u0438 1", 1251},
       {"KOI8-R", bytes("\xF0\xD2\xC9"), u"\u041F\u0440\u0438", 20866},
-      {"shift_jis", bytes("\x93\xFA\x96\x7B" "a"), u"\u65E5\u672C" "a", 932},
+      {"shift_jis",
+       bytes("\x93\xFA\x96\x7B"
+             "a"),
+       u"\u65E5\u672C"
+       "a",
+       932},
       {"shift_jis", bytes("a\x93"), u"a\u0093", 932},  // a lead byte at the very end
       {"utf-8", bytes("\xC3\xA9"), u"\u00E9", 65001},
       {"utf-16le", bytes("a\0"), u"a", 1200},
@@ -121,12 +178,16 @@ TEST(InputStream, TheFirstCodePageChoiceWins) {
 }
 
 TEST(InputStream, FailedConversionsFallBackToByteValues) {
-  auto data = bytes("\x93\xFA" "a");
+  auto data = bytes(
+      "\x93\xFA"
+      "a");
   {
     html::istream in(view(data), "doc.htm");
     in.set_code_page("shift_jis");
     sys::fail_next("MultiByteToWideChar", ERROR_INVALID_PARAMETER, 2);
-    EXPECT_EQ(read_all(in), u"\u0093\u00FA" "a");
+    EXPECT_EQ(read_all(in),
+              u"\u0093\u00FA"
+              "a");
   }
   // Without the code page's facts the multi-byte decoder serves a single-byte page as well.
   auto cyrillic = bytes("\xCF\xF0\xE8");
@@ -197,7 +258,9 @@ TEST(InputStream, IncludedBytesAreReadInPlaceThenTheIncluderResumes) {
 }
 
 TEST(InputStream, IncludesKeepTheirOwnMarksAndInheritTheCodePageOtherwise) {
-  auto main = bytes("\xEF\xBB\xBF" "\xC3\xA9|\xC3\xA9");
+  auto main = bytes(
+      "\xEF\xBB\xBF"
+      "\xC3\xA9|\xC3\xA9");
   html::istream in(view(main), "doc.htm");
   EXPECT_EQ(in.get_char(), u'\u00E9');
   in.push_include("doc.htm", "wide.htm", view(bytes("\xFF\xFE\xE9\0")));
@@ -229,10 +292,14 @@ TEST(InputStream, CyclicIncludesShowAnErrorInstead) {
 }
 
 TEST(InputStream, RewindGoesBackToTheFirstByte) {
-  auto main = bytes("\xFF\xFE" "a\0\n\0b\0");
+  auto main = bytes(
+      "\xFF\xFE"
+      "a\0\n\0b\0");
   html::istream in(view(main), "doc.htm");
   EXPECT_EQ(in.get_char(), u'a');
-  in.push_include("doc.htm", "part.htm", view(bytes("\xEF\xBB\xBF" "x\xF0\x9F\x98\x80")));
+  in.push_include("doc.htm", "part.htm",
+                  view(bytes("\xEF\xBB\xBF"
+                             "x\xF0\x9F\x98\x80")));
   EXPECT_EQ(in.get_char(), u'x');
   EXPECT_EQ(in.get_char(), 0xD83D);  // its low half is pending when the stream rewinds
   in.rewind();

@@ -50,23 +50,47 @@ std::string trace(scanner& s) {
     int kind = s.next_token();
     std::string word;
     switch (kind) {
-      case scanner::tk_end: return out;
-      case scanner::tk_error: word = "error"; break;
+      case scanner::tk_end:
+        return out;
+      case scanner::tk_error:
+        word = "error";
+        break;
       case scanner::tk_tag_start:
         last_tag = name(s.tag_name());
         word = "<" + last_tag;
         break;
-      case scanner::tk_tag_end: word = "</" + name(s.tag_name()) + ">"; break;
-      case scanner::tk_head_end: word = ">"; break;
-      case scanner::tk_empty_end: word = "/>"; break;
-      case scanner::tk_attribute: word = name(s.attribute_name()) + "=\"" + utf8(s.token_text()) + "\""; break;
-      case scanner::tk_text: word = "\"" + utf8(s.token_text()) + "\""; break;
-      case scanner::tk_comment: word = "<!--" + utf8(s.token_text()) + "-->"; break;
-      case scanner::tk_cdata: word = "cdata(" + utf8(s.token_text()) + ")"; break;
-      case scanner::tk_pi: word = "<?" + utf8(s.token_text()) + "?>"; break;
-      case scanner::tk_doctype: word = "doctype(" + utf8(s.token_text()) + ")"; break;
-      case scanner::tk_entity: word = "entity"; break;
-      default: word = "kind" + std::to_string(kind);
+      case scanner::tk_tag_end:
+        word = "</" + name(s.tag_name()) + ">";
+        break;
+      case scanner::tk_head_end:
+        word = ">";
+        break;
+      case scanner::tk_empty_end:
+        word = "/>";
+        break;
+      case scanner::tk_attribute:
+        word = name(s.attribute_name()) + "=\"" + utf8(s.token_text()) + "\"";
+        break;
+      case scanner::tk_text:
+        word = "\"" + utf8(s.token_text()) + "\"";
+        break;
+      case scanner::tk_comment:
+        word = "<!--" + utf8(s.token_text()) + "-->";
+        break;
+      case scanner::tk_cdata:
+        word = "cdata(" + utf8(s.token_text()) + ")";
+        break;
+      case scanner::tk_pi:
+        word = "<?" + utf8(s.token_text()) + "?>";
+        break;
+      case scanner::tk_doctype:
+        word = "doctype(" + utf8(s.token_text()) + ")";
+        break;
+      case scanner::tk_entity:
+        word = "entity";
+        break;
+      default:
+        word = "kind" + std::to_string(kind);
     }
     out += (out.empty() ? "" : " ") + word;
     if (kind == scanner::tk_head_end && (last_tag == "script" || last_tag == "style")) {

@@ -8,7 +8,9 @@ using html::length_triple;
 using html::style;
 
 length_triple px(double n) { return length_triple::make(n, tool::px); }
-length_triple keyword_auto() { return length_triple::make(int(tool::length_keyword::automatic), tool::keyword); }
+length_triple keyword_auto() {
+  return length_triple::make(int(tool::length_keyword::automatic), tool::keyword);
+}
 
 struct change_row {
   const char* what;
@@ -30,7 +32,12 @@ const change_row change_rows[] = {
     {"colour alone", [](style&, style& b) { b.color = 0xFF0000; }, 1},
     {"padding-left", [](style&, style& b) { b.padding[0] = px(4); }, 3},
     {"hit-margin alone", [](style&, style& b) { b.hit_margin[0] = px(4); }, 1},
-    {"font-size", [](style& a, style& b) { a.font_size = px(10); b.font_size = px(12); }, 4},
+    {"font-size",
+     [](style& a, style& b) {
+       a.font_size = px(10);
+       b.font_size = px(12);
+     },
+     4},
     {"visible to hidden",
      [](style& a, style& b) {
        a.rect_style::visibility = html::VISIBILITY_VISIBLE;
@@ -58,9 +65,24 @@ const change_row change_rows[] = {
      3},
     {"width undefined to 0", [](style&, style& b) { b.width = px(0); }, 3},
     {"width 0 to undefined", [](style& a, style&) { a.width = px(0); }, 3},
-    {"width 0 to 0", [](style& a, style& b) { a.width = px(0); b.width = px(0); }, 0},
-    {"text-indent 0 to 5", [](style& a, style& b) { a.text_indent = px(0); b.text_indent = px(5); }, 3},
-    {"line-height", [](style& a, style& b) { a.line_height = px(10); b.line_height = px(11); }, 3},
+    {"width 0 to 0",
+     [](style& a, style& b) {
+       a.width = px(0);
+       b.width = px(0);
+     },
+     0},
+    {"text-indent 0 to 5",
+     [](style& a, style& b) {
+       a.text_indent = px(0);
+       b.text_indent = px(5);
+     },
+     3},
+    {"line-height",
+     [](style& a, style& b) {
+       a.line_height = px(10);
+       b.line_height = px(11);
+     },
+     3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, StyleChange, ::testing::ValuesIn(change_rows));

@@ -69,7 +69,9 @@ TEST(CopyStyleParts, FlowParametersGoWithTheFlowKind) {
 class marked_item : public html::image_transformation {
  public:
   explicit marked_item(int i) : id(i) {}
-  bool equal(const image_transformation& o) const override { return id == static_cast<const marked_item&>(o).id; }
+  bool equal(const image_transformation& o) const override {
+    return id == static_cast<const marked_item&>(o).id;
+  }
   tool::handle<image_transformation> copy() const override { return new marked_item(id); }
   int id;
 };
@@ -82,12 +84,14 @@ TEST(ImageLayerOverlay, AppendingTransformationKeepsTheOldItemsFirst) {
   source.transformation_append = 1;
   html::image_layer_overlay(target, source);
   std::vector<int> ids;
-  for (html::image_transformation* i = target.transformation; i; i = i->next) ids.push_back(static_cast<marked_item*>(i)->id);
+  for (html::image_transformation* i = target.transformation; i; i = i->next)
+    ids.push_back(static_cast<marked_item*>(i)->id);
   EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
   html::image_layer plain;
   plain.transformation = new marked_item(9);
   html::image_layer_overlay(target, plain);
-  EXPECT_EQ(static_cast<marked_item*>(target.transformation.ptr())->id, 1) << "the append flag stays on the target";
+  EXPECT_EQ(static_cast<marked_item*>(target.transformation.ptr())->id, 1)
+      << "the append flag stays on the target";
 }
 
 TEST(SymbolValueList, SetMergeAndHash) {

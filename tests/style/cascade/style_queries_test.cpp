@@ -16,7 +16,9 @@ TEST(CornerRadii, ScaledToFit) {
 
 class px_only : public html::pixel_resolver {
  public:
-  float pixels(const html::length_triple& l, bool, float) const override { return float(l.number()) / 1000.0f; }
+  float pixels(const html::length_triple& l, bool, float) const override {
+    return float(l.number()) / 1000.0f;
+  }
 };
 
 TEST(CornerRadii, AbsentRadiiLeaveTheCorners) {

@@ -97,7 +97,8 @@ TEST_P(StyleEquality, FoldsMarkersOnly) {
   GetParam().change(a, b);
   EXPECT_EQ(a.equal(b), GetParam().equal) << GetParam().what;
   EXPECT_EQ(b.equal(a), GetParam().equal) << GetParam().what;
-  if (GetParam().equal && a.char_style::hash() == b.char_style::hash() && a.rect_style::hash() == b.rect_style::hash())
+  if (GetParam().equal && a.char_style::hash() == b.char_style::hash() &&
+      a.rect_style::hash() == b.rect_style::hash())
     EXPECT_EQ(a.hash(), b.hash());
 }
 
@@ -106,8 +107,18 @@ const equality_row equality_rows[] = {
     {"keyword 0 against undefined", [](style&, style& b) { b.white_space = 0; }, true},
     {"an explicit 0 width is not an undefined width", [](style&, style& b) { b.width = px(0); }, false},
     {"0px font size is not undefined", [](style&, style& b) { b.font_size = px(0); }, false},
-    {"0px against 0em", [](style& a, style& b) { a.width = px(0); b.width = length_triple::make(0, tool::em); }, false},
-    {"equal lengths", [](style& a, style& b) { a.width = px(3); b.width = px(3); }, true},
+    {"0px against 0em",
+     [](style& a, style& b) {
+       a.width = px(0);
+       b.width = length_triple::make(0, tool::em);
+     },
+     false},
+    {"equal lengths",
+     [](style& a, style& b) {
+       a.width = px(3);
+       b.width = px(3);
+     },
+     true},
     {"a bound makes a difference",
      [](style& a, style& b) {
        a.width = px(3);
@@ -124,7 +135,12 @@ const equality_row equality_rows[] = {
     {"flags", [](style&, style& b) { b.flags = html::STYLE_HAS_BEFORE; }, false},
     {"variables", [](style&, style& b) { b.variables.set(5, tool::value(1)); }, false},
     {"custom properties", [](style&, style& b) { b.custom_properties.set(5, tool::value(1)); }, false},
-    {"font family text", [](style& a, style& b) { a.font_family = tool::ustring(u"Arial"); b.font_family = tool::ustring(u"Arial"); }, true},
+    {"font family text",
+     [](style& a, style& b) {
+       a.font_family = tool::ustring(u"Arial");
+       b.font_family = tool::ustring(u"Arial");
+     },
+     true},
     {"transitions take no part", [](style&, style& b) { b.transitions = new html::transition_def(); }, true},
     {"shadow chains by content",
      [](style& a, style& b) {
@@ -133,7 +149,12 @@ const equality_row equality_rows[] = {
        b.box_shadow->color = 5;
      },
      false},
-    {"equal shadows", [](style& a, style& b) { a.text_shadow = new html::shadow_def(); b.text_shadow = new html::shadow_def(); }, true},
+    {"equal shadows",
+     [](style& a, style& b) {
+       a.text_shadow = new html::shadow_def();
+       b.text_shadow = new html::shadow_def();
+     },
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, StyleEquality, ::testing::ValuesIn(equality_rows));

@@ -126,8 +126,7 @@ TEST(SelectorMatch, Rules) {
 }
 
 TEST(SelectorMatch, States) {
-  tool::handle<element> doc = style_test::make_document(
-      "<div id=d><button id=b></button><p id=p></p></div>");
+  tool::handle<element> doc = style_test::make_document("<div id=d><button id=b></button><p id=p></p></div>");
   element* d = by_id(doc, "d");
   element* b = by_id(doc, "b");
   element* p = by_id(doc, "p");

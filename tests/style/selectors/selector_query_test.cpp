@@ -75,7 +75,7 @@ TEST_F(SelectorQuery, AllInDocumentOrder) {
       {inner, "<.dark .item", ""},  // one level up is only li#a
       {inner, "<<<.dark .item", "li#c"},
       {doc, "<<.item", "li#c li#d p#p"},  // the scope stops at the top of the tree
-      {doc, ".item", "li#c li#d p#p"},   // a frame's document is not entered
+      {doc, ".item", "li#c li#d p#p"},    // a frame's document is not entered
       {outer, "p::before", ""},
       {outer, "", ""},
   };
@@ -183,12 +183,9 @@ TEST_F(SelectorQuery, Relative) {
     const char* expected;
   };
   const row rows[] = {
-      {outer, "li", "", "li#a"},
-      {c, ".item", "#outer", "li#c"},
-      {c, "", "#outer", "ul#outer"},
-      {c, "", "li", "null"},  // the element itself is no relative
-      {c, "", "", "null"},
-      {c, "li", "p", "null"},
+      {outer, "li", "", "li#a"},     {c, ".item", "#outer", "li#c"},
+      {c, "", "#outer", "ul#outer"}, {c, "", "li", "null"},  // the element itself is no relative
+      {c, "", "", "null"},           {c, "li", "p", "null"},
   };
   for (const row& r : rows)
     EXPECT_EQ(name(html::select_first_relative(nullptr, r.e, wide(r.child)(), wide(r.parent)())), r.expected)

@@ -242,10 +242,18 @@ TEST(SelectorParse, NthArguments) {
     const char* positions;  // those of 1..10 that match
   };
   const row rows[] = {
-      {"2n+1", "1 3 5 7 9"},  {"odd", "1 3 5 7 9"},  {"n+2", "2 3 4 5 6 7 8 9 10"},
-      {"-n+3", "1 2 3"},      {"3n-1", "2 5 8"},     {"2n+0", "2 4 6 8 10"},
-      {"even", "2 4 6 8 10"}, {"0", ""},             {"4", "4"},
-      {" 3n - 1 ", "2 5 8"},  {"-2n+5", "1 3 5"},    {"n", "1 2 3 4 5 6 7 8 9 10"},
+      {"2n+1", "1 3 5 7 9"},
+      {"odd", "1 3 5 7 9"},
+      {"n+2", "2 3 4 5 6 7 8 9 10"},
+      {"-n+3", "1 2 3"},
+      {"3n-1", "2 5 8"},
+      {"2n+0", "2 4 6 8 10"},
+      {"even", "2 4 6 8 10"},
+      {"0", ""},
+      {"4", "4"},
+      {" 3n - 1 ", "2 5 8"},
+      {"-2n+5", "1 3 5"},
+      {"n", "1 2 3 4 5 6 7 8 9 10"},
   };
   for (const row& r : rows) {
     tool::handle<style_def> s = one(std::string(":nth-child(") + r.text + ")");
@@ -266,10 +274,8 @@ TEST(SelectorParse, PseudoElements) {
     int32_t code;
   };
   const row rows[] = {
-      {"p::before", html::PSEUDO_BEFORE},
-      {"p::after", html::PSEUDO_AFTER},
-      {"li::marker", html::PSEUDO_MARKER},
-      {"div::shade", html::PSEUDO_SHADE},
+      {"p::before", html::PSEUDO_BEFORE},  {"p::after", html::PSEUDO_AFTER},
+      {"li::marker", html::PSEUDO_MARKER}, {"div::shade", html::PSEUDO_SHADE},
       {"p", html::NO_PSEUDO_ELEMENT},
   };
   for (const row& r : rows) {
@@ -286,7 +292,8 @@ TEST(SelectorParse, PseudoElements) {
 }
 
 TEST(SelectorParse, OtherTestsAndSource) {
-  tool::handle<style_def> s = one("p:lang(en-US):theme(dark):has-bound-attributes:has(b):has-child-of-type(i)");
+  tool::handle<style_def> s =
+      one("p:lang(en-US):theme(dark):has-bound-attributes:has(b):has-child-of-type(i)");
   ASSERT_TRUE(s);
   EXPECT_EQ(tool::ustring_to_utf8(s->lang()), tool::string("en-US"));
   EXPECT_EQ(tool::ustring_to_utf8(s->theme()), tool::string("dark"));
@@ -314,13 +321,11 @@ TEST(SelectorParse, OtherTestsAndSource) {
 TEST(SelectorParse, BadInput) {
   style_test::debug_capture capture;
   const char* bad[] = {
-      "[x=\"open",       // unterminated string
-      "a /* open",       // unterminated comment
-      "a[x=url(b]",      // url( is no selector construct
-      "a\\",             // escape at the end
-      "\\",
-      "a:nth-child(\\",
-      "[x=\"\\\"]",
+      "[x=\"open",   // unterminated string
+      "a /* open",   // unterminated comment
+      "a[x=url(b]",  // url( is no selector construct
+      "a\\",         // escape at the end
+      "\\",         "a:nth-child(\\", "[x=\"\\\"]",
   };
   for (const char* text : bad) {
     tool::ustring w = wide(text);
@@ -329,7 +334,8 @@ TEST(SelectorParse, BadInput) {
     EXPECT_FALSE(html::parse_selectors(t, list, selector_origin::style_sheet)) << text;
     EXPECT_EQ(t.next_selector_token(false, false), html::css_tokenizer::tk_end) << text;
   }
-  EXPECT_NE(capture.text.find("unrecognized css selector at (bad.css(3))\n"), std::string::npos) << capture.text;
+  EXPECT_NE(capture.text.find("unrecognized css selector at (bad.css(3))\n"), std::string::npos)
+      << capture.text;
 
   // Nested negations deeper than the parser takes are refused, not recursed into.
   std::string nested;

@@ -137,15 +137,17 @@ TEST(RuleCollector, MergeTakesANamedStyleSet) {
 TEST(CascadeBadInput, ThousandsOfRulesAndOddDeclarations) {
   tool::handle<html::style_bag> bag = new html::style_bag();
   tool::handle<html::style_prop_list> odd = new html::style_prop_list();
-  odd->add(P_WIDTH, tool::value(u"not a length"), 0);     // wrong kind
-  odd->add(P_WIDTH, tool::value(), 0);                      // empty
+  odd->add(P_WIDTH, tool::value(u"not a length"), 0);  // wrong kind
+  odd->add(P_WIDTH, tool::value(), 0);                 // empty
   odd->add(P_COLOR, colour(3), 0);
-  odd->add(P_COLOR, colour(3), 0);                          // duplicate
-  odd->add(100000, tool::value(1), 1);                      // unknown property
+  odd->add(P_COLOR, colour(3), 0);                            // duplicate
+  odd->add(100000, tool::value(1), 1);                        // unknown property
   odd->add_values(P_DISPLAY, tool::slice<tool::value>(), 0);  // no values
-  for (int i = 0; i < 5000; ++i) bag->add_rule(tool::string(i % 2 ? "A" : "B"), sheet_selector(i % 3 ? ".a" : "#b"), odd);
+  for (int i = 0; i < 5000; ++i)
+    bag->add_rule(tool::string(i % 2 ? "A" : "B"), sheet_selector(i % 3 ? ".a" : "#b"), odd);
   bag->sort_rules();
-  for (int i = 1; i < bag->rules.length(); ++i) ASSERT_FALSE(html::rule_order(*bag->rules[i], *bag->rules[i - 1]));
+  for (int i = 1; i < bag->rules.length(); ++i)
+    ASSERT_FALSE(html::rule_order(*bag->rules[i], *bag->rules[i - 1]));
   html::rule_collector c;
   for (const tool::handle<html::style_def>& r : bag->rules) c.add_source(r);
   html::style working;

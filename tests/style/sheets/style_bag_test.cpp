@@ -94,7 +94,8 @@ TEST(StyleBag, StyleForClass) {
   tool::handle<html::style> plain = bag->style_for_class(tool::ustring(u"base"), 0, nullptr);
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->width.number(), 5000);
-  tool::handle<html::style> hovered = bag->style_for_class(tool::ustring(u"base"), html::element_state(~0ull), nullptr);
+  tool::handle<html::style> hovered =
+      bag->style_for_class(tool::ustring(u"base"), html::element_state(~0ull), nullptr);
   EXPECT_EQ(hovered->width.number(), 7000);
   EXPECT_EQ(bag->style_for_class(tool::ustring(u"base"), 0, nullptr).ptr(), plain.ptr());
   EXPECT_TRUE(bag->style_for_class(tool::ustring(u"prev"), 0, nullptr).is_null());

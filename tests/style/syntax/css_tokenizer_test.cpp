@@ -12,36 +12,66 @@ enum class reader { value, declaration, selector, selector_skipping_space, lette
 
 std::string kind_name(int kind) {
   switch (kind) {
-    case css_tokenizer::tk_error: return "error";
-    case css_tokenizer::tk_name: return "name";
-    case css_tokenizer::tk_hash_name: return "hash";
-    case css_tokenizer::tk_colon_name: return "colon";
-    case css_tokenizer::tk_double_colon_name: return "dcolon";
-    case css_tokenizer::tk_dot_name: return "dot";
-    case css_tokenizer::tk_at_name: return "at";
-    case css_tokenizer::tk_string: return "string";
-    case css_tokenizer::tk_integer: return "integer";
-    case css_tokenizer::tk_length: return "length";
-    case css_tokenizer::tk_number: return "number";
-    case css_tokenizer::tk_time: return "time";
-    case css_tokenizer::tk_angle: return "angle";
-    case css_tokenizer::tk_resolution: return "resolution";
-    case css_tokenizer::tk_includes: return "includes";
-    case css_tokenizer::tk_percent_match: return "percent";
-    case css_tokenizer::tk_dash_match: return "dashmatch";
-    case css_tokenizer::tk_prefix_match: return "prefix";
-    case css_tokenizer::tk_suffix_match: return "suffix";
-    case css_tokenizer::tk_substring_match: return "substring";
-    case css_tokenizer::tk_equals: return "equals";
-    case css_tokenizer::tk_url: return "url";
-    case css_tokenizer::tk_calc: return "calc";
-    case css_tokenizer::tk_function: return "function";
-    case css_tokenizer::tk_colour: return "colour";
-    case css_tokenizer::tk_selector: return "selector";
-    case css_tokenizer::tk_important: return "important";
-    case css_tokenizer::tk_variable: return "variable";
-    case css_tokenizer::tk_attribute: return "attribute";
-    default: return "kind" + std::to_string(kind);
+    case css_tokenizer::tk_error:
+      return "error";
+    case css_tokenizer::tk_name:
+      return "name";
+    case css_tokenizer::tk_hash_name:
+      return "hash";
+    case css_tokenizer::tk_colon_name:
+      return "colon";
+    case css_tokenizer::tk_double_colon_name:
+      return "dcolon";
+    case css_tokenizer::tk_dot_name:
+      return "dot";
+    case css_tokenizer::tk_at_name:
+      return "at";
+    case css_tokenizer::tk_string:
+      return "string";
+    case css_tokenizer::tk_integer:
+      return "integer";
+    case css_tokenizer::tk_length:
+      return "length";
+    case css_tokenizer::tk_number:
+      return "number";
+    case css_tokenizer::tk_time:
+      return "time";
+    case css_tokenizer::tk_angle:
+      return "angle";
+    case css_tokenizer::tk_resolution:
+      return "resolution";
+    case css_tokenizer::tk_includes:
+      return "includes";
+    case css_tokenizer::tk_percent_match:
+      return "percent";
+    case css_tokenizer::tk_dash_match:
+      return "dashmatch";
+    case css_tokenizer::tk_prefix_match:
+      return "prefix";
+    case css_tokenizer::tk_suffix_match:
+      return "suffix";
+    case css_tokenizer::tk_substring_match:
+      return "substring";
+    case css_tokenizer::tk_equals:
+      return "equals";
+    case css_tokenizer::tk_url:
+      return "url";
+    case css_tokenizer::tk_calc:
+      return "calc";
+    case css_tokenizer::tk_function:
+      return "function";
+    case css_tokenizer::tk_colour:
+      return "colour";
+    case css_tokenizer::tk_selector:
+      return "selector";
+    case css_tokenizer::tk_important:
+      return "important";
+    case css_tokenizer::tk_variable:
+      return "variable";
+    case css_tokenizer::tk_attribute:
+      return "attribute";
+    default:
+      return "kind" + std::to_string(kind);
   }
 }
 
@@ -62,11 +92,16 @@ std::string printable(tool::wchars text) {
 
 int read(css_tokenizer& tz, reader r) {
   switch (r) {
-    case reader::value: return tz.next_token();
-    case reader::declaration: return tz.next_declaration_token();
-    case reader::selector: return tz.next_selector_token(false, false);
-    case reader::letters_only: return tz.next_selector_token(true, true);
-    default: return tz.next_selector_token(true, false);
+    case reader::value:
+      return tz.next_token();
+    case reader::declaration:
+      return tz.next_declaration_token();
+    case reader::selector:
+      return tz.next_selector_token(false, false);
+    case reader::letters_only:
+      return tz.next_selector_token(true, true);
+    default:
+      return tz.next_selector_token(true, false);
   }
 }
 
@@ -105,114 +140,124 @@ struct token_case {
 
 void check(const std::vector<token_case>& cases, reader r) {
   for (const token_case& c : cases)
-    EXPECT_EQ(tokens(c.input, r), c.expected) << "input: " << printable(tool::wchars(c.input.data(), c.input.size()));
+    EXPECT_EQ(tokens(c.input, r), c.expected)
+        << "input: " << printable(tool::wchars(c.input.data(), c.input.size()));
 }
 
 TEST(CssTokenizer, ValueReaderNumbersAndUnits) {
-  check({
-            {u"12px/1.5", "length(12px) '/' number(1.5)"},
-            {u"1.2.3", "number(1.2) number(.3)"},
-            {u"-5px", "length(-5px)"},
-            {u"-x", "integer(-) name(x)"},
-            {u"--x", "name(--x)"},
-            {u"+", "integer(+)"},
-            {u"*", "length(*)"},
-            {u"2*", "length(2*)"},
-            {u"50%% 50%", "length(50%%) length(50%)"},
-            {u"10pxa", "length(10px) name(a)"},
-            {u"10PX", "integer(10) name(PX)"},
-            {u"1e3px 1.5em 1e-3 2E+2", "length(1e3px) length(1.5em) integer(1e-3) integer(2E+2)"},
-            {u"1dip 3ppx 2rem 1ex 2ch 1in 1cm 1mm 1pt 1pc", "length(1dip) length(3ppx) length(2rem) length(1ex) "
-                                                           "length(2ch) length(1in) length(1cm) length(1mm) "
-                                                           "length(1pt) length(1pc)"},
-            {u"1vw 1vh 1vmin 1vmax 1fx 1pr 3#", "length(1vw) length(1vh) length(1vmin) length(1vmax) length(1fx) "
-                                                "length(1pr) length(3#)"},
-            {u"2s 150ms 90deg 10grad 1rad 1turn 96dpi", "time(2s) time(150ms) angle(90deg) angle(10grad) "
-                                                        "angle(1rad) angle(1turn) resolution(96dpi)"},
-            {u".5 -.5e", "number(.5) number(-.5) name(e)"},
-            {u".", "error"},
-        },
-        reader::value);
+  check(
+      {
+          {u"12px/1.5", "length(12px) '/' number(1.5)"},
+          {u"1.2.3", "number(1.2) number(.3)"},
+          {u"-5px", "length(-5px)"},
+          {u"-x", "integer(-) name(x)"},
+          {u"--x", "name(--x)"},
+          {u"+", "integer(+)"},
+          {u"*", "length(*)"},
+          {u"2*", "length(2*)"},
+          {u"50%% 50%", "length(50%%) length(50%)"},
+          {u"10pxa", "length(10px) name(a)"},
+          {u"10PX", "integer(10) name(PX)"},
+          {u"1e3px 1.5em 1e-3 2E+2", "length(1e3px) length(1.5em) integer(1e-3) integer(2E+2)"},
+          {u"1dip 3ppx 2rem 1ex 2ch 1in 1cm 1mm 1pt 1pc",
+           "length(1dip) length(3ppx) length(2rem) length(1ex) "
+           "length(2ch) length(1in) length(1cm) length(1mm) "
+           "length(1pt) length(1pc)"},
+          {u"1vw 1vh 1vmin 1vmax 1fx 1pr 3#",
+           "length(1vw) length(1vh) length(1vmin) length(1vmax) length(1fx) "
+           "length(1pr) length(3#)"},
+          {u"2s 150ms 90deg 10grad 1rad 1turn 96dpi",
+           "time(2s) time(150ms) angle(90deg) angle(10grad) "
+           "angle(1rad) angle(1turn) resolution(96dpi)"},
+          {u".5 -.5e", "number(.5) number(-.5) name(e)"},
+          {u".", "error"},
+      },
+      reader::value);
 }
 
 TEST(CssTokenizer, ValueReaderNamesColoursAndPunctuation) {
-  check({
-            {u"#fff #ffff #ffffff #ffffffff", "colour(#fff) colour(#ffff) colour(#ffffff) colour(#ffffffff)"},
-            {u"#ff", "error"},
-            {u"#123456789", "error integer(9)"},  // stops at the ninth digit
-            {u"a/* x *//* y */b", "name(a) name(b)"},
-            {u"a // rest\nb", "name(a) name(b)"},
-            {u"a.b-c_d ~", "name(a.b-c_d) name(~)"},
-            {u"!important", "important(important)"},
-            {u"! important", "error name(important)"},
-            {u"!IMPORTANT", "error"},
-            {u"@media @1", "at(media) '@' integer(1)"},
-            {u"),;{}", "')' ',' ';' '{' '}'"},
-            {u"( : [ = < > $ % & ?", "error error error error error error error error error error"},
-            {u"'a\"b' \"c'd\"", "string(a\"b) string(c'd)"},
-        },
-        reader::value);
+  check(
+      {
+          {u"#fff #ffff #ffffff #ffffffff", "colour(#fff) colour(#ffff) colour(#ffffff) colour(#ffffffff)"},
+          {u"#ff", "error"},
+          {u"#123456789", "error integer(9)"},  // stops at the ninth digit
+          {u"a/* x *//* y */b", "name(a) name(b)"},
+          {u"a // rest\nb", "name(a) name(b)"},
+          {u"a.b-c_d ~", "name(a.b-c_d) name(~)"},
+          {u"!important", "important(important)"},
+          {u"! important", "error name(important)"},
+          {u"!IMPORTANT", "error"},
+          {u"@media @1", "at(media) '@' integer(1)"},
+          {u"),;{}", "')' ',' ';' '{' '}'"},
+          {u"( : [ = < > $ % & ?", "error error error error error error error error error error"},
+          {u"'a\"b' \"c'd\"", "string(a\"b) string(c'd)"},
+      },
+      reader::value);
 }
 
 TEST(CssTokenizer, ValueReaderFunctionsAndRawForms) {
-  check({
-            {u"rgb(1,2)", "function(rgb) integer(1) ',' integer(2) ')'"},
-            {u"URL(x)", "function(URL) name(x) ')'"},
-            {u"url( 'a b.png' )", "url(a b.png)"},
-            {u"url(a b.png )", "url(a b.png )"},
-            {u"url(a\\b\"c)", "url(a\\b\"c)"},  // unquoted URLs are taken verbatim
-            {u"url('a' x)", "error name(x) ')'"},
-            {u"calc(1px + (2px * 3))", "calc(1px + (2px * 3))"},
-            {u"selector(a(b))", "selector(a(b) ')'"},
-            {u"f()", "name(f) error ')'"},  // a "(" needs three characters to the end to open a function
-        },
-        reader::value);
+  check(
+      {
+          {u"rgb(1,2)", "function(rgb) integer(1) ',' integer(2) ')'"},
+          {u"URL(x)", "function(URL) name(x) ')'"},
+          {u"url( 'a b.png' )", "url(a b.png)"},
+          {u"url(a b.png )", "url(a b.png )"},
+          {u"url(a\\b\"c)", "url(a\\b\"c)"},  // unquoted URLs are taken verbatim
+          {u"url('a' x)", "error name(x) ')'"},
+          {u"calc(1px + (2px * 3))", "calc(1px + (2px * 3))"},
+          {u"selector(a(b))", "selector(a(b) ')'"},
+          {u"f()", "name(f) error ')'"},  // a "(" needs three characters to the end to open a function
+      },
+      reader::value);
 }
 
 TEST(CssTokenizer, Escapes) {
-  check({
-            {u"x\\41y", "name(xAy)"},
-            {u"x\\41 y", "name(xA) name(y)"},
-            {u"a\\:b", "name(a:b)"},
-            {u"\\31 0", "name(1) integer(0)"},
-            {u"a\\9", "name(a\\u{0009})"},  // a one-digit escape keeps its value in names too
-            {u"'\\n\\r\\t\\\\\\''", "string(\\u{000A}\\u{000D}\\u{0009}\\')"},
-            // Code points beyond the 16-bit range become surrogate pairs; beyond Unicode U+FFFD.
-            {u"\\1F600", "name(\\u{D83D}\\u{DE00})"},
-            {u"'\\1F600'", "string(\\u{D83D}\\u{DE00})"},
-            {u"\\10FFFF", "name(\\u{DBFF}\\u{DFFF})"},
-            {u"\\110000", "name(\\u{FFFD})"},
-            {u"x\\1234567", "name(x\\u{FFFD}7)"},
-            {u"\\FFFF", "name(\\u{FFFF})"},
-        },
-        reader::value);
+  check(
+      {
+          {u"x\\41y", "name(xAy)"},
+          {u"x\\41 y", "name(xA) name(y)"},
+          {u"a\\:b", "name(a:b)"},
+          {u"\\31 0", "name(1) integer(0)"},
+          {u"a\\9", "name(a\\u{0009})"},  // a one-digit escape keeps its value in names too
+          {u"'\\n\\r\\t\\\\\\''", "string(\\u{000A}\\u{000D}\\u{0009}\\')"},
+          // Code points beyond the 16-bit range become surrogate pairs; beyond Unicode U+FFFD.
+          {u"\\1F600", "name(\\u{D83D}\\u{DE00})"},
+          {u"'\\1F600'", "string(\\u{D83D}\\u{DE00})"},
+          {u"\\10FFFF", "name(\\u{DBFF}\\u{DFFF})"},
+          {u"\\110000", "name(\\u{FFFD})"},
+          {u"x\\1234567", "name(x\\u{FFFD}7)"},
+          {u"\\FFFF", "name(\\u{FFFF})"},
+      },
+      reader::value);
 }
 
 TEST(CssTokenizer, BadInputEndsCleanly) {
-  check({
-            {u"'abc", "error"},
-            {u"'abc\\", "error"},
-            {u"/* open", "'/'"},
-            {u"a /* open", "name(a) '/'"},
-            {u"url(abc", "url(abc)"},
-            {u"url('abc", "error"},
-            {u"url(", "name(url) error"},
-            {u"calc(1 + (2", "calc(1 + (2)"},
-            {u"selector(ab", "selector(ab)"},
-            {u"a\\", "name(a) error"},
-            {u"\\", "error"},
-            {u"#", "error"},
-            {u"!", "error"},
-            {u"@", "'@'"},
-            {u"1e", "integer(1) name(e)"},
-            {u"1e+", "integer(1) name(e) integer(+)"},
-            {std::u16string_view(u"x\0y", 3), "name(x)"},  // NUL ends the text
-        },
-        reader::value);
+  check(
+      {
+          {u"'abc", "error"},
+          {u"'abc\\", "error"},
+          {u"/* open", "'/'"},
+          {u"a /* open", "name(a) '/'"},
+          {u"url(abc", "url(abc)"},
+          {u"url('abc", "error"},
+          {u"url(", "name(url) error"},
+          {u"calc(1 + (2", "calc(1 + (2)"},
+          {u"selector(ab", "selector(ab)"},
+          {u"a\\", "name(a) error"},
+          {u"\\", "error"},
+          {u"#", "error"},
+          {u"!", "error"},
+          {u"@", "'@'"},
+          {u"1e", "integer(1) name(e)"},
+          {u"1e+", "integer(1) name(e) integer(+)"},
+          {std::u16string_view(u"x\0y", 3), "name(x)"},  // NUL ends the text
+      },
+      reader::value);
   check({{u"'abc", "error name(abc)"}, {u"/* open", "'/'"}, {u"var(", "error"}, {u"a\\", "name(a) error"}},
         reader::declaration);
-  check({{u"'abc", "error"}, {u"/* open", "'/'"}, {u":", "error"}, {u"::", "error"}, {u"<!-", "'<' error '-'"}},
-        reader::selector);
+  check(
+      {{u"'abc", "error"}, {u"/* open", "'/'"}, {u":", "error"}, {u"::", "error"}, {u"<!-", "'<' error '-'"}},
+      reader::selector);
 
   std::u16string huge(100000, u'9');
   huge += u"px";
@@ -220,46 +265,49 @@ TEST(CssTokenizer, BadInputEndsCleanly) {
 }
 
 TEST(CssTokenizer, DeclarationReader) {
-  check({
-            {u"a{ b:c; }", "name(a) '{' name(b) ':' name(c) ';' '}'"},
-            {u"--gap: x", "variable(gap) ':' name(x)"},
-            {u"-size: y", "attribute(size) ':' name(y)"},
-            {u"var(gap) attr(size)", "variable(gap) attribute(size)"},
-            {u"var(gap", "error"},
-            {u"var() x", "error ')' name(x)"},
-            {u"-- -", "variable() attribute()"},
-            {u"@media @ (,/", "at(media) '@' '(' ',' '/'"},
-            {u"color!x", "name(color!x)"},
-            {u"3", "error"},
-        },
-        reader::declaration);
+  check(
+      {
+          {u"a{ b:c; }", "name(a) '{' name(b) ':' name(c) ';' '}'"},
+          {u"--gap: x", "variable(gap) ':' name(x)"},
+          {u"-size: y", "attribute(size) ':' name(y)"},
+          {u"var(gap) attr(size)", "variable(gap) attribute(size)"},
+          {u"var(gap", "error"},
+          {u"var() x", "error ')' name(x)"},
+          {u"-- -", "variable() attribute()"},
+          {u"@media @ (,/", "at(media) '@' '(' ',' '/'"},
+          {u"color!x", "name(color!x)"},
+          {u"3", "error"},
+      },
+      reader::declaration);
 }
 
 TEST(CssTokenizer, SelectorReader) {
-  check({
-            {u"a > b", "name(a) ' ' '>' ' ' name(b)"},
-            {u"a\n\t b", "name(a) ' ' name(b)"},
-            {u"[x~=y]", "'[' name(x) includes name(y) ']'"},
-            {u"~=|=^=$=*=%===", "includes dashmatch prefix suffix substring percent equals"},
-            {u"~|^$*%", "'~' '|' '^' '$' '*' '%'"},
-            {u"::before:hover", "dcolon(before) colon(hover)"},
-            {u":1", "error integer(1)"},
-            {u"#id.cls#3", "hash(id) dot(cls) hash(3)"},
-            {u"# .", "hash() ' ' dot()"},
-            {u"a/*x*/b", "name(a) name(b)"},
-            {u"-x <y", "'-' name(x) ' ' '<' name(y)"},
-            {u"@x @", "at(x) ' ' '@'"},
-            {u"'s' 12", "string(s) ' ' integer(12)"},
-            {u"+,(){}", "'+' ',' '(' ')' '{' '}'"},
-            {u"x\\:y", "name(x:y)"},
-            {u"?", "error"},
-        },
-        reader::selector);
-  check({
-            {u"<!-- a -->", "name(a)"},
-            {u"  a  b", "name(a) name(b)"},
-        },
-        reader::selector_skipping_space);
+  check(
+      {
+          {u"a > b", "name(a) ' ' '>' ' ' name(b)"},
+          {u"a\n\t b", "name(a) ' ' name(b)"},
+          {u"[x~=y]", "'[' name(x) includes name(y) ']'"},
+          {u"~=|=^=$=*=%===", "includes dashmatch prefix suffix substring percent equals"},
+          {u"~|^$*%", "'~' '|' '^' '$' '*' '%'"},
+          {u"::before:hover", "dcolon(before) colon(hover)"},
+          {u":1", "error integer(1)"},
+          {u"#id.cls#3", "hash(id) dot(cls) hash(3)"},
+          {u"# .", "hash() ' ' dot()"},
+          {u"a/*x*/b", "name(a) name(b)"},
+          {u"-x <y", "'-' name(x) ' ' '<' name(y)"},
+          {u"@x @", "at(x) ' ' '@'"},
+          {u"'s' 12", "string(s) ' ' integer(12)"},
+          {u"+,(){}", "'+' ',' '(' ')' '{' '}'"},
+          {u"x\\:y", "name(x:y)"},
+          {u"?", "error"},
+      },
+      reader::selector);
+  check(
+      {
+          {u"<!-- a -->", "name(a)"},
+          {u"  a  b", "name(a) name(b)"},
+      },
+      reader::selector_skipping_space);
 }
 
 TEST(CssTokenizer, SelectorLettersOnlyReadsAnPlusB) {
@@ -295,12 +343,12 @@ TEST(CssTokenizer, LineCounting) {
   };
   const line_case cases[] = {
       {u"a{\n b:c; }", reader::declaration, 1},
-      {u"'a\nb'", reader::value, 0},                 // strings do not count
+      {u"'a\nb'", reader::value, 0},  // strings do not count
       {u"url(a\nb) calc(1\n+2) selector(a\nb)", reader::value, 0},
-      {u"url(\n'a')", reader::value, 1},             // space before a quoted URL is skipped and counted
+      {u"url(\n'a')", reader::value, 1},  // space before a quoted URL is skipped and counted
       {u"/*\n\n*/ a // x\n b", reader::value, 3},
       {u"a\n\n b", reader::selector, 2},
-      {u"x\\\ny", reader::value, 1},                 // an escaped line break inside a name
+      {u"x\\\ny", reader::value, 1},  // an escaped line break inside a name
   };
   for (const line_case& c : cases) {
     css_tokenizer tz(tool::wchars(c.input.data(), c.input.size()), "u.css", 10);
@@ -349,14 +397,16 @@ TEST(CssTokenizer, TokenTextIsZeroTerminated) {
 }
 
 TEST(CssTokenizer, UnicodeLettersStartNames) {
-  check({
-            {u"caf\u00E9 \u0436\u0443\u043A \u6F22\u5B57", "name(caf\\u{00E9}) name(\\u{0436}\\u{0443}\\u{043A}) "
-                                                          "name(\\u{6F22}\\u{5B57})"},
-            {u"a\u00A0b\u3000c", "name(a) name(b) name(c)"},  // Unicode spaces separate
-            {u"\u00D7", "error"},                          // a symbol starts nothing
-            {u"\U0001F600", "error error"},                 // surrogate halves are no letters
-        },
-        reader::value);
+  check(
+      {
+          {u"caf\u00E9 \u0436\u0443\u043A \u6F22\u5B57",
+           "name(caf\\u{00E9}) name(\\u{0436}\\u{0443}\\u{043A}) "
+           "name(\\u{6F22}\\u{5B57})"},
+          {u"a\u00A0b\u3000c", "name(a) name(b) name(c)"},  // Unicode spaces separate
+          {u"\u00D7", "error"},                             // a symbol starts nothing
+          {u"\U0001F600", "error error"},                   // surrogate halves are no letters
+      },
+      reader::value);
 }
 
 }  // namespace

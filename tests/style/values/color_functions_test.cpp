@@ -25,7 +25,8 @@ struct map_scope : html::variable_scope {
   auto d = [](int x, int y) { return x > y ? x - y : y - x; };
   if (d(a.red, b.red) <= 1 && d(a.green, b.green) <= 1 && d(a.blue, b.blue) <= 1 && a.alpha == b.alpha)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << int(a.red) << "," << int(a.green) << "," << int(a.blue) << "," << int(a.alpha);
+  return ::testing::AssertionFailure()
+         << int(a.red) << "," << int(a.green) << "," << int(a.blue) << "," << int(a.alpha);
 }
 
 struct ColorFunctions : ::testing::Test {
@@ -33,7 +34,8 @@ struct ColorFunctions : ::testing::Test {
   html::element_context ctx{nullptr, nullptr};
   void SetUp() override { ctx.variables = &scope; }
 
-  static tool::value fn(const char16_t* name, std::initializer_list<std::pair<const char16_t*, tool::value>> args) {
+  static tool::value fn(const char16_t* name,
+                        std::initializer_list<std::pair<const char16_t*, tool::value>> args) {
     tool::value f = tool::value::make_function(new tool::function_value(tool::ustring(name)));
     for (auto& [k, v] : args) f.set_entry(k ? tool::value(k) : tool::value(), v);
     return f;
@@ -50,7 +52,9 @@ TEST_F(ColorFunctions, RgbAndRgba) {
   EXPECT_EQ(eval(fn(u"rgba", {{nullptr, i255}, {nullptr, i0}, {nullptr, i0}, {nullptr, tool::value(1)}})),
             argb(255, 0, 0, 255));
   EXPECT_EQ(eval(fn(u"rgba", {{nullptr, i255}, {nullptr, i0}, {nullptr, i0}, {nullptr, i0}})).alpha, 0);
-  EXPECT_EQ(eval(fn(u"rgba", {{nullptr, i255}, {nullptr, i0}, {nullptr, i0}, {nullptr, tool::value(0.5)}})).alpha, 127);
+  EXPECT_EQ(
+      eval(fn(u"rgba", {{nullptr, i255}, {nullptr, i0}, {nullptr, i0}, {nullptr, tool::value(0.5)}})).alpha,
+      127);
   EXPECT_EQ(eval(fn(u"rgb", {{nullptr, pct(50)}, {nullptr, i0}, {nullptr, i0}})).red, 127);
   EXPECT_EQ(eval(fn(u"rgb", {{nullptr, tool::value(300)}, {nullptr, i0}, {nullptr, i0}})).red, 44);
   tool::value short_rgb = fn(u"rgb", {{nullptr, i255}, {nullptr, i0}});
@@ -60,13 +64,17 @@ TEST_F(ColorFunctions, RgbAndRgba) {
 }
 
 TEST_F(ColorFunctions, HslClampsItsArguments) {
-  tool::value wild = fn(u"hsl", {{nullptr, tool::value(400)}, {nullptr, tool::value(150)}, {nullptr, tool::value(-5)}});
-  tool::value tame = fn(u"hsl", {{nullptr, tool::value(360)}, {nullptr, tool::value(100)}, {nullptr, tool::value(0)}});
+  tool::value wild =
+      fn(u"hsl", {{nullptr, tool::value(400)}, {nullptr, tool::value(150)}, {nullptr, tool::value(-5)}});
+  tool::value tame =
+      fn(u"hsl", {{nullptr, tool::value(360)}, {nullptr, tool::value(100)}, {nullptr, tool::value(0)}});
   EXPECT_EQ(eval(wild), eval(tame));
-  EXPECT_EQ(eval(fn(u"hsl", {{nullptr, tool::value(120)}, {nullptr, tool::value(100)}, {nullptr, tool::value(50)}})),
-            argb(0, 255, 0));
-  EXPECT_EQ(eval(fn(u"hsv", {{nullptr, tool::value(0)}, {nullptr, tool::value(100)}, {nullptr, tool::value(100)}})),
-            argb(255, 0, 0));
+  EXPECT_EQ(
+      eval(fn(u"hsl", {{nullptr, tool::value(120)}, {nullptr, tool::value(100)}, {nullptr, tool::value(50)}})),
+      argb(0, 255, 0));
+  EXPECT_EQ(
+      eval(fn(u"hsv", {{nullptr, tool::value(0)}, {nullptr, tool::value(100)}, {nullptr, tool::value(100)}})),
+      argb(255, 0, 0));
   EXPECT_TRUE(html::eval_color_function(ctx, fn(u"hsl", {{nullptr, tool::value(1)}})).is_undefined());
 }
 
@@ -85,9 +93,12 @@ TEST_F(ColorFunctions, VariablesAndCurrentColor) {
   EXPECT_TRUE(html::eval_color_function(ctx, cc).is_undefined());
 
   scope.vars["w"] = tool::value::make_thousandths(20000, tool::px);
-  html::length_triple l = html::eval_length_value(ctx, fn(u"length", {{nullptr, tool::value(u"w")}, {nullptr, tool::value::make_thousandths(10000, tool::px)}}));
+  html::length_triple l = html::eval_length_value(
+      ctx, fn(u"length",
+              {{nullptr, tool::value(u"w")}, {nullptr, tool::value::make_thousandths(10000, tool::px)}}));
   EXPECT_EQ(l.number(), 20000);
-  l = html::eval_length_value(ctx, fn(u"length", {{nullptr, tool::value(u"nobody")}, {nullptr, tool::value::make_thousandths(10000, tool::px)}}));
+  l = html::eval_length_value(ctx, fn(u"length", {{nullptr, tool::value(u"nobody")},
+                                                  {nullptr, tool::value::make_thousandths(10000, tool::px)}}));
   EXPECT_EQ(l.number(), 10000);
   EXPECT_TRUE(html::eval_length_value(ctx, fn(u"length", {{nullptr, tool::value(u"nobody")}})).is_undefined());
   EXPECT_TRUE(html::eval_length_value(ctx, fn(u"length", {{nullptr, tool::value(12)}})).is_undefined());
@@ -101,20 +112,26 @@ TEST_F(ColorFunctions, TintAndMorph) {
   EXPECT_TRUE(near(half, argb(255, 0, 0)));
   EXPECT_EQ(eval(fn(u"morph", {{nullptr, red}, {nullptr, blue}, {u"mix", pct(50)}})), argb(127, 0, 127));
   EXPECT_TRUE(html::eval_color_function(ctx, fn(u"morph", {{nullptr, red}, {u"mix", pct(50)}})).is_undefined());
-  EXPECT_TRUE(html::eval_color_function(ctx, fn(u"morph", {{nullptr, red}, {u"foo", tool::value(1)}})).is_undefined());
-  EXPECT_TRUE(near(eval(fn(u"morph", {{nullptr, red}, {u"hue", tool::value::make_angle(3.14159265 / 1.5)}})), argb(0, 255, 0)));
+  EXPECT_TRUE(
+      html::eval_color_function(ctx, fn(u"morph", {{nullptr, red}, {u"foo", tool::value(1)}})).is_undefined());
+  EXPECT_TRUE(near(eval(fn(u"morph", {{nullptr, red}, {u"hue", tool::value::make_angle(3.14159265 / 1.5)}})),
+                   argb(0, 255, 0)));
   EXPECT_TRUE(near(eval(fn(u"morph", {{nullptr, red}, {u"hue", tool::value(30)}})), argb(255, 0, 0)));  // 360: hue 0
   EXPECT_EQ(eval(fn(u"morph", {{nullptr, red}, {u"opacity", pct(50)}})).alpha, 127);
   // Nested colour functions resolve before the adjustment.
-  tool::value nested = fn(u"rgb", {{nullptr, tool::value(0)}, {nullptr, tool::value(0)}, {nullptr, tool::value(255)}});
+  tool::value nested =
+      fn(u"rgb", {{nullptr, tool::value(0)}, {nullptr, tool::value(0)}, {nullptr, tool::value(255)}});
   EXPECT_EQ(eval(fn(u"morph", {{nullptr, nested}, {u"grayscale", pct(100)}})), argb(27, 27, 27));
 
   tool::value grey = rgb(128, 128, 128);
   argb t = eval(fn(u"tint", {{nullptr, grey}, {nullptr, tool::value(0.5)}}));
   EXPECT_TRUE(near(t, argb(192, 192, 192)));
-  argb d = eval(fn(u"tint", {{nullptr, rgb(255, 0, 0)}, {nullptr, tool::value(-0.5)}, {nullptr, tool::value(-1.0)}}));
+  argb d = eval(
+      fn(u"tint", {{nullptr, rgb(255, 0, 0)}, {nullptr, tool::value(-0.5)}, {nullptr, tool::value(-1.0)}}));
   EXPECT_TRUE(near(d, argb(64, 64, 64)));
-  EXPECT_TRUE(html::eval_color_function(ctx, fn(u"tint", {{nullptr, tool::value(3)}, {nullptr, tool::value(0.5)}})).is_undefined());
+  EXPECT_TRUE(
+      html::eval_color_function(ctx, fn(u"tint", {{nullptr, tool::value(3)}, {nullptr, tool::value(0.5)}}))
+          .is_undefined());
 }
 
 TEST_F(ColorFunctions, BlendingAndDemultiplying) {

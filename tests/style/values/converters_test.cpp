@@ -6,7 +6,9 @@
 
 namespace {
 
-tool::value ident(const char16_t* w) { return tool::value::make_string(tool::wchars(w), tool::string_kind::plain_narrow); }
+tool::value ident(const char16_t* w) {
+  return tool::value::make_string(tool::wchars(w), tool::string_kind::plain_narrow);
+}
 tool::value px(int n) { return tool::value::make_thousandths(n * 1000, tool::px); }
 tool::value red() { return tool::value::make_color(gool::color::rgb(255, 0, 0).v); }
 template <size_t N>
@@ -42,8 +44,9 @@ TEST(Converters, FloatAndFontWeight) {
     int32_t weight;
   };
   const row rows[] = {
-      {tool::value(u"600"), true, 600}, {tool::value(u"600x"), false, -1}, {tool::value(600.5), false, -1},
-      {ident(u"bold"), true, 700},      {tool::value(300), true, 300},     {html::make_marker(html::INHERIT_MARKER), true, html::INHERIT_VALUE},
+      {tool::value(u"600"), true, 600}, {tool::value(u"600x"), false, -1},
+      {tool::value(600.5), false, -1},  {ident(u"bold"), true, 700},
+      {tool::value(300), true, 300},    {html::make_marker(html::INHERIT_MARKER), true, html::INHERIT_VALUE},
       {tool::value(u"-5"), false, -1},  {tool::value(u""), false, -1},
   };
   for (const row& r : rows) {

@@ -11,15 +11,14 @@ using namespace html::ease;
 namespace {
 
 const char16_t* const all_names[] = {
-    u"none",          u"inherit",        u"linear",         u"ease",          u"ease-in",
-    u"ease-out",      u"ease-in-out",    u"quad-in",        u"quad-out",      u"quad-in-out",
-    u"cubic-in",      u"cubic-out",      u"cubic-in-out",   u"quart-in",      u"quart-out",
-    u"quart-in-out",  u"quint-in",       u"quint-out",      u"quint-in-out",  u"sine-in",
-    u"sine-out",      u"sine-in-out",    u"expo-in",        u"expo-out",      u"expo-in-out",
-    u"circ-in",       u"circ-out",       u"circ-in-out",    u"elastic-in",    u"elastic-out",
-    u"elastic-in-out", u"back-in",       u"back-out",       u"back-in-out",   u"x-back-in",
-    u"x-back-out",    u"x-back-in-out",  u"xx-back-in",     u"xx-back-out",   u"xx-back-in-out",
-    u"bounce-in",     u"bounce-out",     u"bounce-in-out",
+    u"none",           u"inherit",    u"linear",      u"ease",           u"ease-in",    u"ease-out",
+    u"ease-in-out",    u"quad-in",    u"quad-out",    u"quad-in-out",    u"cubic-in",   u"cubic-out",
+    u"cubic-in-out",   u"quart-in",   u"quart-out",   u"quart-in-out",   u"quint-in",   u"quint-out",
+    u"quint-in-out",   u"sine-in",    u"sine-out",    u"sine-in-out",    u"expo-in",    u"expo-out",
+    u"expo-in-out",    u"circ-in",    u"circ-out",    u"circ-in-out",    u"elastic-in", u"elastic-out",
+    u"elastic-in-out", u"back-in",    u"back-out",    u"back-in-out",    u"x-back-in",  u"x-back-out",
+    u"x-back-in-out",  u"xx-back-in", u"xx-back-out", u"xx-back-in-out", u"bounce-in",  u"bounce-out",
+    u"bounce-in-out",
 };
 static_assert(sizeof(all_names) / sizeof(all_names[0]) == 43);
 
@@ -52,9 +51,9 @@ TEST(Easing, ValuesOnTheWay) {
   };
   const point points[] = {
       {u"linear", 0.3f, 0.3f},
-      {u"ease", 0.25f, 0.125f},        // the quadratic in-out curve, not a Bezier curve
+      {u"ease", 0.25f, 0.125f},  // the quadratic in-out curve, not a Bezier curve
       {u"ease", 0.5f, 0.5f},
-      {u"ease-in", 0.5f, 0.125f},      // cubic
+      {u"ease-in", 0.5f, 0.125f},  // cubic
       {u"ease-out", 0.5f, 0.875f},
       {u"quad-in", 0.5f, 0.25f},
       {u"quad-out", 0.5f, 0.75f},
@@ -96,7 +95,8 @@ TEST(Easing, ValuesOnTheWay) {
       {u"bounce-in-out", 0.25f, 0.1171875f},
       {u"bounce-in-out", 0.75f, 0.8828125f},
   };
-  for (const point& p : points) EXPECT_NEAR(at(p.name, p.t), p.expected, 2e-6) << utf8(p.name) << " at " << p.t;
+  for (const point& p : points)
+    EXPECT_NEAR(at(p.name, p.t), p.expected, 2e-6) << utf8(p.name) << " at " << p.t;
 }
 
 TEST(Easing, ExactEndsAndGeneralRanges) {
@@ -139,8 +139,8 @@ TEST(Easing, CubicBezier) {
   EXPECT_NEAR(cubic_bezier_easing(0, 0, 1, 1).at(0.5f), 0.5f, 1e-6);
   EXPECT_NEAR(cubic_bezier_easing(1, 0, 0, 1).at(0.5f), 0.5f, 1e-6);  // flat slope at the middle start
 
-  for (auto p : {std::array<double, 4>{0.5, 1.5, 0.5, 1}, {-0.1, 0, 1, 1}, {0, 0, 1, 1.0001},
-                 {std::nan(""), 0, 1, 1}})
+  for (auto p :
+       {std::array<double, 4>{0.5, 1.5, 0.5, 1}, {-0.1, 0, 1, 1}, {0, 0, 1, 1.0001}, {std::nan(""), 0, 1, 1}})
     EXPECT_FALSE(cubic_bezier_easing(p[0], p[1], p[2], p[3]));
 }
 
@@ -166,7 +166,8 @@ TEST(Easing, FromStyleText) {
       {u"Linear", false},
       {u"", false},
   };
-  for (const text_case& c : cases) EXPECT_EQ(bool(easing_from_text(tool::wchars(c.text))), c.resolved) << utf8(c.text);
+  for (const text_case& c : cases)
+    EXPECT_EQ(bool(easing_from_text(tool::wchars(c.text))), c.resolved) << utf8(c.text);
 
   easing e = easing_from_text(u"cubic-bezier(0.2, 0, 0.6, 1)");
   EXPECT_FLOAT_EQ(e.params.x1, 0.2f);
@@ -180,7 +181,8 @@ TEST(Easing, FromStyleValue) {
     for (const tool::value& a : args) f->args.set(a);
     return tool::value::make_function(f);
   };
-  easing e = easing_from_value(bezier({tool::value(0.25), tool::value(0), tool::value::make_big_int(1), tool::value(1.0)}));
+  easing e = easing_from_value(
+      bezier({tool::value(0.25), tool::value(0), tool::value::make_big_int(1), tool::value(1.0)}));
   ASSERT_TRUE(e);
   EXPECT_EQ(e.params.x1, 0.25f);
   EXPECT_EQ(e.params.y2, 1.0f);
@@ -190,7 +192,8 @@ TEST(Easing, FromStyleValue) {
       tool::value(u"Ease-out"),
       bezier({tool::value(0.1), tool::value(0.2), tool::value(0.3)}),
       bezier({tool::value(0.1), tool::value(0.2), tool::value(0.3), tool::value(1.5)}),
-      bezier({tool::value(0.1), tool::value(0.2), tool::value(0.3), tool::value::make_length(0.5, tool::length_unit::percent)}),
+      bezier({tool::value(0.1), tool::value(0.2), tool::value(0.3),
+              tool::value::make_length(0.5, tool::length_unit::percent)}),
       bezier({tool::value(0.1), tool::value(0.2), tool::value(0.3), tool::value(0.4)}, u"bezier"),
       tool::value(0.5),
       tool::value(),

@@ -40,7 +40,8 @@ TEST(KeywordValues, WordsMarkersEnumsAndIntegers) {
   };
   for (const row& r : rows) {
     int32_t code = -5;
-    EXPECT_EQ(html::keyword_from_value(r.d, code, r.v), r.accepted) << tool::ustring_to_utf8(tool::wchars(r.d.property)).c_str();
+    EXPECT_EQ(html::keyword_from_value(r.d, code, r.v), r.accepted)
+        << tool::ustring_to_utf8(tool::wchars(r.d.property)).c_str();
     EXPECT_EQ(code, r.code);
   }
   int32_t field = 7;
@@ -81,12 +82,14 @@ TEST(KeywordValues, BitSets) {
   };
   for (const row& r : rows) {
     int32_t field = UNDEFINED_VALUE;
-    EXPECT_TRUE(html::keyword_bits_from_list(r.d, field, tool::slice<tool::value>(r.words.data(), r.words.size())));
+    EXPECT_TRUE(
+        html::keyword_bits_from_list(r.d, field, tool::slice<tool::value>(r.words.data(), r.words.size())));
     EXPECT_EQ(field, r.expect);
   }
   int32_t field = UNDEFINED_VALUE;
   tool::value bad[] = {word(u"blink"), tool::value(8)};  // 8 has no bit in the table
-  EXPECT_FALSE(html::keyword_bits_from_list(html::text_decoration_keywords(), field, tool::slice<tool::value>(bad, 2)));
+  EXPECT_FALSE(html::keyword_bits_from_list(html::text_decoration_keywords(), field,
+                                            tool::slice<tool::value>(bad, 2)));
   EXPECT_EQ(field, UNDEFINED_VALUE);
 }
 
@@ -112,7 +115,8 @@ TEST(FlowValues, KindsAndTemplates) {
   expect.set_entry(tool::value(), r2);
   EXPECT_TRUE(t == expect);
 
-  tool::value named[] = {tool::value(u"a  b"), tool::value(u"c d"), tool::value::make_string(tool::wchars(u"x"), tool::string_kind::plain_narrow)};
+  tool::value named[] = {tool::value(u"a  b"), tool::value(u"c d"),
+                         tool::value::make_string(tool::wchars(u"x"), tool::string_kind::plain_narrow)};
   ASSERT_TRUE(html::read_flow_template(f, tool::slice<tool::value>(named, 3)));
   const auto& args = f.templ->args;
   ASSERT_EQ(args.size(), 3);

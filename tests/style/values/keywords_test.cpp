@@ -54,8 +54,12 @@ TEST(Keywords, PresentationalAttributes) {
     const char* width;  // null: absent
     int32_t expected;
   };
-  const row widths[] = {{nullptr, html::NO_DIMENSION}, {"", html::NO_DIMENSION}, {"50%", -50},
-                        {"120", 120},                   {" 7px", 7},              {"abc", 0}};
+  const row widths[] = {{nullptr, html::NO_DIMENSION},
+                        {"", html::NO_DIMENSION},
+                        {"50%", -50},
+                        {"120", 120},
+                        {" 7px", 7},
+                        {"abc", 0}};
   for (const row& r : widths) {
     html::attribute_list a;
     if (r.width) a.set(html::ATTR_WIDTH, wide(r.width));

@@ -18,12 +18,14 @@ TEST(NumberPrefix, ReadsNumbersAndLeavesTheRest) {
     const char16_t* rest;
   };
   const row rows[] = {
-      {u"12.5e2px", 1250, u"px"}, {u"-.5", -0.5f, u""},  {u"1..2", 1, u"..2"}, {u"e5", -7, u"e5"},
-      {u"3.", 3, u""},            {u"2e", 2, u"e"},      {u"+4E-1x", 0.4f, u"x"}, {u"-", -7, u""},
+      {u"12.5e2px", 1250, u"px"}, {u"-.5", -0.5f, u""}, {u"1..2", 1, u"..2"},
+      {u"e5", -7, u"e5"},         {u"3.", 3, u""},      {u"2e", 2, u"e"},
+      {u"+4E-1x", 0.4f, u"x"},    {u"-", -7, u""},
   };
   for (const row& r : rows) {
     tool::wchars t(r.text);
-    EXPECT_FLOAT_EQ(html::parse_number_prefix(t, -7), r.expect) << tool::ustring_to_utf8(tool::wchars(r.text)).c_str();
+    EXPECT_FLOAT_EQ(html::parse_number_prefix(t, -7), r.expect)
+        << tool::ustring_to_utf8(tool::wchars(r.text)).c_str();
     EXPECT_TRUE(t == tool::wchars(r.rest)) << tool::ustring_to_utf8(tool::wchars(r.text)).c_str();
   }
 }
@@ -57,15 +59,24 @@ TEST(ParseLength, UnitsSuffixesAndModes) {
     int32_t number;
   };
   const row rows[] = {
-      {u"*", html::as_number, tool::flex, 1000},      {u"2*", html::as_number, tool::flex, 2000},
-      {u"50%%", html::as_number, tool::flex, 500},    {u"150%%", html::as_number, tool::flex, 1500},
-      {u"3#", html::as_number, tool::number, 3000},   {u"3.9#", html::as_number, tool::number, 3000},
-      {u"12", html::as_pixels, tool::ppx, 12000},     {u"12", html::as_dips, tool::dip, 12000},
-      {u"12", html::as_fraction, tool::percent, 1200000}, {u"12", html::as_number, tool::number, 12000},
-      {u"10EM", html::as_pixels, tool::px, 10000},    {u"10foo", html::as_pixels, tool::px, 10000},
-      {u"-px", html::as_pixels, tool::px, 0},         {u"1.5em", html::as_pixels, tool::em, 1500},
-      {u"50.5%", html::as_pixels, tool::percent, 50500}, {u"2vmin", html::as_pixels, tool::vmin, 2000},
-      {u"medium", html::as_pixels, tool::keyword, 5}, {u"smaller", html::as_pixels, tool::font_step, -1},
+      {u"*", html::as_number, tool::flex, 1000},
+      {u"2*", html::as_number, tool::flex, 2000},
+      {u"50%%", html::as_number, tool::flex, 500},
+      {u"150%%", html::as_number, tool::flex, 1500},
+      {u"3#", html::as_number, tool::number, 3000},
+      {u"3.9#", html::as_number, tool::number, 3000},
+      {u"12", html::as_pixels, tool::ppx, 12000},
+      {u"12", html::as_dips, tool::dip, 12000},
+      {u"12", html::as_fraction, tool::percent, 1200000},
+      {u"12", html::as_number, tool::number, 12000},
+      {u"10EM", html::as_pixels, tool::px, 10000},
+      {u"10foo", html::as_pixels, tool::px, 10000},
+      {u"-px", html::as_pixels, tool::px, 0},
+      {u"1.5em", html::as_pixels, tool::em, 1500},
+      {u"50.5%", html::as_pixels, tool::percent, 50500},
+      {u"2vmin", html::as_pixels, tool::vmin, 2000},
+      {u"medium", html::as_pixels, tool::keyword, 5},
+      {u"smaller", html::as_pixels, tool::font_step, -1},
       {u"window-frame-width", html::as_pixels, tool::keyword, 28},
   };
   for (const row& r : rows) {
@@ -120,16 +131,20 @@ TEST(LengthFromValue, MarkersStringsFunctionsAndNumbers) {
   EXPECT_FALSE(html::length_from_value(l, tool::value(u"10px"), html::as_pixels));
   EXPECT_EQ(l.number(), 50000);  // untouched
 
-  tool::value px10 = tool::value::make_thousandths(10000, tool::px), px100 = tool::value::make_thousandths(100000, tool::px);
-  ASSERT_TRUE(html::length_from_value(l, fn(u"fx", {{nullptr, tool::value(1)}, {u"min", px10}, {u"max", px100}}), html::as_pixels));
+  tool::value px10 = tool::value::make_thousandths(10000, tool::px),
+              px100 = tool::value::make_thousandths(100000, tool::px);
+  ASSERT_TRUE(html::length_from_value(
+      l, fn(u"fx", {{nullptr, tool::value(1)}, {u"min", px10}, {u"max", px100}}), html::as_pixels));
   EXPECT_EQ(l.unit(), tool::flex);
   EXPECT_EQ(l.number(), 1000);
   EXPECT_EQ(l.min_part().number(), 10000);
   EXPECT_EQ(l.max_part().number(), 100000);
-  ASSERT_TRUE(html::length_from_value(l, fn(u"fx", {{nullptr, tool::value(1)}, {nullptr, px10}}), html::as_pixels));
+  ASSERT_TRUE(
+      html::length_from_value(l, fn(u"fx", {{nullptr, tool::value(1)}, {nullptr, px10}}), html::as_pixels));
   EXPECT_EQ(l.min_part().unit, tool::px);
   EXPECT_EQ(l.max_part().unit, 0u);
-  EXPECT_FALSE(html::length_from_value(l, fn(u"fx", {{nullptr, tool::value(1)}, {u"foo", px10}}), html::as_pixels));
+  EXPECT_FALSE(
+      html::length_from_value(l, fn(u"fx", {{nullptr, tool::value(1)}, {u"foo", px10}}), html::as_pixels));
   ASSERT_TRUE(html::length_from_value(
       l, fn(u"width", {{nullptr, tool::value::make_thousandths(50000, tool::percent)}}), html::as_pixels));
   EXPECT_EQ(l.unit(), tool::width_percent);
@@ -142,8 +157,10 @@ TEST(LengthFromValue, MarkersStringsFunctionsAndNumbers) {
     int32_t number;
   };
   const row rows[] = {
-      {tool::value(2), html::as_number, tool::number, 2000},  {tool::value(2), html::as_pixels, tool::px, 2000},
-      {tool::value(2.6), html::as_dips, tool::dip, 3000},     {tool::value(0.5), html::as_fraction, tool::percent, 50000},
+      {tool::value(2), html::as_number, tool::number, 2000},
+      {tool::value(2), html::as_pixels, tool::px, 2000},
+      {tool::value(2.6), html::as_dips, tool::dip, 3000},
+      {tool::value(0.5), html::as_fraction, tool::percent, 50000},
       {tool::value::make_int(7, tool::em), html::as_pixels, tool::em, 7},
   };
   for (const row& r : rows) {
@@ -160,10 +177,18 @@ TEST(LengthText, WritesNumbersAndUnits) {
     const char16_t* text;
   };
   const row rows[] = {
-      {tool::px, 1500, u"1.5px"},           {tool::px, 2000, u"2px"},       {tool::percent, 50000, u"50%"},
-      {tool::percent, 50500, u"50%"},       {tool::keyword, 11, u"auto"},   {tool::width_percent, 30000, u"width(30%)"},
-      {tool::height_percent, 7000, u"height(7%)"}, {tool::keyword, 25, u""}, {tool::keyword, 99, u""},
-      {tool::font_step, 1, u""},            {tool::flex, 1000, u"1*"},      {42, 1000, u""},
+      {tool::px, 1500, u"1.5px"},
+      {tool::px, 2000, u"2px"},
+      {tool::percent, 50000, u"50%"},
+      {tool::percent, 50500, u"50%"},
+      {tool::keyword, 11, u"auto"},
+      {tool::width_percent, 30000, u"width(30%)"},
+      {tool::height_percent, 7000, u"height(7%)"},
+      {tool::keyword, 25, u""},
+      {tool::keyword, 99, u""},
+      {tool::font_step, 1, u""},
+      {tool::flex, 1000, u"1*"},
+      {42, 1000, u""},
   };
   for (const row& r : rows)
     EXPECT_EQ(html::length_to_string(length_triple::of(r.unit, r.number)), u(r.text)) << r.unit;

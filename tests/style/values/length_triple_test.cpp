@@ -33,10 +33,15 @@ TEST(LengthTriple, AssignDropsBoundsTheSourceLacks) {
 }
 
 TEST(LengthTriple, MakeStoresThousandthsOrIntegers) {
-  struct row { double n; uint32_t unit; int32_t expect; };
+  struct row {
+    double n;
+    uint32_t unit;
+    int32_t expect;
+  };
   const row rows[] = {
-      {1.5, tool::em, 1500}, {-0.0005, tool::px, -1}, {0.0005, tool::px, 1}, {12.9, tool::keyword, 12},
-      {-1.7, tool::font_step, -1}, {1e30, tool::px, INT32_MAX}, {-1e30, tool::px, INT32_MIN},
+      {1.5, tool::em, 1500},        {-0.0005, tool::px, -1},     {0.0005, tool::px, 1},
+      {12.9, tool::keyword, 12},    {-1.7, tool::font_step, -1}, {1e30, tool::px, INT32_MAX},
+      {-1e30, tool::px, INT32_MIN},
   };
   for (const row& r : rows) EXPECT_EQ(html::length_triple::make(r.n, r.unit).number(), r.expect) << r.n;
   EXPECT_TRUE(html::length_triple::inherit_marker().is_inherit());

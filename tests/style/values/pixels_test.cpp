@@ -43,8 +43,8 @@ TEST_F(Pixels, AbsoluteUnitsAt96Dpi) {
     const char16_t* text;
     int32_t expect;
   };
-  const row rows[] = {{u"12pt", 16}, {u"1in", 96}, {u"2.54cm", 96}, {u"25.4mm", 96}, {u"1pc", 16},
-                      {u"1.2px", 1}, {u"1.5px", 2}, {u"-1.5px", -2}, {u"96dip", 96}, {u"3.5ppx", 4}};
+  const row rows[] = {{u"12pt", 16}, {u"1in", 96},  {u"2.54cm", 96}, {u"25.4mm", 96}, {u"1pc", 16},
+                      {u"1.2px", 1}, {u"1.5px", 2}, {u"-1.5px", -2}, {u"96dip", 96},  {u"3.5ppx", 4}};
   for (const row& r : rows) EXPECT_EQ(html::length_to_pixels(len(r.text), {}, {}, &provider), r.expect);
   // px scaled at 144 dpi goes through points.
   provider.dpi = 144;
@@ -121,8 +121,9 @@ TEST_F(Pixels, ComputedFontSizes) {
     int32_t expect;
   };
   const row rows[] = {
-      {u"smaller", 12000, 10000}, {u"larger", 12000, 14000}, {u"larger", 40000, 36000}, {u"150%", 10000, 15000},
-      {u"x-large", 12000, 24000}, {u"2em", 10000, 20000},    {u"16px", 12000, 12000},   {u"1in", 0, 72000},
+      {u"smaller", 12000, 10000}, {u"larger", 12000, 14000},  {u"larger", 40000, 36000},
+      {u"150%", 10000, 15000},    {u"x-large", 12000, 24000}, {u"2em", 10000, 20000},
+      {u"16px", 12000, 12000},    {u"1in", 0, 72000},
   };
   for (const row& r : rows) {
     length_triple l = len(r.text);

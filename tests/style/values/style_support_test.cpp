@@ -59,7 +59,8 @@ TEST(StyleSupport, MatrixProduct) {
 }
 
 TEST(StyleSupport, IndexPath) {
-  tool::handle<element> doc = style_test::make_document("<div id=a><p id=b>x<i></i><b id=c></b></p></div><p id=d></p>");
+  tool::handle<element> doc =
+      style_test::make_document("<div id=a><p id=b>x<i></i><b id=c></b></p></div><p id=d></p>");
   element* a = style_test::by_id(doc, "a");
   element* c = style_test::by_id(doc, "c");
   tool::array<uint32_t> path;
@@ -72,7 +73,7 @@ TEST(StyleSupport, IndexPath) {
   html::index_path(a, a, path);
   EXPECT_TRUE(path.is_empty());
 
-  path.push(99);  // appends
+  path.push(99);                                           // appends
   html::index_path(c, style_test::by_id(doc, "d"), path);  // not an ancestor: from the root
   ASSERT_EQ(path.length(), 4);
   EXPECT_EQ(path[1], 0u);

@@ -166,8 +166,9 @@ TEST_F(ValueParser, TermListsAndSingleTokens) {
 
 // Hostile declarations end in a value or a failure, never a crash or a hang.
 TEST_F(ValueParser, BadInputEndsCleanly) {
-  const char16_t* texts[] = {u"", u"/", u")", u"{", u"@", u"!", u"#12", u"#zzz", u"url(", u"calc(", u"f(", u"f(a:",
-                             u"1e99999px", u"-", u"a / / b", u"\"open", u"rgb(,,,)", u"x(y(z(", u"1px/", u"a,,b"};
+  const char16_t* texts[] = {u"",        u"/",      u")",        u"{",      u"@",    u"!",         u"#12",
+                             u"#zzz",    u"url(",   u"calc(",    u"f(",     u"f(a:", u"1e99999px", u"-",
+                             u"a / / b", u"\"open", u"rgb(,,,)", u"x(y(z(", u"1px/", u"a,,b"};
   captured_output out;
   for (const char16_t* t : texts) {
     value_list v;

@@ -40,9 +40,11 @@ TEST(CompareStringW, OrdersAndFoldsCase) {
 }
 
 TEST(CompareStringA, ReadsUtf8) {
-  EXPECT_EQ(CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, "\xC3\x89t\xC3\xA9", -1, "\xC3\xA9T\xC3\x89", -1),
-            CSTR_EQUAL);
-  EXPECT_EQ(CompareStringA(LOCALE_SYSTEM_DEFAULT, 0, "\xEF\xBD\xA1", -1, "\xF0\x9F\x98\x80", -1), CSTR_LESS_THAN);
+  EXPECT_EQ(
+      CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, "\xC3\x89t\xC3\xA9", -1, "\xC3\xA9T\xC3\x89", -1),
+      CSTR_EQUAL);
+  EXPECT_EQ(CompareStringA(LOCALE_SYSTEM_DEFAULT, 0, "\xEF\xBD\xA1", -1, "\xF0\x9F\x98\x80", -1),
+            CSTR_LESS_THAN);
   EXPECT_EQ(CompareStringA(LOCALE_SYSTEM_DEFAULT, 0, "abX", 2, "abY", 2), CSTR_EQUAL);
 }
 
@@ -80,7 +82,7 @@ TEST(CompareStringEx, FollowsTheLocaleAndFlags) {
       {u"en-US", u"\u00E9cole", u"ezra", 0, CSTR_LESS_THAN},
       {u"en-US", u"abc", u"ABC", 0, CSTR_LESS_THAN},
       {u"de-DE", u"\u00E4", u"z", 0, CSTR_LESS_THAN},
-      {u"sv-SE", u"\u00E4", u"z", 0, CSTR_GREATER_THAN},  // Swedish puts ä after z
+      {u"sv-SE", u"\u00E4", u"z", 0, CSTR_GREATER_THAN},         // Swedish puts ä after z
       {u"tr-TR", u"I", u"\u0131", NORM_IGNORECASE, CSTR_EQUAL},  // dotless i is I's lower case in Turkish
       {u"en-US", u"\u00C9T\u00C9", u"ete", NORM_IGNORENONSPACE, CSTR_GREATER_THAN},
       {u"en-US", u"\u00C9T\u00C9", u"ete", NORM_IGNORENONSPACE | NORM_IGNORECASE, CSTR_EQUAL},

@@ -25,13 +25,15 @@ std::u16string currency(const char16_t* locale, const char16_t* value, const CUR
   return n ? std::u16string(buf) : u"<fail>";
 }
 
-std::u16string date(const char16_t* locale, DWORD flags, const SYSTEMTIME& t, const char16_t* picture = nullptr) {
+std::u16string date(const char16_t* locale, DWORD flags, const SYSTEMTIME& t,
+                    const char16_t* picture = nullptr) {
   char16_t buf[256];
   int n = GetDateFormatEx(locale, flags, &t, picture, buf, 256, nullptr);
   return n ? std::u16string(buf) : u"<fail>";
 }
 
-std::u16string time(const char16_t* locale, DWORD flags, const SYSTEMTIME& t, const char16_t* picture = nullptr) {
+std::u16string time(const char16_t* locale, DWORD flags, const SYSTEMTIME& t,
+                    const char16_t* picture = nullptr) {
   char16_t buf[256];
   int n = GetTimeFormatEx(locale, flags, &t, picture, buf, 256);
   return n ? std::u16string(buf) : u"<fail>";
@@ -52,8 +54,8 @@ TEST(LocaleFormatting, MatchesWindowsForTheCheckedLocales) {
        u"Thursday, March 7, 2024", u"2:05:09 PM", u"2:05 PM", u"9:05 AM"},
       {u"de-DE", u"1.234.567,57", u"-1.234,50", u"1.234,57 \u20AC", u"-1.234,57 \u20AC", u"07.03.2024",
        u"Donnerstag, 7. M\u00E4rz 2024", u"14:05:09", u"14:05", u"09:05"},
-      {u"fr-FR", u"1\u202F234\u202F567,57", u"-1\u202F234,50", u"1\u202F234,57 \u20AC", u"-1\u202F234,57 \u20AC",
-       u"07/03/2024", u"jeudi 7 mars 2024", u"14:05:09", u"14:05", u"09:05"},
+      {u"fr-FR", u"1\u202F234\u202F567,57", u"-1\u202F234,50", u"1\u202F234,57 \u20AC",
+       u"-1\u202F234,57 \u20AC", u"07/03/2024", u"jeudi 7 mars 2024", u"14:05:09", u"14:05", u"09:05"},
       {u"ja-JP", u"1,234,567.57", u"-1,234.50", u"\u00A51,235", u"-\u00A51,235", u"2024/03/07",
        u"2024\u5E743\u67087\u65E5", u"14:05:09", u"14:05", u"9:05"},
   };
@@ -77,10 +79,17 @@ TEST(LocaleNames, MapNamesAndIdentifiers) {
     DWORD flags;
     LCID lcid;
   } cases[] = {
-      {u"en-US", 0, 0x0409},        {u"de-DE", 0, 0x0407}, {u"fr-FR", 0, 0x040C},
-      {u"ja-JP", 0, 0x0411},        {u"EN-us", 0, 0x0409}, {u"", 0, LOCALE_INVARIANT},
-      {u"en", 0, 0x0409},           {u"en", LOCALE_ALLOW_NEUTRAL_NAMES, 0x0009},
-      {u"xx-XX", 0, 0},             {u"en US", 0, 0},      {u"en-US-u-co-phonebk", 0, 0},
+      {u"en-US", 0, 0x0409},
+      {u"de-DE", 0, 0x0407},
+      {u"fr-FR", 0, 0x040C},
+      {u"ja-JP", 0, 0x0411},
+      {u"EN-us", 0, 0x0409},
+      {u"", 0, LOCALE_INVARIANT},
+      {u"en", 0, 0x0409},
+      {u"en", LOCALE_ALLOW_NEUTRAL_NAMES, 0x0009},
+      {u"xx-XX", 0, 0},
+      {u"en US", 0, 0},
+      {u"en-US-u-co-phonebk", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(utf8(c.name));
@@ -115,19 +124,32 @@ TEST(LocaleInfo, ReadsFacts) {
     LCTYPE type;
     std::u16string text;
   } cases[] = {
-      {u"en-US", LOCALE_SDECIMAL, u"."},          {u"de-DE", LOCALE_STHOUSAND, u"."},
-      {u"fr-FR", LOCALE_STHOUSAND, u"\u202F"},    {u"en-US", LOCALE_SGROUPING, u"3;0"},
-      {u"en-US", LOCALE_SSHORTDATE, u"M/d/yyyy"}, {u"en-US", LOCALE_SLONGDATE, u"dddd, MMMM d, yyyy"},
-      {u"en-US", LOCALE_STIMEFORMAT, u"h:mm:ss tt"}, {u"de-DE", LOCALE_SSHORTDATE, u"dd.MM.yyyy"},
-      {u"en-US", LOCALE_IDATE, u"0"},             {u"de-DE", LOCALE_IDATE, u"1"},
-      {u"ja-JP", LOCALE_IDATE, u"2"},             {u"de-DE", LOCALE_SDATE, u"."},
-      {u"en-US", LOCALE_ITIME, u"0"},             {u"de-DE", LOCALE_ITIME, u"1"},
-      {u"en-US", LOCALE_S1159, u"AM"},            {u"en-US", LOCALE_S2359, u"PM"},
-      {u"en-US", LOCALE_SDAYNAME1, u"Monday"},    {u"en-US", LOCALE_SDAYNAME1 + 6, u"Sunday"},
-      {u"de-DE", LOCALE_SMONTHNAME1 + 2, u"M\u00E4rz"}, {u"en-US", LOCALE_SABBREVMONTHNAME1, u"Jan"},
-      {u"de-DE", LOCALE_SISO639LANGNAME, u"de"},  {u"de-DE", LOCALE_SISO3166CTRYNAME, u"DE"},
-      {u"fr-FR", LOCALE_SNAME, u"fr-FR"},         {u"en-US", LOCALE_SCURRENCY, u"$"},
-      {u"de-DE", LOCALE_ICURRENCY, u"3"},         {u"en-US", LOCALE_IFIRSTDAYOFWEEK, u"6"},
+      {u"en-US", LOCALE_SDECIMAL, u"."},
+      {u"de-DE", LOCALE_STHOUSAND, u"."},
+      {u"fr-FR", LOCALE_STHOUSAND, u"\u202F"},
+      {u"en-US", LOCALE_SGROUPING, u"3;0"},
+      {u"en-US", LOCALE_SSHORTDATE, u"M/d/yyyy"},
+      {u"en-US", LOCALE_SLONGDATE, u"dddd, MMMM d, yyyy"},
+      {u"en-US", LOCALE_STIMEFORMAT, u"h:mm:ss tt"},
+      {u"de-DE", LOCALE_SSHORTDATE, u"dd.MM.yyyy"},
+      {u"en-US", LOCALE_IDATE, u"0"},
+      {u"de-DE", LOCALE_IDATE, u"1"},
+      {u"ja-JP", LOCALE_IDATE, u"2"},
+      {u"de-DE", LOCALE_SDATE, u"."},
+      {u"en-US", LOCALE_ITIME, u"0"},
+      {u"de-DE", LOCALE_ITIME, u"1"},
+      {u"en-US", LOCALE_S1159, u"AM"},
+      {u"en-US", LOCALE_S2359, u"PM"},
+      {u"en-US", LOCALE_SDAYNAME1, u"Monday"},
+      {u"en-US", LOCALE_SDAYNAME1 + 6, u"Sunday"},
+      {u"de-DE", LOCALE_SMONTHNAME1 + 2, u"M\u00E4rz"},
+      {u"en-US", LOCALE_SABBREVMONTHNAME1, u"Jan"},
+      {u"de-DE", LOCALE_SISO639LANGNAME, u"de"},
+      {u"de-DE", LOCALE_SISO3166CTRYNAME, u"DE"},
+      {u"fr-FR", LOCALE_SNAME, u"fr-FR"},
+      {u"en-US", LOCALE_SCURRENCY, u"$"},
+      {u"de-DE", LOCALE_ICURRENCY, u"3"},
+      {u"en-US", LOCALE_IFIRSTDAYOFWEEK, u"6"},
       {u"", LOCALE_SSHORTDATE, u"MM/dd/yyyy"},
   };
   for (const auto& c : cases) {
@@ -137,7 +159,8 @@ TEST(LocaleInfo, ReadsFacts) {
     EXPECT_EQ(utf8(buf), utf8(c.text));
   }
   DWORD value = 0;
-  EXPECT_EQ(GetLocaleInfoEx(u"de-DE", LOCALE_ITIME | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&value), 2), 2);
+  EXPECT_EQ(
+      GetLocaleInfoEx(u"de-DE", LOCALE_ITIME | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&value), 2), 2);
   EXPECT_EQ(value, 1u);
   char16_t buf[8];
   EXPECT_EQ(GetLocaleInfoW(0x0411, LOCALE_SISO639LANGNAME, buf, 8), 3);

@@ -25,7 +25,8 @@ TEST(CoCreateInstance, FindsTheLayersClasses) {
 
   const GUID unknown_class = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
   void* p = nullptr;
-  EXPECT_EQ(CoCreateInstance(unknown_class, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(unknown_class, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p),
+            REGDB_E_CLASSNOTREG);
   EXPECT_EQ(CoCreateInstance(CLSID_CMultiLanguage, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &p),
             REGDB_E_CLASSNOTREG);
   EXPECT_EQ(CoCreateInstance(CLSID_CMultiLanguage, reinterpret_cast<IUnknown*>(&p), CLSCTX_INPROC_SERVER,
@@ -66,7 +67,10 @@ TEST(MultiLanguage, MapsNamesAndIdentifiers) {
     HRESULT hr;
     LCID lcid;
   } cases[] = {
-      {u"de-DE", S_OK, 0x0407}, {u"de-XX", S_FALSE, 0x0407}, {u"xx-XX", E_FAIL, 0}, {u"", E_FAIL, 0},
+      {u"de-DE", S_OK, 0x0407},
+      {u"de-XX", S_FALSE, 0x0407},
+      {u"xx-XX", E_FAIL, 0},
+      {u"", E_FAIL, 0},
   };
   for (const auto& c : cases) {
     BSTR name = SysAllocString(c.name);

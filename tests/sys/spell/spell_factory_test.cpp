@@ -16,8 +16,9 @@ class SpellFactory : public testing::Test {
     const char* data = std::getenv("HALVIR_TEST_DATA");
     ASSERT_NE(data, nullptr);
     sys::spell::set_dictionary_folders({std::string(data) + "/hunspell"});
-    ASSERT_EQ(sys::spell::create_spell_checker_factory(IID_ISpellCheckerFactory, reinterpret_cast<void**>(&factory)),
-              S_OK);
+    ASSERT_EQ(
+        sys::spell::create_spell_checker_factory(IID_ISpellCheckerFactory, reinterpret_cast<void**>(&factory)),
+        S_OK);
   }
   void TearDown() override {
     if (factory) factory->Release();
@@ -52,8 +53,10 @@ TEST_F(SpellFactory, FindsDictionariesByTag) {
     const char16_t* tag;
     BOOL supported;
   } cases[] = {
-      {u"xy-ZZ", TRUE}, {u"XY-zz", TRUE}, {u"xy", TRUE}, {u"xy_ZZ", TRUE}, {u"en-US", FALSE},
-      {u"xy-", FALSE},  {u"-ZZ", FALSE},  {u"", FALSE},  {u"../hunspell/xy_ZZ", FALSE}, {u"xy-ZZ-QQ", FALSE},
+      {u"xy-ZZ", TRUE},     {u"XY-zz", TRUE},  {u"xy", TRUE},
+      {u"xy_ZZ", TRUE},     {u"en-US", FALSE}, {u"xy-", FALSE},
+      {u"-ZZ", FALSE},      {u"", FALSE},      {u"../hunspell/xy_ZZ", FALSE},
+      {u"xy-ZZ-QQ", FALSE},
   };
   for (const auto& c : cases) {
     BOOL supported = 2;
