@@ -3,15 +3,6 @@
 
 namespace html {
 
-bool transformation_chains_equal(const image_transformation* a, const image_transformation* b) {
-  while (a != b) {
-    if (!a || !b || a->kind != b->kind || a->kind2 != b->kind2 || !a->equal(*b)) return false;
-    a = a->next;
-    b = b->next;
-  }
-  return true;
-}
-
 bool operator==(const image_layer& a, const image_layer& b) {
   if (!(a.image == b.image) || fold_keyword(a.repeat) != fold_keyword(b.repeat) ||
       fold_keyword(a.attachment) != fold_keyword(b.attachment))
@@ -20,7 +11,7 @@ bool operator==(const image_layer& a, const image_layer& b) {
     if (!length_equal(a.position[i], b.position[i])) return false;
   for (int i = 0; i < 2; ++i)
     if (!length_equal(a.size[i], b.size[i])) return false;
-  return transformation_chains_equal(a.transformation, b.transformation) &&
+  return gool::image_filter_chains_equal(a.transformation, b.transformation) &&
          a.transformation_append == b.transformation_append && fold_keyword(a.clip) == fold_keyword(b.clip) &&
          fold_keyword(a.frame) == fold_keyword(b.frame);
 }
@@ -39,14 +30,14 @@ uint32_t image_layer::hash() const {
 }
 
 // Copies of the items of a, then of b, linked in that order.
-static tool::handle<image_transformation> concatenated(const image_transformation* a,
-                                                       const image_transformation* b) {
-  tool::handle<image_transformation> head;
-  image_transformation* tail = nullptr;
-  for (const image_transformation* chain : {a, b})
-    for (const image_transformation* item = chain; item; item = item->next) {
-      tool::handle<image_transformation> c = item->copy();
+static tool::handle<gool::image_filter> concatenated(const gool::image_filter* a, const gool::image_filter* b) {
+  tool::handle<gool::image_filter> head;
+  gool::image_filter* tail = nullptr;
+  for (const gool::image_filter* chain : {a, b})
+    for (const gool::image_filter* item = chain; item; item = item->next) {
+      tool::handle<gool::image_filter> c = item->clone();
       if (!c) continue;
+      c->next = nullptr;
       if (tail)
         tail->next = c;
       else

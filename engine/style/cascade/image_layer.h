@@ -5,6 +5,7 @@
 #include "base/resource.h"
 #include "dom/ports/document_resources.h"
 #include "dom/ports/style.h"
+#include "graphics/image/filter.h"
 #include "style/values/length_triple.h"
 
 namespace html {
@@ -20,27 +21,14 @@ struct image_ref {
   }
 };
 
-// One item of an image transformation ("background-image-transformation"); items chain.
-class image_transformation : public tool::resource {
- public:
-  uint32_t kind = 0;
-  uint32_t kind2 = 0;
-  tool::handle<image_transformation> next;
-  // The item's own comparison of its parameters (kind words compared by the caller).
-  virtual bool equal(const image_transformation& other) const = 0;
-  // A new item with the same parameters and no next link.
-  virtual tool::handle<image_transformation> copy() const = 0;
-};
-bool transformation_chains_equal(const image_transformation* a, const image_transformation* b);
-
 struct image_layer {
   image_ref image;
   int32_t repeat = UNDEFINED_VALUE;
   int32_t attachment = UNDEFINED_VALUE;
-  length_triple position[4];  // left, top, right, bottom
-  length_triple size[2];      // width, height
-  tool::handle<image_transformation> transformation;
-  uint32_t transformation_append = 0;  // 1: "~" appends this chain to the one below
+  length_triple position[4];                        // left, top, right, bottom
+  length_triple size[2];                            // width, height
+  tool::handle<gool::image_filter> transformation;  // filters in source order
+  uint32_t transformation_append = 0;               // 1: "~" appends this chain to the one below
   int32_t clip = UNDEFINED_VALUE;
   int32_t frame = UNDEFINED_VALUE;
 

@@ -45,29 +45,28 @@ uint32_t easing_hash(const ease::easing& e) {
   return hash_combine(h, hash_mix(float_word(e.params.y2)));
 }
 
-bool animated_effect::same_contents(const animated_effect& o) const {
-  if (first != o.first) return false;
-  for (int i = 0; i < 2; ++i) {
-    const effect_phase &p = phases[i], &q = o.phases[i];
-    if (!easing_equal(p.timing, q.timing) || fold_duration(p.duration) != fold_duration(q.duration) ||
-        fold_duration(p.delay) != fold_duration(q.delay))
-      return false;
-  }
-  return true;
+bool transition_item::same_contents(const transition_item& o) const {
+  return property == o.property && easing_equal(easing, o.easing) && duration == o.duration &&
+         delay == o.delay && easing_equal(easing2, o.easing2) && word1 == o.word1 && word2 == o.word2;
 }
 
-uint32_t animated_effect::contents_hash() const {
-  uint32_t h = hash_mix(uint32_t(first));
-  for (const effect_phase& p : phases) {
-    h = hash_combine(h, easing_hash(p.timing));
-    h = hash_combine(h, hash_mix(uint32_t(p.duration)));
-    h = hash_combine(h, hash_mix(uint32_t(p.delay)));
-  }
-  return h;
+uint32_t transition_item::contents_hash() const {
+  uint32_t h = hash_mix(uint32_t(property));
+  h = hash_combine(h, easing_hash(easing));
+  h = hash_combine(h, hash_mix(uint32_t(duration)));
+  h = hash_combine(h, hash_mix(uint32_t(delay)));
+  h = hash_combine(h, easing_hash(easing2));
+  h = hash_combine(h, hash_mix(uint32_t(word1)));
+  return hash_combine(h, hash_mix(uint32_t(word2)));
+}
+
+uint32_t hash_value(const animated_effect& e) {
+  uint32_t h = e.contents_hash();
+  return h * 64 + uint32_t(e.effect) + h / 4 + 0x9e3779b9u;
 }
 
 bool effects_equal(const animated_effect* a, const animated_effect* b) {
-  return a == b || (a && b && a->kind == b->kind && a->same_contents(*b));
+  return a == b || (a && b && *a == *b);
 }
 
 bool aspects_equal(const handler_list_v::items* a, const handler_list_v::items* b) {

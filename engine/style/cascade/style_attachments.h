@@ -2,6 +2,7 @@
 // lists, the animated effect, transitions and aspects. The style-value converters build them; the
 // record only copies the handles, compares and hashes what they hold.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include "base/array.h"
 #include "base/dictionary.h"
@@ -12,13 +13,32 @@
 
 namespace html {
 
-// A background or foreground gradient; its kinds are the style-value converters'.
+// One colour stop of a gradient: a 64-bit colour and its place on the gradient line (0..1,
+// +infinity while unset).
+struct color_stop {
+  uint64_t color = 0x8000000000000000ull;
+  float position = INFINITY;
+  bool has_position() const { return !std::isinf(position); }
+};
+
+// A background or foreground gradient: the stops in source order; its kinds (none, linear, radial)
+// are the style-value converters'.
 class gradient : public tool::resource {
  public:
+  enum kind_code : int32_t { NONE = 0, LINEAR = 1, RADIAL = 2 };
+  tool::array<color_stop> stops;
+
+  virtual int32_t kind() const = 0;
   virtual bool equal(const gradient& other) const = 0;
   virtual uint32_t hash() const = 0;
   // True when it has no colour stops or a stop that is not fully opaque.
   virtual bool is_transparent() const = 0;
+  // Same kind and stop count, and the same lengths and angle defined: a transition can run
+  // between the two.
+  virtual bool same_structure(const gradient& other) const = 0;
+  virtual tool::handle<gradient> copy() const = 0;
+  // The function value "linear-gradient" or "radial-gradient" without arguments; undefined for none.
+  virtual tool::value to_value() const = 0;
 };
 bool gradients_equal(const gradient* a, const gradient* b);
 
@@ -33,29 +53,45 @@ class list_t : public tool::resource {
 bool filter_lists_equal(const filter_v::list_t* a, const filter_v::list_t* b);
 uint32_t filter_list_hash(const filter_v::list_t* l);
 
-// One phase of an effect: its timing and two durations in milliseconds.
-struct effect_phase {
-  ease::easing timing;
-  int32_t duration = -1;
-  int32_t delay = -1;
-};
 bool easing_equal(const ease::easing& a, const ease::easing& b);
 uint32_t easing_hash(const ease::easing& e);
 
-// The blend, flip, slide, remove or scroll effect a "transition" names.
-class animated_effect : public tool::resource {
+// How a change of one property animates: its easing, duration and delay in milliseconds.
+class transition_item : public tool::resource {
  public:
-  uint32_t kind = 0;  // 0: none
-  int32_t first = 0;  // the effect's own first word
-  effect_phase phases[2];
-  bool same_contents(const animated_effect& other) const;
+  int32_t property = 0;  // style-property id
+  ease::easing easing;
+  int32_t duration = 0;
+  int32_t delay = 0;
+  // A second easing and two words for the animator; a parsed item leaves them empty and -1.
+  ease::easing easing2;
+  int32_t word1 = -1;
+  int32_t word2 = -1;
+  // Every field equal (easings by function and parameters).
+  bool same_contents(const transition_item& other) const;
   uint32_t contents_hash() const;
 };
+
+// The blend, slide, remove or scroll effect a single-item "transition" names; pooled process-wide.
+class animated_effect : public transition_item {
+ public:
+  int32_t effect = 0;  // 0: none
+  friend bool operator==(const animated_effect& a, const animated_effect& b) {
+    return a.effect == b.effect && a.same_contents(b);
+  }
+};
+// The transition part's hash mixed with the effect code.
+uint32_t hash_value(const animated_effect& e);
 bool effects_equal(const animated_effect* a, const animated_effect* b);
 
-// Per-property transitions; built and read by the transition code. A style that has them is
-// never shared.
-class transition_def : public tool::resource {};
+// Per-property transitions of a style. The four slots keep the values of the longhand properties;
+// the items are the per-property transitions in declaration order. A style that has them is never
+// shared.
+class transition_def : public tool::resource {
+ public:
+  tool::value delay, duration, property, timing_function;
+  tool::array<tool::handle<transition_item>> items;
+};
 
 namespace handler_list_v {
 // One "aspect": the function to call, the module that defines it and its arguments.

@@ -60,8 +60,7 @@ uint32_t style::hash() const {
   h = hash_combine(h, para_style::hash());
   h = hash_combine(h, rect_style::hash());
   if (transforms) h = hash_combine(h, hash_mix(transforms->hash()));
-  if (animated_effect)
-    h = hash_combine(h, hash_mix(hash_combine(animated_effect->contents_hash(), animated_effect->kind)));
+  if (animated_effect) h = hash_combine(h, hash_value(*animated_effect));
   h = hash_combine(h, flags);
   h = hash_combine(h, aspects_hash(aspects));
   if (!variables.is_empty()) h = hash_combine(h, variables.hash());

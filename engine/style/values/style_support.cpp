@@ -29,6 +29,19 @@ tool::value value_get_item(const tool::value& v, int n) {
   return tool::value();
 }
 
+tool::array<tool::value> function_arguments(const tool::value& v) {
+  tool::array<tool::value> args;
+  tool::function_value* f = v.is_function() ? v.get_function() : nullptr;
+  if (!f) return args;
+  if (f->args.size() == 1 && f->args.value(0).is_array()) {
+    tool::value a = f->args.value(0);
+    for (int i = 0; i < a.size(); ++i) args.push(a.get_item(i));
+  } else {
+    for (int i = 0; i < f->args.size(); ++i) args.push(f->args.value(i));
+  }
+  return args;
+}
+
 int property_id_of(tool::chars name) { return css_property::symbol(name); }
 
 xform& xform_multiply(xform& m, const xform& n) {

@@ -28,6 +28,10 @@ bool string_is_set(const tool::string& s);
 // own item n; undefined out of range and for values without items.
 tool::value value_get_item(const tool::value& v, int n);
 
+// The arguments of a function value; a single array argument stands for its items, so that
+// "f(1px 2px)" reads like "f(1px, 2px)".
+tool::array<tool::value> function_arguments(const tool::value& f);
+
 // The style property id of a name, registered when new.
 int property_id_of(tool::chars name);
 

@@ -65,33 +65,24 @@ TEST(CopyStyleParts, FlowParametersGoWithTheFlowKind) {
   EXPECT_EQ(target.flow_def.ptr(), source.flow_def.ptr());
 }
 
-// A transformation item that only tells itself apart by an id.
-class marked_item : public html::image_transformation {
- public:
-  explicit marked_item(int i) : id(i) {}
-  bool equal(const image_transformation& o) const override {
-    return id == static_cast<const marked_item&>(o).id;
-  }
-  tool::handle<image_transformation> copy() const override { return new marked_item(id); }
-  int id;
-};
+// A transformation item told apart by its hue.
+gool::image_filter* marked_item(int id) { return new gool::image_filter_hue(float(id)); }
+int id_of(const gool::image_filter* f) { return int(static_cast<const gool::image_filter_hue*>(f)->hue); }
 
 TEST(ImageLayerOverlay, AppendingTransformationKeepsTheOldItemsFirst) {
   html::image_layer target, source;
-  target.transformation = new marked_item(1);
-  target.transformation->next = new marked_item(2);
-  source.transformation = new marked_item(3);
+  target.transformation = marked_item(1);
+  target.transformation->next = marked_item(2);
+  source.transformation = marked_item(3);
   source.transformation_append = 1;
   html::image_layer_overlay(target, source);
   std::vector<int> ids;
-  for (html::image_transformation* i = target.transformation; i; i = i->next)
-    ids.push_back(static_cast<marked_item*>(i)->id);
+  for (gool::image_filter* i = target.transformation; i; i = i->next) ids.push_back(id_of(i));
   EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
   html::image_layer plain;
-  plain.transformation = new marked_item(9);
+  plain.transformation = marked_item(9);
   html::image_layer_overlay(target, plain);
-  EXPECT_EQ(static_cast<marked_item*>(target.transformation.ptr())->id, 1)
-      << "the append flag stays on the target";
+  EXPECT_EQ(id_of(target.transformation), 1) << "the append flag stays on the target";
 }
 
 TEST(SymbolValueList, SetMergeAndHash) {
