@@ -1,6 +1,7 @@
 #include "graphics/image/filter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "base/format.h"
 
@@ -73,6 +74,15 @@ void recolor(bitmap* target, F f) {
   pixel_view v = target->view();
   for (size_t i = 0; i < v.count(); ++i) v.pixels[i] = argb_premultiply(f(argb_demultiply(v.pixels[i])));
   target->touch();
+}
+// Every pixel takes the given hue and/or saturation (NaN keeps the pixel's own).
+void replace_hsv(bitmap* target, float hue, float saturation) {
+  recolor(target, [hue, saturation](argb p) {
+    float h, s, v;
+    rgb_to_hsv(p.red, p.green, p.blue, h, s, v);
+    hsv_to_rgb(std::isnan(hue) ? h : hue, std::isnan(saturation) ? s : saturation, v, p.red, p.green, p.blue);
+    return p;
+  });
 }
 float clamp01(float x) { return x < 0 ? 0 : x > 1 ? 1 : x; }
 
@@ -160,15 +170,7 @@ bool image_filter_hue::equals(const image_filter& other) const {
   return static_cast<const image_filter_hue&>(other).hue == hue;
 }
 uint32_t image_filter_hue::hash() const { return mix(5, float_word(hue)); }
-void image_filter_hue::apply(bitmap* target) const {
-  float hue_ = hue;
-  recolor(target, [hue_](argb p) {
-    float h, s, v;
-    rgb_to_hsv(p.red, p.green, p.blue, h, s, v);
-    hsv_to_rgb(hue_, s, v, p.red, p.green, p.blue);
-    return p;
-  });
-}
+void image_filter_hue::apply(bitmap* target) const { replace_hsv(target, hue, NAN); }
 void image_filter_hue::write(tool::stream_o<char16_t>& out) const {
   out.write(tool::ustring::format(u"hue(%d)", int(hue))());
 }
@@ -178,15 +180,7 @@ bool image_filter_saturation::equals(const image_filter& other) const {
   return static_cast<const image_filter_saturation&>(other).saturation == saturation;
 }
 uint32_t image_filter_saturation::hash() const { return mix(6, float_word(saturation)); }
-void image_filter_saturation::apply(bitmap* target) const {
-  float sat = saturation;
-  recolor(target, [sat](argb p) {
-    float h, s, v;
-    rgb_to_hsv(p.red, p.green, p.blue, h, s, v);
-    hsv_to_rgb(h, sat, v, p.red, p.green, p.blue);
-    return p;
-  });
-}
+void image_filter_saturation::apply(bitmap* target) const { replace_hsv(target, NAN, saturation); }
 void image_filter_saturation::write(tool::stream_o<char16_t>& out) const {
   write_text(out, u"saturation(%f)", double(saturation));
 }

@@ -47,40 +47,28 @@ tool::handle<shadow_def> parse_shadow(tool::slice<tool::value> terms) {
 }
 
 bool parse_shadow_list(tool::handle<shadow_def>& out, tool::slice<tool::value> terms) {
-  if (terms.length && terms[0].is_array()) {
-    tool::handle<shadow_def> head;
-    for (size_t i = terms.length; i-- > 0;) {
+  // One shadow, or a comma list whose groups are linked from the last so the chain is in source
+  // order; the result replaces the handle only when every group read.
+  bool list = terms.length && terms[0].is_array();
+  tool::handle<shadow_def> head;
+  for (size_t i = list ? terms.length : 1; i-- > 0;) {
+    tool::array<tool::value> items;
+    if (list) {
       const tool::value& group = terms[i];
       if (!group.is_array()) return false;
-      tool::array<tool::value> items;
       for (int k = 0; k < group.size(); ++k) items.push(group.get_item(k));
-      tool::handle<shadow_def> s;
-      switch (read_shadow(s, items())) {
-        case outcome::none:
-          out = nullptr;
-          return true;
-        case outcome::bad:
-          return false;
-        case outcome::shadow:
-          break;
-      }
-      s->next = head;
-      head = s;
     }
-    out = head;
-    return true;
-  }
-  tool::handle<shadow_def> s;
-  switch (read_shadow(s, terms)) {
-    case outcome::none:
+    tool::handle<shadow_def> s;
+    outcome o = read_shadow(s, list ? items() : terms);
+    if (o == outcome::bad) return false;
+    if (o == outcome::none) {
       out = nullptr;
       return true;
-    case outcome::bad:
-      return false;
-    case outcome::shadow:
-      break;
+    }
+    s->next = head;
+    head = s;
   }
-  out = s;
+  out = head;
   return true;
 }
 
