@@ -65,7 +65,8 @@ bool css_parser::parse_style_sheet(tool::wchars text, bool keep, style_bag* targ
   if (text.length) {
     made = new tool::eval::conduit(condition);
     try {
-      tool::eval::eval_compiler compiler(made, url(), src.line, target);
+      // The compiler counts lines from 0 and reports them 1-based.
+      tool::eval::eval_compiler compiler(made, url(), src.line - 1, target);
       if (!tool::eval::compile_list(compiler, text).empty()) return false;
     } catch (const tool::eval::parse_error& e) {
       debug_printf(2, 1, "error parsing media section at (%s(%d))\n", url.c_str(), int(e.line));
