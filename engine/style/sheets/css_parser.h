@@ -7,6 +7,9 @@
 // css_parser.cpp: rule lists, declaration blocks, skipping; css_parser_conditions.cpp: "import",
 // "include", "media", "supports"; css_parser_sets.cpp: "set", "const", "mixin" and mixin uses;
 // css_parser_keyframes.cpp: "keyframes".
+//
+// Values of constants, mixin items and keyframes resolve "@name" constants through the current bag
+// like declarations do; a constant there would otherwise read as nothing.
 #pragma once
 #include <cstdint>
 #include "base/array.h"

@@ -69,7 +69,7 @@ void css_parser::parse_keyframes(style_bag* target) {
         break;
       }
       bool important = false;
-      if (!parse_css_property_value(url, *this, d.values, important, nullptr)) {
+      if (!parse_css_property_value(url, *this, d.values, important, current_bag)) {
         error = "property value";
         break;
       }

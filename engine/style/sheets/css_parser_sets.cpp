@@ -92,7 +92,7 @@ void css_parser::parse_const(style_bag* target) {
       int colon = next_declaration_token();
       value_list values;
       bool important = false;
-      if (colon == ':' && parse_css_property_value(url, *this, values, important, nullptr)) {
+      if (colon == ':' && parse_css_property_value(url, *this, values, important, current_bag)) {
         target->add_const(name, one_or_array(values), origin);
         continue;
       }
@@ -147,7 +147,7 @@ void css_parser::parse_mixin(style_bag* target) {
         break;
       }
       bool important = false;
-      if (!parse_css_property_value(url, *this, item.values, important, nullptr)) {
+      if (!parse_css_property_value(url, *this, item.values, important, current_bag)) {
         error = "mixin property value";
         t = ';';  // the value reader skipped the declaration
         break;
