@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/debug_capture.h"
 #include <string>
 #include <thread>
 #include "base/debug_output.h"
@@ -8,15 +9,6 @@
 #include "style/sheets/sheet_dump.h"
 
 namespace {
-
-struct capture {
-  capture() { tool::set_debug_output(&keep, this); }
-  ~capture() { tool::set_debug_output(&tool::default_debug_output, nullptr); }
-  static void keep(void* self, unsigned, unsigned, const char16_t* t, unsigned n) {
-    static_cast<capture*>(self)->text += tool::ustring_to_utf8(tool::wchars(t, n)).c_str();
-  }
-  std::string text;
-};
 
 tool::bytes utf8(const char* text) {
   return tool::bytes(reinterpret_cast<const uint8_t*>(text), strlen(text));
@@ -32,7 +24,7 @@ bool has_rule(html::style_bag& bag, const char* tag) {
 TEST(MasterStyle, ReadOnceReplacedAndAppended) {
   html::install_builtin_archive();
   html::release_master_style_sheet();
-  capture messages;
+  test_support::debug_text messages;
   tool::handle<html::doc_style_bag> first = html::master_style_bag();
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->master);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/debug_capture.h"
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,16 +29,6 @@ void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 uint32_t get32(const std::vector<uint8_t>& v, size_t at) {
   return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
 }
-
-// Silences and keeps the debug output while alive.
-struct quiet {
-  quiet() { tool::set_debug_output(&keep, this); }
-  ~quiet() { tool::set_debug_output(&tool::default_debug_output, nullptr); }
-  static void keep(void* self, unsigned, unsigned, const char16_t* t, unsigned n) {
-    static_cast<quiet*>(self)->text += tool::ustring_to_utf8(tool::wchars(t, n)).c_str();
-  }
-  std::string text;
-};
 
 class ResourceArchive : public ::testing::Test {
  protected:
@@ -97,7 +88,7 @@ TEST_F(ResourceArchive, NormalisesPaths) {
 }
 
 TEST_F(ResourceArchive, DamagedArchivesOpenEmpty) {
-  quiet q;
+  test_support::debug_text q;
   const uint8_t junk[] = {'H', 'V', 'R', 0};
   EXPECT_EQ(html::open_resource_archive(tool::bytes(junk, 4))->item_count(), 0);
   EXPECT_EQ(q.text, "");

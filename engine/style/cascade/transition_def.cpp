@@ -14,33 +14,33 @@ struct expansion {
 };
 
 const expansion expansions[] = {
-    {6, 3, {8, 16, 5}},                                    // font
-    {35, 2, {32, 33}},                                     // text-selection
-    {42, 2, {41, 40}},                                     // size
-    {49, 7, {54, 55, 56, 57, 241, 52, 51}},                // background
-    {53, 4, {54, 55, 56, 57}},                             // background-position
-    {59, 4, {60, 61, 62, 63}},                             // background-offset
-    {64, 2, {65, 66}},                                     // background-size
-    {70, 8, {72, 74, 78, 80, 82, 84, 87, 89}},             // border
-    {71, 2, {72, 74}},                                     // border-bottom
-    {76, 4, {72, 78, 82, 87}},                             // border-color
-    {77, 2, {78, 80}},                                     // border-left
-    {81, 2, {82, 84}},                                     // border-right
-    {86, 2, {87, 89}},                                     // border-top
-    {90, 4, {74, 80, 84, 89}},                             // border-width
-    {91, 4, {92, 93, 94, 95}},                             // margin
-    {96, 4, {97, 98, 99, 100}},                            // padding
-    {116, 4, {113, 115, 112, 114}},                        // outline
-    {129, 2, {130, 131}},                                  // outline-shift
-    {132, 8, {143, 144, 137, 138, 139, 140, 141, 142}},    // border-radius
-    {133, 2, {137, 138}},                                  // border-top-right-radius
-    {134, 2, {139, 140}},                                  // border-bottom-right-radius
-    {135, 2, {141, 142}},                                  // border-bottom-left-radius
-    {136, 2, {143, 144}},                                  // border-top-left-radius
-    {147, 2, {148, 149}},                                  // transform-origin
-    {177, 7, {182, 183, 184, 185, 242, 180, 179}},         // foreground
-    {181, 4, {182, 183, 184, 185}},                        // foreground-position
-    {187, 2, {188, 189}},                                  // foreground-size
+    {6, 3, {8, 16, 5}},                                  // font
+    {35, 2, {32, 33}},                                   // text-selection
+    {42, 2, {41, 40}},                                   // size
+    {49, 7, {54, 55, 56, 57, 241, 52, 51}},              // background
+    {53, 4, {54, 55, 56, 57}},                           // background-position
+    {59, 4, {60, 61, 62, 63}},                           // background-offset
+    {64, 2, {65, 66}},                                   // background-size
+    {70, 8, {72, 74, 78, 80, 82, 84, 87, 89}},           // border
+    {71, 2, {72, 74}},                                   // border-bottom
+    {76, 4, {72, 78, 82, 87}},                           // border-color
+    {77, 2, {78, 80}},                                   // border-left
+    {81, 2, {82, 84}},                                   // border-right
+    {86, 2, {87, 89}},                                   // border-top
+    {90, 4, {74, 80, 84, 89}},                           // border-width
+    {91, 4, {92, 93, 94, 95}},                           // margin
+    {96, 4, {97, 98, 99, 100}},                          // padding
+    {116, 4, {113, 115, 112, 114}},                      // outline
+    {129, 2, {130, 131}},                                // outline-shift
+    {132, 8, {143, 144, 137, 138, 139, 140, 141, 142}},  // border-radius
+    {133, 2, {137, 138}},                                // border-top-right-radius
+    {134, 2, {139, 140}},                                // border-bottom-right-radius
+    {135, 2, {141, 142}},                                // border-bottom-left-radius
+    {136, 2, {143, 144}},                                // border-top-left-radius
+    {147, 2, {148, 149}},                                // transform-origin
+    {177, 7, {182, 183, 184, 185, 242, 180, 179}},       // foreground
+    {181, 4, {182, 183, 184, 185}},                      // foreground-position
+    {187, 2, {188, 189}},                                // foreground-size
 };
 
 bool has_timing(const ease::easing& e) {
@@ -49,13 +49,16 @@ bool has_timing(const ease::easing& e) {
 
 }  // namespace
 
-int transition_def::item_entry(uint32_t property_id, bool create) { return items.get_index(property_id, create); }
+int transition_def::item_entry(uint32_t property_id, bool create) {
+  return items.get_index(property_id, create);
+}
 
 bool transition_def::needs_transition(const style& from, const style& to) const {
   style_values* values = installed_style_values();
   if (!values) return false;
   for (const auto& e : items.entries())
-    if (values->get_style_property(from, int(e.key)) != values->get_style_property(to, int(e.key))) return true;
+    if (values->get_style_property(from, int(e.key)) != values->get_style_property(to, int(e.key)))
+      return true;
   return false;
 }
 

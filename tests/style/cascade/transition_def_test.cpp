@@ -28,10 +28,10 @@ struct expansion_row {
 
 TEST(TransitionDef, ShorthandsExpandInEntryOrder) {
   const expansion_row rows[] = {
-      {91, {92, 93, 94, 95}},                        // margin
-      {70, {72, 74, 78, 80, 82, 84, 87, 89}},        // border
-      {6, {8, 16, 5}},                               // font
-      {128, {128}},                                  // opacity stands for itself
+      {91, {92, 93, 94, 95}},                           // margin
+      {70, {72, 74, 78, 80, 82, 84, 87, 89}},           // border
+      {6, {8, 16, 5}},                                  // font
+      {128, {128}},                                     // opacity stands for itself
       {132, {143, 144, 137, 138, 139, 140, 141, 142}},  // border-radius
   };
   for (const expansion_row& row : rows) {
