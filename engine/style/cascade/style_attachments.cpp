@@ -45,23 +45,24 @@ uint32_t easing_hash(const ease::easing& e) {
   return hash_combine(h, hash_mix(float_word(e.params.y2)));
 }
 
-bool transition_item::same_contents(const transition_item& o) const {
-  return property == o.property && easing_equal(easing, o.easing) && duration == o.duration &&
-         delay == o.delay && easing_equal(easing2, o.easing2) && word1 == o.word1 && word2 == o.word2;
+bool transition_items_equal(const transition_item& a, const transition_item& b) {
+  return a.property == b.property && easing_equal(a.easing, b.easing) && a.duration == b.duration &&
+         a.delay == b.delay && easing_equal(a.reverse_easing, b.reverse_easing) &&
+         a.reverse_duration == b.reverse_duration && a.reverse_delay == b.reverse_delay;
 }
 
-uint32_t transition_item::contents_hash() const {
-  uint32_t h = hash_mix(uint32_t(property));
-  h = hash_combine(h, easing_hash(easing));
-  h = hash_combine(h, hash_mix(uint32_t(duration)));
-  h = hash_combine(h, hash_mix(uint32_t(delay)));
-  h = hash_combine(h, easing_hash(easing2));
-  h = hash_combine(h, hash_mix(uint32_t(word1)));
-  return hash_combine(h, hash_mix(uint32_t(word2)));
+uint32_t transition_item_hash(const transition_item& t) {
+  uint32_t h = hash_mix(t.property);
+  h = hash_combine(h, easing_hash(t.easing));
+  h = hash_combine(h, hash_mix(uint32_t(t.duration)));
+  h = hash_combine(h, hash_mix(uint32_t(t.delay)));
+  h = hash_combine(h, easing_hash(t.reverse_easing));
+  h = hash_combine(h, hash_mix(uint32_t(t.reverse_duration)));
+  return hash_combine(h, hash_mix(uint32_t(t.reverse_delay)));
 }
 
 uint32_t hash_value(const animated_effect& e) {
-  uint32_t h = e.contents_hash();
+  uint32_t h = transition_item_hash(e.item);
   return h * 64 + uint32_t(e.effect) + h / 4 + 0x9e3779b9u;
 }
 

@@ -9,6 +9,7 @@
 #include "base/resource.h"
 #include "base/string.h"
 #include "base/value.h"
+#include "style/cascade/transition_def.h"
 #include "style/values/easing.h"
 
 namespace html {
@@ -56,42 +57,23 @@ uint32_t filter_list_hash(const filter_v::list_t* l);
 bool easing_equal(const ease::easing& a, const ease::easing& b);
 uint32_t easing_hash(const ease::easing& e);
 
-// How a change of one property animates: its easing, duration and delay in milliseconds.
-class transition_item : public tool::resource {
- public:
-  int32_t property = 0;  // style-property id
-  ease::easing easing;
-  int32_t duration = 0;
-  int32_t delay = 0;
-  // A second easing and two words for the animator; a parsed item leaves them empty and -1.
-  ease::easing easing2;
-  int32_t word1 = -1;
-  int32_t word2 = -1;
-  // Every field equal (easings by function and parameters).
-  bool same_contents(const transition_item& other) const;
-  uint32_t contents_hash() const;
-};
+// A transition item's fields compared and hashed (easings by function and parameters).
+bool transition_items_equal(const transition_item& a, const transition_item& b);
+uint32_t transition_item_hash(const transition_item& t);
 
 // The blend, slide, remove or scroll effect a single-item "transition" names; pooled process-wide.
-class animated_effect : public transition_item {
+// The reverse easing and duration of its transition part repeat the forward ones.
+class animated_effect : public tool::resource {
  public:
+  transition_item item;
   int32_t effect = 0;  // 0: none
   friend bool operator==(const animated_effect& a, const animated_effect& b) {
-    return a.effect == b.effect && a.same_contents(b);
+    return a.effect == b.effect && transition_items_equal(a.item, b.item);
   }
 };
 // The transition part's hash mixed with the effect code.
 uint32_t hash_value(const animated_effect& e);
 bool effects_equal(const animated_effect* a, const animated_effect* b);
-
-// Per-property transitions of a style. The four slots keep the values of the longhand properties;
-// the items are the per-property transitions in declaration order. A style that has them is never
-// shared.
-class transition_def : public tool::resource {
- public:
-  tool::value delay, duration, property, timing_function;
-  tool::array<tool::handle<transition_item>> items;
-};
 
 namespace handler_list_v {
 // One "aspect": the function to call, the module that defines it and its arguments.

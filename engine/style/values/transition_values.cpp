@@ -100,25 +100,23 @@ bool parse_transition_timing(tool::string& name, transition_item& item, tool::sl
   return true;
 }
 
-bool parse_transition_item(tool::handle<transition_item>& out, tool::slice<tool::value> terms, style* s) {
-  tool::handle<transition_item> item = new transition_item();
+bool parse_transition_item(transition_item& out, tool::slice<tool::value> terms, style* s) {
+  transition_item item;
   tool::string name;
-  if (!parse_transition_timing(name, *item, terms)) return false;
+  if (!parse_transition_timing(name, item, terms)) return false;
   int32_t code = 0;
   if (s && effect_code(name(), code)) {
     tool::handle<animated_effect> e = new animated_effect();
-    e->easing = item->easing;
-    e->duration = item->duration;
-    e->delay = item->delay;
-    e->easing2 = item->easing;
-    e->word1 = item->duration;
+    e->item = item;
+    e->item.reverse_easing = item.easing;
+    e->item.reverse_duration = item.duration;
     e->effect = code;
     s->animated_effect = intern_animated_effect(e);
     return false;
   }
   int id = registered_property(name());
   if (id <= 0 || id == registered_property(tool::chars("transition"))) return false;
-  item->property = id;
+  item.property = uint32_t(id);
   out = item;
   return true;
 }
@@ -127,39 +125,19 @@ void parse_transition(style& s, tool::slice<tool::value> terms) {
   s.animated_effect = nullptr;
   s.transitions = nullptr;
   if (terms.length == 1 && value_is_none_marker(terms[0])) {
-    s.transitions = shared_empty_transition_def();
+    s.transitions = no_transitions();
     return;
   }
   if (terms.length && terms[0].is_array()) {
     for (const tool::value& group : terms) {
       tool::array<tool::value> items = items_of(group);
-      tool::handle<transition_item> item;
-      if (parse_transition_item(item, items(), nullptr)) add_transition_item(s, item);
+      transition_item item;
+      if (parse_transition_item(item, items(), nullptr)) apply_transition_item(s, item);
     }
     return;
   }
-  tool::handle<transition_item> item;
-  if (parse_transition_item(item, terms, &s)) add_transition_item(s, item);
-}
-
-void add_transition_item(style& s, transition_item* item) {
-  if (!item || (!item->easing && !item->easing2)) return;
-  if (!s.transitions || s.transitions->get_ref_count() > 1) {
-    // Shared with another style (or the shared "none"): this style gets its own definition.
-    tool::handle<transition_def> own = new transition_def();
-    if (s.transitions && s.transitions != shared_empty_transition_def()) *own = *s.transitions;
-    s.transitions = own;
-  }
-  s.transitions->items.push(item);
-}
-
-transition_def* shared_empty_transition_def() {
-  static transition_def* shared = [] {
-    transition_def* d = new transition_def();
-    d->add_ref();  // held until exit
-    return d;
-  }();
-  return shared;
+  transition_item item;
+  if (parse_transition_item(item, terms, &s)) apply_transition_item(s, item);
 }
 
 tool::handle<animated_effect> intern_animated_effect(animated_effect* e) {

@@ -74,15 +74,15 @@ struct Transitions : ::testing::Test {
     html::value_list t = terms(text);
     html::parse_transition(st, t());
   }
-  int items() const { return st.transitions ? st.transitions->items.length() : 0; }
+  int items() const { return st.transitions ? st.transitions->items.size() : 0; }
 };
 
 TEST_F(Transitions, EffectsArePooled) {
   parse(u"slide-left 300ms");
   ASSERT_TRUE(st.animated_effect);
   EXPECT_EQ(st.animated_effect->effect, 5);
-  EXPECT_EQ(st.animated_effect->duration, 300);
-  EXPECT_EQ(st.animated_effect->word1, 300);
+  EXPECT_EQ(st.animated_effect->item.duration, 300);
+  EXPECT_EQ(st.animated_effect->item.reverse_duration, 300);
   EXPECT_EQ(items(), 0) << "an effect adds no property transition";
   html::style other;
   html::value_list t = terms(u"slide-left 300ms");
@@ -96,26 +96,26 @@ TEST_F(Transitions, EffectsArePooled) {
 TEST_F(Transitions, PropertyItems) {
   parse(u"width 1s 2s");
   ASSERT_EQ(items(), 1);
-  const html::transition_item& w = *st.transitions->items[0];
-  EXPECT_EQ(w.property, html::css_property::lookup(tool::chars("width")));
+  const html::transition_item& w = st.transitions->items.value(0);
+  EXPECT_EQ(int(w.property), html::css_property::lookup(tool::chars("width")));
   EXPECT_EQ(w.duration, 1000);
   EXPECT_EQ(w.delay, 2000);
   EXPECT_TRUE(w.easing) << "quad-out when no easing is given";
-  EXPECT_EQ(w.word1, -1);
+  EXPECT_EQ(w.reverse_duration, -1);
   parse(u"width 1s 2s 3s ease-in");
   ASSERT_EQ(items(), 1);
-  EXPECT_EQ(st.transitions->items[0]->delay, 3000) << "a third duration replaces the delay";
+  EXPECT_EQ(st.transitions->items.value(0).delay, 3000) << "a third duration replaces the delay";
   parse(u"slide-left 300ms, height 1s");
   EXPECT_FALSE(st.animated_effect) << "in a list, an effect name is a property name";
   ASSERT_EQ(items(), 1);
-  EXPECT_EQ(st.transitions->items[0]->property, html::css_property::lookup(tool::chars("height")));
+  EXPECT_EQ(int(st.transitions->items.value(0).property), html::css_property::lookup(tool::chars("height")));
   for (const char16_t* none : {u"direction 1s", u"transition 1s", u"width 1s bogus", u"10px"}) {
     SCOPED_TRACE(tool::ustring_to_utf8(tool::wchars(none)).c_str());
     parse(none);
     EXPECT_EQ(items(), 0);
   }
   parse(u"none");
-  EXPECT_EQ(st.transitions.ptr(), html::shared_empty_transition_def());
+  EXPECT_EQ(st.transitions.ptr(), html::no_transitions().ptr());
 }
 
 TEST_F(Transitions, UnknownNamesDoNotGrowTheRegistry) {
@@ -126,17 +126,6 @@ TEST_F(Transitions, UnknownNamesDoNotGrowTheRegistry) {
   EXPECT_EQ(items(), 1);
   EXPECT_EQ(html::css_property::process_registry().count(), before);
   EXPECT_EQ(html::css_property::lookup(tool::chars("no-such-property-anywhere")), -1);
-}
-
-TEST_F(Transitions, SharedDefinitionsAreNotChanged) {
-  parse(u"width 1s");
-  html::style copy(st);
-  ASSERT_EQ(copy.transitions.ptr(), st.transitions.ptr());
-  tool::handle<html::transition_item> item = new html::transition_item();
-  item->easing = html::ease::easing_from_name(u"linear");
-  html::add_transition_item(copy, item);
-  EXPECT_EQ(items(), 1);
-  EXPECT_EQ(copy.transitions->items.length(), 2);
 }
 
 }  // namespace
