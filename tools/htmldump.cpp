@@ -2,6 +2,8 @@
 //
 //   htmldump --tokens [--charset NAME] FILE   the scanner's tokens, one a line
 //   htmldump --tree [--charset NAME] FILE     the tree the parser builds, with its warnings
+//   htmldump --layout WxH FILE                the layout boxes of every element for a viewport of
+//                                             that size (styles from the inline "style" attributes)
 //
 // Each line gives the input line where the token ended, the token kind, its name and its text.
 // Raw-text elements (script, style, ...) are read as the tree builder reads them; "<!ENTITY"
@@ -21,6 +23,7 @@
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
 #include "dom/tree_dump.h"
+#include "layout_fixture.h"
 
 namespace {
 
@@ -231,15 +234,26 @@ int dump_tree(const std::vector<uint8_t>& data, const char* file, const char* ch
   return 0;
 }
 
+int dump_layout(const std::vector<uint8_t>& data, int32_t width, int32_t height) {
+  tool::handle<html::element> root = layout_fixture::parse(std::string(data.begin(), data.end()));
+  layout_fixture::apply_styles(root);
+  layout_fixture::layout_root(root, width, height);
+  std::fputs(layout_fixture::dump_boxes(root).c_str(), stdout);
+  return 0;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: htmldump --tokens|--tree [--charset NAME] FILE\n");
+  std::fprintf(stderr,
+               "usage: htmldump --tokens|--tree [--charset NAME] FILE\n"
+               "       htmldump --layout WxH FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool tokens = false, tree = false;
+  bool tokens = false, tree = false, layout = false;
+  int width = 0, height = 0;
   const char* charset = nullptr;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -247,19 +261,23 @@ int main(int argc, char** argv) {
       tokens = true;
     else if (std::strcmp(argv[i], "--tree") == 0)
       tree = true;
-    else if (std::strcmp(argv[i], "--charset") == 0 && i + 1 < argc)
+    else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
+      layout = true;
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 0 || height < 0) return usage();
+    } else if (std::strcmp(argv[i], "--charset") == 0 && i + 1 < argc)
       charset = argv[++i];
     else if (argv[i][0] == '-' || file)
       return usage();
     else
       file = argv[i];
   }
-  if (tokens == tree || !file) return usage();
+  if (int(tokens) + int(tree) + int(layout) != 1 || !file) return usage();
   std::ifstream f(file, std::ios::binary);
   if (!f) {
     std::fprintf(stderr, "htmldump: cannot read %s\n", file);
     return 1;
   }
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (layout) return dump_layout(data, width, height);
   return tree ? dump_tree(data, file, charset) : dump_tokens(data, file, charset);
 }
