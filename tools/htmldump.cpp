@@ -2,6 +2,9 @@
 //
 //   htmldump --tokens [--charset NAME] FILE   the scanner's tokens, one a line
 //   htmldump --tree [--charset NAME] FILE     the tree the parser builds, with its warnings
+//   htmldump --sheet FILE                     the style sheet as the parser reads it: its messages,
+//                                             then the rules, constants, mixins, keyframe sets and
+//                                             style sets of the bag (imports read from files)
 //   htmldump --layout WxH FILE                the layout boxes of every element for a viewport of
 //                                             that size (styles from the inline "style" attributes)
 //
@@ -24,6 +27,11 @@
 #include "dom/tag_table.h"
 #include "dom/tree_dump.h"
 #include "layout_fixture.h"
+#include "dom/document.h"
+#include "dom/ports/request.h"
+#include "style/sheets/css_parser.h"
+#include "style/sheets/sheet_dump.h"
+#include "style/sheets/style_bag.h"
 
 namespace {
 
@@ -234,6 +242,35 @@ int dump_tree(const std::vector<uint8_t>& data, const char* file, const char* ch
   return 0;
 }
 
+// Imports are read from the file system; "file://" URLs too.
+bool load_file(html::request* rq) {
+  std::string path = rq->url().c_str();
+  if (path.rfind("file://", 0) == 0) path = path.substr(7);
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  rq->data = tool::bytes(bytes.data(), bytes.size());
+  return true;
+}
+
+int dump_sheet(const std::vector<uint8_t>& data, const char* file) {
+  html::build_name_tables(true);
+  tool::handle<html::document> doc(new html::document(tool::chars(file), html::TAG_HTML));
+  tool::handle<html::doc_style_bag> bag(new html::doc_style_bag());
+  doc->style_store = bag.ptr();
+  html::set_host_load_callback(&load_file);
+  tool::ustring text =
+      tool::utf8_to_ustring(tool::chars(reinterpret_cast<const char*>(data.data()), data.size()));
+  tool::set_debug_output(&print_warning, nullptr);
+  {
+    html::css_parser parser(tool::string("1"), text(), doc, tool::string(file), 1);
+    parser.parse_style_sheet(tool::wchars(), false, nullptr);
+  }
+  tool::set_debug_output(&tool::default_debug_output, nullptr);
+  std::fputs(html::dump_style_bag(*bag).c_str(), stdout);
+  return 0;
+}
+
 int dump_layout(const std::vector<uint8_t>& data, int32_t width, int32_t height) {
   tool::handle<html::element> root = layout_fixture::parse(std::string(data.begin(), data.end()));
   layout_fixture::apply_styles(root);
@@ -244,7 +281,7 @@ int dump_layout(const std::vector<uint8_t>& data, int32_t width, int32_t height)
 
 int usage() {
   std::fprintf(stderr,
-               "usage: htmldump --tokens|--tree [--charset NAME] FILE\n"
+               "usage: htmldump --tokens|--tree [--charset NAME] FILE | --sheet FILE\n"
                "       htmldump --layout WxH FILE\n");
   return 2;
 }
@@ -252,7 +289,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool tokens = false, tree = false, layout = false;
+  bool tokens = false, tree = false, sheet = false, layout = false;
   int width = 0, height = 0;
   const char* charset = nullptr;
   const char* file = nullptr;
@@ -261,6 +298,8 @@ int main(int argc, char** argv) {
       tokens = true;
     else if (std::strcmp(argv[i], "--tree") == 0)
       tree = true;
+    else if (std::strcmp(argv[i], "--sheet") == 0)
+      sheet = true;
     else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
       layout = true;
       if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 0 || height < 0) return usage();
@@ -271,13 +310,14 @@ int main(int argc, char** argv) {
     else
       file = argv[i];
   }
-  if (int(tokens) + int(tree) + int(layout) != 1 || !file) return usage();
+  if (int(tokens) + int(tree) + int(sheet) + int(layout) != 1 || !file) return usage();
   std::ifstream f(file, std::ios::binary);
   if (!f) {
     std::fprintf(stderr, "htmldump: cannot read %s\n", file);
     return 1;
   }
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (sheet) return dump_sheet(data, file);
   if (layout) return dump_layout(data, width, height);
   return tree ? dump_tree(data, file, charset) : dump_tokens(data, file, charset);
 }
