@@ -331,6 +331,29 @@ class element : public node, public tool::weakable, public style_provider, publi
   void align_content_vertically(view* v);
   void align_content_horizontally(view* v, int32_t inner_height);
   bool has_fixed_size();
+  // Used dimensions in device pixels (see used_dimension); 0 without layout services.
+  int32_t dimension(view* v, used_dimension which, bool flag = false);
+  int32_t horizontal_box_extras(view* v) { return dimension(v, used_dimension::horizontal_box_extras); }
+  int32_t horizontal_insets(view* v) { return dimension(v, used_dimension::horizontal_insets); }
+  int32_t vertical_box_extras(view* v) { return dimension(v, used_dimension::vertical_box_extras); }
+  int32_t vertical_insets(view* v) { return dimension(v, used_dimension::vertical_insets); }
+  int32_t horizontal_insets_collapsed(view* v, bool collapsed) {
+    return dimension(v, used_dimension::horizontal_insets_collapsed, collapsed);
+  }
+  int32_t vertical_insets_collapsed(view* v, bool collapsed) {
+    return dimension(v, used_dimension::vertical_insets_collapsed, collapsed);
+  }
+  int32_t outer_width(view* v) { return dimension(v, used_dimension::outer_width); }
+  int32_t min_content_width(view* v) { return dimension(v, used_dimension::min_content_width); }
+  int32_t max_content_width(view* v) { return dimension(v, used_dimension::max_content_width); }
+  int32_t min_content_height(view* v) { return dimension(v, used_dimension::min_content_height); }
+  int32_t max_content_height(view* v) { return dimension(v, used_dimension::max_content_height); }
+  int32_t min_width_px(view* v) { return dimension(v, used_dimension::min_width_px); }
+  int32_t max_width_px(view* v) { return dimension(v, used_dimension::max_width_px); }
+  int32_t width_px(view* v) { return dimension(v, used_dimension::width_px); }
+  int32_t min_height_px(view* v) { return dimension(v, used_dimension::min_height_px); }
+  int32_t max_height_px(view* v) { return dimension(v, used_dimension::max_height_px); }
+  int32_t height_px(view* v) { return dimension(v, used_dimension::height_px); }
   // The box as the last passes left it, in the layout parent's box (position) and in pixels.
   gool::point box_position() const { return {layout->x, layout->y}; }
   gool::size box_size() const { return {layout->width, layout->height}; }

@@ -142,6 +142,11 @@ bool element::has_fixed_size() {
   return s && s->has_fixed_size(this);
 }
 
+int32_t element::dimension(view* v, used_dimension which, bool flag) {
+  layout_services* s = services();
+  return s ? s->dimension(v, this, which, flag) : 0;
+}
+
 void element::set_box_position(gool::point p) {
   if (layout == layout_data::default_instance()) return;
   layout->x = p.x;

@@ -2,6 +2,7 @@
 #include "layout/box_sizing.h"
 #include "layout/layout_chooser.h"
 #include "layout/layout_helpers.h"
+#include "layout/used_dimensions.h"
 
 namespace html {
 
@@ -30,6 +31,9 @@ void layout_engine::align_content_horizontally(view* v, element* el, int32_t ih)
   align_content_horizontally_of(v, el, ih);
 }
 bool layout_engine::has_fixed_size(element* el) { return has_fixed_size_of(el); }
+int32_t layout_engine::dimension(view* v, element* el, used_dimension which, bool flag) {
+  return used_dimension_of(v, el, which, flag);
+}
 
 void install_layout() {
   static layout_engine engine;

@@ -23,6 +23,7 @@ class layout_engine : public layout_services {
   void align_content_vertically(view* v, element* el) override;
   void align_content_horizontally(view* v, element* el, int32_t inner_height) override;
   bool has_fixed_size(element* el) override;
+  int32_t dimension(view* v, element* el, used_dimension which, bool flag) override;
 };
 
 void install_layout();

@@ -44,6 +44,27 @@ struct inset_limits {
   int32_t v[10];
 };
 
+// The dimensions an element reports in device pixels from its used style and layout data.
+enum class used_dimension : int {
+  horizontal_box_extras,  // left and right margins, borders and paddings
+  horizontal_insets,      // left and right borders and paddings
+  vertical_box_extras,
+  vertical_insets,
+  horizontal_insets_collapsed,  // paddings and, with collapsed borders, half of each border
+  vertical_insets_collapsed,
+  outer_width,  // margin-box width for the parent's width (0 for a float)
+  min_content_width,
+  max_content_width,
+  min_content_height,
+  max_content_height,
+  min_width_px,  // the limits and sizes the style declares (keywords through the intrinsic sizes)
+  max_width_px,
+  width_px,
+  min_height_px,
+  max_height_px,
+  height_px,
+};
+
 class layout_services {
  public:
   virtual ~layout_services() = default;
@@ -64,6 +85,8 @@ class layout_services {
   virtual void align_content_vertically(view* v, element* el) = 0;
   virtual void align_content_horizontally(view* v, element* el, int32_t inner_height) = 0;
   virtual bool has_fixed_size(element* el) = 0;
+  // The flag is the collapsed-borders flag of the two collapsed forms.
+  virtual int32_t dimension(view* v, element* el, used_dimension which, bool flag) = 0;
 };
 
 void install_layout_services(layout_services* services);
