@@ -211,7 +211,8 @@ BOOL WINAPI PostMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
 }
 
 BOOL WINAPI PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto t = thread_by_id(thread_id);
+  // The caller's own queue exists as soon as it is asked for.
+  auto t = thread_id == GetCurrentThreadId() ? current_thread_ptr() : thread_by_id(thread_id);
   if (!t) {
     SetLastError(1444);  // ERROR_INVALID_THREAD_ID
     return FALSE;
