@@ -7,6 +7,10 @@
 #include "sys/nls/mlang.h"
 #include "sys/shell/folders.h"
 #include "sys/spell/spell_checker_factory.h"
+#include "sys/user/metrics.h"
+#include "sys/user/monitor.h"
+#include "sys/user/sysparams.h"
+#include "sys/user/window.h"
 
 namespace sys {
 namespace {
@@ -26,6 +30,11 @@ std::vector<exported_function> exported_functions() {
       {u"kernel32.dll", "LocaleNameToLCID", as_farproc(&LocaleNameToLCID)},
       {u"ntdll.dll", "RtlGetVersion", as_farproc(&RtlGetVersion)},
       {u"shell32.dll", "SHGetKnownFolderPath", as_farproc(&SHGetKnownFolderPath)},
+      {u"user32.dll", "GetSystemMetricsForDpi", as_farproc(&GetSystemMetricsForDpi)},
+      {u"user32.dll", "AdjustWindowRectExForDpi", as_farproc(&AdjustWindowRectExForDpi)},
+      {u"user32.dll", "SystemParametersInfoForDpi", as_farproc(&SystemParametersInfoForDpi)},
+      {u"user32.dll", "GetDpiForWindow", as_farproc(&GetDpiForWindow)},
+      {u"shcore.dll", "GetDpiForMonitor", as_farproc(&GetDpiForMonitor)},
   };
 }
 

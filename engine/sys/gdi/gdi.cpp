@@ -1,5 +1,6 @@
 #include "sys/gdi/gdi.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -7,10 +8,11 @@
 #include "sys/fail.h"
 #include "sys/kernel/error.h"
 #include "sys/user/dpi.h"
+#include "sys/user/syscolor.h"
 
 namespace {
 
-enum class kind { bitmap, dc, icon };
+enum class kind { bitmap, dc, icon, brush };
 
 struct gdi_object {
   kind k;
@@ -30,6 +32,11 @@ struct bitmap_object : gdi_object {
 struct dc_object : gdi_object {
   HGDIOBJ selected = nullptr;
   dc_object() : gdi_object(kind::dc) {}
+};
+
+struct brush_object : gdi_object {
+  COLORREF color = 0;
+  brush_object() : gdi_object(kind::brush) {}
 };
 
 struct icon_object : gdi_object {
@@ -141,7 +148,9 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bpp, const 
   return HBITMAP(enlist(b));
 }
 
-BOOL WINAPI DeleteObject(HGDIOBJ object) { return destroy(object, kind::bitmap) ? 1 : 0; }
+BOOL WINAPI DeleteObject(HGDIOBJ object) {
+  return destroy(object, kind::bitmap) || destroy(object, kind::brush) ? 1 : 0;
+}
 
 int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID out) {
   auto* b = find<bitmap_object>(object, kind::bitmap);
@@ -259,4 +268,44 @@ int gdi_object_count() {
   std::lock_guard<std::mutex> g(registry_lock());
   return int(registry().size());
 }
+}  // namespace sys
+
+HGDIOBJ WINAPI CreateSolidBrush(COLORREF color) {
+  auto* b = new brush_object();
+  b->color = color & 0x00FFFFFF;
+  return HGDIOBJ(enlist(b));
+}
+
+namespace sys {
+
+bool brush_color(HGDIOBJ brush, COLORREF* color) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(brush);
+  if (v >= 1 && v <= 31) {
+    *color = GetSysColor(int(v - 1));
+    return true;
+  }
+  auto* b = find<brush_object>(brush, kind::brush);
+  if (!b) return false;
+  *color = b->color;
+  return true;
+}
+
+bool fill_dc(HDC dc, LONG left, LONG top, LONG right, LONG bottom, COLORREF color) {
+  auto* d = find<dc_object>(dc, kind::dc);
+  if (!d) return false;
+  auto* b = find<bitmap_object>(d->selected, kind::bitmap);
+  if (!b || b->bits_per_pixel != 32) return false;
+  left = std::max<LONG>(left, 0);
+  top = std::max<LONG>(top, 0);
+  right = std::min(right, b->width);
+  bottom = std::min(bottom, b->height);
+  // Pixels are stored blue, green, red, unused: 0x00RRGGBB as a little-endian word.
+  uint32_t px = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+  for (LONG y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(b->bits + size_t(y) * size_t(b->stride));
+    for (LONG x = left; x < right; ++x) row[x] = px;
+  }
+  return true;
+}
+
 }  // namespace sys

@@ -128,7 +128,14 @@ BOOL WINAPI GetIconInfo(HICON icon, ICONINFO* info);
 BOOL WINAPI DestroyIcon(HICON icon);
 BOOL WINAPI DestroyCursor(HCURSOR cursor);
 
+// A brush of one colour (0x00BBGGRR).
+HGDIOBJ WINAPI CreateSolidBrush(COLORREF color);
+
 namespace sys {
+// The colour of a solid brush; also the system-colour brushes (COLOR_* + 1). False for anything else.
+bool brush_color(HGDIOBJ brush, COLORREF* color);
+// Fills a rectangle of the 32-bit bitmap selected into `dc` (clipped to it); false without one.
+bool fill_dc(HDC dc, LONG left, LONG top, LONG right, LONG bottom, COLORREF color);
 // Live GDI objects (bitmaps, device contexts, icons): tests check that callers delete what they make.
 int gdi_object_count();
 }  // namespace sys

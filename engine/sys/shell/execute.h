@@ -6,9 +6,8 @@
 // not supported (parameters fail with ERROR_NOT_SUPPORTED; no process handle is returned).
 #pragma once
 
+#include "sys/user/user_types.h"
 #include "sys/wintypes.h"
-
-inline constexpr int SW_SHOWNORMAL = 1;
 
 inline constexpr ULONG SEE_MASK_DEFAULT = 0x00000000;
 inline constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;

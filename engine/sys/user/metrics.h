@@ -4,6 +4,8 @@
 
 #include "sys/wintypes.h"
 
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
 inline constexpr int SM_CXVSCROLL = 2;
 inline constexpr int SM_CYHSCROLL = 3;
 inline constexpr int SM_CYCAPTION = 4;
@@ -11,23 +13,52 @@ inline constexpr int SM_CXBORDER = 5;
 inline constexpr int SM_CYBORDER = 6;
 inline constexpr int SM_CXFIXEDFRAME = 7;
 inline constexpr int SM_CYFIXEDFRAME = 8;
+inline constexpr int SM_CYVTHUMB = 9;
+inline constexpr int SM_CXHTHUMB = 10;
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
+inline constexpr int SM_CXCURSOR = 13;
+inline constexpr int SM_CYCURSOR = 14;
+inline constexpr int SM_CYMENU = 15;
+inline constexpr int SM_MOUSEPRESENT = 19;
+inline constexpr int SM_CYVSCROLL = 20;
+inline constexpr int SM_CXHSCROLL = 21;
+inline constexpr int SM_SWAPBUTTON = 23;
 inline constexpr int SM_CXSIZE = 30;
 inline constexpr int SM_CYSIZE = 31;
 inline constexpr int SM_CXSIZEFRAME = 32;
 inline constexpr int SM_CYSIZEFRAME = 33;
+inline constexpr int SM_CXFRAME = SM_CXSIZEFRAME;
+inline constexpr int SM_CYFRAME = SM_CYSIZEFRAME;
+inline constexpr int SM_CXMINTRACK = 34;
+inline constexpr int SM_CYMINTRACK = 35;
+inline constexpr int SM_CXDOUBLECLK = 36;
+inline constexpr int SM_CYDOUBLECLK = 37;
 inline constexpr int SM_CXEDGE = 45;
 inline constexpr int SM_CYEDGE = 46;
 inline constexpr int SM_CXSMICON = 49;
 inline constexpr int SM_CYSMICON = 50;
 inline constexpr int SM_CYSMCAPTION = 51;
+inline constexpr int SM_CXDRAG = 68;
+inline constexpr int SM_CYDRAG = 69;
+inline constexpr int SM_XVIRTUALSCREEN = 76;
+inline constexpr int SM_YVIRTUALSCREEN = 77;
+inline constexpr int SM_CXVIRTUALSCREEN = 78;
+inline constexpr int SM_CYVIRTUALSCREEN = 79;
+inline constexpr int SM_CMONITORS = 80;
 inline constexpr int SM_CXPADDEDBORDER = 92;
 
+// The screen metrics (0, 1, 76 to 80) come from the monitors of the virtual screen.
 // The metric at the system resolution; 0 for an index the table does not know.
 int WINAPI GetSystemMetrics(int index);
 // The metric at the given resolution (96 when 0).
 int WINAPI GetSystemMetricsForDpi(int index, UINT dpi);
 
 namespace sys {
+namespace user {
+// The virtual screen's metrics (sys/user/monitor.cpp); false for other indexes.
+bool screen_metric(int index, int* value);
+}  // namespace user
 // Device pixels of the style-sheet length keywords 19 to 28 (scroll bars, small icons, borders,
 // captions, frames) at a resolution; 10 for other codes.
 int length_keyword_metric(int keyword_code, UINT dpi);

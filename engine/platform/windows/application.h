@@ -1,0 +1,91 @@
+// mswin::application: the process's one application object. get_application makes it on first
+// use in the flavour the graphics-layer setting picks (Direct2D or GDI+; the backends install their
+// constructors), after reading the command-line switches once. It registers the engine's window
+// class and messages, runs the message loop and answers questions about the desktop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/resource.h"
+#include "graphics/ports/application.h"
+#include "platform/windows/window_params.h"
+
+namespace mswin {
+
+class window;
+
+// The rendering backend: 1 GDI+, 2 Direct2D with the software rasterizer, 3 Direct2D, 4 "skia" and
+// 5 "skia-opengl" (both served by GDI+).
+enum graphics_layer_kind {
+  GFX_GDIPLUS = 1,
+  GFX_D2D_WARP = 2,
+  GFX_D2D = 3,
+  GFX_SKIA = 4,
+  GFX_SKIA_OPENGL = 5
+};
+// The process setting; its default comes from the system version (3 on Windows 7 SP1 and later).
+int graphics_layer();
+void set_graphics_layer(int layer);
+// The media variable "uses-platform-themes": cleared by the "ux-theming" switch.
+bool uses_platform_themes();
+void set_uses_platform_themes(bool on);
+
+// Reads the switches "halvir-gfx=gdi|d2d|d2d-warp|skia|skia-opengl" and "ux-theming" from the
+// command line: whole arguments, trimmed, case-sensitive; later ones win.
+void parse_graphics_switches();
+
+class application : public tool::resource, public gool::application {
+ public:
+  HALVIR_TYPE_TOKEN(application, tool::resource)
+
+  // Registers the child window class and the engine's registered messages.
+  application();
+  ~application() override;
+
+  tool::chars class_name() const override { return tool::chars("application", 11); }
+
+  // Clears the singleton under the application lock and drops the shared caches; the flavours
+  // then stop their libraries.
+  virtual void shutdown();
+  virtual bool is_usable() { return false; }
+  // OLE for the thread, then keeps the arguments.
+  virtual bool start(const std::vector<std::u16string>& arguments);
+  // GetMessageW until WM_QUIT, each message offered to the message filter first; answers the
+  // quit code.
+  virtual int run_message_loop();
+  virtual void quit(int exit_code);
+  virtual int graphics_caps() { return 0; }
+  virtual bool is_gdi_flavour() { return false; }
+  virtual bool is_d2d_flavour() { return false; }
+
+  // The face, size in device-independent pixels, weight and italic flag of a system font:
+  // "system-caption", "system-menu", "system-status"; any other name gives the message font.
+  virtual bool get_system_font(const std::u16string& name, std::u16string& face, int& size, int& weight,
+                               bool& italic);
+
+  // A window object for an existing native window (child windows and adopted host windows); the
+  // caller attaches the handle. The backends make their window classes.
+  virtual tool::handle<window> create_child_window(const window_params& params) = 0;
+
+  const std::vector<std::u16string>& arguments() const { return arguments_; }
+
+ private:
+  std::vector<std::u16string> arguments_;
+};
+
+// The process application object, made on first call; null when no backend could start.
+application* get_application();
+
+// What the backends give get_application: each maker answers null when its library cannot start.
+struct backend_makers {
+  application* (*make_d2d)() = nullptr;
+  application* (*make_gdi)() = nullptr;
+};
+// Installed once by the composition root (and by tests).
+void install_backends(const backend_makers& makers);
+// Tests: forgets the application object (without shutting it down) and restores the default
+// graphics layer, so the next get_application reads the switches again.
+void reset_application_for_tests();
+
+}  // namespace mswin

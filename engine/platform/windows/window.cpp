@@ -1,0 +1,198 @@
+#include "platform/windows/window.h"
+
+#include <map>
+#include <mutex>
+
+#include "sys/kernel/thread.h"
+#include "sys/user/input.h"
+#include "sys/user/message.h"
+#include "sys/user/paint.h"
+#include "sys/user/window.h"
+
+namespace mswin {
+namespace {
+
+std::mutex& registry_lock() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+std::map<HWND, tool::handle<window>>& registry() {
+  static auto* r = new std::map<HWND, tool::handle<window>>();
+  return *r;
+}
+
+}  // namespace
+
+window::window(html::window_view* view, const window_params& params)
+    : view_(view), kind_(params.kind), thread_id_(GetCurrentThreadId()) {}
+
+window::~window() = default;
+
+tool::handle<window> window::from_hwnd(HWND hwnd) {
+  std::lock_guard<std::mutex> g(registry_lock());
+  auto it = registry().find(hwnd);
+  return it == registry().end() ? tool::handle<window>() : it->second;
+}
+
+size_t window::registered_count() {
+  std::lock_guard<std::mutex> g(registry_lock());
+  return registry().size();
+}
+
+void window::set_hwnd(HWND hwnd) {
+  if (hwnd) {
+    SetClassLongW(hwnd, GCL_STYLE, LONG(GetClassLongW(hwnd, GCL_STYLE) | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW));
+    is_child_ = GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD;
+    hwnd_ = hwnd;
+    std::lock_guard<std::mutex> g(registry_lock());
+    registry()[hwnd] = this;
+    return;
+  }
+  HWND old = hwnd_;
+  hwnd_ = nullptr;
+  tool::handle<window> keep;  // released outside the lock
+  std::lock_guard<std::mutex> g(registry_lock());
+  auto it = registry().find(old);
+  if (it != registry().end()) {
+    keep = it->second;
+    registry().erase(it);
+  }
+}
+
+void window::on_create() {
+  if (view_) view_->set_window(this);
+}
+
+void window::on_destroy() {
+  stop_idle();
+  if (hwnd_ && tick_timer_) KillTimer(hwnd_, TICK_TIMER_ID);
+  tick_timer_ = 0;
+  if (view_) view_->set_window(nullptr);
+}
+
+void window::on_paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd_, &ps);
+  if (!painting_ && !(view_ && view_->is_closing())) {
+    painting_ = true;
+    paint(dc, ps.rcPaint);
+    painting_ = false;
+  }
+  EndPaint(hwnd_, &ps);
+}
+
+void window::paint(HDC, const RECT&) {}
+
+void window::on_move() {
+  if (view_) view_->raise_window_event(u"move", false);
+}
+
+void window::on_activate(int state) {
+  if (!view_) return;
+  view_->set_window_active(state != 0);
+  refresh();
+  view_->raise_window_event(u"activate", true, state);
+}
+
+void window::on_set_focus(HWND) {
+  if (view_) view_->on_window_focus(true);
+}
+
+void window::on_kill_focus(HWND) {
+  if (view_) view_->on_window_focus(false);
+}
+
+void window::on_enter_size_move() {
+  if (!view_) return;
+  view_->set_moving_or_sizing(true);
+  view_->raise_window_event(u"replacementstart", true);
+}
+
+void window::on_exit_size_move() {
+  if (!view_) return;
+  view_->set_moving_or_sizing(false);
+  view_->raise_window_event(u"replacementend", true);
+}
+
+void window::on_dpi_changed(UINT dpi_x, UINT dpi_y) {
+  cached_dpi_x_ = int32_t(dpi_x);
+  cached_dpi_y_ = int32_t(dpi_y);
+  if (!view_) return;
+  view_->set_resolution(gool::size{int32_t(dpi_x), int32_t(dpi_y)});
+  view_->on_environment_change();
+  view_->raise_window_event(u"resolutionchange", true);
+}
+
+void window::on_theme_changed() {
+  if (!view_) return;
+  view_->on_environment_change();
+  view_->raise_window_event(u"mediachange", true);
+}
+
+void window::on_state_change() {
+  if (view_) view_->raise_window_event(u"statechange", true);
+}
+
+LRESULT window::hit_test(WPARAM wparam, LPARAM lparam, int* handled) {
+  if (frame_type_ == 0) {
+    *handled = 0;
+    return 0;
+  }
+  // Engine-drawn frames: the default answer, with sizing borders of a fixed window made plain.
+  *handled = 1;
+  LRESULT r = DefWindowProcW(hwnd_, WM_NCHITTEST, wparam, lparam);
+  if (!is_resizable() && r >= HTLEFT && r <= HTBOTTOMRIGHT) r = HTBORDER;
+  return r;
+}
+
+LRESULT window::on_nc_calc_size(WPARAM wparam, LPARAM, int* handled) {
+  // A frame the engine draws without the system's: the whole window is client area.
+  if (wparam && frame_type_ == 4) *handled = 1;
+  return 0;
+}
+
+bool window::on_sizing(int edge, RECT& r) {
+  // Keeps the aspect ratio while the user drags an edge (ratios of 0.1 or less are free).
+  if (!(aspect_ratio_ > 0.1f) || aspect_ratio_ == std::numeric_limits<float>::infinity()) return false;
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (edge == 8 || edge == 2)  // top or bottom: the width follows
+    r.right = r.left + int(h * aspect_ratio_ + 0.5f);
+  else
+    r.bottom = r.top + int(w / aspect_ratio_ + 0.5f);
+  return true;
+}
+
+bool window::min_size(gool::size& out) const {
+  if (min_size_.x == UNSET) return false;
+  out = min_size_;
+  return true;
+}
+
+bool window::max_size(gool::size& out) const {
+  if (max_size_.x == UNSET) return false;
+  out = max_size_;
+  return true;
+}
+
+bool window::set_min_size(gool::size s) {
+  min_size_ = (s.x && s.y) ? s : gool::size{UNSET, 0};
+  return true;
+}
+
+bool window::set_max_size(gool::size s) {
+  max_size_ = (s.x && s.y) ? s : gool::size{UNSET, 0};
+  return true;
+}
+
+int window::window_state() const {
+  if (!hwnd_ || !IsWindow(hwnd_)) return 0;
+  if (full_screen_) return 5;
+  if (IsIconic(hwnd_)) return 2;
+  if (!IsWindowVisible(hwnd_)) return 4;
+  if (IsZoomed(hwnd_)) return 3;
+  return 1;
+}
+
+bool window::is_resizable() const { return hwnd_ && (GetWindowLongW(hwnd_, GWL_STYLE) & WS_THICKFRAME); }
+
+}  // namespace mswin

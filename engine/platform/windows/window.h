@@ -1,0 +1,164 @@
+// mswin::window: the object behind an engine window. It holds the window's view (html::window_view)
+// and implements the window interface the view calls (html::iwindow); the common message handler
+// turns the window's messages into its operations. The native window is attached and detached
+// here, which also keeps the process registry from window handles to window objects.
+//
+// window.cpp: attach and detach, the registry, paint, events raised to scripts, size limits.
+// window_geometry.cpp: positions and sizes, coordinate conversion, frame margins and metrics,
+//   resolution, monitors, the "which view" question.
+// window_timers.cpp: timers, idle work, the animation tick, event pumping.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "base/resource.h"
+#include "platform/windows/window_params.h"
+#include "sys/user/user_types.h"
+#include "view/iwindow.h"
+#include "view/window_view.h"
+
+namespace mswin {
+
+// Reserved timer ids of an engine window.
+inline constexpr UINT_PTR IDLE_TIMER_ID = 0xFFFFFFAC;
+inline constexpr UINT_PTR TICK_TIMER_ID = 0xFFFFFFAA;
+inline constexpr int32_t UNSET = int32_t(0x80000000);
+
+class window : public tool::resource, public html::iwindow {
+ public:
+  HALVIR_TYPE_TOKEN(window, tool::resource)
+
+  window(html::window_view* view, const window_params& params);
+  ~window() override;
+
+  HWND hwnd() const { return hwnd_; }
+  html::window_view* view() const { return view_.ptr(); }
+  int kind() const { return kind_; }
+
+  // The window object of a handle, from the process registry.
+  static tool::handle<window> from_hwnd(HWND hwnd);
+  // Windows registered (the popup hook's "last window" test).
+  static size_t registered_count();
+
+  // Attach: the class gets CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW and the handle is registered;
+  // null detaches and unregisters.
+  void set_hwnd(HWND hwnd);
+  virtual void on_create();
+  virtual void on_destroy();
+
+  // ---- window.cpp: messages that become view calls and script events.
+  void on_paint();
+  // Draws the invalid part into the paint DC; the backend windows implement it.
+  virtual void paint(HDC dc, const RECT& area);
+  void on_move();
+  void on_activate(int state);
+  void on_set_focus(HWND previous);
+  void on_kill_focus(HWND next);
+  void on_enter_size_move();
+  void on_exit_size_move();
+  void on_dpi_changed(UINT dpi_x, UINT dpi_y);
+  void on_theme_changed();
+  void on_state_change();
+  LRESULT hit_test(WPARAM wparam, LPARAM lparam, int* handled);
+  LRESULT on_nc_calc_size(WPARAM wparam, LPARAM lparam, int* handled);
+  bool on_sizing(int edge, RECT& rect);
+
+  bool min_size(gool::size& out) const;
+  bool max_size(gool::size& out) const;
+  // Both parts non-zero set the size; otherwise it is unset.
+  bool set_min_size(gool::size s);
+  bool set_max_size(gool::size s);
+  void set_aspect_ratio(float r) { aspect_ratio_ = r; }
+  float aspect_ratio() const { return aspect_ratio_; }
+
+  // 0 no window, 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full screen.
+  int window_state() const;
+  // 0: the system draws the frame; 1 to 4 the engine does.
+  int frame_type() const { return frame_type_; }
+  void set_frame_type(int t) { frame_type_ = t; }
+  bool is_resizable() const;
+
+  // ---- window_geometry.cpp: html::iwindow and the geometry of the window.
+  gool::point window_position() override;
+  gool::point client_origin() override;
+  gool::point cursor_position() override;
+  gool::size client_size() override;
+  gool::size window_size() override;
+  void invalidate_area(const gool::rect& area) override;
+  void update_window() override;
+  gool::rect monitor_area(const gool::rect& area) override;
+  bool is_shown() override;
+
+  void refresh();
+  void invalidate_rect(const gool::rect& area);
+  void update_now();
+  // A system metric at the window's resolution.
+  int system_metric(int index);
+  // The system frame's thickness on each side.
+  RECT frame_margins();
+  // Moves the window; with `client`, the rectangle is where the client area goes.
+  void move_to(const RECT& screen, bool client);
+  gool::size resolution();
+  // Forgets the cached resolution and client size (environment changes).
+  void reset_caches();
+  // Device pixels of a frame metric id (19 to 28, see the style keywords); 10 for others.
+  int frame_metric(int id);
+  gool::size work_area_size();
+  int monitor_index();
+  bool contains_point(POINT screen);
+  // The root element of the view of another window of this thread, through "HalvirWhois".
+  static html::element* query_root(HWND other);
+
+  // ---- window_timers.cpp
+  UINT_PTR set_timer(UINT_PTR id, UINT period_ms);
+  // Asks for the posted work to run soon; callable from any thread.
+  void request_idle();
+  void stop_idle();
+  bool request_animation_tick();
+  // Whether an animation may start now (never while minimised by the engine).
+  bool can_start_animation() const { return hwnd_ && !minimised_; }
+  void set_minimised(bool on) { minimised_ = on; }
+  bool minimised() const { return minimised_; }
+  // Pumps messages in one of the modes 0 to 4; false when the window is gone or WM_QUIT came.
+  bool process_pending_messages(int mode, bool& not_cancelled);
+  UINT_PTR idle_timer() const { return idle_timer_; }
+  void forget_tick_timer() { tick_timer_ = 0; }
+
+  // State the message handler keeps here.
+  LONG message_time = 0;
+  gool::point last_mouse;
+  uint8_t non_client_input = 0;
+  int32_t focus_setting = 0;
+  int show_command = -1;
+
+ protected:
+  tool::handle<html::window_view> view_;
+  HWND hwnd_ = nullptr;
+  int kind_ = 5;
+  bool is_child_ = false;
+  int frame_type_ = 0;
+  bool painting_ = false;
+  bool minimised_ = false;
+  bool full_screen_ = false;
+  gool::size min_size_{UNSET, 0};
+  gool::size max_size_{UNSET, 0};
+  float aspect_ratio_ = std::numeric_limits<float>::infinity();
+  gool::size cached_client_{0, 0};
+  int32_t cached_dpi_x_ = UNSET, cached_dpi_y_ = UNSET;
+  UINT_PTR idle_timer_ = 0;
+  UINT_PTR tick_timer_ = 0;
+  DWORD thread_id_ = 0;
+};
+
+// The window's "which view" answer: the root element behind a window, asked through the registered
+// message. Only addresses handed out by query_root are ever written.
+bool whois_slot_is_live(LPARAM address);
+
+// Coordinate conversions between the screen and a window's view (client or window space,
+// mirrored for right-to-left windows).
+void mirror_rtl_x(HWND hwnd, int& x);
+void screen_to_view_point(HWND hwnd, POINT& pt, bool client);
+void view_to_screen_point(HWND hwnd, POINT& pt, bool client);
+
+}  // namespace mswin

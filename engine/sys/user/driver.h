@@ -1,0 +1,38 @@
+// The seam between the window manager and what shows its windows: the manager keeps every window,
+// queue and message itself and tells the driver what changed; the driver waits for native events
+// and feeds them back as input (sys/user/window_manager.h). The headless driver (the default) keeps
+// windows in memory; an X11 driver shows them on a display.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+#include "sys/user/user_types.h"
+
+namespace sys::user {
+
+struct thread_state;
+
+class driver {
+ public:
+  virtual ~driver() = default;
+  virtual const char* name() const = 0;
+  virtual void window_created(HWND) {}
+  virtual void window_destroyed(HWND) {}
+  // A window moved, was resized, shown or hidden (screen rectangle).
+  virtual void window_placed(HWND, const RECT& /*screen*/, bool /*visible*/) {}
+  // A paint ended: the part of the window's surface that changed (client coordinates).
+  virtual void window_painted(HWND, const RECT& /*area*/) {}
+  virtual void cursor_changed(HCURSOR) {}
+  virtual void capture_changed(HWND) {}
+  // Waits until the thread's queue is signalled or `ms` pass (INFINITE: no limit); a driver with a
+  // native connection also turns its events into input meanwhile. Called with `held` locked.
+  virtual void wait(thread_state& thread, std::unique_lock<std::mutex>& held, DWORD ms) = 0;
+};
+
+// The installed driver (the headless one unless another was installed).
+driver& current_driver();
+// Installs a driver for the process (null: back to the headless one); returns the previous one.
+driver* set_driver(driver* d);
+
+}  // namespace sys::user

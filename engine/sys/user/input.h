@@ -1,0 +1,35 @@
+// Keyboard and mouse state, focus, activation, capture and cursors. Input comes from the driver
+// (the headless one injects it, sys/user/headless.h) and becomes queued messages for the window
+// under the mouse, the capture window or the focus window.
+#pragma once
+
+#include "sys/user/user_types.h"
+
+SHORT WINAPI GetKeyState(int vk);
+SHORT WINAPI GetAsyncKeyState(int vk);
+HWND WINAPI SetFocus(HWND hwnd);
+HWND WINAPI GetFocus();
+HWND WINAPI SetActiveWindow(HWND hwnd);
+HWND WINAPI GetActiveWindow();
+BOOL WINAPI SetForegroundWindow(HWND hwnd);
+HWND WINAPI GetForegroundWindow();
+HWND WINAPI SetCapture(HWND hwnd);
+HWND WINAPI GetCapture();
+BOOL WINAPI ReleaseCapture();
+BOOL WINAPI GetCursorPos(LPPOINT point);
+BOOL WINAPI SetCursorPos(int x, int y);
+UINT WINAPI GetDoubleClickTime();
+
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_IBEAM MAKEINTRESOURCEW(32513)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+#define IDC_CROSS MAKEINTRESOURCEW(32515)
+#define IDC_SIZEALL MAKEINTRESOURCEW(32646)
+#define IDC_HAND MAKEINTRESOURCEW(32649)
+#define IDI_APPLICATION MAKEINTRESOURCEW(32512)
+
+// The system's cursors and icons (for a null instance); null for other names.
+HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name);
+HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
+HCURSOR WINAPI SetCursor(HCURSOR cursor);
+HCURSOR WINAPI GetCursor();

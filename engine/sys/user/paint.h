@@ -1,0 +1,20 @@
+// Painting: update regions (kept as their bounding rectangle), WM_PAINT and WM_ERASEBKGND, and the
+// device context that BeginPaint gives, which draws into the window's own pixels (headless.h
+// reads them).
+#pragma once
+
+#include "sys/user/user_types.h"
+
+BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect);
+BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+BOOL WINAPI UpdateWindow(HWND hwnd);
+BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, void* region, UINT flags);
+HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+inline constexpr UINT RDW_INVALIDATE = 0x0001;
+inline constexpr UINT RDW_ERASE = 0x0004;
+inline constexpr UINT RDW_UPDATENOW = 0x0100;
+
+// Fills with a brush (a solid brush or a system-colour brush, COLOR_* + 1); answers 1, 0 on failure.
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);

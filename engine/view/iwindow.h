@@ -1,0 +1,32 @@
+// Implemented by: engine/platform/windows/
+// html::iwindow: what a view asks of the native window that shows it: where the window is, how big
+// its client area is, how points move between the screen and the view, repainting, the monitor it
+// is on, and whether it is shown. The platform's window object implements it; popups will too.
+#pragma once
+
+#include "graphics/geom.h"
+
+namespace html {
+
+class iwindow {
+ public:
+  virtual ~iwindow() = default;
+
+  // Screen position of the window's top-left corner (where it returns to when minimised or hidden).
+  virtual gool::point window_position() = 0;
+  // Screen position of the view's origin.
+  virtual gool::point client_origin() = 0;
+  // The cursor in view coordinates.
+  virtual gool::point cursor_position() = 0;
+  virtual gool::size client_size() = 0;
+  virtual gool::size window_size() = 0;
+  // Asks for a repaint of part of the view (view coordinates).
+  virtual void invalidate_area(const gool::rect& area) = 0;
+  virtual void update_window() = 0;
+  // The rectangle of the monitor nearest to `area` (screen coordinates), or to the window when
+  // `area` is empty.
+  virtual gool::rect monitor_area(const gool::rect& area) = 0;
+  virtual bool is_shown() = 0;
+};
+
+}  // namespace html

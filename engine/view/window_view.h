@@ -1,0 +1,73 @@
+// Implemented by: engine/view/
+// html::window_view: the operations of the document view that a native window calls when its
+// messages arrive (input, size, timers, posted work, animation ticks, closing, environment and
+// resolution changes) and the window events it raises to scripts. The view implements it; the
+// platform's window object (engine/platform/windows/) holds one and drives it.
+#pragma once
+
+#include <cstdint>
+
+#include "base/resource.h"
+#include "graphics/geom.h"
+
+namespace html {
+
+class element;
+class iwindow;
+
+class window_view : public tool::resource {
+ public:
+  // Mouse event kinds and key event kinds of the input operations.
+  enum mouse_kind { MOUSE_MOVE = 2, MOUSE_UP = 3, MOUSE_DOWN = 4, MOUSE_DCLICK = 5, MOUSE_WHEEL = 6 };
+  enum key_kind { KEY_DOWN = 0, KEY_UP = 1, KEY_CHAR = 2 };
+
+  // The window that shows the view (null when it goes away).
+  virtual void set_window(iwindow* window) = 0;
+
+  // Input in view coordinates; buttons 1 left, 2 right, 4 middle, 8 and 16 the X buttons (for
+  // wheels the delta word); flags are the modifier flags. Both answer whether the event was handled.
+  virtual bool process_mouse_input(int kind, uint32_t buttons, uint32_t flags, gool::point at) = 0;
+  virtual bool process_key_input(int kind, int key_code, uint32_t flags, const int32_t* virtual_key) = 0;
+  virtual bool on_context_menu(gool::point at) = 0;
+  // The element that held the mouse lost it.
+  virtual void clear_capture_element() = 0;
+
+  // A new client size; re-lays out the document.
+  virtual void on_size(int width, int height) = 0;
+  // Timers of the view (ids of 1000 and above); false for other ids.
+  virtual bool on_timer(uintptr_t id) = 0;
+  // Runs the posted work; true when nothing is left.
+  virtual bool call_in_view_scope() = 0;
+  // Posted events and functions waiting, plus 1 when the thread's dispatch has work.
+  virtual int pending_work() = 0;
+  virtual void on_animation_tick() = 0;
+
+  // The closing event; true unless a handler cancelled it. `by_engine`: the engine asked itself.
+  virtual bool request_close(bool by_engine) = 0;
+  virtual bool is_closing() = 0;
+  virtual bool paint_suspended() = 0;
+
+  // The window gained or lost the keyboard focus.
+  virtual void on_window_focus(bool gained) = 0;
+  // The window-active state of the root element.
+  virtual void set_window_active(bool active) = 0;
+  // Settings, display or theme changed: media variables and styles are re-read.
+  virtual void on_environment_change() = 0;
+  virtual void close_popups_down() = 0;
+  // The cached resolution is stale; restyle and relayout.
+  virtual void reset_resolution() = 0;
+  // The resolution of the window's monitor changed.
+  virtual void set_resolution(gool::size dpi) = 0;
+  // Sets or clears the moving-or-sizing flag.
+  virtual void set_moving_or_sizing(bool on) = 0;
+
+  // Raises a window event to scripts ("size", "move", "activate", ...), synchronously or queued;
+  // `reason` is the event's reason (the activation state for "activate"). Sent events answer
+  // whether a handler took them.
+  virtual bool raise_window_event(const char16_t* name, bool post, int reason = 0) = 0;
+
+  // The root element, which answers the "which view" question of other windows.
+  virtual element* root() = 0;
+};
+
+}  // namespace html

@@ -1,0 +1,132 @@
+// Engine timers, idle work (also asked for from other threads), the animation tick and the
+// message loop of the application object.
+#include <thread>
+
+#include "platform_fixture.h"
+#include "sys/kernel/thread.h"
+#include "sys/user/input.h"
+#include "sys/user/paint.h"
+
+namespace test {
+namespace {
+
+fake_window_view* view_of(HWND h) {
+  return static_cast<fake_window_view*>(mswin::window::from_hwnd(h)->view());
+}
+
+TEST_F(PlatformTest, ViewTimersAndIdleWorkRunFromTheLayerClock) {
+  sys::manual_clock clock;
+  sys::scoped_clock use(clock);
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
+  fake_window_view* v = view_of(top);
+  EXPECT_NE(w->set_timer(1001, 50), 0u);
+  v->pending = 2;
+  w->request_idle();
+  EXPECT_EQ(w->idle_timer(), mswin::IDLE_TIMER_ID);
+  clock.advance(10);
+  pump();
+  EXPECT_EQ(v->work_runs, 1);
+  EXPECT_EQ(w->idle_timer(), mswin::IDLE_TIMER_ID);  // work is left
+  clock.advance(10);
+  pump();
+  EXPECT_EQ(v->work_runs, 2);
+  EXPECT_EQ(w->idle_timer(), 0u);  // nothing left: the idle timer stopped
+  clock.advance(40);
+  pump();
+  EXPECT_TRUE(v->saw("timer 1001"));
+  w->set_timer(1001, 0);
+}
+
+TEST_F(PlatformTest, MuchPendingWorkPostsTheIdleMessage) {
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
+  fake_window_view* v = view_of(top);
+  v->pending = 150;
+  w->request_idle();
+  EXPECT_EQ(w->idle_timer(), 0u);
+  pump();
+  EXPECT_EQ(v->work_runs, 1);
+}
+
+TEST_F(PlatformTest, IdleAskedFromAnotherThreadWakesTheWindowThread) {
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
+  fake_window_view* v = view_of(top);
+  v->pending = 1;
+  pump();
+  std::thread other([&] {
+    Sleep(10);
+    w->request_idle();
+  });
+  // The window's thread sleeps in GetMessageW until the other thread's request arrives.
+  MSG m;
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, mswin::idle_message());
+  DispatchMessageW(&m);
+  other.join();
+  EXPECT_EQ(v->work_runs, 1);
+}
+
+TEST_F(PlatformTest, AnimationTickWaitsForPendingPaint) {
+  sys::manual_clock clock;
+  sys::scoped_clock use(clock);
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
+  fake_window_view* v = view_of(top);
+  InvalidateRect(top, nullptr, FALSE);
+  EXPECT_TRUE(w->request_animation_tick());
+  clock.advance(20);
+  v->take();
+  pump();
+  EXPECT_FALSE(v->saw("tick"));
+  w->request_animation_tick();  // the paint is done now
+  clock.advance(10);
+  pump();
+  EXPECT_TRUE(v->saw("tick"));
+}
+
+TEST_F(PlatformTest, DoEventsModes) {
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
+  bool go_on = false;
+  EXPECT_TRUE(w->process_pending_messages(1, go_on));  // empty queue: sleeps and answers true
+  EXPECT_TRUE(go_on);
+  PostQuitMessage(3);
+  EXPECT_FALSE(w->process_pending_messages(2, go_on));
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));  // put back for the outer loop
+  EXPECT_EQ(m.message, UINT(WM_QUIT));
+  EXPECT_FALSE(w->process_pending_messages(9, go_on));
+}
+
+TEST_F(PlatformTest, CaptureLoopEndsOnEscapeAsCancelled) {
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
+  sys::headless::mouse_move(200, 200);
+  sys::headless::mouse_down(0);
+  sys::headless::key_press(VK_ESCAPE);
+  bool go_on = true;
+  EXPECT_TRUE(w->process_pending_messages(3, go_on));
+  EXPECT_FALSE(go_on);
+  EXPECT_EQ(GetCapture(), nullptr);
+  sys::headless::mouse_up(0);
+}
+
+LRESULT CALLBACK quit_after_hook(int, WPARAM, LPARAM lparam) {
+  auto* m = reinterpret_cast<MSG*>(lparam);
+  if (m->message == WM_TIMER && m->wParam == 1002) PostQuitMessage(12);
+  return 0;
+}
+
+TEST_F(PlatformTest, ApplicationLoopRunsUntilQuit) {
+  sys::manual_clock clock;
+  sys::scoped_clock use(clock);
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, quit_after_hook, nullptr, 0);
+  w->set_timer(1002, 10);
+  clock.advance(20);
+  SendMessageW(top, WM_GETDLGCODE, 0, 0);
+  PostMessageW(top, WM_USER + 50, 0, 0);
+  EXPECT_EQ(app->run_message_loop(), 12);  // the hook quits once the timer's message came
+  EXPECT_TRUE(view_of(top)->saw("timer 1002"));
+  UnhookWindowsHookEx(hook);
+  w->set_timer(1002, 0);
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,58 @@
+// A fake of the view that native windows drive (html::window_view): it records every call as a
+// line of text, answers from settable fields, and counts posted work, so the platform's tests
+// read what a window turned its messages into.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "view/window_view.h"
+
+namespace test {
+
+class fake_window_view : public html::window_view {
+ public:
+  void set_window(html::iwindow* w) override;
+  bool process_mouse_input(int kind, uint32_t buttons, uint32_t flags, gool::point at) override;
+  bool process_key_input(int kind, int key_code, uint32_t flags, const int32_t* virtual_key) override;
+  bool on_context_menu(gool::point at) override;
+  void clear_capture_element() override;
+  void on_size(int width, int height) override;
+  bool on_timer(uintptr_t id) override;
+  bool call_in_view_scope() override;
+  int pending_work() override;
+  void on_animation_tick() override;
+  bool request_close(bool by_engine) override;
+  bool is_closing() override { return closing; }
+  bool paint_suspended() override { return false; }
+  void on_window_focus(bool gained) override;
+  void set_window_active(bool active) override;
+  void on_environment_change() override;
+  void close_popups_down() override {}
+  void reset_resolution() override;
+  void set_resolution(gool::size dpi) override;
+  void set_moving_or_sizing(bool on) override;
+  bool raise_window_event(const char16_t* name, bool post, int reason) override;
+  html::element* root() override { return root_element; }
+
+  // Every call so far, then forgets them.
+  std::vector<std::string> take();
+  // Whether a line is among the calls so far.
+  bool saw(const std::string& line);
+
+  html::iwindow* window = nullptr;
+  bool handle_input = true;
+  bool closing = false;
+  bool cancel_close = false;
+  int pending = 0;    // posted work waiting; call_in_view_scope consumes one
+  int work_runs = 0;  // calls of call_in_view_scope
+  html::element* root_element = reinterpret_cast<html::element*>(0x1234);
+
+ private:
+  void note(const std::string& line);
+  std::mutex lock_;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace test
