@@ -7,6 +7,7 @@
 #include "sys/nls/mlang.h"
 #include "sys/shell/folders.h"
 #include "sys/spell/spell_checker_factory.h"
+#include "sys/wic/wincodec.h"
 
 namespace sys {
 namespace {
@@ -33,6 +34,7 @@ std::vector<exported_class> exported_classes() {
   return {
       {CLSID_CMultiLanguage, &nls::create_multi_language},
       {CLSID_SpellCheckerFactory, &spell::create_spell_checker_factory},
+      {CLSID_WICImagingFactory, &wic::create_imaging_factory},
   };
 }
 
