@@ -24,6 +24,7 @@ struct jpg_job {
   JOCTET buffer[256];
   std::vector<JSAMPLE> row;
   bool created = false;
+  int before = 0;  // the output's length before the write, restored on failure
   ~jpg_job() {
     if (created) jpeg_destroy_compress(&cinfo);
   }
@@ -58,14 +59,14 @@ int32_t jpg_writer::write(image* img, int32_t quality) {
   if (!b) return 0;
   const pixel_view v = b->view();
   auto job = std::make_unique<jpg_job>();
-  const int before = output->length();
+  job->before = output->length();
   job->output = output;
   job->cinfo.client_data = job.get();
   job->cinfo.err = jpeg_std_error(&job->err);
   job->err.error_exit = fail_jump;
   job->err.output_message = no_message;
   if (setjmp(job->jump)) {
-    output->size(before);
+    output->size(job->before);
     return 0;
   }
   jpeg_create_compress(&job->cinfo);
@@ -96,7 +97,7 @@ int32_t jpg_writer::write(image* img, int32_t quality) {
   }
   jpeg_finish_compress(&job->cinfo);
   if (job->failed) {
-    output->size(before);
+    output->size(job->before);
     return 0;
   }
   return output->length();

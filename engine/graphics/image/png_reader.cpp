@@ -2,8 +2,10 @@
 
 #include <png.h>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 #include "graphics/image/animated_image.h"
 #include "graphics/image/apng_stream.h"
@@ -21,7 +23,7 @@ struct png_job {
   png_infop info = nullptr;
   const uint8_t* at = nullptr;
   size_t left = 0;
-  const char* error = nullptr;
+  std::string error;  // a copy: libpng may format its message in a buffer of its own stack frame
   tool::handle<bitmap> result;
   std::vector<png_byte> buffer;
   std::vector<png_bytep> rows;
@@ -39,10 +41,18 @@ void read_bytes(png_structp png, png_bytep out, png_size_t n) {
 }
 
 [[noreturn]] void on_error(png_structp png, png_const_charp message) {
-  static_cast<png_job*>(png_get_error_ptr(png))->error = message;
+  static_cast<png_job*>(png_get_error_ptr(png))->error = message ? message : "library error";
   png_longjmp(png, 1);
 }
 void on_warning(png_structp, png_const_charp) {}
+
+// libpng allocates an ancillary chunk's buffer at the length the chunk claims (and clears it)
+// before reading its bytes; no allocation of the library's own may be larger than this.
+constexpr png_alloc_size_t max_library_allocation = 16 << 20;
+png_voidp bounded_malloc(png_structp, png_alloc_size_t size) {
+  return size <= max_library_allocation ? std::malloc(size) : nullptr;
+}
+void library_free(png_structp, png_voidp p) { std::free(p); }
 
 void store_rgb(const png_byte* src, argb* dst, int32_t width) {
   for (int32_t x = 0; x < width; ++x, src += 3) dst[x] = argb(src[2], src[1], src[0], 255);
@@ -50,16 +60,17 @@ void store_rgb(const png_byte* src, argb* dst, int32_t width) {
 
 // A whole PNG stream (a still image or one frame of an animation) into a bitmap; null on failure,
 // with the library's message in `error`.
-tool::handle<bitmap> decode_png(const uint8_t* data, size_t size, const char*& error) {
+tool::handle<bitmap> decode_png(const uint8_t* data, size_t size, std::string& error) {
   auto job = std::make_unique<png_job>();
   job->at = data;
   job->left = size;
-  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job.get(), on_error, on_warning);
+  job->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job.get(), on_error, on_warning, nullptr,
+                                      bounded_malloc, library_free);
   if (!job->png) return nullptr;
   job->info = png_create_info_struct(job->png);
   if (!job->info) return nullptr;
   if (setjmp(png_jmpbuf(job->png))) {
-    error = job->error ? job->error : "library error";
+    error = job->error.empty() ? std::string("library error") : job->error;
     return nullptr;
   }
   png_structp png = job->png;
@@ -67,6 +78,10 @@ tool::handle<bitmap> decode_png(const uint8_t* data, size_t size, const char*& e
   png_set_read_fn(png, job.get(), read_bytes);
   const image_limits& limits = get_image_limits();
   png_set_user_limits(png, png_uint_32(limits.max_side), png_uint_32(limits.max_side));
+  png_set_chunk_malloc_max(png, max_library_allocation);  // what compressed text may inflate to
+  // Text, time and palette suggestions are not used: skipped unread.
+  static const png_byte unused[] = "tEXt\0zTXt\0iTXt\0tIME\0sPLT\0eXIf\0";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused, 6);
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0, interlace = 0;
@@ -153,10 +168,10 @@ tool::handle<image> decode_apng(const apng_file& file, const tool::string& url) 
         f.y > 0x7FFFFFFFu)
       return nullptr;
     std::vector<uint8_t> stream = apng_frame_stream(file, f);
-    const char* error = nullptr;
+    std::string error;
     tool::handle<bitmap> b = decode_png(stream.data(), stream.size(), error);
     if (!b) {
-      image_failure("PNG", url, error ? error : "damaged frame");
+      image_failure("PNG", url, error.empty() ? "damaged frame" : error.c_str());
       return nullptr;
     }
     anim->add_frame(b, int32_t(frame_delay(f.delay_num, f.delay_den)), disposal,
@@ -173,9 +188,9 @@ tool::handle<image> png_reader::read() {
   if (left <= 8 || std::memcmp(at, signature, 8) != 0) return nullptr;
   apng_file file;
   if (split_apng(tool::bytes(at, left), file)) return decode_apng(file, url);
-  const char* error = nullptr;
+  std::string error;
   tool::handle<bitmap> b = decode_png(at, left, error);
-  if (!b) image_failure("PNG", url, error ? error : "damaged data");
+  if (!b) image_failure("PNG", url, error.empty() ? "damaged data" : error.c_str());
   return b.ptr();
 }
 
