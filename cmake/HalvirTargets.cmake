@@ -8,6 +8,16 @@ if(HALVIR_SANITIZE)
   target_link_options(halvir_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(HALVIR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "HALVIR_FUZZ needs clang (libFuzzer)")
+  endif()
+  # Coverage for the fuzzer in every engine library, with the sanitizers that catch what it finds.
+  target_compile_options(halvir_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(halvir_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 # halvir_library(name SOURCES ... DEPS ...): one static library per subsystem folder.
 function(halvir_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})

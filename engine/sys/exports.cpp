@@ -11,6 +11,7 @@
 #include "sys/user/monitor.h"
 #include "sys/user/sysparams.h"
 #include "sys/user/window.h"
+#include "sys/wic/wincodec.h"
 
 namespace sys {
 namespace {
@@ -42,6 +43,7 @@ std::vector<exported_class> exported_classes() {
   return {
       {CLSID_CMultiLanguage, &nls::create_multi_language},
       {CLSID_SpellCheckerFactory, &spell::create_spell_checker_factory},
+      {CLSID_WICImagingFactory, &wic::create_imaging_factory},
   };
 }
 

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <csetjmp>
 #include <vector>
+#include "graphics/image/image_writer.h"
 #include "graphics/image/pixels.h"
 
 namespace gool {
@@ -13,12 +14,14 @@ void write_bytes(png_structp png, png_bytep data, png_size_t length) {
   if (!out->push(data, int(length))) png_error(png, "out of memory");
 }
 void flush_nothing(png_structp) {}
+[[noreturn]] void fail_jump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void no_warning(png_structp, png_const_charp) {}
 }  // namespace
 
 bool encode_png(const pixel_view& v, bool alpha, tool::array<uint8_t>& out) {
   out = tool::array<uint8_t>();
   if (!v.pixels || v.width <= 0 || v.height <= 0) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail_jump, no_warning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   const int channels = alpha ? 4 : 3;
@@ -48,6 +51,15 @@ bool encode_png(const pixel_view& v, bool alpha, tool::array<uint8_t>& out) {
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+// Always RGBA, so the alpha of the bitmap survives whatever its flag says.
+int32_t png_writer::write(image* img, int32_t) {
+  tool::handle<bitmap> b = bitmap_to_encode(img);
+  if (!b) return 0;
+  tool::array<uint8_t> png;
+  if (!encode_png(b->view(), true, png) || !output->push(png())) return 0;
+  return output->length();
 }
 
 }  // namespace gool

@@ -2,8 +2,10 @@
 // What the graphics core asks of the process application object: paths and drawing surfaces of the
 // chosen backend, and the list of live bitmaps so that every device copy can be dropped at once.
 #pragma once
+#include <mutex>
 #include "base/resource.h"
 #include "graphics/color.h"
+#include "sys/wic/wincodec.h"
 
 namespace gool {
 
@@ -41,10 +43,18 @@ class application {
   // A drawing surface over the bitmap's pixels, first cleared to `clear`.
   virtual tool::handle<graphics> surface_for(bitmap* target, argb clear, bool flag) = 0;
 
+  // The imaging factory that decodes the formats the engine has no reader of its own for; made on
+  // first use, null when the component is missing.
+  virtual IWICImagingFactory* imaging_factory();
+
   // Walks the live bitmaps from the first to the last and drops their device copies.
   void drop_all_device_resources();
 
   bitmap_links bitmaps;  // the head: bitmaps are inserted at the front
+
+ private:
+  sys::com_ptr<IWICImagingFactory> imaging_factory_;
+  std::once_flag imaging_factory_once_;
 };
 
 // The process application, or null while none is installed (bitmaps are then in no list).
