@@ -32,8 +32,8 @@ JSModuleDef* load_module(JSContext* ctx, const char* name, void*) {
     JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
     return nullptr;
   }
-  JSValue fn = JS_Eval(ctx, reinterpret_cast<const char*>(data.length() ? &data[0] : nullptr), size_t(data.length()),
-                       name, JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+  JSValue fn = JS_Eval(ctx, reinterpret_cast<const char*>(data.length() ? &data[0] : nullptr),
+                       size_t(data.length()), name, JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
   if (JS_IsException(fn)) return nullptr;
   auto* m = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(fn));
   JS_FreeValue(ctx, fn);  // the context keeps the compiled module
@@ -60,7 +60,8 @@ bool same_type(tool::wchars text, const char* known) {
 bool is_module_type(const tool::ustring& type) { return same_type(type(), "module"); }
 
 bool is_classic_type(const tool::ustring& type) {
-  for (const char* c : {"", "text/javascript", "application/javascript", "text/ecmascript", "application/ecmascript"})
+  for (const char* c :
+       {"", "text/javascript", "application/javascript", "text/ecmascript", "application/ecmascript"})
     if (same_type(type(), c)) return true;
   return false;
 }
@@ -95,7 +96,9 @@ context::~context() {
   JS_FreeContext(ctx_);
 }
 
-context* context::of(JSContext* ctx) { return ctx ? static_cast<context*>(JS_GetContextOpaque(ctx)) : nullptr; }
+context* context::of(JSContext* ctx) {
+  return ctx ? static_cast<context*>(JS_GetContextOpaque(ctx)) : nullptr;
+}
 
 html::view* context::view() const {
   if (host_)
@@ -221,8 +224,9 @@ bool context::run_document_scripts() {
           tool::array<uint8_t> data;
           ok = host_ && host_->load_script(url, data);
           if (ok)
-            ok = eval(tool::chars(reinterpret_cast<const char*>(data.length() ? &data[0] : nullptr), data.length()),
-                      url());
+            ok = eval(
+                tool::chars(reinterpret_cast<const char*>(data.length() ? &data[0] : nullptr), data.length()),
+                url());
           else
             debug_printf(script_subsystem, severity_error, "failed to load script %s\n", url.c_str());
         }
@@ -277,6 +281,12 @@ void write_exception(JSContext* ctx, JSValueConst ex) {
 
 void context::report_exception(JSValue ex) {
   if (JS_IsUninitialized(ex)) ex = JS_GetException(ctx_);
+  if (rt_->take_memory_exhausted() && JS_IsNull(ex)) {
+    // The engine could not make its error object: say what happened.
+    static const char16_t text[] = u"InternalError: out of memory\n";
+    tool::debug_output(script_subsystem, severity_error, text, unsigned(std::size(text) - 1));
+    return;
+  }
   if (JS_IsFunction(ctx_, unhandled_handler_)) {
     JSValue handler = JS_DupValue(ctx_, unhandled_handler_);
     JSValue r = JS_Call(ctx_, handler, JS_UNDEFINED, 1, &ex);

@@ -92,7 +92,8 @@ JSValue to_script(JSContext* ctx, const tool::value& v, int depth) {
       auto* proxy = dynamic_cast<object_proxy*>(v.get_object());
       if (proxy && proxy->alive() && proxy->ctx() == ctx) return JS_DupValue(ctx, proxy->object());
       tool::value copy;
-      if (v.get_object() && v.get_object()->isolate(copy) && !copy.is_object()) return to_script(ctx, copy, depth + 1);
+      if (v.get_object() && v.get_object()->isolate(copy) && !copy.is_object())
+        return to_script(ctx, copy, depth + 1);
       return JS_UNDEFINED;
     }
     default: {

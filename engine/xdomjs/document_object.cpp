@@ -42,7 +42,9 @@ JSValue get_url(JSContext* ctx, JSValueConst this_val) {
 JSValue get_ready_state(JSContext* ctx, JSValueConst this_val) {
   html::document* d = document_of(ctx, this_val);
   if (!d) return JS_EXCEPTION;
-  const char* state = d->load_state != html::DOC_LOADED ? "loading" : d->pending_requests > 0 ? "interactive" : "complete";
+  const char* state = d->load_state != html::DOC_LOADED ? "loading"
+                      : d->pending_requests > 0         ? "interactive"
+                                                        : "complete";
   return JS_NewString(ctx, state);
 }
 

@@ -99,7 +99,8 @@ bool object_proxy::equals(const tool::object_proxy* other) {
   return ctx_ && o && o->ctx_ == ctx_ && JS_VALUE_GET_PTR(o->obj_) == JS_VALUE_GET_PTR(obj_);
 }
 
-bool object_proxy::invoke(tool::value& out, const tool::value& this_value, unsigned argc, const tool::value* argv) {
+bool object_proxy::invoke(tool::value& out, const tool::value& this_value, unsigned argc,
+                          const tool::value* argv) {
   if (!ctx_ || !JS_IsFunction(ctx_, obj_)) return false;
   context* c = owner_;
   std::vector<JSValue> args;

@@ -1,4 +1,6 @@
 #include "xdomjs/runtime.h"
+#include <malloc.h>
+#include <cstdlib>
 #include "sys/kernel/clock.h"
 
 namespace qjs {
@@ -16,8 +18,53 @@ JSAtom symbol_atom(JSContext* ctx, const char* make_code) {
 
 }  // namespace
 
+// The engine's allocator, counting as the engine's own does, that also marks a failure at the limit.
+namespace {
+constexpr size_t block_overhead = 8;
+}
+
+size_t runtime::usable_size(const void* ptr) { return ptr ? malloc_usable_size(const_cast<void*>(ptr)) : 0; }
+
+void* runtime::allocate(JSMallocState* s, size_t size) {
+  if (s->malloc_size + size > s->malloc_limit) {
+    static_cast<runtime*>(s->opaque)->memory_exhausted_ = true;
+    return nullptr;
+  }
+  void* ptr = std::malloc(size);
+  if (!ptr) return nullptr;
+  s->malloc_count++;
+  s->malloc_size += usable_size(ptr) + block_overhead;
+  return ptr;
+}
+
+void runtime::release_block(JSMallocState* s, void* ptr) {
+  if (!ptr) return;
+  s->malloc_count--;
+  s->malloc_size -= usable_size(ptr) + block_overhead;
+  std::free(ptr);
+}
+
+void* runtime::reallocate(JSMallocState* s, void* ptr, size_t size) {
+  if (!ptr) return size ? allocate(s, size) : nullptr;
+  if (!size) {
+    release_block(s, ptr);
+    return nullptr;
+  }
+  size_t old_size = usable_size(ptr);
+  if (s->malloc_size + size - old_size > s->malloc_limit) {
+    static_cast<runtime*>(s->opaque)->memory_exhausted_ = true;
+    return nullptr;
+  }
+  void* grown = std::realloc(ptr, size);
+  if (!grown) return nullptr;
+  s->malloc_size += usable_size(grown) - old_size;
+  return grown;
+}
+
 runtime::runtime() {
-  rt_ = JS_NewRuntime();
+  static const JSMallocFunctions allocator = {&runtime::allocate, &runtime::release_block,
+                                              &runtime::reallocate, &runtime::usable_size};
+  rt_ = JS_NewRuntime2(&allocator, this);
   if (!rt_) throw std::bad_alloc();
   JS_SetRuntimeOpaque(rt_, this);
   JS_SetMemoryLimit(rt_, default_memory_limit);

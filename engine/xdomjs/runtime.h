@@ -58,6 +58,14 @@ class runtime : public tool::resource {
   uint32_t time_limit() const { return time_limit_ms_; }
   void set_memory_limit(size_t bytes);
 
+  // An allocation failed at the memory limit since the last call; clears the mark. When the limit
+  // is reached the engine may fail to make even its error object and throw null instead.
+  bool take_memory_exhausted() {
+    bool r = memory_exhausted_;
+    memory_exhausted_ = false;
+    return r;
+  }
+
   // Promise jobs of any context of the thread are waiting.
   bool has_pending_jobs() const;
 
@@ -79,12 +87,17 @@ class runtime : public tool::resource {
 
  private:
   static int interrupt(JSRuntime* rt, void* opaque);
+  static void* allocate(JSMallocState* s, size_t size);
+  static void release_block(JSMallocState* s, void* ptr);
+  static void* reallocate(JSMallocState* s, void* ptr, size_t size);
+  static size_t usable_size(const void* ptr);
 
   JSRuntime* rt_ = nullptr;
   runtime_atoms atoms_;
   uint32_t time_limit_ms_ = default_time_limit_ms;
   int depth_ = 0;
   uint64_t deadline_100ns_ = 0;
+  bool memory_exhausted_ = false;
   tool::dictionary<tool::string, tool::value> globals_;
 };
 

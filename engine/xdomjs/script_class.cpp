@@ -31,8 +31,8 @@ bool define_class(JSContext* ctx, script_class& c, const JSCFunctionListEntry* f
   JSValue proto = JS_NewObject(ctx);
   if (JS_IsException(proto)) return false;
   if (functions && count) JS_SetPropertyFunctionList(ctx, proto, functions, count);
-  JSValue fn = JS_NewCFunction2(ctx, ctor ? ctor : &refuse_construction, c.name, ctor_length,
-                                JS_CFUNC_constructor, 0);
+  JSValue fn =
+      JS_NewCFunction2(ctx, ctor ? ctor : &refuse_construction, c.name, ctor_length, JS_CFUNC_constructor, 0);
   if (JS_IsException(fn)) {
     JS_FreeValue(ctx, proto);
     return false;

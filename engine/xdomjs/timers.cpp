@@ -24,7 +24,7 @@ JSValue set_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, in
     if (delay > double(INT32_MAX)) delay = double(INT32_MAX);
     int extra = argc > 2 ? argc - 2 : 0;
     return JS_NewInt32(ctx, context_of_call(ctx).set_timer(argv[0], uint32_t(delay), repeat != 0, extra,
-                                                            extra ? argv + 2 : nullptr));
+                                                           extra ? argv + 2 : nullptr));
   });
 }
 
