@@ -93,6 +93,8 @@ context::~context() {
   for (frame& f : frames_) JS_FreeValue(ctx_, f.fn);
   frames_.clear();
   JS_FreeValue(ctx_, unhandled_handler_);
+  // Jobs queued for this context may outlive it in the runtime: they must not find it.
+  JS_SetContextOpaque(ctx_, nullptr);
   JS_FreeContext(ctx_);
 }
 

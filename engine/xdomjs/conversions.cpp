@@ -225,27 +225,19 @@ bool script_number(JSValueConst v, double& out) {
 }
 
 tool::ustring xml_escape(tool::wchars text) {
+  static const struct {
+    char16_t c;
+    const char16_t* entity;
+  } entities[] = {{u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'"', u"&quot;"}, {u'\'', u"&apos;"}};
   tool::ustring out;
   for (char16_t c : text) {
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      case u'\'':
-        out += u"&apos;";
-        break;
-      default:
-        out += c;
-    }
+    const char16_t* entity = nullptr;
+    for (const auto& e : entities)
+      if (e.c == c) entity = e.entity;
+    if (entity)
+      out += entity;
+    else
+      out += c;
   }
   return out;
 }

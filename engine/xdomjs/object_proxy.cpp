@@ -39,9 +39,8 @@ int object_proxy::length() {
   return n < 0 ? 0 : n;
 }
 
-bool object_proxy::get_by_index(tool::value& out, int index) {
-  if (!ctx_ || index < 0) return false;
-  JSValue v = JS_GetPropertyUint32(ctx_, obj_, uint32_t(index));
+// A property read's result into `out`; false (and the exception dropped) when the read threw.
+bool object_proxy::take_read(JSValue v, tool::value& out) {
   if (JS_IsException(v)) {
     JS_FreeValue(ctx_, JS_GetException(ctx_));
     return false;
@@ -49,6 +48,11 @@ bool object_proxy::get_by_index(tool::value& out, int index) {
   out = script_to_value(ctx_, v);
   JS_FreeValue(ctx_, v);
   return true;
+}
+
+bool object_proxy::get_by_index(tool::value& out, int index) {
+  if (!ctx_ || index < 0) return false;
+  return take_read(JS_GetPropertyUint32(ctx_, obj_, uint32_t(index)), out);
 }
 
 bool object_proxy::set_by_index(int index, const tool::value& v) {
@@ -75,13 +79,7 @@ bool object_proxy::get_by_key(tool::value& out, const tool::value& key) {
   if (atom == JS_ATOM_NULL) return false;
   JSValue v = JS_GetProperty(ctx_, obj_, atom);
   JS_FreeAtom(ctx_, atom);
-  if (JS_IsException(v)) {
-    JS_FreeValue(ctx_, JS_GetException(ctx_));
-    return false;
-  }
-  out = script_to_value(ctx_, v);
-  JS_FreeValue(ctx_, v);
-  return true;
+  return take_read(v, out);
 }
 
 bool object_proxy::set_by_key(const tool::value& key, const tool::value& v) {

@@ -37,6 +37,8 @@ class object_proxy : public tool::object_proxy {
   object_proxy* prev = nullptr;
 
  private:
+  bool take_read(JSValue v, tool::value& out);
+
   context* owner_;
   JSContext* ctx_;
   JSValue obj_;

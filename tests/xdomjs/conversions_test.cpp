@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include "base/value_text.h"
 #include "script_fixture.h"
+#include "dom/ports/request.h"
 #include "xdomjs/globals.h"
+#include "xdomjs/script_loader.h"
 #include "xdomjs/script_url.h"
 
 using script_test::script_fixture;
@@ -146,6 +148,27 @@ TEST(script_urls, ScriptUrlsResolveAgainstTheDocument) {
   EXPECT_EQ(qjs::resolve_script_url("http://h/", "data:text/javascript,1"), tool::string(""));
   EXPECT_EQ(qjs::resolve_module_name("http://h/app/m.js", "@env"), tool::string("@env"));
   EXPECT_EQ(qjs::resolve_module_name("http://h/app/m.js", "./n.js"), tool::string("http://h/app/n.js"));
+}
+
+}  // namespace
+
+namespace {
+
+bool answer_host_load(html::request* rq) {
+  if (rq->url() != tool::string("http://example.com/app/served.js") || rq->data_type() != html::DATA_SCRIPT)
+    return false;
+  const char text[] = "var served = 1;";
+  rq->data = tool::array<uint8_t>(tool::bytes(reinterpret_cast<const uint8_t*>(text), sizeof(text) - 1));
+  return true;
+}
+
+TEST(script_loader, LoadsThroughTheEnginesRequests) {
+  html::set_host_load_callback(&answer_host_load);
+  tool::array<uint8_t> data;
+  EXPECT_TRUE(qjs::load_script_by_request(nullptr, tool::string("http://example.com/app/served.js"), data));
+  EXPECT_EQ(data.length(), 15);
+  EXPECT_FALSE(qjs::load_script_by_request(nullptr, tool::string("http://example.com/app/other.js"), data));
+  html::set_host_load_callback(nullptr);
 }
 
 }  // namespace

@@ -85,3 +85,18 @@ TEST_F(script_timers, PendingTimersAreFreedWithTheContext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(script_timers, JobsOfAGoneContextRunWithoutIt) {
+  // A second context on the same runtime queues a job, then goes; pumping the runtime later must
+  // not reach the dead context.
+  auto other = tool::handle<qjs::context>(new qjs::context(nullptr, &host));
+  ASSERT_TRUE(
+      other->eval(tool::chars("Promise.resolve().then(() => setTimeout(() => 0, 10))"), tool::chars("o.js")));
+  other = nullptr;
+  cx->run_jobs();
+  EXPECT_EQ(run("'alive'"), "alive");
+}
+
+}  // namespace
