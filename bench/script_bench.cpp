@@ -1,0 +1,67 @@
+// Start-up cost of scripting per view: a script context made for a document and a small script run
+// in it, against a bare engine context running the same script (the engine's own floor).
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include "dom/document.h"
+#include "dom/tag_table.h"
+#include "quickjs.h"
+#include "xdomjs/context.h"
+
+namespace {
+
+const char small_script[] =
+    "var items = [];\n"
+    "for (var i = 0; i < 100; ++i) items.push({ id: i, text: 'item ' + i });\n"
+    "var total = items.reduce((s, it) => s + it.id, 0);\n"
+    "var node = JSX('div', { id: 'a' }, [String(total)]);\n";
+
+class null_host : public qjs::script_host {
+ public:
+  html::view* host_view() override { return nullptr; }
+  void request_job_pump() override {}
+  void request_timer(uint64_t) override {}
+  void request_animation_frame() override {}
+  bool load_script(const tool::string&, tool::array<uint8_t>&) override { return false; }
+};
+
+void BM_ContextCreate(benchmark::State& state) {
+  null_host host;
+  tool::handle<qjs::runtime> rt = qjs::get_runtime();
+  tool::handle<html::document> doc = new html::document(tool::chars("http://example.com/"), html::TAG_HTML);
+  for (auto _ : state) {
+    tool::handle<qjs::context> cx = new qjs::context(doc, &host, rt);
+    benchmark::DoNotOptimize(cx->ctx());
+  }
+}
+BENCHMARK(BM_ContextCreate);
+
+void BM_ContextCreateAndRun(benchmark::State& state) {
+  null_host host;
+  tool::handle<qjs::runtime> rt = qjs::get_runtime();
+  tool::handle<html::document> doc = new html::document(tool::chars("http://example.com/"), html::TAG_HTML);
+  for (auto _ : state) {
+    tool::handle<qjs::context> cx = new qjs::context(doc, &host, rt);
+    bool ok = cx->eval(tool::chars(small_script, sizeof(small_script) - 1), tool::chars("bench.js"));
+    benchmark::DoNotOptimize(ok);
+  }
+}
+BENCHMARK(BM_ContextCreateAndRun);
+
+// The peer: the engine's own context with its standard intrinsics, running the same script (with
+// JSX as a plain function).
+void BM_BareEngineCreateAndRun(benchmark::State& state) {
+  JSRuntime* rt = JS_NewRuntime();
+  for (auto _ : state) {
+    JSContext* ctx = JS_NewContext(rt);
+    static const char jsx[] = "function JSX(t, p, k) { return [t, p, k]; }";
+    JS_FreeValue(ctx, JS_Eval(ctx, jsx, sizeof(jsx) - 1, "jsx.js", JS_EVAL_TYPE_GLOBAL));
+    JSValue r = JS_Eval(ctx, small_script, sizeof(small_script) - 1, "bench.js", JS_EVAL_TYPE_GLOBAL);
+    benchmark::DoNotOptimize(r);
+    JS_FreeValue(ctx, r);
+    JS_FreeContext(ctx);
+  }
+  JS_FreeRuntime(rt);
+}
+BENCHMARK(BM_BareEngineCreateAndRun);
+
+}  // namespace

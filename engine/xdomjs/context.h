@@ -1,0 +1,132 @@
+// qjs::context: the script context of one view's document. It defines the globals, runs the
+// document's scripts and modules (each module URL once), reports script exceptions to the debug
+// output, keeps the timers and animation frames, and runs the promise jobs when its host pumps it.
+// qjs::xcontext is the light handle every native called from script makes on entry.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "base/weak.h"
+#include "dom/document.h"
+#include "dom/ports/document_resources.h"
+#include "quickjs.h"
+#include "xdomjs/runtime.h"
+#include "xdomjs/script_host.h"
+
+namespace html {
+class view;
+}
+
+namespace qjs {
+
+class object_proxy;
+
+class context : public html::script_context {
+ public:
+  // Timers fire no sooner than this after they were set.
+  static constexpr uint32_t min_timer_delay_ms = 16;
+
+  // A context for `doc` (may be null) on the thread's runtime; `host` outlives the context.
+  context(html::document* doc, script_host* host, tool::handle<runtime> rt = get_runtime());
+  ~context() override;
+  context(const context&) = delete;
+  context& operator=(const context&) = delete;
+
+  // The context behind an engine context, or null for one that is not ours.
+  static context* of(JSContext* ctx);
+
+  JSContext* ctx() const { return ctx_; }
+  runtime& rt() const { return *rt_; }
+  script_host* host() const { return host_; }
+  html::document* document() const { return doc_.lock().ptr(); }
+  html::view* view() const;
+
+  // ---- running scripts ----------------------------------------------------------------------
+  // Runs a classic script; an exception is reported and gives false. The result, when asked for,
+  // is a new reference (undefined on failure).
+  bool eval(tool::chars source, tool::chars url, JSValue* result = nullptr);
+  // Runs module source under the URL (its imports resolve against it); false when it throws.
+  bool eval_module(tool::chars source, tool::chars url);
+  // The module at the URL, loaded and run once per context: its namespace object (new reference),
+  // or null when the load failed (the loader's exception is then pending).
+  JSValue import_module(tool::chars url);
+  // Runs the SCRIPT elements of the document in order (classic or type "module", inline or by
+  // "src"), then marks the document loaded. False when one of them failed.
+  bool run_document_scripts();
+  // Calls a function within the time limit; the exception marker when it threw.
+  JSValue call(JSValueConst fn, JSValueConst this_val, int argc, JSValueConst* argv);
+
+  // Offers the exception (the pending one when none is given) to the script's unhandled-exception
+  // handler when one is set, else writes its message and stack to the debug output.
+  void report_exception(JSValue ex = JS_UNINITIALIZED);
+  void set_unhandled_exception_handler(JSValueConst fn);
+
+  // ---- pumping -------------------------------------------------------------------------------
+  // Asks the host to run the pending promise jobs when there are any.
+  void request_job_pump();
+  // Runs the pending promise jobs of the runtime (at most `limit`), reporting exceptions; answers
+  // whether jobs remain.
+  bool run_jobs(int limit = 1000);
+  // Fires the timers due by now; answers how many fired.
+  int run_due_timers();
+  // When the next timer falls due (sys::now_100ns ticks), 0 for none.
+  uint64_t next_timer_due() const;
+  // Calls the animation-frame callbacks requested so far; answers how many ran.
+  int run_animation_frames();
+
+  // ---- timers (the script globals call these) -----------------------------------------------
+  int32_t set_timer(JSValueConst fn, uint32_t delay_ms, bool repeat, int argc, JSValueConst* argv);
+  void clear_timer(int32_t id);
+  int32_t request_frame(JSValueConst fn);
+  void cancel_frame(int32_t id);
+
+  // ---- script objects held by native code ---------------------------------------------------
+  void attach(object_proxy* p);
+  void detach(object_proxy* p);
+
+ private:
+  struct timer {
+    int32_t id;
+    uint64_t due;
+    uint32_t delay_ms;
+    bool repeat;
+    JSValue fn;
+    std::vector<JSValue> args;
+  };
+  struct frame {
+    int32_t id;
+    JSValue fn;
+  };
+  void define_globals();
+  void free_timer(timer& t);
+  void ask_for_timer();
+
+  tool::handle<runtime> rt_;
+  JSContext* ctx_ = nullptr;
+  tool::weak_handle<html::document> doc_;
+  script_host* host_;
+  JSValue unhandled_handler_ = JS_UNDEFINED;
+  std::vector<timer> timers_;
+  std::vector<frame> frames_;
+  int32_t next_timer_id_ = 1;
+  object_proxy* proxies_ = nullptr;
+};
+
+// The handle every native called from script makes on entry: the script context of the call and,
+// through it, the context's document and view (either may be null).
+class xcontext {
+ public:
+  explicit xcontext(JSContext* c) : ctx(c), pctx(context::of(c)) {}
+  html::document* document() const { return pctx ? pctx->document() : nullptr; }
+  html::view* view() const { return pctx ? pctx->view() : nullptr; }
+  JSValue new_string(tool::chars utf8) const { return JS_NewStringLen(ctx, utf8.start, utf8.length); }
+
+  JSContext* ctx;
+  context* pctx;
+};
+
+// The view's promise jobs: asks the host of the call's context to run them when any wait.
+void request_job_pump(JSContext* ctx);
+// The exception of the call's context reported (see context::report_exception).
+void report_exception(JSContext* ctx, JSValue ex = JS_UNINITIALIZED);
+
+}  // namespace qjs

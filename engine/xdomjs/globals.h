@@ -1,0 +1,39 @@
+// The globals and built-in modules each context defines, one installer per group.
+#pragma once
+#include "base/string.h"
+#include "quickjs.h"
+
+namespace html {
+class document;
+}
+
+namespace qjs {
+
+// The Document object of a document: a new reference; null without one.
+JSValue wrap_document(JSContext* ctx, html::document* doc);
+
+// console.log, info, debug, warn, error, assert: text to the debug output.
+void define_console(JSContext* ctx, JSValueConst global);
+// setTimeout, setInterval, clearTimeout, clearInterval, requestAnimationFrame,
+// cancelAnimationFrame.
+void define_timers(JSContext* ctx, JSValueConst global);
+// The JSX accessor with its default function, making VNodes.
+void define_jsx(JSContext* ctx, JSValueConst global);
+// printf and scanf, CSS.supports, navigator, URL.
+void define_misc_globals(JSContext* ctx, JSValueConst global);
+// `document`: the document of the context.
+void define_document(JSContext* ctx, JSValueConst global);
+
+// The built-in module named `name` ("@env", "@debug"), or null for another name.
+JSModuleDef* builtin_module(JSContext* ctx, const char* name);
+
+}  // namespace qjs
+
+namespace qjs {
+// The text printf makes of its arguments (format, ...values).
+tool::string script_format(JSContext* ctx, int argc, JSValueConst* argv);
+// The callable behind @env.launch: opens a document or program by its path or URL; false when it
+// could not. The windows layer installs it; without one launch answers false.
+using env_launcher = bool (*)(const char16_t* target, size_t length);
+void set_env_launcher(env_launcher fn);
+}  // namespace qjs

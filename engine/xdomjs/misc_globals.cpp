@@ -1,0 +1,118 @@
+// printf: the engine's formatter over script arguments, written to the debug output.
+#include "base/debug_output.h"
+#include "base/format.h"
+#include "base/utf.h"
+#include "xdomjs/conversions.h"
+#include "xdomjs/function_list.h"
+#include "xdomjs/globals.h"
+#include "xdomjs/om_error.h"
+
+namespace qjs {
+
+namespace {
+
+// Formats one conversion `spec` (such as "%-8.3f") with one script argument through the engine's
+// formatter, so scripts get the same conversions as native code.
+void format_one(JSContext* ctx, tool::string& out, const tool::string& spec, char conv, JSValueConst arg) {
+  char buf[1024];
+  switch (conv) {
+    case 'd':
+    case 'i':
+    case 'c': {
+      int32_t n = 0;
+      if (JS_ToInt32(ctx, &n, arg) < 0) throw om::js_error();
+      tool::format_fixed(buf, spec.c_str(), n);
+      break;
+    }
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X': {
+      uint32_t n = 0;
+      if (JS_ToUint32(ctx, &n, arg) < 0) throw om::js_error();
+      tool::format_fixed(buf, spec.c_str(), n);
+      break;
+    }
+    case 'f':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G': {
+      double d = 0;
+      if (JS_ToFloat64(ctx, &d, arg) < 0) throw om::js_error();
+      tool::format_fixed(buf, spec.c_str(), d);
+      break;
+    }
+    default: {  // 's' and anything else: the string form
+      tool::string s = value_to_string(ctx, arg);
+      tool::string narrow_spec(spec().sub(0, spec.length() - 1));
+      narrow_spec += 's';
+      tool::format_fixed(buf, narrow_spec.c_str(), s.c_str());
+      break;
+    }
+  }
+  out += buf;
+}
+
+}  // namespace
+
+// The text of printf(format, ...args): conversions d i u o x X c f e E g G s and %%.
+tool::string script_format(JSContext* ctx, int argc, JSValueConst* argv) {
+  if (argc < 1) return tool::string();
+  tool::string fmt = value_to_string(ctx, argv[0]);
+  tool::string out;
+  int next = 1;
+  const char* p = fmt.c_str();
+  const char* end = p + fmt.length();
+  while (p < end) {
+    if (*p != '%') {
+      out += *p++;
+      continue;
+    }
+    if (p + 1 < end && p[1] == '%') {
+      out += '%';
+      p += 2;
+      continue;
+    }
+    const char* start = p++;
+    while (p < end && strchr("-+ #0", *p)) ++p;
+    while (p < end && ((*p >= '0' && *p <= '9') || *p == '.')) ++p;
+    if (p >= end) {
+      out += tool::chars(start, size_t(end - start));
+      break;
+    }
+    char conv = *p++;
+    tool::string spec(tool::chars(start, size_t(p - start)));
+    if (!strchr("diucoxXfeEgGs", conv)) {
+      out += spec;
+      continue;
+    }
+    JSValueConst arg = next < argc ? argv[next] : JS_UNDEFINED;
+    ++next;
+    format_one(ctx, out, spec, conv, arg);
+  }
+  return out;
+}
+
+namespace {
+
+JSValue script_printf(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  return om::guarded(ctx, [&] {
+    tool::string text = script_format(ctx, argc, argv);
+    tool::ustring wide = tool::utf8_to_ustring(text());
+    tool::debug_output(3, 0, wide.c_str(), unsigned(wide.length()));
+    return JS_NewInt32(ctx, int32_t(text.length()));
+  });
+}
+
+const JSCFunctionListEntry misc_functions[] = {
+    function_entry("printf", 1, script_printf),
+};
+
+}  // namespace
+
+void define_misc_globals(JSContext* ctx, JSValueConst global) {
+  JS_SetPropertyFunctionList(ctx, global, misc_functions, int(std::size(misc_functions)));
+}
+
+}  // namespace qjs

@@ -1,0 +1,178 @@
+// The script context of a document: its scripts and modules, exceptions and their reports, the
+// built-in modules, and the limits that stop runaway and greedy scripts.
+#include <gtest/gtest.h>
+#include "script_fixture.h"
+#include "xdomjs/globals.h"
+#include "xdomjs/om_error.h"
+
+using script_test::script_fixture;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& what) {
+  return text.find(what) != std::string::npos;
+}
+
+TEST_F(script_fixture, DocumentScriptsRunInOrderWithDocumentDefined) {
+  load(
+      "<html><head><script>var order = ['head']; console.log('url', document.url);</script></head>"
+      "<body><script type='text/template'>order.push('template')</script>"
+      "<script>order.push('body', document.readyState)</script></body></html>");
+  EXPECT_TRUE(cx->run_document_scripts());
+  EXPECT_EQ(run("order.join()"), "head,body,loading");
+  EXPECT_EQ(out.text, std::string("url ") + script_test::document_url + "\n");
+  EXPECT_EQ(doc->load_state, html::DOC_LOADED);
+  EXPECT_EQ(run("document.readyState"), "complete");
+}
+
+TEST_F(script_fixture, ScriptsBySourceLoadThroughTheHost) {
+  host.files["http://example.com/app/lib/a.js"] = "var fromFile = 1 + 1;";
+  load(
+      "<script src='lib/./a.js'></script><script src='missing.js'></script><script>var after = "
+      "true</script>");
+  EXPECT_FALSE(cx->run_document_scripts()) << "the missing script counts as a failure";
+  EXPECT_EQ(run("fromFile + ',' + after"), "2,true");
+  EXPECT_TRUE(contains(out.text, "missing.js"));
+}
+
+TEST_F(script_fixture, AnExceptionIsReportedWithItsStackAndTheScriptsGoOn) {
+  load(
+      "<script>function inner() { throw new Error('boom'); }\nfunction outer() { inner(); "
+      "}\nouter();</script>"
+      "<script>var second = 'ran'</script>");
+  EXPECT_FALSE(cx->run_document_scripts());
+  EXPECT_TRUE(contains(out.text, "Error: boom")) << out.text;
+  EXPECT_TRUE(contains(out.text, "at inner")) << out.text;
+  EXPECT_TRUE(contains(out.text, "at outer")) << out.text;
+  EXPECT_EQ(out.last_severity, 2u);
+  EXPECT_EQ(run("second"), "ran");
+}
+
+TEST_F(script_fixture, TheUnhandledExceptionHandlerTakesReports) {
+  ASSERT_TRUE(
+      cx->eval_module(tool::chars("import * as debug from '@debug';"
+                                  "debug.setUnhandledExceptionHandler(e => globalThis.caught = e.message);"),
+                      tool::chars("http://example.com/app/m0.js")));
+  EXPECT_EQ(run("throw new TypeError('oops')"), "exception");
+  EXPECT_EQ(run("caught"), "oops");
+  EXPECT_EQ(out.text, "");
+  // Rejections nobody handles are reported too.
+  run("Promise.reject(new Error('later'))");
+  cx->run_jobs();
+  EXPECT_EQ(run("caught"), "later");
+}
+
+TEST_F(script_fixture, AModuleImportsOncePerContext) {
+  host.files["http://example.com/app/m.js"] =
+      "globalThis.loads = (globalThis.loads || 0) + 1; export const x = 7;";
+  host.files["http://example.com/app/uses.js"] = "import { x } from './m.js'; globalThis.seen = x;";
+  load(
+      "<script type=module src='m.js'></script><script type=module src='uses.js'></script>"
+      "<script type=module>import { x } from './m.js'; globalThis.inline = x;</script>");
+  EXPECT_TRUE(cx->run_document_scripts());
+  JSValue ns = cx->import_module(tool::chars("http://example.com/app/m.js"));
+  ASSERT_TRUE(JS_IsObject(ns));
+  JSValue x = JS_GetPropertyStr(ctx(), ns, "x");
+  EXPECT_EQ(qjs::value_to_string(ctx(), x), tool::string("7"));
+  JS_FreeValue(ctx(), x);
+  JS_FreeValue(ctx(), ns);
+  EXPECT_EQ(run("loads + ',' + seen + ',' + inline"), "1,7,7");
+  EXPECT_EQ(host.loads["http://example.com/app/m.js"], 1);
+}
+
+TEST_F(script_fixture, AFailedModuleLoadGivesNullWithTheExceptionPending) {
+  JSValue ns = cx->import_module(tool::chars("http://example.com/app/nowhere.js"));
+  EXPECT_TRUE(JS_IsNull(ns));
+  JSValue ex = JS_GetException(ctx());
+  EXPECT_TRUE(contains(qjs::value_to_string(ctx(), ex).c_str(), "nowhere.js"));
+  JS_FreeValue(ctx(), ex);
+  host.files["http://example.com/app/bad.js"] = "export const = ;";
+  ns = cx->import_module(tool::chars("http://example.com/app/bad.js"));
+  EXPECT_TRUE(JS_IsNull(ns));
+  ex = JS_GetException(ctx());
+  EXPECT_TRUE(contains(qjs::value_to_string(ctx(), ex).c_str(), "SyntaxError"));
+  JS_FreeValue(ctx(), ex);
+}
+
+bool launched_ok(const char16_t* target, size_t length) {
+  return std::u16string(target, length) == u"file:///tmp/readme.txt";
+}
+
+TEST_F(script_fixture, EnvLaunchGoesToTheInstalledLauncher) {
+  ASSERT_TRUE(
+      cx->eval_module(tool::chars("import * as env from '@env';"
+                                  "globalThis.r = [env.launch('file:///tmp/readme.txt'), env.launch()];"),
+                      tool::chars("http://example.com/app/m1.js")));
+  EXPECT_EQ(run("r.join()"), "false,false") << "no launcher installed";
+  qjs::set_env_launcher(&launched_ok);
+  ASSERT_TRUE(
+      cx->eval_module(tool::chars("import * as env from '@env';"
+                                  "globalThis.r = [env.launch('file:///tmp/readme.txt'), env.launch('x')];"),
+                      tool::chars("http://example.com/app/m2.js")));
+  qjs::set_env_launcher(nullptr);
+  EXPECT_EQ(run("r.join()"), "true,false");
+}
+
+// ---- the native boundary ------------------------------------------------------------------------
+
+JSValue throwing_native(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  return qjs::om::guarded(ctx, [&]() -> JSValue {
+    int32_t kind = 0;
+    if (argc > 0) JS_ToInt32(ctx, &kind, argv[0]);
+    switch (kind) {
+      case 0:
+        throw qjs::om::type_error("wrong type");
+      case 1:
+        throw qjs::om::range_error("out of range");
+      case 2:
+        throw qjs::om::assertion_error("broken");
+      case 3:
+        JS_ThrowSyntaxError(ctx, "already pending");
+        throw qjs::om::js_error();
+      default:
+        throw std::bad_alloc();
+    }
+  });
+}
+
+TEST_F(script_fixture, NativeErrorsBecomeScriptExceptions) {
+  JSValue global = JS_GetGlobalObject(ctx());
+  JS_SetPropertyStr(ctx(), global, "native", JS_NewCFunction(ctx(), throwing_native, "native", 1));
+  JS_FreeValue(ctx(), global);
+  const char* expected[] = {"TypeError:wrong type", "RangeError:out of range", "Error:broken",
+                            "SyntaxError:already pending", "InternalError:out of memory"};
+  for (int kind = 0; kind < 5; ++kind)
+    EXPECT_EQ(run("try { native(" + std::to_string(kind) + ") } catch (e) { e.name + ':' + e.message }"),
+              expected[kind]);
+}
+
+// ---- limits ---------------------------------------------------------------------------------------
+
+class script_limits : public script_fixture {
+ protected:
+  // The time limit runs on the real clock.
+  void SetUp() override {
+    sys::set_clock(nullptr);
+    script_fixture::SetUp();
+  }
+};
+
+TEST_F(script_limits, ARunawayScriptIsStoppedAndTheContextLivesOn) {
+  cx->rt().set_time_limit(50);
+  EXPECT_EQ(run("for (;;) {}"), "exception");
+  EXPECT_TRUE(contains(out.text, "interrupted")) << out.text;
+  EXPECT_EQ(run("1 + 1"), "2");
+  cx->rt().set_time_limit(qjs::runtime::default_time_limit_ms);
+}
+
+TEST_F(script_limits, UnboundedAllocationHitsTheMemoryLimit) {
+  cx->rt().set_memory_limit(size_t(64) << 20);
+  EXPECT_EQ(run("var keep = []; for (;;) keep.push(new Array(100000).fill(1.5));"), "exception");
+  EXPECT_TRUE(contains(out.text, "out of memory")) << out.text;
+  run("keep = null");
+  JS_RunGC(JS_GetRuntime(ctx()));
+  EXPECT_EQ(run("[1, 2, 3].map(x => x * 2).join()"), "2,4,6");
+  cx->rt().set_memory_limit(qjs::runtime::default_memory_limit);
+}
+
+}  // namespace

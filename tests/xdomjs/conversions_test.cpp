@@ -1,0 +1,174 @@
+// Values between the engine and scripts, script objects held by native code, printf and the
+// script URL helpers.
+#include <gtest/gtest.h>
+#include "base/value_text.h"
+#include "script_fixture.h"
+#include "dom/ports/request.h"
+#include "xdomjs/globals.h"
+#include "xdomjs/script_loader.h"
+#include "xdomjs/script_url.h"
+
+using script_test::script_fixture;
+
+namespace {
+
+class conversions : public script_fixture {
+ protected:
+  tool::value eval_value(const std::string& code) {
+    JSValue r = JS_UNDEFINED;
+    EXPECT_TRUE(cx->eval(tool::chars(code.c_str(), code.size()), tool::chars("conv.js"), &r)) << out.text;
+    tool::value v = qjs::script_to_value(ctx(), r);
+    JS_FreeValue(ctx(), r);
+    return v;
+  }
+  // The value through a script: JSON of value_to_script's result.
+  std::string through_script(const tool::value& v) {
+    JSValue s = qjs::value_to_script(ctx(), v);
+    JSValue global = JS_GetGlobalObject(ctx());
+    JS_SetPropertyStr(ctx(), global, "given", s);
+    JS_FreeValue(ctx(), global);
+    return run("JSON.stringify(given)");
+  }
+};
+
+TEST_F(conversions, ScriptValuesBecomeEngineValues) {
+  EXPECT_TRUE(eval_value("undefined").is_undefined());
+  EXPECT_TRUE(eval_value("null").is_null());
+  EXPECT_EQ(eval_value("true"), tool::value(true));
+  EXPECT_EQ(eval_value("42"), tool::value(42));
+  EXPECT_EQ(eval_value("2.5"), tool::value(2.5));
+  EXPECT_EQ(eval_value("'h\\u00e9\\u4e2d'").get_string(), tool::ustring(u"h\u00e9\u4e2d"));
+  EXPECT_EQ(eval_value("2n ** 40n").big_int(), int64_t(1) << 40);
+  tool::value arr = eval_value("[1, 'two', [3]]");
+  ASSERT_TRUE(arr.is_array());
+  EXPECT_EQ(arr.size(), 3);
+  EXPECT_EQ(arr.get_item(1).get_string(), tool::ustring(u"two"));
+  EXPECT_EQ(arr.get_item(2).get_item(0), tool::value(3));
+  tool::value bytes = eval_value("new Uint8Array([1, 2, 250]).subarray(1)");
+  ASSERT_TRUE(bytes.is_bytes());
+  EXPECT_EQ(bytes.get_bytes().length, 2u);
+  EXPECT_EQ(bytes.get_bytes()[1], 250);
+  tool::value date = eval_value("new Date(Date.UTC(1970, 0, 2))");
+  ASSERT_TRUE(date.is_date());
+  EXPECT_EQ(date.date_ticks(), (11644473600000LL + 86400000LL) * 10000);
+}
+
+TEST_F(conversions, EngineValuesBecomeScriptValues) {
+  tool::value map = tool::value::make_map();
+  map.set_prop("a", tool::value(1));
+  map.set_prop("b", tool::value(u"x\u00e9"));
+  tool::value list = tool::value::make_array(0);
+  list.push(tool::value(true));
+  list.push(tool::value::make_null());
+  list.push(map);
+  EXPECT_EQ(through_script(list), R"([true,null,{"a":1,"b":"xé"}])");
+  EXPECT_EQ(through_script(tool::value::make_date((11644473600000LL + 1000) * 10000, 0)),
+            R"("1970-01-01T00:00:01.000Z")");
+  uint8_t raw[] = {9, 8};
+  EXPECT_EQ(through_script(tool::value::make_bytes(tool::bytes(raw, 2))), "{}");
+  EXPECT_EQ(run("given instanceof ArrayBuffer && new Uint8Array(given)[1]"), "8");
+}
+
+TEST_F(conversions, ObjectsAreHeldThroughProxies) {
+  tool::value obj = eval_value("globalThis.original = { n: 1 }");
+  ASSERT_TRUE(obj.is_object());
+  through_script(obj);
+  EXPECT_EQ(run("given === original"), "true") << "the same script object goes back";
+  tool::value n;
+  ASSERT_TRUE(obj.get_object()->get_by_key(n, tool::value(u"n")));
+  EXPECT_EQ(n, tool::value(1));
+  tool::value getter = eval_value("({ get bad() { throw 1; } })");
+  EXPECT_FALSE(getter.get_object()->get_by_key(n, tool::value(u"bad"))) << "a throwing getter answers false";
+  EXPECT_TRUE(obj.get_object()->set_by_key(tool::value(u"n"), tool::value(10)));
+  tool::value fn = eval_value("(function (x) { return this.n * x; })");
+  tool::value result, arg(3);
+  ASSERT_TRUE(fn.get_object()->invoke(result, obj, 1, &arg));
+  EXPECT_EQ(result, tool::value(30));
+  tool::value thrower = eval_value("(() => { throw new Error('in call') })");
+  EXPECT_FALSE(thrower.get_object()->invoke(result, tool::value(), 0, nullptr));
+  EXPECT_NE(out.text.find("in call"), std::string::npos);
+  tool::value plain;
+  ASSERT_TRUE(obj.get_object()->isolate(plain));
+  EXPECT_TRUE(plain.is_map());
+  // The context goes; the proxies stay harmless.
+  unload();
+  EXPECT_FALSE(obj.get_object()->get_by_key(n, tool::value(u"n")));
+  EXPECT_FALSE(fn.get_object()->invoke(result, tool::value(), 1, &arg));
+  EXPECT_EQ(obj.get_object()->length(), 0);
+}
+
+TEST_F(conversions, StringFormsFallBackWhenConversionThrows) {
+  JSValue v = JS_UNDEFINED;
+  ASSERT_TRUE(cx->eval(tool::chars("({ toString() { throw new Error('no') } })"), tool::chars("x.js"), &v));
+  EXPECT_EQ(qjs::value_to_wstring(ctx(), v), tool::ustring(u"[object]"));
+  EXPECT_EQ(qjs::value_to_string(ctx(), v), tool::string("[object]"));
+  EXPECT_TRUE(JS_IsNull(JS_GetException(ctx()))) << "no exception is left pending";
+  JS_FreeValue(ctx(), v);
+  double d = 0;
+  EXPECT_TRUE(qjs::script_number(JS_NewInt32(ctx(), 3), d));
+  EXPECT_EQ(d, 3);
+  EXPECT_FALSE(qjs::script_number(JS_NewBool(ctx(), 1), d));
+  EXPECT_EQ(qjs::xml_escape(u"<a href=\"x\">&'"), tool::ustring(u"&lt;a href=&quot;x&quot;&gt;&amp;&apos;"));
+}
+
+TEST_F(conversions, PrintfUsesTheEnginesConversions) {
+  struct row {
+    const char* args;
+    const char* expected;
+  } rows[] = {
+      {"'%d items', 3", "3 items"},
+      {"'%5.2f|%-4s|', 3.14159, 'ab'", " 3.14|ab  |"},
+      {"'%x %X %o', 255, 255, 8", "ff FF 10"},
+      {"'100%% %s', {}", "100% [object Object]"},
+      {"'%s and %d'", "undefined and 0"},
+      {"'%q %'", "%q %"},
+  };
+  for (const row& r : rows) {
+    out.text.clear();
+    run(std::string("printf(") + r.args + ")");
+    EXPECT_EQ(out.text, r.expected) << r.args;
+  }
+}
+
+TEST(script_urls, PathsNormalise) {
+  struct row {
+    const char16_t* in;
+    const char16_t* out;
+  } rows[] = {
+      {u"a/./b/../c", u"a/c"},  {u"../x", u"../x"}, {u"/a//b/", u"/a//b/"},
+      {u"a/b/../../..", u".."}, {u"", u""},
+  };
+  for (const row& r : rows) EXPECT_EQ(qjs::normalize_path(r.in), tool::ustring(r.out));
+}
+
+TEST(script_urls, ScriptUrlsResolveAgainstTheDocument) {
+  EXPECT_EQ(qjs::resolve_script_url("http://h/app/index.html", "lib/a.js"),
+            tool::string("http://h/app/lib/a.js"));
+  EXPECT_EQ(qjs::resolve_script_url("file:///app/index.html", "x/../b.js"), tool::string("file:///app/b.js"));
+  EXPECT_EQ(qjs::resolve_script_url("http://h/", "data:text/javascript,1"), tool::string(""));
+  EXPECT_EQ(qjs::resolve_module_name("http://h/app/m.js", "@env"), tool::string("@env"));
+  EXPECT_EQ(qjs::resolve_module_name("http://h/app/m.js", "./n.js"), tool::string("http://h/app/n.js"));
+}
+
+}  // namespace
+
+namespace {
+
+bool answer_host_load(html::request* rq) {
+  if (rq->url() != tool::string("http://example.com/app/served.js") || rq->data_type() != html::DATA_SCRIPT)
+    return false;
+  const char text[] = "var served = 1;";
+  rq->data = tool::array<uint8_t>(tool::bytes(reinterpret_cast<const uint8_t*>(text), sizeof(text) - 1));
+  return true;
+}
+
+TEST(script_loader, LoadsThroughTheEnginesRequests) {
+  html::set_host_load_callback(&answer_host_load);
+  tool::array<uint8_t> data;
+  EXPECT_TRUE(qjs::load_script_by_request(nullptr, tool::string("http://example.com/app/served.js"), data));
+  EXPECT_EQ(data.length(), 15);
+  EXPECT_FALSE(qjs::load_script_by_request(nullptr, tool::string("http://example.com/app/other.js"), data));
+  html::set_host_load_callback(nullptr);
+}
+
+}  // namespace
