@@ -163,12 +163,6 @@ void value::clear() noexcept {
   set_bits(t_undefined, 0, 0);
 }
 
-uint64_t value::payload_bits() const {
-  uint64_t b;
-  std::memcpy(&b, static_cast<const void*>(&bits_), sizeof b);
-  return b;
-}
-
 // ---- construction ----
 
 value::value(bool b) : tag_(t_bool), bits_(b ? 1 : 0) {}
@@ -581,7 +575,7 @@ bool value::equal(const value& a, const value& b) {
   }
 }
 
-uint32_t value::hash() const {
+uint32_t value::hash_of_payload() const {
   switch (tag_) {
     case t_undefined:
       return 0;

@@ -7,6 +7,7 @@
 // be copied to another thread, but the payload objects belong to their owners' threads.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "base/array.h"
 #include "base/dictionary.h"
 #include "base/hash.h"
@@ -195,7 +196,11 @@ class value {
   // Marks a value with a unit word of the caller's (the expression language's closures and cancel
   // value are a resource and a null with units of their own).
   void set_units(uint32_t unit) { unit_ = unit; }
-  uint64_t payload_bits() const;
+  uint64_t payload_bits() const {
+    uint64_t b;
+    std::memcpy(&b, static_cast<const void*>(&bits_), sizeof b);
+    return b;
+  }
 
   bool is_undefined() const { return tag_ == t_undefined; }
   bool is_null() const { return tag_ == t_null; }
@@ -279,9 +284,15 @@ class value {
   static constexpr int max_depth = 512;
 
   static bool equal(const value& a, const value& b);
-  friend bool operator==(const value& a, const value& b) { return a.tag_ == b.tag_ && equal(a, b); }
+  // The same payload and units are equal whatever the tag: only differing ones need the full test.
+  friend bool operator==(const value& a, const value& b) {
+    return a.tag_ == b.tag_ && ((a.unit_ == b.unit_ && a.payload_bits() == b.payload_bits()) || equal(a, b));
+  }
   // Equal values give equal hashes.
-  uint32_t hash() const;
+  uint32_t hash() const {
+    if (tag_ == t_int || tag_ == t_length) return tag_ + unit_ + uint32_t(payload_bits()) + 1;
+    return hash_of_payload();
+  }
 
  private:
   // The one reading of a value as a number behind get_int (N = int32_t) and get_double.
@@ -292,7 +303,8 @@ class value {
     unit_ = unit;
     bits_ = bits;
   }
-  void take(value& v) noexcept;  // moves v's payload in without counting; v is left undefined
+  void take(value& v) noexcept;
+  uint32_t hash_of_payload() const;  // moves v's payload in without counting; v is left undefined
 
   uint32_t tag_ = t_undefined;
   uint32_t unit_ = 0;
