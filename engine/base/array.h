@@ -10,6 +10,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include "base/memory.h"
 #include "base/slice.h"
 
 namespace tool {
@@ -36,14 +37,16 @@ class array {
   static void drop(block* b) noexcept {
     if (b && b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       destroy_items(items_of(b), 0, size_t(b->length));
+      size_t bytes = block_bytes(size_t(b->capacity));
       b->length = 0;
       b->~block();
-      std::free(b);
+      mem::release(b, bytes);
     }
   }
+  static size_t block_bytes(size_t capacity) { return items_offset + capacity * sizeof(T); }
   static block* allocate(size_t capacity) {
     if (capacity > (SIZE_MAX - items_offset) / sizeof(T)) return nullptr;
-    void* mem = std::calloc(1, items_offset + capacity * sizeof(T));
+    void* mem = mem::allocate(block_bytes(capacity));
     if (!mem) return nullptr;
     block* b = new (mem) block;
     b->count.store(1, std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include "base/array.h"
 #include "base/hash.h"
+#include "base/memory.h"
 
 namespace tool {
 
@@ -99,6 +100,40 @@ class dictionary {
   // The key's value, added empty when the key is new. Entries live in one array: a reference is
   // valid until the next entry is added.
   V& operator[](const K& key) { return entries_[get_index(key, true)].value; }
+
+  // Stores v under the key, appended when new, as operator[] does; h must be hash_value(key).
+  // Readers that hash each key once anyway (the JSON reader's key sharing) save the second hash.
+  int set_hashed(K&& key, uint32_t h, V&& v) {
+    int i = -1;
+    if (!is_positional_key(key)) {
+      if (chains_) {
+        const chain_link* links = chains_->links();
+        entry* items = entries_.head();
+        for (int32_t j = chains_->heads()[chains_->bucket(h)]; j >= 0; j = links[j].next)
+          if (links[j].hash == h && items[j].key == key) {
+            i = j;
+            break;
+          }
+      } else {
+        i = index_of(key);
+      }
+    }
+    if (i >= 0) {
+      entries_.head()[i].value = std::move(v);
+      return i;
+    }
+    bool positional = is_positional_key(key);
+    i = entries_.push(entry{std::move(key), std::move(v)});
+    if (i < 0) return -1;
+    if (!chains_) {
+      if (entries_.length() >= chain_threshold) build_chains();
+    } else if (uint32_t(i) >= chains_->capacity) {
+      build_chains(i + 1);
+    } else if (!positional) {
+      link_entry(i, h);
+    }
+    return i;
+  }
 
   // Appends a positional entry without looking anything up (value-keyed dictionaries).
   void set(const V& v) requires std::is_same_v<K, tool::value> { entries_.push(entry{K(), v}); }
@@ -201,8 +236,8 @@ class dictionary {
       buckets <<= 1;
       --shift;
     }
-    size_t bytes = sizeof(chain_index) + buckets * (sizeof(int32_t) + sizeof(chain_link));
-    auto* next = static_cast<chain_index*>(std::malloc(bytes));
+    size_t bytes = index_bytes(buckets);
+    auto* next = static_cast<chain_index*>(mem::allocate(bytes));
     if (!next) throw std::bad_alloc();
     next->shift = shift;
     next->capacity = buckets;
@@ -214,11 +249,14 @@ class dictionary {
       if (is_positional_key(k)) continue;
       link_entry(i, old && uint32_t(i) < old->capacity ? old->links()[i].hash : hash_value(k));
     }
-    std::free(old);
+    if (old) mem::release(old, index_bytes(old->capacity));
   }
   void free_chains() noexcept {
-    std::free(chains_);
+    if (chains_) mem::release(chains_, index_bytes(chains_->capacity));
     chains_ = nullptr;
+  }
+  static size_t index_bytes(uint32_t buckets) {
+    return sizeof(chain_index) + buckets * (sizeof(int32_t) + sizeof(chain_link));
   }
   void copy_from(const dictionary& other) {
     reserve(other.size());

@@ -326,7 +326,7 @@ using secret_wipe_observer = void (*)(const char16_t* chars, size_t length);
 void set_secret_wipe_observer(secret_wipe_observer observer);
 
 // The payload of array values.
-class array_value : public resource {
+class array_value : public resource, public mem::pooled {
  public:
   array_value() = default;
   explicit array_value(slice<value> s) : items(s) {}
@@ -335,7 +335,7 @@ class array_value : public resource {
 
 // A named list of arguments; with an empty name, the body of a map. An argument whose key is
 // undefined is positional.
-class function_value : public resource {
+class function_value : public resource, public mem::pooled {
  public:
   function_value() = default;
   explicit function_value(const ustring& n) : name(n) {}
