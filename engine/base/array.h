@@ -35,7 +35,9 @@ class array {
       for (size_t i = from; i < to; ++i) p[i].~T();
   }
   static void drop(block* b) noexcept {
-    if (b && b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // a sole holder needs no atomic step: nobody else can take a reference to the block meanwhile
+    if (b && (b->count.load(std::memory_order_acquire) == 1 ||
+              b->count.fetch_sub(1, std::memory_order_acq_rel) == 1)) {
       destroy_items(items_of(b), 0, size_t(b->length));
       size_t bytes = block_bytes(size_t(b->capacity));
       b->length = 0;

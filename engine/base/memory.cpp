@@ -59,8 +59,12 @@ depot& shared_depot() {
   return *d;
 }
 
+// Per class an active list and a spare one: a full active list becomes the spare (the old spare
+// goes to the depot), and an empty one takes the spare back, so a thread that allocates and frees
+// around the limit does not trade lists with the depot at every block.
 struct thread_cache {
   free_list lists[classes];
+  free_list spares[classes];
   char* bump = nullptr;  // the rest of the current chunk
   char* bump_end = nullptr;
 };
@@ -73,7 +77,10 @@ struct thread_farewell {
   bool armed = false;
   ~thread_farewell() {
     depot& d = shared_depot();
-    for (size_t c = 0; c < classes; ++c) d.put(c, cache.lists[c]);
+    for (size_t c = 0; c < classes; ++c) {
+      d.put(c, cache.lists[c]);
+      d.put(c, cache.spares[c]);
+    }
   }
 };
 thread_local thread_farewell farewell;
@@ -81,7 +88,11 @@ thread_local thread_farewell farewell;
 void* refill(size_t c) {
   free_list& l = cache.lists[c];
   if (!farewell.armed) farewell.armed = true;  // registers the thread's farewell
-  if (shared_depot().take(c, l)) {
+  if (cache.spares[c].head) {
+    l = cache.spares[c];
+    cache.spares[c] = free_list();
+  }
+  if (l.head || shared_depot().take(c, l)) {
     free_block* b = l.head;
     l.head = b->next;
     --l.count;
@@ -132,7 +143,12 @@ void release(void* p, size_t n) noexcept {
   auto* b = static_cast<free_block*>(p);
   b->next = l.head;
   l.head = b;
-  if (++l.count >= list_limit) shared_depot().put(c, l);
+  if (++l.count >= list_limit) {
+    free_list& spare = cache.spares[c];
+    if (spare.head) shared_depot().put(c, spare);
+    spare = l;
+    l = free_list();
+  }
 }
 
 #endif

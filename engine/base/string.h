@@ -56,7 +56,8 @@ class string_t {
   static void add_ref(block* b) { b->count.fetch_add(1, std::memory_order_relaxed); }
   static void drop(block* b) noexcept {
     if (b == empty_block()) return;
-    if (b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // a sole holder needs no atomic step: nobody else can take a reference to the block meanwhile
+    if (b->count.load(std::memory_order_acquire) == 1 || b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       if (b->flags & wipe_flag) wipe(b);
       size_t bytes = block_bytes(size_t(b->capacity));
       b->~block();

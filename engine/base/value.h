@@ -138,13 +138,24 @@ class value {
   using enumerator = object_proxy::enumerator;  // (key, item) -> continue?
 
   value() : bits_(0) {}
-  value(const value& v);
-  value(value&& v) noexcept;
-  ~value() { clear(); }
+  value(const value& v) : tag_(v.tag_), unit_(v.unit_), bits_(v.payload_bits()) {
+    if (has_payload(tag_)) copy_payload(v);
+  }
+  value(value&& v) noexcept : bits_(0) { take(v); }
+  ~value() {
+    if (has_payload(tag_)) release_payload();
+  }
   // The source's payload gains its reference before the old payload is released, so a value may
   // be assigned a value it contains.
   value& operator=(const value& v);
-  value& operator=(value&& v) noexcept;
+  value& operator=(value&& v) noexcept {
+    if (this != &v) {
+      value held(std::move(v));  // v may live inside what clear() releases
+      clear();
+      take(held);
+    }
+    return *this;
+  }
 
   value(bool b);
   value(int i);
@@ -275,7 +286,10 @@ class value {
   bool each(const enumerator& callback) const;
 
   // Releases the payload and leaves undefined.
-  void clear() noexcept;
+  void clear() noexcept {
+    if (has_payload(tag_)) release_payload();
+    set_bits(t_undefined, 0, 0);
+  }
 
   // Arrays, maps and functions nested deeper than this compare as different (unless they are the
   // same payload) and hash by their tag, so hostile nesting cannot exhaust the stack. A container
@@ -303,8 +317,22 @@ class value {
     unit_ = unit;
     bits_ = bits;
   }
-  void take(value& v) noexcept;
-  uint32_t hash_of_payload() const;  // moves v's payload in without counting; v is left undefined
+  // Moves v's payload in without counting; v is left undefined.
+  void take(value& v) noexcept {
+    tag_ = v.tag_;
+    unit_ = v.unit_;
+    std::memcpy(static_cast<void*>(&bits_), static_cast<const void*>(&v.bits_), sizeof bits_);
+    v.set_bits(t_undefined, 0, 0);  // ownership moved: nothing is released
+  }
+  // Tags whose payload is counted or owned: strings, byte blocks, containers, objects, assets.
+  static bool has_payload(uint32_t tag) {
+    constexpr uint32_t mask = 1u << t_string | 1u << t_array | 1u << t_map | 1u << t_function | 1u << t_bytes |
+                              1u << t_object | 1u << t_native | 1u << t_resource | 1u << t_asset;
+    return tag < 32 && ((mask >> tag) & 1);
+  }
+  void copy_payload(const value& v);  // after the bits were copied: takes a reference to the payload
+  void release_payload() noexcept;    // lets go of the payload; the bits are left as they are
+  uint32_t hash_of_payload() const;   // moves v's payload in without counting; v is left undefined
 
   uint32_t tag_ = t_undefined;
   uint32_t unit_ = 0;
