@@ -159,6 +159,24 @@ class array {
     return true;
   }
 
+  // Makes room for n items without changing the length; false when the block cannot grow.
+  bool reserve(int n) {
+    if (n <= capacity()) return true;
+    block* nb = allocate(size_t(n));
+    if (!nb) return false;
+    size_t len = size_t(length());
+    T* dst = items_of(nb);
+    if constexpr (plain) {
+      if (len) std::memcpy(static_cast<void*>(dst), static_cast<const void*>(items()), len * sizeof(T));
+    } else {
+      for (size_t i = 0; i < len; ++i) new (dst + i) T(items()[i]);
+    }
+    nb->length = len;
+    drop(blk_);
+    blk_ = nb;
+    return true;
+  }
+
   // In-range items by reference; out of range the shared default (reads) or a scratch item (writes).
   T& operator[](int i) { return unsigned(i) < unsigned(length()) ? items()[i] : scratch_item<T>(); }
   const T& operator[](int i) const {
@@ -198,7 +216,18 @@ class array {
     items()[n] = std::move(item);
     return n;
   }
-  bool push(const T* p, int count) { return insert(length(), p, count) >= 0; }
+  bool push(const T* p, int count) {
+    if constexpr (plain) {
+      // appending plain items: copied straight into the room, with no construction first
+      if (count > 0 && blk_ && blk_->length + size_t(count) <= blk_->capacity) {
+        std::memcpy(static_cast<void*>(items() + blk_->length), static_cast<const void*>(p),
+                    size_t(count) * sizeof(T));
+        blk_->length += size_t(count);
+        return true;
+      }
+    }
+    return insert(length(), p, count) >= 0;
+  }
   bool push(slice<T> s) { return s.length <= size_t(INT32_MAX) && push(s.start, int(s.length)); }
 
   int insert(int index, const T& item) {

@@ -1,6 +1,6 @@
 // tool::dictionary: key/value entries in insertion order. Up to five entries it is searched
 // linearly, with no hash work at all; from the sixth entry on, hash chains index the keyed
-// entries. The chains start at CHAINS (rounded up to a power of two) and double whenever the
+// entries. The chains start at CHAINS (rounded down to a power of two) and double whenever the
 // entries outnumber them, so lookups stay constant-time however large the dictionary grows. Maps
 // of values, argument lists of function values and small document tables use it.
 #pragma once
@@ -208,7 +208,9 @@ class dictionary {
     chain_link* links() const { return reinterpret_cast<chain_link*>(heads() + capacity); }
     uint32_t bucket(uint32_t h) const { return (h * 0x9E3779B1u) >> shift; }  // the hash's top bits, mixed
   };
-  static constexpr uint32_t first_buckets = CHAINS <= 8 ? 8 : CHAINS <= 16 ? 16 : CHAINS <= 32 ? 32 : 64;
+  // CHAINS rounded down to a power of two, at least 8: one chain per entry at most, and no more
+  // chains than entries until the index first grows.
+  static constexpr uint32_t first_buckets = CHAINS < 16 ? 8 : CHAINS < 32 ? 16 : CHAINS < 64 ? 32 : 64;
 
   void link_entry(int index, uint32_t h) {
     chain_link& l = chains_->links()[index];

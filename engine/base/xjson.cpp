@@ -605,8 +605,8 @@ size_t text_size(const value& v, int depth) {
 
 ustring to_text(const value& v, int mode, bool items_only, const error_handler& on_error) {
   array<char16_t> out;
-  out.size(int(text_size(v, 0)));
-  out.size(0);  // the room stays
+  size_t room = text_size(v, 0);
+  out.reserve(room < size_t(INT32_MAX) ? int(room) : INT32_MAX);
   try {
     mem_stream_o<char16_t> stream(out);
     emitter writer(stream, mode);
