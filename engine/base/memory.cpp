@@ -1,4 +1,5 @@
 #include "base/memory.h"
+#include "base/memory_pool.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -7,14 +8,6 @@
 #include <vector>
 
 namespace tool::mem {
-
-#ifdef HALVIR_PLAIN_MALLOC
-
-void* allocate(size_t n) { return std::malloc(n ? n : 1); }
-void* allocate_zeroed(size_t n) { return std::calloc(1, n ? n : 1); }
-void release(void* p, size_t) noexcept { std::free(p); }
-
-#else
 
 namespace {
 
@@ -112,8 +105,9 @@ void* refill(size_t c) {
 
 }  // namespace
 
+namespace pool {
+
 void* allocate(size_t n) {
-  if (n > small_limit) return std::malloc(n);
   size_t c = n ? (n - 1) / granule : 0;
   free_list& l = cache.lists[c];
   if (free_block* b = l.head) {
@@ -124,19 +118,7 @@ void* allocate(size_t n) {
   return refill(c);
 }
 
-void* allocate_zeroed(size_t n) {
-  if (n > small_limit) return std::calloc(1, n);
-  void* p = allocate(n);
-  if (p) std::memset(p, 0, n);
-  return p;
-}
-
 void release(void* p, size_t n) noexcept {
-  if (!p) return;
-  if (n > small_limit) {
-    std::free(p);
-    return;
-  }
   size_t c = n ? (n - 1) / granule : 0;
   free_list& l = cache.lists[c];
   if (!l.head && !farewell.armed) farewell.armed = true;  // a thread that only frees hands back too
@@ -149,6 +131,33 @@ void release(void* p, size_t n) noexcept {
     spare = l;
     l = free_list();
   }
+}
+
+}  // namespace pool
+
+#ifdef HALVIR_PLAIN_MALLOC
+
+void* allocate(size_t n) { return std::malloc(n ? n : 1); }
+void* allocate_zeroed(size_t n) { return std::calloc(1, n ? n : 1); }
+void release(void* p, size_t) noexcept { std::free(p); }
+
+#else
+
+void* allocate(size_t n) { return n > small_limit ? std::malloc(n) : pool::allocate(n); }
+
+void* allocate_zeroed(size_t n) {
+  if (n > small_limit) return std::calloc(1, n);
+  void* p = pool::allocate(n);
+  if (p) std::memset(p, 0, n);
+  return p;
+}
+
+void release(void* p, size_t n) noexcept {
+  if (!p) return;
+  if (n > small_limit)
+    std::free(p);
+  else
+    pool::release(p, n);
 }
 
 #endif
