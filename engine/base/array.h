@@ -10,6 +10,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include "base/memory.h"
 #include "base/slice.h"
 
 namespace tool {
@@ -34,16 +35,20 @@ class array {
       for (size_t i = from; i < to; ++i) p[i].~T();
   }
   static void drop(block* b) noexcept {
-    if (b && b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // a sole holder needs no atomic step: nobody else can take a reference to the block meanwhile
+    if (b && (b->count.load(std::memory_order_acquire) == 1 ||
+              b->count.fetch_sub(1, std::memory_order_acq_rel) == 1)) {
       destroy_items(items_of(b), 0, size_t(b->length));
+      size_t bytes = block_bytes(size_t(b->capacity));
       b->length = 0;
       b->~block();
-      std::free(b);
+      mem::release(b, bytes);
     }
   }
+  static size_t block_bytes(size_t capacity) { return items_offset + capacity * sizeof(T); }
   static block* allocate(size_t capacity) {
     if (capacity > (SIZE_MAX - items_offset) / sizeof(T)) return nullptr;
-    void* mem = std::calloc(1, items_offset + capacity * sizeof(T));
+    void* mem = mem::allocate(block_bytes(capacity));
     if (!mem) return nullptr;
     block* b = new (mem) block;
     b->count.store(1, std::memory_order_relaxed);
@@ -154,6 +159,24 @@ class array {
     return true;
   }
 
+  // Makes room for n items without changing the length; false when the block cannot grow.
+  bool reserve(int n) {
+    if (n <= capacity()) return true;
+    block* nb = allocate(size_t(n));
+    if (!nb) return false;
+    size_t len = size_t(length());
+    T* dst = items_of(nb);
+    if constexpr (plain) {
+      if (len) std::memcpy(static_cast<void*>(dst), static_cast<const void*>(items()), len * sizeof(T));
+    } else {
+      for (size_t i = 0; i < len; ++i) new (dst + i) T(items()[i]);
+    }
+    nb->length = len;
+    drop(blk_);
+    blk_ = nb;
+    return true;
+  }
+
   // In-range items by reference; out of range the shared default (reads) or a scratch item (writes).
   T& operator[](int i) { return unsigned(i) < unsigned(length()) ? items()[i] : scratch_item<T>(); }
   const T& operator[](int i) const {
@@ -193,7 +216,18 @@ class array {
     items()[n] = std::move(item);
     return n;
   }
-  bool push(const T* p, int count) { return insert(length(), p, count) >= 0; }
+  bool push(const T* p, int count) {
+    if constexpr (plain) {
+      // appending plain items: copied straight into the room, with no construction first
+      if (count > 0 && blk_ && blk_->length + size_t(count) <= blk_->capacity) {
+        std::memcpy(static_cast<void*>(items() + blk_->length), static_cast<const void*>(p),
+                    size_t(count) * sizeof(T));
+        blk_->length += size_t(count);
+        return true;
+      }
+    }
+    return insert(length(), p, count) >= 0;
+  }
   bool push(slice<T> s) { return s.length <= size_t(INT32_MAX) && push(s.start, int(s.length)); }
 
   int insert(int index, const T& item) {

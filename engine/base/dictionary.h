@@ -1,11 +1,15 @@
 // tool::dictionary: key/value entries in insertion order. Up to five entries it is searched
-// linearly, with no hash work at all; from the sixth entry on, 11 hash chains index the keyed
-// entries. Maps of values, argument lists of function values and small document tables use it.
+// linearly, with no hash work at all; from the sixth entry on, hash chains index the keyed
+// entries. The chains start at CHAINS (rounded down to a power of two) and double whenever the
+// entries outnumber them, so lookups stay constant-time however large the dictionary grows. Maps
+// of values, argument lists of function values and small document tables use it.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <type_traits>
 #include "base/array.h"
 #include "base/hash.h"
+#include "base/memory.h"
 
 namespace tool {
 
@@ -70,12 +74,16 @@ class dictionary {
   int index_of(const K& key) const {
     if (is_positional_key(key)) return -1;
     if (chains_) {
-      for (const node* n = chains_[hash_value(key) % CHAINS]; n; n = n->next)
-        if (entries_[n->index].key == key) return n->index;
+      uint32_t h = hash_value(key);
+      const chain_link* links = chains_->links();
+      const entry* items = entries_.head();
+      for (int32_t i = chains_->heads()[chains_->bucket(h)]; i >= 0; i = links[i].next)
+        if (links[i].hash == h && items[i].key == key) return i;
       return -1;
     }
+    const entry* items = entries_.head();
     for (int i = 0, n = entries_.length(); i < n; ++i) {
-      const entry& e = entries_[i];
+      const entry& e = items[i];
       if (!is_positional_key(e.key) && e.key == key) return i;
     }
     return -1;
@@ -93,6 +101,40 @@ class dictionary {
   // valid until the next entry is added.
   V& operator[](const K& key) { return entries_[get_index(key, true)].value; }
 
+  // Stores v under the key, appended when new, as operator[] does; h must be hash_value(key).
+  // Readers that hash each key once anyway (the JSON reader's key sharing) save the second hash.
+  int set_hashed(K&& key, uint32_t h, V&& v) {
+    int i = -1;
+    if (!is_positional_key(key)) {
+      if (chains_) {
+        const chain_link* links = chains_->links();
+        entry* items = entries_.head();
+        for (int32_t j = chains_->heads()[chains_->bucket(h)]; j >= 0; j = links[j].next)
+          if (links[j].hash == h && items[j].key == key) {
+            i = j;
+            break;
+          }
+      } else {
+        i = index_of(key);
+      }
+    }
+    if (i >= 0) {
+      entries_.head()[i].value = std::move(v);
+      return i;
+    }
+    bool positional = is_positional_key(key);
+    i = entries_.push(entry{std::move(key), std::move(v)});
+    if (i < 0) return -1;
+    if (!chains_) {
+      if (entries_.length() >= chain_threshold) build_chains();
+    } else if (uint32_t(i) >= chains_->capacity) {
+      build_chains(i + 1);
+    } else if (!positional) {
+      link_entry(i, h);
+    }
+    return i;
+  }
+
   // Appends a positional entry without looking anything up (value-keyed dictionaries).
   void set(const V& v) requires std::is_same_v<K, tool::value> { entries_.push(entry{K(), v}); }
 
@@ -102,8 +144,8 @@ class dictionary {
   V& value(int i) { return entries_[i].value; }
   slice<entry> entries() const { return entries_(); }
 
-  // Prepares an empty dictionary for n entries: room in the entry array, and the chains at once
-  // when n reaches the chain threshold.
+  // Prepares the dictionary for n entries: room in the entry array, and chains for n entries at
+  // once when n reaches the chain threshold.
   void reserve(int n) {
     if (n <= 0) return;
     int len = entries_.length();
@@ -111,7 +153,7 @@ class dictionary {
       entries_.size(n);  // grows the block; shrinking back keeps the capacity
       entries_.size(len);
     }
-    if (!chains_ && n >= chain_threshold) build_chains();
+    if (n >= chain_threshold && (!chains_ || uint32_t(n) > chains_->capacity)) build_chains(n);
   }
 
   void clear() {
@@ -153,31 +195,70 @@ class dictionary {
   }
 
  private:
-  struct node {
-    int32_t index;
-    node* next;
+  // One block: the chain heads, then a link per entry (positional entries are never linked).
+  // Each link keeps its key's hash, so growing never hashes a key again.
+  struct chain_link {
+    uint32_t hash;
+    int32_t next;  // next entry in the chain, -1 at the end
   };
+  struct chain_index {
+    uint32_t shift;     // 32 - log2(bucket count)
+    uint32_t capacity;  // entries the links have room for; as many as there are buckets
+    int32_t* heads() const { return reinterpret_cast<int32_t*>(const_cast<chain_index*>(this) + 1); }
+    chain_link* links() const { return reinterpret_cast<chain_link*>(heads() + capacity); }
+    uint32_t bucket(uint32_t h) const { return (h * 0x9E3779B1u) >> shift; }  // the hash's top bits, mixed
+  };
+  // CHAINS rounded down to a power of two, at least 8: one chain per entry at most, and no more
+  // chains than entries until the index first grows.
+  static constexpr uint32_t first_buckets = CHAINS < 16 ? 8 : CHAINS < 32 ? 16 : CHAINS < 64 ? 32 : 64;
 
-  void link(int index) {
-    const K& k = entries_[index].key;
-    if (is_positional_key(k)) return;
-    node*& head = chains_[hash_value(k) % CHAINS];
-    head = new node{index, head};
+  void link_entry(int index, uint32_t h) {
+    chain_link& l = chains_->links()[index];
+    int32_t& head = chains_->heads()[chains_->bucket(h)];
+    l.hash = h;
+    l.next = head;
+    head = index;
   }
-  void build_chains() {
-    chains_ = new node*[CHAINS]();
-    for (int i = 0, n = entries_.length(); i < n; ++i) link(i);
+  void link(int index) {
+    if (uint32_t(index) >= chains_->capacity) {
+      build_chains(index + 1);  // links the new entry too
+      return;
+    }
+    const K& k = entries_[index].key;
+    if (!is_positional_key(k)) link_entry(index, hash_value(k));
+  }
+  // Indexes the entries in chains for at least n entries; the hashes of those linked before are
+  // reused.
+  void build_chains(int n = 0) {
+    int count = entries_.length();
+    if (n < count) n = count;
+    uint32_t buckets = first_buckets, shift = 32;
+    for (uint32_t b = buckets; b > 1; b >>= 1) --shift;
+    while (buckets < uint32_t(n)) {
+      buckets <<= 1;
+      --shift;
+    }
+    size_t bytes = index_bytes(buckets);
+    auto* next = static_cast<chain_index*>(mem::allocate(bytes));
+    if (!next) throw std::bad_alloc();
+    next->shift = shift;
+    next->capacity = buckets;
+    for (uint32_t b = 0; b < buckets; ++b) next->heads()[b] = -1;
+    chain_index* old = chains_;
+    chains_ = next;
+    for (int i = 0; i < count; ++i) {
+      const K& k = entries_[i].key;
+      if (is_positional_key(k)) continue;
+      link_entry(i, old && uint32_t(i) < old->capacity ? old->links()[i].hash : hash_value(k));
+    }
+    if (old) mem::release(old, index_bytes(old->capacity));
   }
   void free_chains() noexcept {
-    if (!chains_) return;
-    for (int c = 0; c < CHAINS; ++c)
-      for (node* n = chains_[c]; n;) {
-        node* next = n->next;
-        delete n;
-        n = next;
-      }
-    delete[] chains_;
+    if (chains_) mem::release(chains_, index_bytes(chains_->capacity));
     chains_ = nullptr;
+  }
+  static size_t index_bytes(uint32_t buckets) {
+    return sizeof(chain_index) + buckets * (sizeof(int32_t) + sizeof(chain_link));
   }
   void copy_from(const dictionary& other) {
     reserve(other.size());
@@ -190,7 +271,7 @@ class dictionary {
   }
 
   array<entry> entries_;
-  node** chains_ = nullptr;
+  chain_index* chains_ = nullptr;
 };
 
 }  // namespace tool

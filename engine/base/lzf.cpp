@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-
-#include "base/array.h"
+#include <type_traits>
 
 namespace tool {
 namespace {
@@ -32,17 +32,65 @@ inline size_t match_length(const uint8_t* ref, const uint8_t* ip, size_t max_len
   return length;
 }
 
-}  // namespace
+// The positions seen, by hash slot. Inputs under 4 GB keep 32-bit offsets (position + 1, 0 for
+// none), half the table of pointers, so more of it stays in the cache; larger inputs keep pointers.
+// The table's block is kept per thread between calls: a block this large would otherwise be
+// mapped fresh from the system, page by page, on every call.
+template <typename Slot>
+struct position_table {
+  static constexpr size_t count = size_t(1) << k_hash_bits;
+  struct block {
+    Slot* slots = nullptr;
+    ~block() { std::free(slots); }
+  };
+  Slot* slots;
+  const uint8_t* in;
+  explicit position_table(const uint8_t* in) : in(in) {
+    static thread_local block kept;
+    if (!kept.slots) kept.slots = static_cast<Slot*>(std::malloc(count * sizeof(Slot)));
+    slots = kept.slots;
+    if (slots) std::memset(static_cast<void*>(slots), 0, count * sizeof(Slot));  // no position seen yet
+  }
+  bool ok() const { return slots != nullptr; }
+  // The position recorded in the slot (null when none), replaced by p.
+  const uint8_t* swap(uint32_t slot, const uint8_t* p) {
+    Slot& s = slots[slot];
+    const uint8_t* old;
+    if constexpr (std::is_pointer_v<Slot>) {
+      old = s;
+      s = p;
+    } else {
+      old = s ? in + (s - 1) : nullptr;
+      s = Slot(p - in + 1);
+    }
+    return old;
+  }
+  void put(uint32_t slot, const uint8_t* p) {
+    if constexpr (std::is_pointer_v<Slot>)
+      slots[slot] = p;
+    else
+      slots[slot] = Slot(p - in + 1);
+  }
+};
 
-size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data, size_t out_capacity) {
-  if (in_length == 0) return 0;
-  array<const uint8_t*> table(1 << k_hash_bits);  // zeroed: no position seen yet
-  if (table.length() == 0) return 0;
-  const uint8_t** slots = table.head();
+// The hash of the three bytes at p, read as one load of the byte before and those three, so that
+// neighbouring positions hash independently of each other.
+inline uint32_t slot_at(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p - 1, 4);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  w = __builtin_bswap32(w);
+#endif
+  return hash_slot(w);  // the byte before lands in the top bits, which the slot ignores
+}
 
-  const uint8_t* const in = static_cast<const uint8_t*>(in_data);
+template <typename Slot>
+size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t out_capacity) {
+  position_table<Slot> table(in);
+  if (!table.ok()) return 0;
+
   const uint8_t* const in_end = in + in_length;
-  uint8_t* op = static_cast<uint8_t*>(out_data);
+  uint8_t* const out_start = op;
   uint8_t* const out_end = op + out_capacity;
   const uint8_t* ip = in;
   size_t literals = 0;  // pending, ending at ip
@@ -64,12 +112,10 @@ size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data,
     uint32_t v = uint32_t(in[0]) << 8 | in[1];
     while (ip < hashed_end) {
       v = (v << 8) + ip[2];
-      uint32_t slot = hash_slot(v);
-      const uint8_t* ref = slots[slot];
-      slots[slot] = ip;
+      const uint8_t* ref = table.swap(hash_slot(v), ip);
       size_t off;
-      if (ref > in && (off = size_t(ip - ref - 1)) <= k_max_offset && in_end - ip > 4 && ref[0] == ip[0] &&
-          ref[1] == ip[1] && ref[2] == ip[2]) {
+      if (ref && (off = size_t(ip - ref - 1)) <= k_max_offset && in_end - ip > 4 && ref[0] == ip[0] &&
+          ref[1] == ip[1] && ref[2] == ip[2] && ref > in) {
         size_t max_length = size_t(in_end - ip) - 2;
         if (max_length > k_max_match) max_length = k_max_match;
         size_t length = match_length(ref, ip, max_length);
@@ -90,11 +136,18 @@ size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data,
         }
         *op++ = uint8_t(off);
 
+        // Every position inside the match is recorded too; four at a time while they hash
+        // independently.
         const uint8_t* end = ip + length;
-        for (++ip; ip < end; ++ip) {
-          v = (v << 8) + ip[2];
-          slots[hash_slot(v)] = ip;
+        for (++ip; ip + 4 <= end; ip += 4) {
+          uint32_t a = slot_at(ip), b = slot_at(ip + 1), c = slot_at(ip + 2), d = slot_at(ip + 3);
+          table.put(a, ip);
+          table.put(b, ip + 1);
+          table.put(c, ip + 2);
+          table.put(d, ip + 3);
         }
+        for (; ip < end; ++ip) table.put(slot_at(ip), ip);
+        v = uint32_t(ip[0]) << 8 | ip[1];
       } else if (!add_literal()) {
         return 0;
       }
@@ -108,7 +161,17 @@ size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data,
     std::memcpy(op, ip - literals, literals);
     op += literals;
   }
-  return size_t(op - static_cast<uint8_t*>(out_data));
+  return size_t(op - out_start);
+}
+
+}  // namespace
+
+size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data, size_t out_capacity) {
+  if (in_length == 0) return 0;
+  const auto* in = static_cast<const uint8_t*>(in_data);
+  auto* out = static_cast<uint8_t*>(out_data);
+  if (in_length < 0xFFFFFFF0u) return compress<uint32_t>(in, in_length, out, out_capacity);
+  return compress<const uint8_t*>(in, in_length, out, out_capacity);
 }
 
 size_t lzf_decompress(const void* in_data, size_t in_length, void* out_data, size_t out_capacity) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include "base/array.h"
+#include "base/memory.h"
 #include "base/slice.h"
 
 namespace tool {
@@ -39,9 +40,10 @@ class string_t {
     }();
     return empty;
   }
+  static size_t block_bytes(size_t capacity) { return sizeof(block) + capacity * sizeof(C); }
   static block* allocate(size_t capacity) {
     if (capacity > (SIZE_MAX - sizeof(block)) / sizeof(C) - 1) return nullptr;
-    void* mem = std::malloc(sizeof(block) + capacity * sizeof(C));
+    void* mem = mem::allocate(block_bytes(capacity));
     if (!mem) return nullptr;
     block* b = new (mem) block;
     b->count.store(1, std::memory_order_relaxed);
@@ -54,10 +56,12 @@ class string_t {
   static void add_ref(block* b) { b->count.fetch_add(1, std::memory_order_relaxed); }
   static void drop(block* b) noexcept {
     if (b == empty_block()) return;
-    if (b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // a sole holder needs no atomic step: nobody else can take a reference to the block meanwhile
+    if (b->count.load(std::memory_order_acquire) == 1 || b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       if (b->flags & wipe_flag) wipe(b);
+      size_t bytes = block_bytes(size_t(b->capacity));
       b->~block();
-      std::free(b);
+      mem::release(b, bytes);
     }
   }
   static constexpr uint32_t wipe_flag = 1;

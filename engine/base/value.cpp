@@ -92,7 +92,7 @@ void set_secret_wipe_observer(secret_wipe_observer observer) { ustring::wipe_obs
 
 // ---- copying and clearing ----
 
-value::value(const value& v) : tag_(v.tag_), unit_(v.unit_), bits_(0) {
+void value::copy_payload(const value& v) {
   switch (v.tag_) {
     case t_string:
       new (&str_) ustring(v.str_);
@@ -104,7 +104,6 @@ value::value(const value& v) : tag_(v.tag_), unit_(v.unit_), bits_(0) {
     default:
       break;
   }
-  bits_ = v.payload_bits();
   if (!bits_) return;
   if (counted_by_resource(tag_))
     bits_ptr<resource>(bits_)->add_ref();
@@ -113,8 +112,6 @@ value::value(const value& v) : tag_(v.tag_), unit_(v.unit_), bits_(0) {
   else if (tag_ == t_asset)
     bits_ptr<hom_asset_t>(bits_)->isa->asset_add_ref(bits_ptr<hom_asset_t>(bits_));
 }
-
-value::value(value&& v) noexcept : bits_(0) { take(v); }
 
 value& value::operator=(const value& v) {
   if (this != &v) {
@@ -125,26 +122,8 @@ value& value::operator=(const value& v) {
   return *this;
 }
 
-value& value::operator=(value&& v) noexcept {
-  if (this != &v) {
-    value held(std::move(v));  // v may live inside what clear() releases
-    clear();
-    take(held);
-  }
-  return *this;
-}
-
-void value::take(value& v) noexcept {
-  tag_ = v.tag_;
-  unit_ = v.unit_;
-  std::memcpy(static_cast<void*>(&bits_), static_cast<const void*>(&v.bits_), sizeof bits_);
-  v.set_bits(t_undefined, 0, 0);  // ownership moved: nothing is released
-}
-
-void value::clear() noexcept {
+void value::release_payload() noexcept {
   switch (tag_) {
-    case t_undefined:
-      return;
     case t_string:
       str_.~ustring();
       break;
@@ -160,13 +139,6 @@ void value::clear() noexcept {
         bits_ptr<hom_asset_t>(bits_)->isa->asset_release(bits_ptr<hom_asset_t>(bits_));
       break;
   }
-  set_bits(t_undefined, 0, 0);
-}
-
-uint64_t value::payload_bits() const {
-  uint64_t b;
-  std::memcpy(&b, static_cast<const void*>(&bits_), sizeof b);
-  return b;
 }
 
 // ---- construction ----
@@ -581,7 +553,7 @@ bool value::equal(const value& a, const value& b) {
   }
 }
 
-uint32_t value::hash() const {
+uint32_t value::hash_of_payload() const {
   switch (tag_) {
     case t_undefined:
       return 0;

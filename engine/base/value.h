@@ -7,6 +7,7 @@
 // be copied to another thread, but the payload objects belong to their owners' threads.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "base/array.h"
 #include "base/dictionary.h"
 #include "base/hash.h"
@@ -137,13 +138,24 @@ class value {
   using enumerator = object_proxy::enumerator;  // (key, item) -> continue?
 
   value() : bits_(0) {}
-  value(const value& v);
-  value(value&& v) noexcept;
-  ~value() { clear(); }
+  value(const value& v) : tag_(v.tag_), unit_(v.unit_), bits_(v.payload_bits()) {
+    if (has_payload(tag_)) copy_payload(v);
+  }
+  value(value&& v) noexcept : bits_(0) { take(v); }
+  ~value() {
+    if (has_payload(tag_)) release_payload();
+  }
   // The source's payload gains its reference before the old payload is released, so a value may
   // be assigned a value it contains.
   value& operator=(const value& v);
-  value& operator=(value&& v) noexcept;
+  value& operator=(value&& v) noexcept {
+    if (this != &v) {
+      value held(std::move(v));  // v may live inside what clear() releases
+      clear();
+      take(held);
+    }
+    return *this;
+  }
 
   value(bool b);
   value(int i);
@@ -195,7 +207,11 @@ class value {
   // Marks a value with a unit word of the caller's (the expression language's closures and cancel
   // value are a resource and a null with units of their own).
   void set_units(uint32_t unit) { unit_ = unit; }
-  uint64_t payload_bits() const;
+  uint64_t payload_bits() const {
+    uint64_t b;
+    std::memcpy(&b, static_cast<const void*>(&bits_), sizeof b);
+    return b;
+  }
 
   bool is_undefined() const { return tag_ == t_undefined; }
   bool is_null() const { return tag_ == t_null; }
@@ -270,7 +286,10 @@ class value {
   bool each(const enumerator& callback) const;
 
   // Releases the payload and leaves undefined.
-  void clear() noexcept;
+  void clear() noexcept {
+    if (has_payload(tag_)) release_payload();
+    set_bits(t_undefined, 0, 0);
+  }
 
   // Arrays, maps and functions nested deeper than this compare as different (unless they are the
   // same payload) and hash by their tag, so hostile nesting cannot exhaust the stack. A container
@@ -279,9 +298,15 @@ class value {
   static constexpr int max_depth = 512;
 
   static bool equal(const value& a, const value& b);
-  friend bool operator==(const value& a, const value& b) { return a.tag_ == b.tag_ && equal(a, b); }
+  // The same payload and units are equal whatever the tag: only differing ones need the full test.
+  friend bool operator==(const value& a, const value& b) {
+    return a.tag_ == b.tag_ && ((a.unit_ == b.unit_ && a.payload_bits() == b.payload_bits()) || equal(a, b));
+  }
   // Equal values give equal hashes.
-  uint32_t hash() const;
+  uint32_t hash() const {
+    if (tag_ == t_int || tag_ == t_length) return tag_ + unit_ + uint32_t(payload_bits()) + 1;
+    return hash_of_payload();
+  }
 
  private:
   // The one reading of a value as a number behind get_int (N = int32_t) and get_double.
@@ -292,7 +317,22 @@ class value {
     unit_ = unit;
     bits_ = bits;
   }
-  void take(value& v) noexcept;  // moves v's payload in without counting; v is left undefined
+  // Moves v's payload in without counting; v is left undefined.
+  void take(value& v) noexcept {
+    tag_ = v.tag_;
+    unit_ = v.unit_;
+    std::memcpy(static_cast<void*>(&bits_), static_cast<const void*>(&v.bits_), sizeof bits_);
+    v.set_bits(t_undefined, 0, 0);  // ownership moved: nothing is released
+  }
+  // Tags whose payload is counted or owned: strings, byte blocks, containers, objects, assets.
+  static bool has_payload(uint32_t tag) {
+    constexpr uint32_t mask = 1u << t_string | 1u << t_array | 1u << t_map | 1u << t_function | 1u << t_bytes |
+                              1u << t_object | 1u << t_native | 1u << t_resource | 1u << t_asset;
+    return tag < 32 && ((mask >> tag) & 1);
+  }
+  void copy_payload(const value& v);  // after the bits were copied: takes a reference to the payload
+  void release_payload() noexcept;    // lets go of the payload; the bits are left as they are
+  uint32_t hash_of_payload() const;   // moves v's payload in without counting; v is left undefined
 
   uint32_t tag_ = t_undefined;
   uint32_t unit_ = 0;
@@ -314,7 +354,7 @@ using secret_wipe_observer = void (*)(const char16_t* chars, size_t length);
 void set_secret_wipe_observer(secret_wipe_observer observer);
 
 // The payload of array values.
-class array_value : public resource {
+class array_value : public resource, public mem::pooled {
  public:
   array_value() = default;
   explicit array_value(slice<value> s) : items(s) {}
@@ -323,7 +363,7 @@ class array_value : public resource {
 
 // A named list of arguments; with an empty name, the body of a map. An argument whose key is
 // undefined is positional.
-class function_value : public resource {
+class function_value : public resource, public mem::pooled {
  public:
   function_value() = default;
   explicit function_value(const ustring& n) : name(n) {}

@@ -1,6 +1,7 @@
 #include "base/xjson.h"
 #include <cmath>
 #include "base/datetime.h"
+#include "base/hash.h"
 #include "base/number_read.h"
 #include "base/utf.h"
 #include "base/value.h"
@@ -52,14 +53,14 @@ value color_value(wchars digits) {
 }
 
 // Keys repeat from record to record: one string block per distinct short key and kind serves
-// them all (strings are copy-on-write, so sharing is invisible to the holders).
+// them all (strings are copy-on-write, so sharing is invisible to the holders). The key's hash
+// is kept with it, so the map that stores the key does not hash it again.
 class key_cache {
  public:
-  value make(wchars text, string_kind kind) {
+  value make(wchars text, string_kind kind, uint32_t& hash) {
+    hash = pjw_hash(text);
     if (text.length > 32) return value::make_string(text, kind);
-    uint32_t h = 2166136261u ^ uint32_t(kind);
-    for (char16_t c : text) h = (h ^ c) * 16777619u;
-    slot& s = slots_[h % slots];
+    slot& s = slots_[(hash ^ uint32_t(kind)) % slots];
     if (s.kind != kind || !(s.text() == text)) {
       s.text = ustring(text);
       s.kind = kind;
@@ -92,7 +93,9 @@ class reader {
         if (items_only) break;
         fail();
       }
-      stack_.push(key_of(t));
+      uint32_t hash = 0;
+      stack_.push(key_of(t, hash));
+      hashes_.push(hash);
       if (lx_.next() != ':') fail();
       stack_.push(sequence());
       t = lx_.next();
@@ -103,9 +106,13 @@ class reader {
     value map = value::make_map();
     auto& args = map.get_function()->args;
     int n = stack_.length() - base;
+    int hash_base = hashes_.length() - n / 2;
     args.reserve(n / 2);
-    for (int i = base; i < base + n; i += 2) args[stack_[i]] = std::move(stack_[i + 1]);
+    value* items = stack_.head();
+    for (int i = 0; i < n; i += 2)
+      args.set_hashed(std::move(items[base + i]), hashes_[hash_base + i / 2], std::move(items[base + i + 1]));
     stack_.size(base);
+    hashes_.size(hash_base);
     return map;
   }
 
@@ -123,11 +130,13 @@ class reader {
     ~nesting() { --r.depth_; }
   };
 
-  value key_of(int t) {
-    if (t == token_string) return keys_.make(lx_.text(), string_kind::plain);
+  value key_of(int t, uint32_t& hash) {
+    if (t == token_string) return keys_.make(lx_.text(), string_kind::plain, hash);
     if (t == token_name && !is_literal_name(lx_.text()))
-      return keys_.make(lx_.text(), string_kind::plain_narrow);
-    return value_of(t);
+      return keys_.make(lx_.text(), string_kind::plain_narrow, hash);
+    value key = value_of(t);
+    hash = key.hash();
+    return key;
   }
 
   static bool is_literal_name(wchars name) {
@@ -188,6 +197,7 @@ class reader {
       }
       return n <= INT32_MAX ? value(int(n)) : value::make_float(double(n));
     }
+    if (value v = plain_decimal(text); !v.is_undefined()) return v;
     wchars rest = text;
     int64_t n;
     bool overflow = false;
@@ -201,6 +211,54 @@ class reader {
     rest = text;
     if (!to_double(rest, x) || !rest.empty()) fail();
     return value::make_float(x);
+  }
+
+  // The common forms read directly: an integer of up to 18 digits, and a decimal whose digits fit
+  // a double's mantissa with a power of ten that is exact in a double, where one multiplication or
+  // division rounds correctly. Anything else is undefined and takes the general path.
+  static value plain_decimal(wchars text) {
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char16_t* p = text.start;
+    const char16_t* end = p + text.length;
+    bool negative = false;
+    if (p < end && (*p == u'-' || *p == u'+')) negative = *p++ == u'-';
+    uint64_t m = 0;
+    int digits = 0, scale = 0;
+    const char16_t* first = p;
+    for (; p < end && *p >= u'0' && *p <= u'9'; ++p, ++digits) m = m * 10 + unsigned(*p - u'0');
+    if (p == first || digits > 18) return value();
+    if (p == end) {
+      int64_t n = negative ? -int64_t(m) : int64_t(m);
+      return n >= INT32_MIN && n <= INT32_MAX ? value(int(n)) : value::make_float(double(n));
+    }
+    if (*p == u'.') {
+      const char16_t* f = ++p;
+      for (; p < end && *p >= u'0' && *p <= u'9'; ++p, ++digits) m = m * 10 + unsigned(*p - u'0');
+      if (p == f || digits > 18) return value();
+      scale = int(p - f);
+    }
+    if (p < end && (*p == u'e' || *p == u'E')) {
+      ++p;
+      bool negative_exp = false;
+      if (p < end && (*p == u'-' || *p == u'+')) negative_exp = *p++ == u'-';
+      int e = 0;
+      const char16_t* d = p;
+      for (; p < end && *p >= u'0' && *p <= u'9' && e < 1000; ++p) e = e * 10 + int(*p - u'0');
+      if (p == d) return value();
+      scale += negative_exp ? e : -e;
+    }
+    if (p != end || m > (uint64_t(1) << 53)) return value();
+    double x = double(m);
+    if (scale > 0 && scale <= 22)
+      x /= powers[scale];
+    else if (scale < 0 && -scale <= 22 && m == 0)
+      x = 0;
+    else if (scale < 0 && -scale <= 22 && double(m) * powers[-scale] < 9007199254740992.0)
+      x *= powers[-scale];  // still exact
+    else if (scale != 0)
+      return value();
+    return value::make_float(negative ? -x : x);
   }
 
   // Values up to the next ] } ; , or the end: none is undefined, one is itself, more an array.
@@ -243,7 +301,9 @@ class reader {
     int n = stack_.length() - base;
     value arr = value::make_array(n);
     array<value>& items = arr.get_array()->items;
-    for (int i = 0; i < n; ++i) items[i] = std::move(stack_[base + i]);
+    items.size(0);  // the room stays; the items move in
+    value* from = stack_.head() + base;
+    for (int i = 0; i < n; ++i) items.push(std::move(from[i]));
     stack_.size(base);
     return arr;
   }
@@ -251,6 +311,7 @@ class reader {
   lexer lx_;
   int depth_ = 0;
   array<value> stack_;
+  array<uint32_t> hashes_;  // of the keys on the stack
   key_cache keys_;
 };
 
@@ -544,8 +605,8 @@ size_t text_size(const value& v, int depth) {
 
 ustring to_text(const value& v, int mode, bool items_only, const error_handler& on_error) {
   array<char16_t> out;
-  out.size(int(text_size(v, 0)));
-  out.size(0);  // the room stays
+  size_t room = text_size(v, 0);
+  out.reserve(room < size_t(INT32_MAX) ? int(room) : INT32_MAX);
   try {
     mem_stream_o<char16_t> stream(out);
     emitter writer(stream, mode);

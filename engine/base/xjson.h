@@ -2,6 +2,7 @@
 // dates, numbers with units, (raw text), value sequences and ';' separators. The writer produces
 // strict JSON (mode 0) or a script literal that keeps undefined, dates and long integers (mode 1).
 #pragma once
+#include <cstring>
 #include <functional>
 #include "base/array.h"
 #include "base/error.h"
@@ -60,7 +61,7 @@ class emitter {
         return;
       }
     }
-    for (size_t i = 0; i < text.length; ++i) buffer_[used_ + i] = text.start[i];
+    std::memcpy(buffer_ + used_, text.start, text.length * sizeof(char16_t));
     used_ += text.length;
   }
   void put(char16_t c) {
@@ -82,7 +83,7 @@ class emitter {
   void enter_level();
   void emit_key(const value& key, int position);
 
-  static constexpr size_t room = 512;
+  static constexpr size_t room = 2048;
   mem_stream_o<char16_t>& out_;
   size_t used_ = 0;
   char16_t buffer_[room];

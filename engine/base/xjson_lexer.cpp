@@ -191,7 +191,8 @@ int lexer::number() {
   if (*p == u'+' || *p == u'-') {
     ++p;
   } else {
-    if ((*p != u'0' || end - p < 3) && end - p >= 10 && like(wchars(p, 10), u"####-##-##") == 0) {
+    if ((*p != u'0' || end - p < 3) && end - p >= 10 && p[4] == u'-' && p[7] == u'-' &&
+        like(wchars(p, 10), u"####-##-##") == 0) {
       take_date(p);
       return token_date;
     }

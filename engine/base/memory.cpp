@@ -1,0 +1,171 @@
+#include "base/memory.h"
+#include "base/memory_pool.h"
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace tool::mem {
+
+namespace {
+
+constexpr size_t granule = 16;
+constexpr size_t classes = small_limit / granule;
+constexpr size_t chunk_size = 256 * 1024;
+// Blocks a thread keeps in one class before it hands the list to the depot.
+constexpr uint32_t list_limit = 8192;
+
+struct free_block {
+  free_block* next;
+};
+
+struct free_list {
+  free_block* head = nullptr;
+  uint32_t count = 0;
+};
+
+// Lists handed over by threads, per class; each entry is a whole list.
+struct depot {
+  std::mutex lock;
+  std::vector<free_list> lists[classes];
+
+  void put(size_t c, free_list& l) {
+    if (!l.head) return;
+    std::lock_guard<std::mutex> g(lock);
+    lists[c].push_back(l);
+    l = free_list();
+  }
+  // A stored list for class c moves into l (which is empty); false when there is none.
+  bool take(size_t c, free_list& l) {
+    std::lock_guard<std::mutex> g(lock);
+    if (lists[c].empty()) return false;
+    l = lists[c].back();
+    lists[c].pop_back();
+    return true;
+  }
+};
+
+depot& shared_depot() {
+  static depot* d = new depot();  // never destroyed: threads may end after static destruction
+  return *d;
+}
+
+// Per class an active list and a spare one: a full active list becomes the spare (the old spare
+// goes to the depot), and an empty one takes the spare back, so a thread that allocates and frees
+// around the limit does not trade lists with the depot at every block.
+struct thread_cache {
+  free_list lists[classes];
+  free_list spares[classes];
+  char* bump = nullptr;  // the rest of the current chunk
+  char* bump_end = nullptr;
+};
+
+thread_local thread_cache cache;
+
+// Hands the thread's lists to the depot when the thread ends. The rest of its chunk is lost,
+// at most one chunk per thread.
+struct thread_farewell {
+  bool armed = false;
+  ~thread_farewell() {
+    depot& d = shared_depot();
+    for (size_t c = 0; c < classes; ++c) {
+      d.put(c, cache.lists[c]);
+      d.put(c, cache.spares[c]);
+    }
+  }
+};
+thread_local thread_farewell farewell;
+
+void* refill(size_t c) {
+  free_list& l = cache.lists[c];
+  if (!farewell.armed) farewell.armed = true;  // registers the thread's farewell
+  if (cache.spares[c].head) {
+    l = cache.spares[c];
+    cache.spares[c] = free_list();
+  }
+  if (l.head || shared_depot().take(c, l)) {
+    free_block* b = l.head;
+    l.head = b->next;
+    --l.count;
+    return b;
+  }
+  size_t size = (c + 1) * granule;
+  if (size_t(cache.bump_end - cache.bump) < size) {
+    char* chunk = static_cast<char*>(std::malloc(chunk_size));
+    if (!chunk) return nullptr;
+    cache.bump = chunk;
+    cache.bump_end = chunk + chunk_size;
+  }
+  void* p = cache.bump;
+  cache.bump += size;
+  return p;
+}
+
+}  // namespace
+
+namespace pool {
+
+void* allocate(size_t n) {
+  size_t c = n ? (n - 1) / granule : 0;
+  free_list& l = cache.lists[c];
+  if (free_block* b = l.head) {
+    l.head = b->next;
+    --l.count;
+    return b;
+  }
+  return refill(c);
+}
+
+void release(void* p, size_t n) noexcept {
+  size_t c = n ? (n - 1) / granule : 0;
+  free_list& l = cache.lists[c];
+  if (!l.head && !farewell.armed) farewell.armed = true;  // a thread that only frees hands back too
+  auto* b = static_cast<free_block*>(p);
+  b->next = l.head;
+  l.head = b;
+  if (++l.count >= list_limit) {
+    free_list& spare = cache.spares[c];
+    if (spare.head) shared_depot().put(c, spare);
+    spare = l;
+    l = free_list();
+  }
+}
+
+}  // namespace pool
+
+#ifdef HALVIR_PLAIN_MALLOC
+
+void* allocate(size_t n) { return std::malloc(n ? n : 1); }
+void* allocate_zeroed(size_t n) { return std::calloc(1, n ? n : 1); }
+void release(void* p, size_t) noexcept { std::free(p); }
+
+#else
+
+void* allocate(size_t n) { return n > small_limit ? std::malloc(n) : pool::allocate(n); }
+
+void* allocate_zeroed(size_t n) {
+  if (n > small_limit) return std::calloc(1, n);
+  void* p = pool::allocate(n);
+  if (p) std::memset(p, 0, n);
+  return p;
+}
+
+void release(void* p, size_t n) noexcept {
+  if (!p) return;
+  if (n > small_limit)
+    std::free(p);
+  else
+    pool::release(p, n);
+}
+
+#endif
+
+void* pooled::operator new(size_t n) {
+  void* p = allocate(n);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace tool::mem

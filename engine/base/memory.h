@@ -1,0 +1,32 @@
+// tool::mem: the allocator of the base library's small blocks (string and array blocks, value
+// payloads). Small sizes come from per-thread free lists of fixed size classes, carved from
+// large chunks, so building and dropping a tree of values costs no trip through malloc per node.
+// Larger sizes go to malloc. The host process's malloc is never replaced.
+//
+// A block may be freed on any thread: it joins that thread's list. Lists that grow long, and the
+// lists of a thread that ends, move to a shared depot that other threads draw from.
+//
+// Sanitizer builds (HALVIR_PLAIN_MALLOC) send every block to malloc, so AddressSanitizer still
+// sees each block's life and finds use after free.
+#pragma once
+#include <cstddef>
+
+namespace tool::mem {
+
+// Largest size served from the size classes.
+constexpr size_t small_limit = 512;
+
+// At least n bytes aligned for any scalar, or null when memory is exhausted.
+void* allocate(size_t n);
+// n zeroed bytes.
+void* allocate_zeroed(size_t n);
+// Gives back a block of this allocator; n is the size it was asked for.
+void release(void* p, size_t n) noexcept;
+
+// A class whose objects come from the allocator (value payloads, built by the thousand).
+struct pooled {
+  static void* operator new(size_t n);
+  static void operator delete(void* p, size_t n) noexcept { release(p, n); }
+};
+
+}  // namespace tool::mem

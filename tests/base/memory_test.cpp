@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+#include "base/memory.h"
+#include "base/memory_pool.h"
+
+namespace {
+
+namespace pool = tool::mem::pool;
+
+struct live_block {
+  uint8_t* p;
+  size_t n;
+};
+
+// Fills the block with a pattern of its own, so that two blocks sharing bytes show up.
+void stamp(const live_block& b) {
+  for (size_t i = 0; i < b.n; ++i) b.p[i] = uint8_t(reinterpret_cast<uintptr_t>(b.p) * 31 + i);
+}
+bool intact(const live_block& b) {
+  for (size_t i = 0; i < b.n; ++i)
+    if (b.p[i] != uint8_t(reinterpret_cast<uintptr_t>(b.p) * 31 + i)) return false;
+  return true;
+}
+
+std::vector<live_block> allocate_all_sizes(int rounds) {
+  std::vector<live_block> blocks;
+  for (int r = 0; r < rounds; ++r)
+    for (size_t n = 1; n <= tool::mem::small_limit; n += 7) {
+      live_block b{static_cast<uint8_t*>(pool::allocate(n)), n};
+      EXPECT_NE(b.p, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(b.p) % 16, 0u);  // aligned for any scalar
+      stamp(b);
+      blocks.push_back(b);
+    }
+  return blocks;
+}
+
+void expect_apart_and_intact(const std::vector<live_block>& blocks) {
+  std::set<uint8_t*> seen;
+  for (const live_block& b : blocks) {
+    EXPECT_TRUE(seen.insert(b.p).second) << "a block was handed out twice";
+    EXPECT_TRUE(intact(b)) << "a block of " << b.n << " bytes was overwritten";
+  }
+}
+
+TEST(MemoryPool, BlocksOfEverySizeStayApart) {
+  std::vector<live_block> blocks = allocate_all_sizes(40);
+  expect_apart_and_intact(blocks);
+  // half back, then as many again: reused blocks must not overlap the ones still held
+  std::vector<live_block> kept;
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (i % 2)
+      pool::release(blocks[i].p, blocks[i].n);
+    else
+      kept.push_back(blocks[i]);
+  std::vector<live_block> more = allocate_all_sizes(20);
+  kept.insert(kept.end(), more.begin(), more.end());
+  expect_apart_and_intact(kept);
+  for (const live_block& b : kept) pool::release(b.p, b.n);
+}
+
+// Blocks made on one thread and freed on another go round through the shared depot: with more
+// blocks than a thread keeps, the lists pass between the threads and every block stays whole.
+TEST(MemoryPool, BlocksFreedOnOtherThreadsComeBackWhole) {
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<live_block> blocks;
+    std::thread maker([&] {
+      for (int i = 0; i < 40000; ++i) {
+        live_block b{static_cast<uint8_t*>(pool::allocate(24)), 24};
+        ASSERT_NE(b.p, nullptr);
+        stamp(b);
+        blocks.push_back(b);
+      }
+    });
+    maker.join();
+    expect_apart_and_intact(blocks);
+    std::thread freer([&] {
+      for (const live_block& b : blocks) pool::release(b.p, b.n);
+    });
+    freer.join();
+    // this thread now draws on what the freeing thread handed back
+    std::vector<live_block> again;
+    for (int i = 0; i < 40000; ++i) {
+      live_block b{static_cast<uint8_t*>(pool::allocate(24)), 24};
+      stamp(b);
+      again.push_back(b);
+    }
+    expect_apart_and_intact(again);
+    for (const live_block& b : again) pool::release(b.p, b.n);
+  }
+}
+
+TEST(Memory, LargeAndZeroedBlocks) {
+  for (size_t n : {size_t(0), size_t(1), tool::mem::small_limit, tool::mem::small_limit + 1, size_t(100000)}) {
+    auto* p = static_cast<uint8_t*>(tool::mem::allocate_zeroed(n));
+    ASSERT_NE(p, nullptr);
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(p[i], 0) << n;
+    std::memset(p, 0xAB, n);
+    tool::mem::release(p, n);
+  }
+}
+
+}  // namespace
