@@ -129,6 +129,9 @@ BOOL WINAPI DestroyIcon(HICON icon);
 BOOL WINAPI DestroyCursor(HCURSOR cursor);
 
 namespace sys {
+// The pixels of the 32-bit DIB section selected into a memory device context (rows top-down);
+// false for other contexts and bitmaps. Drawing layers over device contexts write there.
+bool dc_dib_bits(HDC dc, uint8_t** bits, LONG* width, LONG* height, LONG* stride);
 // Live GDI objects (bitmaps, device contexts, icons): tests check that callers delete what they make.
 int gdi_object_count();
 }  // namespace sys
