@@ -2,6 +2,9 @@
 //
 //   htmldump --tokens [--charset NAME] FILE   the scanner's tokens, one a line
 //   htmldump --tree [--charset NAME] FILE     the tree the parser builds, with its warnings
+//   htmldump --sheet FILE                     the style sheet as the parser reads it: its messages,
+//                                             then the rules, constants, mixins, keyframe sets and
+//                                             style sets of the bag (imports read from files)
 //
 // Each line gives the input line where the token ended, the token kind, its name and its text.
 // Raw-text elements (script, style, ...) are read as the tree builder reads them; "<!ENTITY"
@@ -21,6 +24,11 @@
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
 #include "dom/tree_dump.h"
+#include "dom/document.h"
+#include "dom/ports/request.h"
+#include "style/sheets/css_parser.h"
+#include "style/sheets/sheet_dump.h"
+#include "style/sheets/style_bag.h"
 
 namespace {
 
@@ -231,15 +239,44 @@ int dump_tree(const std::vector<uint8_t>& data, const char* file, const char* ch
   return 0;
 }
 
+// Imports are read from the file system; "file://" URLs too.
+bool load_file(html::request* rq) {
+  std::string path = rq->url().c_str();
+  if (path.rfind("file://", 0) == 0) path = path.substr(7);
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  rq->data = tool::bytes(bytes.data(), bytes.size());
+  return true;
+}
+
+int dump_sheet(const std::vector<uint8_t>& data, const char* file) {
+  html::build_name_tables(true);
+  tool::handle<html::document> doc(new html::document(tool::chars(file), html::TAG_HTML));
+  tool::handle<html::doc_style_bag> bag(new html::doc_style_bag());
+  doc->style_store = bag.ptr();
+  html::set_host_load_callback(&load_file);
+  tool::ustring text =
+      tool::utf8_to_ustring(tool::chars(reinterpret_cast<const char*>(data.data()), data.size()));
+  tool::set_debug_output(&print_warning, nullptr);
+  {
+    html::css_parser parser(tool::string("1"), text(), doc, tool::string(file), 1);
+    parser.parse_style_sheet(tool::wchars(), false, nullptr);
+  }
+  tool::set_debug_output(&tool::default_debug_output, nullptr);
+  std::fputs(html::dump_style_bag(*bag).c_str(), stdout);
+  return 0;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: htmldump --tokens|--tree [--charset NAME] FILE\n");
+  std::fprintf(stderr, "usage: htmldump --tokens|--tree [--charset NAME] FILE | --sheet FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool tokens = false, tree = false;
+  bool tokens = false, tree = false, sheet = false;
   const char* charset = nullptr;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -247,6 +284,8 @@ int main(int argc, char** argv) {
       tokens = true;
     else if (std::strcmp(argv[i], "--tree") == 0)
       tree = true;
+    else if (std::strcmp(argv[i], "--sheet") == 0)
+      sheet = true;
     else if (std::strcmp(argv[i], "--charset") == 0 && i + 1 < argc)
       charset = argv[++i];
     else if (argv[i][0] == '-' || file)
@@ -254,12 +293,13 @@ int main(int argc, char** argv) {
     else
       file = argv[i];
   }
-  if (tokens == tree || !file) return usage();
+  if (int(tokens) + int(tree) + int(sheet) != 1 || !file) return usage();
   std::ifstream f(file, std::ios::binary);
   if (!f) {
     std::fprintf(stderr, "htmldump: cannot read %s\n", file);
     return 1;
   }
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (sheet) return dump_sheet(data, file);
   return tree ? dump_tree(data, file, charset) : dump_tokens(data, file, charset);
 }

@@ -72,6 +72,14 @@ bool fake_view::eval_media_for(html::element* document, tool::eval::conduit* con
   if (!document || !condition) return false;
   ++media_evaluations;
   condition->media_generation = 0;
+  // A nested condition holds only while the enclosing one does.
+  if (condition->parent) {
+    eval_media_for(document, condition->parent);
+    if (!condition->parent->result) {
+      condition->result = false;
+      return true;
+    }
+  }
   tool::handle<media_env> env(new media_env(vars));
   try {
     tool::eval::vm run(condition, env);

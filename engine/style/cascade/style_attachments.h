@@ -8,6 +8,7 @@
 #include "base/resource.h"
 #include "base/string.h"
 #include "base/value.h"
+#include "style/cascade/transition_def.h"
 #include "style/values/easing.h"
 
 namespace html {
@@ -53,9 +54,6 @@ class animated_effect : public tool::resource {
 };
 bool effects_equal(const animated_effect* a, const animated_effect* b);
 
-// Per-property transitions; built and read by the transition code. A style that has them is
-// never shared.
-class transition_def : public tool::resource {};
 
 namespace handler_list_v {
 // One "aspect": the function to call, the module that defines it and its arguments.

@@ -2,6 +2,7 @@
 // effective state word is computed only for compounds that test states.
 #include "dom/attribute_names.h"
 #include "dom/element.h"
+#include "dom/ports/view.h"
 #include "dom/tag_table.h"
 #include "style/selectors/selector.h"
 #include "style/selectors/selector_match.h"
@@ -189,8 +190,19 @@ bool match_compound_in_state(const style_def* k, element* e, element* scope) {
   return match_compound_selector(k, e, w, scope) && !match_negations(k, e, w, scope);
 }
 
+// A rule read inside "media" blocks applies only while their conditions hold for the element's
+// document in its view; without a view they do not.
+static bool media_holds(const style_def* rule, element* e) {
+  element* doc = e->get_document();
+  view* v = doc ? doc->get_view() : nullptr;
+  if (!v) return false;
+  v->eval_media_for(doc, rule->media);
+  return rule->media->result;
+}
+
 bool match_rule(const style_def* rule, element* e, element* scope, bool exact) {
   if (!rule || !e) return false;
+  if (rule->media && !media_holds(rule, e)) return false;
   if (!match_compound_in_state(rule, e, scope)) return false;
   const style_def* l = rule->left.ptr();
   if (!l) return true;

@@ -40,6 +40,57 @@ bool style_bag::add_const(const tool::string& name, const tool::value& v, const 
   return true;
 }
 
+void style_bag::set_const(const tool::string& name, const tool::value& v, const tool::string& origin) {
+  tool::handle<const_def> def(new const_def());
+  def->name = name;
+  def->value = v;
+  def->origin = origin;
+  constants.get_or_add(tool::ansi_to_ustring(name())) = def;
+}
+
+style_bag::const_snapshot style_bag::snapshot_constants() const {
+  const_snapshot copy;
+  constants.each([&](const tool::ustring& name, const tool::handle<const_def>& c) {
+    copy.names.push(name);
+    copy.defs.push(c);
+  });
+  return copy;
+}
+
+void style_bag::restore_constants(const const_snapshot& copy) {
+  constants.clear();
+  for (int i = 0; i < copy.names.length(); ++i) constants.get_or_add(copy.names[i]) = copy.defs[i];
+}
+
+bool style_bag::add_mixin(mixin* m) {
+  if (!m) return false;
+  bool added = false;
+  tool::handle<mixin>& slot = mixins.get_or_add(m->name, &added);
+  if (!added) return false;
+  slot = m;
+  return true;
+}
+
+tool::handle<mixin> style_bag::find_mixin(const tool::ustring& name) const {
+  for (const style_bag* b = this; b; b = b->parent) {
+    tool::handle<mixin> m;
+    if (b->mixins.find(name, m) && m) return m;
+  }
+  return tool::handle<mixin>();
+}
+
+void style_bag::clear_mixins() { mixins.clear(); }
+
+void style_bag::set_keyframes(keyframes* k) {
+  if (k) keyframe_sets.get_or_add(k->name) = k;
+}
+
+tool::handle<keyframes> style_bag::find_keyframes(const tool::ustring& name) const {
+  tool::handle<keyframes> k;
+  keyframe_sets.find(name, k);
+  return k;
+}
+
 tool::value style_bag::get_const(const tool::string& name) const {
   tool::ustring key = tool::ansi_to_ustring(name());
   for (const style_bag* b = this; b; b = b->parent) {
@@ -76,6 +127,20 @@ void style_bag::assign(const style_bag& s) {
   });
   last_sequence = s.last_sequence;
   level = s.level + 1;
+}
+
+void style_bag::duplicate(const style_bag& s) {
+  if (&s == this) return;
+  assign(s);
+  level = s.level;
+  mixins.clear();
+  s.mixins.each(
+      [this](const tool::ustring& name, const tool::handle<mixin>& m) { mixins.get_or_add(name) = m; });
+  keyframe_sets.clear();
+  s.keyframe_sets.each([this](const tool::ustring& name, const tool::handle<keyframes>& k) {
+    keyframe_sets.get_or_add(name) = k;
+  });
+  s.used_attributes.each([this](const uint32_t& a, const bool&) { used_attributes.get_or_add(a) = true; });
 }
 
 static bool starts_with(const tool::string& text, const tool::string& prefix) {

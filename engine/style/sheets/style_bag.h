@@ -13,6 +13,7 @@
 #include "dom/ports/style.h"
 #include "style/cascade/style_pool.h"
 #include "style/selectors/selector.h"
+#include "style/sheets/mixin.h"
 
 namespace html {
 
@@ -39,6 +40,8 @@ class style_bag : public style_bag_port, public tool::weakable, public tool::eva
   void sort_rules();
   // Enters a constant unless the name is taken; false when it was.
   bool add_const(const tool::string& name, const tool::value& v, const tool::string& origin);
+  // Enters a constant, replacing one of the same name.
+  void set_const(const tool::string& name, const tool::value& v, const tool::string& origin);
   // The constant from this bag or the nearest bag up the parent chain; undefined when none.
   tool::value get_const(const tool::string& name) const;
   bool resolve(tool::wchars name, tool::value& out) override;
@@ -48,6 +51,25 @@ class style_bag : public style_bag_port, public tool::weakable, public tool::eva
   // Makes this bag a copy of the source one level deeper: the same rules, child sets, constants
   // and sequence counter. Rules added afterwards follow the source's rules of equal specificity.
   void assign(const style_bag& source);
+  // The constants in their order, and the table put back from such a copy.
+  struct const_snapshot {
+    tool::array<tool::ustring> names;
+    tool::array<tool::handle<const_def>> defs;
+  };
+  const_snapshot snapshot_constants() const;
+  void restore_constants(const const_snapshot& copy);
+  // Enters a mixin unless the name is taken in this bag; false when it was.
+  bool add_mixin(mixin* m);
+  // The mixin of that name in this bag or up the parent chain; null when none.
+  tool::handle<mixin> find_mixin(const tool::ustring& name) const;
+  // Forgets every mixin.
+  void clear_mixins();
+  // Enters a keyframe set, replacing one of the same name.
+  void set_keyframes(keyframes* k);
+  tool::handle<keyframes> find_keyframes(const tool::ustring& name) const;
+  // Makes this bag an equal copy of the source at the same level, mixins and keyframe sets
+  // included; rules added afterwards leave the source unchanged.
+  void duplicate(const style_bag& source);
   // Every rule and constant whose origin key starts with the key.
   void remove_origin(const tool::string& key);
   // The same with the element's origin key.
@@ -73,6 +95,9 @@ class style_bag : public style_bag_port, public tool::weakable, public tool::eva
   style_bag* parent = nullptr;
   tool::hash_table<tool::ustring, tool::handle<const_def>> constants{32};
   tool::hash_table<uint32_t, bool> used_attributes{32};
+  // Replaced by rebuilding (the table cannot drop single keys), so held through a handle.
+  tool::hash_table<tool::ustring, tool::handle<mixin>> mixins{32};
+  tool::hash_table<tool::ustring, tool::handle<keyframes>> keyframe_sets{32};
 };
 
 class doc_style_bag : public style_bag {
