@@ -66,8 +66,8 @@ void gradient_cache::evict_oldest() {
   values_.remove(0);
 }
 
-bool gradient_cache::finish(ID2D1RenderTarget* target, const gool::gradient_brush& key, bool added,
-                            sys::com_ptr<ID2D1Brush>& slot, sys::com_ptr<ID2D1Brush>& out) {
+bool gradient_cache::finish(const gool::gradient_brush& key, bool added, sys::com_ptr<ID2D1Brush>& slot,
+                            sys::com_ptr<ID2D1Brush>& out) {
   out = slot;
   if (!added) return bool(out);
   if (!out) return false;
@@ -91,7 +91,7 @@ bool gradient_cache::linear(ID2D1RenderTarget* target, const gool::linear_brush&
         SUCCEEDED(target->CreateLinearGradientBrush(&p, nullptr, stops.get(), brush.put())))
       slot = brush.get();
   }
-  return finish(target, key, added, slot, out);
+  return finish(key, added, slot, out);
 }
 
 bool gradient_cache::radial(ID2D1RenderTarget* target, const gool::radial_brush& key,
@@ -106,7 +106,7 @@ bool gradient_cache::radial(ID2D1RenderTarget* target, const gool::radial_brush&
         SUCCEEDED(target->CreateRadialGradientBrush(&p, nullptr, stops.get(), brush.put())))
       slot = brush.get();
   }
-  return finish(target, key, added, slot, out);
+  return finish(key, added, slot, out);
 }
 
 void gradient_cache::clear() {

@@ -33,8 +33,8 @@ class gradient_cache {
   // The value slot of the key; `added` tells whether it is new.
   sys::com_ptr<ID2D1Brush>& lookup(const gool::gradient_brush& key, bool& added);
   void evict_oldest();
-  bool finish(ID2D1RenderTarget* target, const gool::gradient_brush& key, bool added,
-              sys::com_ptr<ID2D1Brush>& slot, sys::com_ptr<ID2D1Brush>& out);
+  bool finish(const gool::gradient_brush& key, bool added, sys::com_ptr<ID2D1Brush>& slot,
+              sys::com_ptr<ID2D1Brush>& out);
 
   tool::array<entry> buckets_[bucket_count];
   tool::array<sys::com_ptr<ID2D1Brush>> values_;

@@ -40,6 +40,7 @@ void graphics::before_delete() {
   state_.fill_brush.reset();
   saved_.clear();
   default_style_.reset();
+  glow_style_.reset();
   reset_caches();
   while (!layers_.empty()) pop_layer();
   release_bitmap_cache();

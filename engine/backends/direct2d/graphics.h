@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backends/direct2d/gradient_cache.h"
+#include "backends/direct2d/text_renderer.h"
 #include "graphics/graphics.h"
 #include "graphics/image/image.h"
 #include "sys/d2d/d2d1.h"
@@ -33,6 +34,16 @@ class graphics : public gool::graphics {
   void replace_target(ID2D1RenderTarget* target);
   ID2D1RenderTarget* render_target() const { return target_.get(); }
   ID2D1DeviceContext* device_context() const { return context_.get(); }
+
+  // The DirectWrite text renderer drawing on this surface (counted with the surface).
+  IDWriteTextRenderer* renderer() { return &renderer_; }
+  // The drawing interface: the device context when held, else the render target.
+  ID2D1RenderTarget* drawing_target() const { return target(); }
+  // Glyphs filled and outlined as the effect asks.
+  void draw_outlined_glyph_run(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, text_outline_effect* effect);
+  // The soft glow of a text shadow: the run itself for a radius below one half.
+  bool draw_glyph_run_glow(const DWRITE_GLYPH_RUN* run, DWRITE_MEASURING_MODE mode, D2D1_POINT_2F origin,
+                           const text_shadow& shadow);
 
   // The graphics layer this surface renders with: 3, Direct2D on the device.
   virtual int32_t graphics_layer() const { return 3; }
@@ -179,6 +190,7 @@ class graphics : public gool::graphics {
   bool solid_brush(gool::argb c, sys::com_ptr<ID2D1Brush>& out);
   ID2D1StrokeStyle* stroke_style();
   ID2D1StrokeStyle* default_stroke_style();
+  ID2D1StrokeStyle* glow_stroke_style();
   void pen_changed() { state_.stroke_style.reset(); }
   void dashed_line(gool::pointf a, gool::pointf b, gool::argb c, float width, int32_t dash, int32_t period,
                    float phase);
@@ -196,7 +208,8 @@ class graphics : public gool::graphics {
   int uploads_ = 0;
 
  private:
-  sys::com_ptr<ID2D1StrokeStyle> default_style_;
+  sys::com_ptr<ID2D1StrokeStyle> default_style_, glow_style_;
+  text_renderer renderer_{*this};
   sys::com_ptr<ID2D1DeviceContext> context_;
   sys::com_ptr<ID2D1RenderTarget> target_;
 };

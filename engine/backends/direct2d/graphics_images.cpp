@@ -31,6 +31,12 @@ D2D1_BITMAP_PROPERTIES properties_for(bool alpha) {
 
 D2D1_RECT_F rect_of(const gool::rectf& r) { return {r.left, r.top, r.right, r.bottom}; }
 
+D2D1_LAYER_PARAMETERS layer_parameters(D2D1_RECT_F bounds, ID2D1Geometry* mask, uint8_t opacity,
+                                       ID2D1Brush* brush) {
+  return {bounds,           mask,  D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,          {1, 0, 0, 1, 0, 0},
+          opacity / 255.0f, brush, D2D1_LAYER_OPTIONS_INITIALIZE_FOR_CLEARTYPE};
+}
+
 }  // namespace
 
 ID2D1Bitmap* graphics::device_bitmap(gool::bitmap* b) {
@@ -231,13 +237,7 @@ void graphics::push_layer_path(gool::path* gp, uint8_t opacity) {
     t->CreateLayer(nullptr, rec.layer.put());
     gool::rectf b = p->bounds();
     ID2D1PathGeometry* g = p->geometry();
-    D2D1_LAYER_PARAMETERS params{{b.left, b.top, b.right, b.bottom},
-                                 g,
-                                 D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                 {1, 0, 0, 1, 0, 0},
-                                 opacity / 255.0f,
-                                 nullptr,
-                                 D2D1_LAYER_OPTIONS_INITIALIZE_FOR_CLEARTYPE};
+    D2D1_LAYER_PARAMETERS params = layer_parameters({b.left, b.top, b.right, b.bottom}, g, opacity, nullptr);
     t->PushLayer(&params, rec.layer.get());
     rec.pushed = true;
   }
@@ -265,9 +265,7 @@ void graphics::push_layer_image(gool::bitmap* b, bool as_is, int32_t opacity) {
   if (device && SUCCEEDED(t->CreateLayer(nullptr, rec.layer.put())) &&
       SUCCEEDED(t->CreateBitmapBrush(device, &bp, nullptr, brush.put()))) {
     constexpr float big = 3.4028235e38f;
-    D2D1_LAYER_PARAMETERS params{
-        {-big, -big, big, big}, nullptr,     D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,          {1, 0, 0, 1, 0, 0},
-        rec.opacity / 255.0f,   brush.get(), D2D1_LAYER_OPTIONS_INITIALIZE_FOR_CLEARTYPE};
+    D2D1_LAYER_PARAMETERS params = layer_parameters({-big, -big, big, big}, nullptr, rec.opacity, brush.get());
     t->PushLayer(&params, rec.layer.get());
     rec.pushed = true;
   }
@@ -282,13 +280,8 @@ void graphics::push_layer_rect(const gool::rect& r, uint8_t opacity, gool::layer
   rec.opacity = opacity;
   if (ID2D1RenderTarget* t = target()) {
     t->CreateLayer(nullptr, rec.layer.put());
-    D2D1_LAYER_PARAMETERS params{{float(r.left), float(r.top), float(r.right), float(r.bottom)},
-                                 nullptr,
-                                 D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
-                                 {1, 0, 0, 1, 0, 0},
-                                 opacity / 255.0f,
-                                 nullptr,
-                                 D2D1_LAYER_OPTIONS_INITIALIZE_FOR_CLEARTYPE};
+    D2D1_LAYER_PARAMETERS params = layer_parameters(
+        {float(r.left), float(r.top), float(r.right), float(r.bottom)}, nullptr, opacity, nullptr);
     t->PushLayer(&params, rec.layer.get());
     rec.pushed = true;
   }

@@ -17,15 +17,6 @@ D2D1_RECT_F rect_of(const gool::rect& r) {
 }
 D2D1_POINT_2F pt(gool::pointf p) { return {p.x, p.y}; }
 
-// Any element further than this from the identity counts.
-bool is_identity(const gool::matrix& m) {
-  const float id[6] = {1, 0, 0, 1, 0, 0};
-  const float v[6] = {m.m11, m.m12, m.m21, m.m22, m.dx, m.dy};
-  for (int i = 0; i < 6; ++i)
-    if (std::fabs(v[i] - id[i]) > 1e-7f) return false;
-  return true;
-}
-
 }  // namespace
 
 bool graphics::solid_brush(gool::argb c, sys::com_ptr<ID2D1Brush>& out) {

@@ -308,6 +308,15 @@ struct ID2D1PathGeometry : ID2D1Geometry {
   ~ID2D1PathGeometry() = default;
 };
 
+// A geometry seen through a transform (the source stays as it is).
+struct ID2D1TransformedGeometry : ID2D1Geometry {
+  virtual void WINAPI GetSourceGeometry(ID2D1Geometry** source) = 0;
+  virtual void WINAPI GetTransform(D2D1_MATRIX_3X2_F* transform) = 0;
+
+ protected:
+  ~ID2D1TransformedGeometry() = default;
+};
+
 struct ID2D1DrawingStateBlock : IUnknown {
   virtual void WINAPI GetDescription(D2D1_DRAWING_STATE_DESCRIPTION* description) = 0;
   virtual void WINAPI SetDescription(const D2D1_DRAWING_STATE_DESCRIPTION* description) = 0;
@@ -447,6 +456,8 @@ struct ID2D1Factory : IUnknown {
                                                  ID2D1DrawingStateBlock** block) = 0;
   virtual HRESULT WINAPI CreateDCRenderTarget(const D2D1_RENDER_TARGET_PROPERTIES* properties,
                                               ID2D1DCRenderTarget** target) = 0;
+  virtual HRESULT WINAPI CreateTransformedGeometry(ID2D1Geometry* source, const D2D1_MATRIX_3X2_F* transform,
+                                                   ID2D1TransformedGeometry** geometry) = 0;
 
  protected:
   ~ID2D1Factory() = default;

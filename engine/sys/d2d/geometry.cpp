@@ -152,7 +152,7 @@ struct scratch {
 
 bool path_geometry::answers(REFIID) const { return false; }
 
-void path_geometry::emit(cairo_t* cr, bool for_fill, const D2D1_MATRIX_3X2_F* m) const {
+void geometry_data::emit(cairo_t* cr, bool for_fill, const D2D1_MATRIX_3X2_F* m) const {
   for (const path_figure& f : figures) {
     if (for_fill && !f.filled) continue;
     D2D1_POINT_2F s = map(m, f.start);
@@ -170,7 +170,7 @@ void path_geometry::emit(cairo_t* cr, bool for_fill, const D2D1_MATRIX_3X2_F* m)
   }
 }
 
-std::vector<std::vector<D2D1_POINT_2F>> path_geometry::polygons(const D2D1_MATRIX_3X2_F* m) const {
+std::vector<std::vector<D2D1_POINT_2F>> geometry_data::polygons(const D2D1_MATRIX_3X2_F* m) const {
   std::vector<std::vector<D2D1_POINT_2F>> out;
   scratch sc;
   cairo_set_tolerance(sc.cr, 0.05);
@@ -186,7 +186,7 @@ std::vector<std::vector<D2D1_POINT_2F>> path_geometry::polygons(const D2D1_MATRI
   return out;
 }
 
-HRESULT path_geometry::GetBounds(const D2D1_MATRIX_3X2_F* m, D2D1_RECT_F* bounds) {
+HRESULT geometry_data::bounds(const D2D1_MATRIX_3X2_F* m, D2D1_RECT_F* bounds) const {
   if (!bounds) return E_INVALIDARG;
   constexpr float inf = std::numeric_limits<float>::infinity();
   D2D1_RECT_F b{inf, inf, -inf, -inf};
@@ -205,8 +205,8 @@ HRESULT path_geometry::GetBounds(const D2D1_MATRIX_3X2_F* m, D2D1_RECT_F* bounds
   return S_OK;
 }
 
-HRESULT path_geometry::FillContainsPoint(D2D1_POINT_2F pt, const D2D1_MATRIX_3X2_F* m, FLOAT tolerance,
-                                         BOOL* contains) {
+HRESULT geometry_data::contains(D2D1_POINT_2F pt, const D2D1_MATRIX_3X2_F* m, FLOAT tolerance,
+                                BOOL* contains) const {
   if (!contains) return E_INVALIDARG;
   *contains = FALSE;
   if (!finite(pt) || (m && !finite(*m))) return S_OK;
@@ -219,10 +219,9 @@ HRESULT path_geometry::FillContainsPoint(D2D1_POINT_2F pt, const D2D1_MATRIX_3X2
   return S_OK;
 }
 
-HRESULT path_geometry::CombineWithGeometry(ID2D1Geometry* input, D2D1_COMBINE_MODE mode,
-                                           const D2D1_MATRIX_3X2_F* m, FLOAT,
-                                           ID2D1SimplifiedGeometrySink* sink) {
-  path_geometry* other = geometry_of(input);
+HRESULT geometry_data::combine(ID2D1Geometry* input, D2D1_COMBINE_MODE mode, const D2D1_MATRIX_3X2_F* m,
+                               ID2D1SimplifiedGeometrySink* sink) const {
+  geometry_data* other = geometry_of(input);
   if (!other || !sink || mode > D2D1_COMBINE_MODE_EXCLUDE) return E_INVALIDARG;
   auto to_paths = [](const std::vector<std::vector<D2D1_POINT_2F>>& polys, ClipperLib::Paths& out) {
     for (const auto& poly : polys) {
@@ -303,6 +302,29 @@ HRESULT path_geometry::GetFigureCount(UINT32* count) {
   return phase == state::closed ? S_OK : D2DERR_WRONG_STATE;
 }
 
-path_geometry* geometry_of(ID2D1Geometry* g) { return g ? dynamic_cast<path_geometry*>(g) : nullptr; }
+geometry_data* geometry_of(ID2D1Geometry* g) { return g ? dynamic_cast<geometry_data*>(g) : nullptr; }
+
+bool geometry_data::finite_points() const {
+  for (const path_figure& f : figures) {
+    if (!finite(f.start)) return false;
+    for (const path_segment& s : f.segments)
+      if (!finite(s.p[0]) || (s.bezier && (!finite(s.p[1]) || !finite(s.p[2])))) return false;
+  }
+  return true;
+}
+
+// Affine maps carry lines and Béziers exactly: the figures are mapped point by point.
+transformed_geometry::transformed_geometry(ID2D1Geometry* source, const D2D1_MATRIX_3X2_F& m)
+    : source_(source), transform_(m) {
+  geometry_data* g = geometry_of(source);
+  if (!g) return;
+  fill_mode = g->fill_mode;
+  figures = g->figures;
+  for (path_figure& f : figures) {
+    f.start = apply(m, f.start);
+    for (path_segment& s : f.segments)
+      for (D2D1_POINT_2F& p : s.p) p = apply(m, p);
+  }
+}
 
 }  // namespace sys::d2d

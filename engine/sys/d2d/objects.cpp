@@ -554,6 +554,14 @@ class factory final : public com_object<ID2D1Factory> {
                                       ID2D1DCRenderTarget** out) override {
     return create_dc_render_target(props, out);
   }
+  HRESULT WINAPI CreateTransformedGeometry(ID2D1Geometry* source, const D2D1_MATRIX_3X2_F* m,
+                                           ID2D1TransformedGeometry** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!geometry_of(source) || !m) return E_INVALIDARG;
+    *out = new transformed_geometry(source, *m);
+    return S_OK;
+  }
 };
 
 }  // namespace

@@ -91,33 +91,81 @@ struct path_figure {
   std::vector<path_segment> segments;
 };
 
-class path_geometry final : public com_object<ID2D1PathGeometry> {
+// The figures of a geometry, and what every kind of geometry answers from them.
+class geometry_data {
  public:
-  bool answers(REFIID iid) const override;
-  HRESULT WINAPI GetBounds(const D2D1_MATRIX_3X2_F* transform, D2D1_RECT_F* bounds) override;
-  HRESULT WINAPI FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* transform, FLOAT tolerance,
-                                   BOOL* contains) override;
-  HRESULT WINAPI CombineWithGeometry(ID2D1Geometry* input, D2D1_COMBINE_MODE mode,
-                                     const D2D1_MATRIX_3X2_F* transform, FLOAT tolerance,
-                                     ID2D1SimplifiedGeometrySink* sink) override;
-  HRESULT WINAPI Open(ID2D1GeometrySink** sink) override;
-  HRESULT WINAPI Stream(ID2D1GeometrySink* sink) override;
-  HRESULT WINAPI GetSegmentCount(UINT32* count) override;
-  HRESULT WINAPI GetFigureCount(UINT32* count) override;
-
+  virtual ~geometry_data() = default;
   // Appends the figures to the context's path, mapped through `transform` (null: as they are).
   // A fill leaves hollow figures out and closes open ones; a stroke closes only closed figures.
   void emit(cairo_t* cr, bool for_fill, const D2D1_MATRIX_3X2_F* transform) const;
   // Flattened filled figures as polygons, for hit tests and combination.
   std::vector<std::vector<D2D1_POINT_2F>> polygons(const D2D1_MATRIX_3X2_F* transform) const;
+  bool finite_points() const;
+  HRESULT bounds(const D2D1_MATRIX_3X2_F* transform, D2D1_RECT_F* bounds) const;
+  HRESULT contains(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* transform, FLOAT tolerance, BOOL* inside) const;
+  HRESULT combine(ID2D1Geometry* input, D2D1_COMBINE_MODE mode, const D2D1_MATRIX_3X2_F* transform,
+                  ID2D1SimplifiedGeometrySink* sink) const;
+
+  std::vector<path_figure> figures;
+  D2D1_FILL_MODE fill_mode = D2D1_FILL_MODE_ALTERNATE;
+};
+geometry_data* geometry_of(ID2D1Geometry* g);
+
+class path_geometry final : public com_object<ID2D1PathGeometry>, public geometry_data {
+ public:
+  bool answers(REFIID iid) const override;
+  HRESULT WINAPI GetBounds(const D2D1_MATRIX_3X2_F* transform, D2D1_RECT_F* b) override {
+    return bounds(transform, b);
+  }
+  HRESULT WINAPI FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* transform, FLOAT tolerance,
+                                   BOOL* inside) override {
+    return contains(point, transform, tolerance, inside);
+  }
+  HRESULT WINAPI CombineWithGeometry(ID2D1Geometry* input, D2D1_COMBINE_MODE mode,
+                                     const D2D1_MATRIX_3X2_F* transform, FLOAT,
+                                     ID2D1SimplifiedGeometrySink* sink) override {
+    return combine(input, mode, transform, sink);
+  }
+  HRESULT WINAPI Open(ID2D1GeometrySink** sink) override;
+  HRESULT WINAPI Stream(ID2D1GeometrySink* sink) override;
+  HRESULT WINAPI GetSegmentCount(UINT32* count) override;
+  HRESULT WINAPI GetFigureCount(UINT32* count) override;
 
   enum class state { fresh, open, closed };
   state phase = state::fresh;
-  std::vector<path_figure> figures;
-  D2D1_FILL_MODE fill_mode = D2D1_FILL_MODE_ALTERNATE;
   UINT32 segment_count = 0;
 };
-path_geometry* geometry_of(ID2D1Geometry* g);
+
+// The source's figures mapped through the transform, taken when it is made.
+class transformed_geometry final : public com_object<ID2D1TransformedGeometry>, public geometry_data {
+ public:
+  transformed_geometry(ID2D1Geometry* source, const D2D1_MATRIX_3X2_F& transform);
+  bool answers(REFIID) const override { return false; }
+  HRESULT WINAPI GetBounds(const D2D1_MATRIX_3X2_F* transform, D2D1_RECT_F* b) override {
+    return bounds(transform, b);
+  }
+  HRESULT WINAPI FillContainsPoint(D2D1_POINT_2F point, const D2D1_MATRIX_3X2_F* transform, FLOAT tolerance,
+                                   BOOL* inside) override {
+    return contains(point, transform, tolerance, inside);
+  }
+  HRESULT WINAPI CombineWithGeometry(ID2D1Geometry* input, D2D1_COMBINE_MODE mode,
+                                     const D2D1_MATRIX_3X2_F* transform, FLOAT,
+                                     ID2D1SimplifiedGeometrySink* sink) override {
+    return combine(input, mode, transform, sink);
+  }
+  void WINAPI GetSourceGeometry(ID2D1Geometry** out) override {
+    if (!out) return;
+    *out = source_.get();
+    if (*out) (*out)->AddRef();
+  }
+  void WINAPI GetTransform(D2D1_MATRIX_3X2_F* m) override {
+    if (m) *m = transform_;
+  }
+
+ private:
+  com_ptr<ID2D1Geometry> source_;
+  D2D1_MATRIX_3X2_F transform_;
+};
 
 class layer_object final : public com_object<ID2D1Layer> {
  public:

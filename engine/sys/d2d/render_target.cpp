@@ -215,14 +215,14 @@ class cairo_target : public com_object<I>, public target_base {
   }
   void WINAPI DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT width,
                            ID2D1StrokeStyle* style) override {
-    path_geometry* g = geometry_of(geometry);
-    if (!g || !finite_geometry(*g) || !begin_op()) return;
+    geometry_data* g = geometry_of(geometry);
+    if (!g || !g->finite_points() || !begin_op()) return;
     g->emit(cr_, false, nullptr);
     paint(brush, true, width, style);
   }
   void WINAPI FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacity_brush) override {
-    path_geometry* g = geometry_of(geometry);
-    if (!g || !finite_geometry(*g) || !begin_op()) return;
+    geometry_data* g = geometry_of(geometry);
+    if (!g || !g->finite_points() || !begin_op()) return;
     cairo_set_fill_rule(
         cr_, g->fill_mode == D2D1_FILL_MODE_WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     g->emit(cr_, true, nullptr);
@@ -473,14 +473,6 @@ class cairo_target : public com_object<I>, public target_base {
     cairo_new_path(cr_);
     return true;
   }
-  static bool finite_geometry(const path_geometry& g) {
-    for (const path_figure& f : g.figures) {
-      if (!finite(f.start)) return false;
-      for (const path_segment& s : f.segments)
-        if (!finite(s.p[0]) || (s.bezier && (!finite(s.p[1]) || !finite(s.p[2])))) return false;
-    }
-    return true;
-  }
   // Fills or strokes the current path with the brush; the path is consumed.
   void paint(ID2D1Brush* brush, bool stroke, FLOAT width, ID2D1StrokeStyle* style) {
     brush_source* s = source_of(brush);
@@ -560,9 +552,9 @@ class cairo_target : public com_object<I>, public target_base {
       cairo_rectangle(cr_, cb.left, cb.top, cb.right - cb.left, cb.bottom - cb.top);
       cairo_clip(cr_);
     }
-    if (path_geometry* g = geometry_of(p.mask.get())) {
+    if (geometry_data* g = geometry_of(p.mask.get())) {
       D2D1_MATRIX_3X2_F mw = multiply(p.params.maskTransform, p.world);
-      if (usable_matrix(mw) && finite_geometry(*g)) {
+      if (usable_matrix(mw) && g->finite_points()) {
         cairo_matrix_t m = to_cairo(mw);
         cairo_set_matrix(cr_, &m);
         cairo_set_antialias(cr_, p.params.maskAntialiasMode == D2D1_ANTIALIAS_MODE_ALIASED

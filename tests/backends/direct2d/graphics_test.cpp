@@ -59,7 +59,9 @@ void expect_like_fixture(test_surface* s, const std::string& name, int w, int h)
   const char* data = std::getenv("HALVIR_TEST_DATA");
   ASSERT_TRUE(data) << "HALVIR_TEST_DATA names the fixtures folder";
   std::string fixture = std::string(data) + "/d2d/" + name + ".png";
-  if (std::getenv("HALVIR_UPDATE_FIXTURES")) ASSERT_EQ(sys::d2d::write_png(s->rt(), fixture.c_str()), S_OK);
+  if (std::getenv("HALVIR_UPDATE_FIXTURES")) {
+    ASSERT_EQ(sys::d2d::write_png(s->rt(), fixture.c_str()), S_OK);
+  }
   UINT fw = 0, fh = 0;
   std::vector<uint32_t> expected;
   ASSERT_EQ(sys::d2d::read_png(fixture.c_str(), &fw, &fh, &expected), S_OK) << fixture;
