@@ -5,7 +5,10 @@
 #include "base/debug_output.h"
 #include "base/utf.h"
 #include "net/builtin_archive.h"
+#include "dom/tag_table.h"
+#include "style/sheets/css_parser.h"
 #include "style/sheets/master_style.h"
+#include "style/sheets/style_request.h"
 #include "style/sheets/sheet_dump.h"
 
 namespace {
@@ -66,6 +69,43 @@ TEST(MasterStyle, ReadOnceReplacedAndAppended) {
   EXPECT_TRUE(after->child_set(tool::string("extra")));
   EXPECT_EQ(after->rules.length(), count + 1);
   html::release_master_style_sheet();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MasterStyle, StyleSetsComeFromTheDocumentThenTheMaster) {
+  html::install_builtin_archive();
+  html::set_master_style_sheet(utf8("@set shared { li { color: red } } @set both { p { color: red } }"), false);
+  tool::handle<html::document> doc(new html::document(tool::chars("file:///t.html"), html::TAG_HTML));
+  doc->style_store = new html::doc_style_bag();
+  html::css_parser parser(tool::string("7"),
+                          tool::wchars(u"@set both { q { color: blue } } @set big < shared { }"), doc,
+                          tool::string("file:///t.css"), 1);
+  parser.parse_style_sheet(tool::wchars(), false, nullptr);
+  tool::handle<html::doc_style_bag> master = html::master_style_bag();
+  EXPECT_EQ(html::get_style_set(doc, tool::string("shared")).ptr(),
+            master->child_set(tool::string("shared")));
+  tool::handle<html::style_bag> both = html::get_style_set(doc, tool::string("both"));
+  ASSERT_TRUE(both);
+  EXPECT_NE(both.ptr(), master->child_set(tool::string("both")));
+  EXPECT_FALSE(html::get_style_set(doc, tool::string("none")));
+  EXPECT_FALSE(html::get_style_set(doc, tool::string("nowhere")));
+  // A base set found only in the master sheet.
+  tool::handle<html::style_bag> big = html::get_style_set(doc, tool::string("big"));
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->rules.length(), 1);
+  EXPECT_EQ(big->level, 1);
+  html::release_master_style_sheet();
+}
+
+TEST(MasterStyle, HalvirUrlsReachTheBuiltinArchiveWithoutAnApplication) {
+  html::install_builtin_archive();
+  tool::handle<html::style_request> rq(new html::style_request(tool::string("halvir:ux-master.css"),
+                                                               tool::string("7"), tool::wchars(), nullptr));
+  ASSERT_TRUE(html::request_load_sync(rq, nullptr, false));
+  EXPECT_EQ(size_t(rq->data.length()), html::master_style_resource().length);
 }
 
 }  // namespace

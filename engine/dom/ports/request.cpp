@@ -1,6 +1,8 @@
 #include "dom/ports/request.h"
 #include <chrono>
+#include "base/utf.h"
 #include "dom/ports/application.h"
+#include "dom/ports/builtin_resources.h"
 #include "dom/ports/view.h"
 
 namespace mswin {
@@ -49,8 +51,10 @@ bool request_load_sync(request* rq, view* v, bool wait, uint32_t timeout_ms) {
   }
   tool::string url = rq->url();
   if (url.like(tool::chars("halvir:*"))) {
+    // Before the application is made, the built-in resources answer directly.
     mswin::application* app = mswin::application::current();
-    tool::bytes found = app ? app->builtin_resource(url().sub(7)) : tool::bytes();
+    tool::bytes found =
+        app ? app->builtin_resource(url().sub(7)) : builtin_resource(tool::ansi_to_ustring(url().sub(7))());
     if (found.length == 0) return false;
     rq->data = tool::array<uint8_t>(found);
     return true;

@@ -82,6 +82,14 @@ void set_master_style_sheet(tool::bytes text, bool append) {
   // The old master goes when its last reader lets it go, outside the lock.
 }
 
+tool::handle<style_bag> get_style_set(document* doc, const tool::string& name) {
+  if (name.is_empty() || name == tool::string("none")) return tool::handle<style_bag>();
+  if (style_bag* own = css_parser::document_bag(doc))
+    if (style_bag* set = own->child_set(name)) return set;
+  tool::handle<doc_style_bag> master = master_style_bag();
+  return master ? master->child_set(name) : nullptr;
+}
+
 void release_master_style_sheet() {
   tool::handle<document> old;
   std::lock_guard<std::recursive_mutex> g(master_lock());

@@ -17,6 +17,9 @@ tool::handle<document> master_style_document();
 // UTF-8 text. Replacing: a new master made from the text alone ("halvir:master.css"). Appending:
 // the text is read after the current master's rules, which it follows at equal specificity.
 void set_master_style_sheet(tool::bytes text, bool append);
+// The style set of that name: the document's own, else the master sheet's; null for "none" and
+// for a name no bag declares.
+tool::handle<style_bag> get_style_set(document* doc, const tool::string& name);
 // Lets the master go (at shutdown); the next use reads the built-in resource again.
 void release_master_style_sheet();
 

@@ -327,6 +327,11 @@ TEST_F(CssParser, Mixins) {
             "mixin two(a, b)\n  margin: a b\n"
             "mixin outer\n  border: 5px solid\n  padding: 2px\n  width: 1px\n");
   EXPECT_EQ(log.text, "unknown mixin 'nothing' at (file:///t/main.css(4))\n");
+  // A use ended by the block's "}" leaves it to close the block.
+  bag().clear();
+  parse("t { @frame }\nu { color: red }");
+  ASSERT_EQ(bag().rules.length(), 2);
+  EXPECT_EQ(bag().rules[1]->tag_name, tool::string("u"));
 }
 
 TEST_F(CssParser, MixinErrors) {
