@@ -110,6 +110,13 @@ union ULARGE_INTEGER {
 
 typedef LONG HRESULT;
 
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
 // Macros rather than constants, so `#ifdef` probes in Windows code keep working.
 #define S_OK (static_cast<HRESULT>(0x00000000))
 #define S_FALSE (static_cast<HRESULT>(0x00000001))

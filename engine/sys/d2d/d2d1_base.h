@@ -35,6 +35,20 @@ struct D2D1_MATRIX_3X2_F {
   FLOAT _21, _22;
   FLOAT _31, _32;
 };
+struct D2D1_SIZE_U {
+  UINT32 width;
+  UINT32 height;
+};
+struct D2D1_POINT_2U {
+  UINT32 x;
+  UINT32 y;
+};
+struct D2D1_RECT_U {
+  UINT32 left;
+  UINT32 top;
+  UINT32 right;
+  UINT32 bottom;
+};
 struct D2D1_BEZIER_SEGMENT {
   D2D1_POINT_2F point1;
   D2D1_POINT_2F point2;

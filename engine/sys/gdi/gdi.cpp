@@ -264,6 +264,17 @@ BOOL WINAPI DestroyIcon(HICON icon) {
 BOOL WINAPI DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
 
 namespace sys {
+bool dc_dib_bits(HDC dc, uint8_t** bits, LONG* width, LONG* height, LONG* stride) {
+  auto* d = find<dc_object>(dc, kind::dc);
+  auto* b = d ? find<bitmap_object>(d->selected, kind::bitmap) : nullptr;
+  if (!b || !b->dib || b->bits_per_pixel != 32 || !b->bits) return false;
+  *bits = b->bits;
+  *width = b->width;
+  *height = b->height;
+  *stride = b->stride;
+  return true;
+}
+
 int gdi_object_count() {
   std::lock_guard<std::mutex> g(registry_lock());
   return int(registry().size());

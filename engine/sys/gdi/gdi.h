@@ -136,6 +136,9 @@ namespace sys {
 bool brush_color(HGDIOBJ brush, COLORREF* color);
 // Fills a rectangle of the 32-bit bitmap selected into `dc` (clipped to it); false without one.
 bool fill_dc(HDC dc, LONG left, LONG top, LONG right, LONG bottom, COLORREF color);
+// The pixels of the 32-bit DIB section selected into a memory device context (rows top-down);
+// false for other contexts and bitmaps. Drawing layers over device contexts write there.
+bool dc_dib_bits(HDC dc, uint8_t** bits, LONG* width, LONG* height, LONG* stride);
 // Live GDI objects (bitmaps, device contexts, icons): tests check that callers delete what they make.
 int gdi_object_count();
 }  // namespace sys

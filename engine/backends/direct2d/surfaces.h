@@ -1,0 +1,55 @@
+// The offscreen and foreign-target kinds of the Direct2D surface: over a device context's DIB,
+// over an engine bitmap on the device (the result becomes the bitmap's device copy for the parent
+// surface), and over an engine bitmap's memory through a DIB section (the result is copied back
+// into the bitmap's pixels when the surface goes).
+#pragma once
+
+#include "backends/direct2d/graphics.h"
+#include "graphics/image/bitmap.h"
+#include "graphics/image/dib32.h"
+
+namespace d2d {
+
+// Clear colour of a bitmap-bits surface that keeps the bitmap's pixels instead of clearing.
+inline constexpr uint32_t keep_pixels_color = 0x00AFAFAF;
+
+class dc_graphics : public graphics {
+ public:
+  // Without a target when the DC cannot be bound; BeginDraw and EndDraw are the caller's.
+  dc_graphics(HDC dc, const RECT& r);
+};
+
+class bitmap_graphics : public graphics {
+ public:
+  bitmap_graphics(graphics* parent, gool::bitmap* target, gool::argb clear);
+  ~bitmap_graphics() override;
+  bool reserved_query() const override { return true; }  // draws into a bitmap
+
+ private:
+  graphics* parent_;
+  tool::handle<gool::bitmap> bitmap_;
+};
+
+class bitmap_bits_graphics : public graphics {
+ public:
+  bitmap_bits_graphics(gool::bitmap* target, gool::argb clear);
+  ~bitmap_bits_graphics() override;
+  bool reserved_query() const override { return true; }  // draws into a bitmap
+  // Ends drawing and copies the pixels into the bitmap.
+  void before_delete() override;
+  bool ready() const { return ready_; }
+
+ private:
+  tool::handle<gool::bitmap> bitmap_;
+  tool::handle<gool::dib32> dib_;
+  bool ready_ = false;
+};
+
+// A surface drawing into the bitmap on the parent's device; null when the bitmap exceeds the
+// device's largest bitmap.
+tool::handle<graphics> create_bitmap_graphics(graphics* parent, gool::bitmap* target, gool::argb clear);
+// A surface drawing into the bitmap's pixels; null when it cannot be made. A clear colour of
+// keep_pixels_color starts from the bitmap's pixels.
+tool::handle<graphics> create_bitmap_bits_graphics(gool::bitmap* target, gool::argb clear);
+
+}  // namespace d2d

@@ -1,0 +1,752 @@
+// Render targets over cairo image surfaces: the memory target (which also answers as a device
+// context), the compatible bitmap target and the target bound to a device context's DIB. Clips
+// and layers nest on cairo's state stack; every drawing call sets the world matrix and antialias
+// mode afresh, and refuses input that would put cairo in its error state (non-finite values,
+// singular transforms), so that one bad call never stops later drawing.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "sys/d2d/objects.h"
+#include "sys/dwrite/font_store.h"
+#include "sys/fail.h"
+#include "sys/kernel/error.h"
+
+namespace sys::d2d {
+
+namespace {
+
+// Larger coordinates overflow cairo's fixed-point numbers; a clip this large is no clip.
+constexpr double coordinate_limit = 1e7;
+constexpr double kappa = 0.5522847498;
+
+void add_ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
+  double kx = rx * kappa, ky = ry * kappa;
+  cairo_move_to(cr, cx + rx, cy);
+  cairo_curve_to(cr, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+  cairo_curve_to(cr, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+  cairo_curve_to(cr, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+  cairo_curve_to(cr, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+  cairo_close_path(cr);
+}
+
+void add_rounded_rect(cairo_t* cr, const D2D1_ROUNDED_RECT& r) {
+  double l = std::min(r.rect.left, r.rect.right), t = std::min(r.rect.top, r.rect.bottom);
+  double w = std::fabs(r.rect.right - r.rect.left), h = std::fabs(r.rect.bottom - r.rect.top);
+  double rx = std::min(double(std::fabs(r.radiusX)), w / 2), ry = std::min(double(std::fabs(r.radiusY)), h / 2);
+  if (rx <= 0 || ry <= 0) {
+    cairo_rectangle(cr, l, t, w, h);
+    return;
+  }
+  double kx = rx * (1 - kappa), ky = ry * (1 - kappa), R = l + w, B = t + h;
+  cairo_move_to(cr, l + rx, t);
+  cairo_line_to(cr, R - rx, t);
+  cairo_curve_to(cr, R - kx, t, R, t + ky, R, t + ry);
+  cairo_line_to(cr, R, B - ry);
+  cairo_curve_to(cr, R, B - ky, R - kx, B, R - rx, B);
+  cairo_line_to(cr, l + rx, B);
+  cairo_curve_to(cr, l + kx, B, l, B - ky, l, B - ry);
+  cairo_line_to(cr, l, t + ry);
+  cairo_curve_to(cr, l, t + ky, l + kx, t, l + rx, t);
+  cairo_close_path(cr);
+}
+
+bool valid_format(const D2D1_PIXEL_FORMAT& f) {
+  return (f.format == DXGI_FORMAT_UNKNOWN || f.format == DXGI_FORMAT_B8G8R8A8_UNORM) &&
+         f.alphaMode != D2D1_ALPHA_MODE_STRAIGHT && f.alphaMode <= D2D1_ALPHA_MODE_IGNORE;
+}
+
+// What every target kind shares, reachable without knowing the kind.
+class target_base {
+ public:
+  virtual ~target_base() = default;
+  cairo_surface_t* surface = nullptr;
+};
+
+struct pushed {
+  bool layer = false;
+  D2D1_LAYER_PARAMETERS params{};
+  D2D1_MATRIX_3X2_F world = identity_matrix;
+  com_ptr<ID2D1Geometry> mask;
+  com_ptr<ID2D1Brush> opacity_brush;
+};
+
+HRESULT make_bitmap_target(bitmap_object* bitmap, FLOAT dpi_x, FLOAT dpi_y, ID2D1BitmapRenderTarget** out);
+
+template <typename I>
+class cairo_target : public com_object<I>, public target_base {
+ public:
+  explicit cairo_target(D2D1_PIXEL_FORMAT f) : format_(f) {
+    if (format_.format == DXGI_FORMAT_UNKNOWN) format_.format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    if (format_.alphaMode == D2D1_ALPHA_MODE_UNKNOWN) format_.alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
+  }
+  ~cairo_target() override { detach(); }
+
+  // Draws into `s` from now on (a new reference is taken).
+  void attach(cairo_surface_t* s) {
+    detach();
+    surface = cairo_surface_reference(s);
+    cr_ = cairo_create(surface);
+  }
+  void detach() {
+    unwind();
+    if (cr_) cairo_destroy(cr_);
+    if (surface) cairo_surface_destroy(surface);
+    cr_ = nullptr;
+    surface = nullptr;
+  }
+
+  HRESULT WINAPI CreateBitmap(D2D1_SIZE_U size, const void* data, UINT32 pitch,
+                              const D2D1_BITMAP_PROPERTIES* props, ID2D1Bitmap** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!props || !valid_format(props->pixelFormat)) return E_INVALIDARG;
+    if (size.width > maximum_bitmap_size() || size.height > maximum_bitmap_size())
+      return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
+    if (data && pitch < size.width * 4) return E_INVALIDARG;
+    if (injected_failure("CreateBitmap")) return E_OUTOFMEMORY;
+    auto* b = new bitmap_object(size.width, size.height, props->pixelFormat, props->dpiX, props->dpiY);
+    if (!b->ok()) {
+      b->Release();
+      return E_OUTOFMEMORY;
+    }
+    if (data && size.width && size.height) b->CopyFromMemory(nullptr, data, pitch);
+    *out = b;
+    return S_OK;
+  }
+  HRESULT WINAPI CreateBitmapBrush(ID2D1Bitmap* bitmap, const D2D1_BITMAP_BRUSH_PROPERTIES* bp,
+                                   const D2D1_BRUSH_PROPERTIES* props, ID2D1BitmapBrush** out) override {
+    return create_bitmap_brush(bitmap, bp, props, out);
+  }
+  HRESULT WINAPI CreateSolidColorBrush(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* props,
+                                       ID2D1SolidColorBrush** out) override {
+    return create_solid_brush(color, props, out);
+  }
+  HRESULT WINAPI CreateGradientStopCollection(const D2D1_GRADIENT_STOP* stops, UINT32 count, D2D1_GAMMA gamma,
+                                              D2D1_EXTEND_MODE extend,
+                                              ID2D1GradientStopCollection** out) override {
+    return create_stop_collection(stops, count, gamma, extend, out);
+  }
+  HRESULT WINAPI CreateLinearGradientBrush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES* g,
+                                           const D2D1_BRUSH_PROPERTIES* props,
+                                           ID2D1GradientStopCollection* stops,
+                                           ID2D1LinearGradientBrush** out) override {
+    return create_linear_brush(g, props, stops, out);
+  }
+  HRESULT WINAPI CreateRadialGradientBrush(const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES* g,
+                                           const D2D1_BRUSH_PROPERTIES* props,
+                                           ID2D1GradientStopCollection* stops,
+                                           ID2D1RadialGradientBrush** out) override {
+    return create_radial_brush(g, props, stops, out);
+  }
+  HRESULT WINAPI CreateCompatibleRenderTarget(const D2D1_SIZE_F* size, const D2D1_SIZE_U* pixel_size,
+                                              const D2D1_PIXEL_FORMAT* format,
+                                              D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS,
+                                              ID2D1BitmapRenderTarget** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    D2D1_SIZE_U px = GetPixelSize();
+    if (pixel_size) {
+      px = *pixel_size;
+    } else if (size) {
+      if (!finite(size->width) || !finite(size->height) || size->width < 0 || size->height < 0)
+        return E_INVALIDARG;
+      double w = std::ceil(double(size->width) * dpi_x_ / 96.0),
+             h = std::ceil(double(size->height) * dpi_y_ / 96.0);
+      if (w > maximum_bitmap_size() || h > maximum_bitmap_size()) return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
+      px = {UINT32(w), UINT32(h)};
+    }
+    if (px.width > maximum_bitmap_size() || px.height > maximum_bitmap_size())
+      return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
+    D2D1_PIXEL_FORMAT f = format ? *format : format_;
+    if (!valid_format(f)) return E_INVALIDARG;
+    if (f.alphaMode == D2D1_ALPHA_MODE_UNKNOWN) f.alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
+    auto* b = new bitmap_object(px.width, px.height, f, dpi_x_, dpi_y_);
+    HRESULT hr = b->ok() ? make_bitmap_target(b, dpi_x_, dpi_y_, out) : E_OUTOFMEMORY;
+    b->Release();
+    return hr;
+  }
+  HRESULT WINAPI CreateLayer(const D2D1_SIZE_F* size, ID2D1Layer** out) override {
+    if (!out) return E_POINTER;
+    *out = new layer_object(size ? *size : D2D1_SIZE_F{0, 0});
+    return S_OK;
+  }
+
+  void WINAPI DrawLine(D2D1_POINT_2F a, D2D1_POINT_2F b, ID2D1Brush* brush, FLOAT width,
+                       ID2D1StrokeStyle* style) override {
+    if (!finite(a) || !finite(b) || !begin_op()) return;
+    cairo_move_to(cr_, a.x, a.y);
+    cairo_line_to(cr_, b.x, b.y);
+    paint(brush, true, width, style);
+  }
+  void WINAPI DrawRectangle(const D2D1_RECT_F* r, ID2D1Brush* brush, FLOAT width,
+                            ID2D1StrokeStyle* style) override {
+    if (!r || !finite(*r) || !begin_op()) return;
+    cairo_rectangle(cr_, r->left, r->top, r->right - r->left, r->bottom - r->top);
+    paint(brush, true, width, style);
+  }
+  void WINAPI FillRectangle(const D2D1_RECT_F* r, ID2D1Brush* brush) override {
+    if (!r || !finite(*r) || !begin_op()) return;
+    cairo_rectangle(cr_, r->left, r->top, r->right - r->left, r->bottom - r->top);
+    paint(brush, false, 0, nullptr);
+  }
+  void WINAPI DrawRoundedRectangle(const D2D1_ROUNDED_RECT* r, ID2D1Brush* brush, FLOAT width,
+                                   ID2D1StrokeStyle* style) override {
+    if (!r || !finite(r->rect) || !finite(r->radiusX) || !finite(r->radiusY) || !begin_op()) return;
+    add_rounded_rect(cr_, *r);
+    paint(brush, true, width, style);
+  }
+  void WINAPI FillRoundedRectangle(const D2D1_ROUNDED_RECT* r, ID2D1Brush* brush) override {
+    if (!r || !finite(r->rect) || !finite(r->radiusX) || !finite(r->radiusY) || !begin_op()) return;
+    add_rounded_rect(cr_, *r);
+    paint(brush, false, 0, nullptr);
+  }
+  void WINAPI DrawEllipse(const D2D1_ELLIPSE* e, ID2D1Brush* brush, FLOAT width,
+                          ID2D1StrokeStyle* style) override {
+    if (!e || !finite(e->point) || !finite(e->radiusX) || !finite(e->radiusY) || !begin_op()) return;
+    add_ellipse(cr_, e->point.x, e->point.y, std::fabs(e->radiusX), std::fabs(e->radiusY));
+    paint(brush, true, width, style);
+  }
+  void WINAPI FillEllipse(const D2D1_ELLIPSE* e, ID2D1Brush* brush) override {
+    if (!e || !finite(e->point) || !finite(e->radiusX) || !finite(e->radiusY) || !begin_op()) return;
+    add_ellipse(cr_, e->point.x, e->point.y, std::fabs(e->radiusX), std::fabs(e->radiusY));
+    paint(brush, false, 0, nullptr);
+  }
+  void WINAPI DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT width,
+                           ID2D1StrokeStyle* style) override {
+    geometry_data* g = geometry_of(geometry);
+    if (!g || !g->finite_points() || !begin_op()) return;
+    g->emit(cr_, false, nullptr);
+    paint(brush, true, width, style);
+  }
+  void WINAPI FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush* opacity_brush) override {
+    geometry_data* g = geometry_of(geometry);
+    if (!g || !g->finite_points() || !begin_op()) return;
+    cairo_set_fill_rule(
+        cr_, g->fill_mode == D2D1_FILL_MODE_WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    g->emit(cr_, true, nullptr);
+    brush_source* mask = source_of(opacity_brush);
+    if (!mask) {
+      paint(brush, false, 0, nullptr);
+      return;
+    }
+    cairo_pattern_t* m = mask->pattern();
+    cairo_push_group(cr_);
+    paint(brush, false, 0, nullptr);
+    cairo_pop_group_to_source(cr_);
+    if (m) cairo_mask(cr_, m);
+    if (m) cairo_pattern_destroy(m);
+  }
+  void WINAPI DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dst, FLOAT opacity,
+                         D2D1_BITMAP_INTERPOLATION_MODE mode, const D2D1_RECT_F* src) override {
+    draw_bitmap(bitmap, dst, opacity,
+                mode == D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR ? CAIRO_FILTER_NEAREST
+                                                                        : CAIRO_FILTER_BILINEAR,
+                src);
+  }
+  void WINAPI DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* brush,
+                           DWRITE_MEASURING_MODE) override {
+    if (!run || !run->fontFace || !run->glyphIndices || run->glyphCount == 0 || !finite(origin)) return;
+    if (!finite(run->fontEmSize) || !begin_op()) return;
+    dwrite::face_data* face = dwrite::face_of(run->fontFace);
+    if (!face || !face->cairo) return;
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(run->glyphCount);
+    // Indices past the font's glyphs would put cairo in an error state: they draw nothing.
+    unsigned long glyph_limit = static_cast<unsigned long>(run->fontFace->GetGlyphCount());
+    bool rtl = run->bidiLevel & 1;
+    double pen = origin.x;
+    for (UINT32 i = 0; i < run->glyphCount; ++i) {
+      double adv = run->glyphAdvances ? run->glyphAdvances[i] : 0;
+      double dx = run->glyphOffsets ? run->glyphOffsets[i].advanceOffset : 0;
+      double dy = run->glyphOffsets ? run->glyphOffsets[i].ascenderOffset : 0;
+      if (rtl) pen -= adv;
+      if (run->glyphIndices[i] < glyph_limit)
+        glyphs.push_back(cairo_glyph_t{run->glyphIndices[i], rtl ? pen - dx : pen + dx, origin.y - dy});
+      if (!rtl) pen += adv;
+    }
+    brush_source* s = source_of(brush);
+    cairo_pattern_t* p = s ? s->pattern() : nullptr;
+    if (!p) return;
+    std::lock_guard<std::mutex> g(face->lock);
+    cairo_set_font_face(cr_, face->cairo);
+    cairo_set_font_size(cr_, run->fontEmSize);
+    cairo_set_source(cr_, p);
+    cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
+    cairo_pattern_destroy(p);
+  }
+
+  void WINAPI SetTransform(const D2D1_MATRIX_3X2_F* m) override {
+    if (m) transform_ = *m;
+  }
+  void WINAPI GetTransform(D2D1_MATRIX_3X2_F* m) override {
+    if (m) *m = transform_;
+  }
+  void WINAPI SetAntialiasMode(D2D1_ANTIALIAS_MODE m) override { antialias_ = m; }
+  D2D1_ANTIALIAS_MODE WINAPI GetAntialiasMode() override { return antialias_; }
+  void WINAPI SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE m) override { text_antialias_ = m; }
+  D2D1_TEXT_ANTIALIAS_MODE WINAPI GetTextAntialiasMode() override { return text_antialias_; }
+  void WINAPI SetTags(D2D1_TAG t1, D2D1_TAG t2) override {
+    tag1_ = t1;
+    tag2_ = t2;
+  }
+  void WINAPI GetTags(D2D1_TAG* t1, D2D1_TAG* t2) override {
+    if (t1) *t1 = tag1_;
+    if (t2) *t2 = tag2_;
+  }
+
+  void WINAPI PushLayer(const D2D1_LAYER_PARAMETERS* params, ID2D1Layer*) override {
+    if (!params || !usable()) return;
+    pushed p;
+    p.layer = true;
+    p.params = *params;
+    p.world = world();
+    p.mask = params->geometricMask;
+    p.opacity_brush = params->opacityBrush;
+    cairo_identity_matrix(cr_);
+    cairo_push_group(cr_);
+    stack_.push_back(std::move(p));
+  }
+  void WINAPI PopLayer() override {
+    if (!usable()) return;
+    if (stack_.empty() || !stack_.back().layer) {
+      fail(D2DERR_PUSH_POP_UNBALANCED);
+      return;
+    }
+    pushed p = std::move(stack_.back());
+    stack_.pop_back();
+    compose_layer(p);
+  }
+  void WINAPI SaveDrawingState(ID2D1DrawingStateBlock* block) override {
+    if (!block) return;
+    D2D1_DRAWING_STATE_DESCRIPTION d{antialias_, text_antialias_, tag1_, tag2_, transform_};
+    block->SetDescription(&d);
+  }
+  void WINAPI RestoreDrawingState(ID2D1DrawingStateBlock* block) override {
+    if (!block) return;
+    D2D1_DRAWING_STATE_DESCRIPTION d;
+    block->GetDescription(&d);
+    antialias_ = d.antialiasMode;
+    text_antialias_ = d.textAntialiasMode;
+    tag1_ = d.tag1;
+    tag2_ = d.tag2;
+    transform_ = d.transform;
+  }
+  // The rectangle's box in device space (its bounding box when the transform rotates).
+  void WINAPI PushAxisAlignedClip(const D2D1_RECT_F* r, D2D1_ANTIALIAS_MODE mode) override {
+    if (!r || !usable()) return;
+    cairo_save(cr_);
+    stack_.push_back(pushed{});
+    cairo_identity_matrix(cr_);
+    D2D1_MATRIX_3X2_F w = world();
+    double l = 0, t = 0, rr = 0, b = 0;
+    if (finite(*r) && finite(w)) {
+      D2D1_POINT_2F c[4] = {apply(w, {r->left, r->top}), apply(w, {r->right, r->top}),
+                            apply(w, {r->left, r->bottom}), apply(w, {r->right, r->bottom})};
+      l = rr = c[0].x, t = b = c[0].y;
+      for (const D2D1_POINT_2F& p : c) {
+        l = std::min(l, double(p.x)), rr = std::max(rr, double(p.x));
+        t = std::min(t, double(p.y)), b = std::max(b, double(p.y));
+      }
+      l = std::clamp(l, -coordinate_limit, coordinate_limit),
+      rr = std::clamp(rr, -coordinate_limit, coordinate_limit);
+      t = std::clamp(t, -coordinate_limit, coordinate_limit),
+      b = std::clamp(b, -coordinate_limit, coordinate_limit);
+    }
+    cairo_set_antialias(cr_,
+                        mode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, l, t, std::max(0.0, rr - l), std::max(0.0, b - t));
+    cairo_clip(cr_);
+  }
+  void WINAPI PopAxisAlignedClip() override {
+    if (!usable()) return;
+    if (stack_.empty() || stack_.back().layer) {
+      fail(D2DERR_PUSH_POP_UNBALANCED);
+      return;
+    }
+    stack_.pop_back();
+    cairo_restore(cr_);
+  }
+  void WINAPI Clear(const D2D1_COLOR_F* c) override {
+    if (!usable()) return;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    auto ch = [](float v) { return std::isfinite(v) ? std::clamp(double(v), 0.0, 1.0) : 0.0; };
+    double alpha = format_.alphaMode == D2D1_ALPHA_MODE_IGNORE ? 1.0 : (c ? ch(c->a) : 0.0);
+    if (c)
+      cairo_set_source_rgba(cr_, ch(c->r), ch(c->g), ch(c->b), alpha);
+    else
+      cairo_set_source_rgba(cr_, 0, 0, 0, alpha);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+  }
+  void WINAPI BeginDraw() override {
+    drawing_ = cr_ != nullptr;
+    error_ = cr_ ? S_OK : D2DERR_WRONG_STATE;
+  }
+  HRESULT WINAPI EndDraw(D2D1_TAG* t1, D2D1_TAG* t2) override {
+    if (!drawing_) {
+      if (t1) *t1 = 0;
+      if (t2) *t2 = 0;
+      return error_ != S_OK ? error_ : D2DERR_WRONG_STATE;
+    }
+    if (!stack_.empty()) {
+      unwind();
+      fail(D2DERR_PUSH_POP_UNBALANCED);
+    }
+    if (cr_ && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {  // not expected: start over with a fresh context
+      cairo_destroy(cr_);
+      cr_ = cairo_create(surface);
+      fail(E_FAIL);
+    }
+    if (injected_failure("EndDraw")) fail(HRESULT(GetLastError()));
+    if (surface) cairo_surface_flush(surface);
+    drawing_ = false;
+    if (t1) *t1 = error_ != S_OK ? tag1_ : 0;
+    if (t2) *t2 = error_ != S_OK ? tag2_ : 0;
+    return error_;
+  }
+  D2D1_PIXEL_FORMAT WINAPI GetPixelFormat() override { return format_; }
+  void WINAPI SetDpi(FLOAT x, FLOAT y) override {
+    dpi_x_ = x > 0 && finite(x) ? x : 96;
+    dpi_y_ = y > 0 && finite(y) ? y : 96;
+  }
+  void WINAPI GetDpi(FLOAT* x, FLOAT* y) override {
+    if (x) *x = dpi_x_;
+    if (y) *y = dpi_y_;
+  }
+  D2D1_SIZE_F WINAPI GetSize() override {
+    D2D1_SIZE_U s = GetPixelSize();
+    return {s.width * 96.0f / dpi_x_, s.height * 96.0f / dpi_y_};
+  }
+  D2D1_SIZE_U WINAPI GetPixelSize() override {
+    if (!surface) return {0, 0};
+    return {UINT32(cairo_image_surface_get_width(surface)), UINT32(cairo_image_surface_get_height(surface))};
+  }
+  UINT32 WINAPI GetMaximumBitmapSize() override { return maximum_bitmap_size(); }
+  BOOL WINAPI IsSupported(const D2D1_RENDER_TARGET_PROPERTIES* p) override {
+    if (injected_failure("IsSupported")) return FALSE;
+    if (!p) return FALSE;
+    return p->type != D2D1_RENDER_TARGET_TYPE_HARDWARE && valid_format(p->pixelFormat) ? TRUE : FALSE;
+  }
+
+  // The device-context form of DrawBitmap, with its interpolation modes.
+  void draw_bitmap_with(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dst, FLOAT opacity,
+                        D2D1_INTERPOLATION_MODE mode, const D2D1_RECT_F* src) {
+    cairo_filter_t f =
+        mode == D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR ? CAIRO_FILTER_NEAREST
+        : mode == D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC || mode == D2D1_INTERPOLATION_MODE_CUBIC
+            ? CAIRO_FILTER_BEST
+            : CAIRO_FILTER_BILINEAR;
+    draw_bitmap(bitmap, dst, opacity, f, src);
+  }
+
+ protected:
+  D2D1_PIXEL_FORMAT format_;
+
+ private:
+  D2D1_MATRIX_3X2_F world() const {
+    D2D1_MATRIX_3X2_F scale{dpi_x_ / 96.0f, 0, 0, dpi_y_ / 96.0f, 0, 0};
+    return multiply(transform_, scale);
+  }
+  bool usable() {
+    if (!drawing_) fail(D2DERR_WRONG_STATE);
+    return drawing_;
+  }
+  void fail(HRESULT hr) {
+    if (error_ == S_OK) error_ = hr;
+  }
+  // Ready for one drawing call in world space; false when nothing can be drawn.
+  bool begin_op() {
+    if (!usable()) return false;
+    D2D1_MATRIX_3X2_F w = world();
+    if (!usable_matrix(w)) return false;
+    cairo_matrix_t m = to_cairo(w);
+    cairo_set_matrix(cr_, &m);
+    cairo_set_antialias(
+        cr_, antialias_ == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    cairo_new_path(cr_);
+    return true;
+  }
+  // Fills or strokes the current path with the brush; the path is consumed.
+  void paint(ID2D1Brush* brush, bool stroke, FLOAT width, ID2D1StrokeStyle* style) {
+    brush_source* s = source_of(brush);
+    cairo_pattern_t* p = s ? s->pattern() : nullptr;
+    if (!p || (stroke && (!finite(width) || width <= 0))) {
+      if (p) cairo_pattern_destroy(p);
+      cairo_new_path(cr_);
+      return;
+    }
+    FLOAT opacity = s->paint_opacity();
+    if (stroke) apply_stroke(cr_, style, width);
+    if (opacity < 1) cairo_push_group(cr_);
+    cairo_set_source(cr_, p);
+    if (stroke)
+      cairo_stroke(cr_);
+    else
+      cairo_fill(cr_);
+    if (opacity < 1) {
+      cairo_pop_group_to_source(cr_);
+      cairo_paint_with_alpha(cr_, opacity);
+    }
+    cairo_pattern_destroy(p);
+  }
+  void draw_bitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dst, FLOAT opacity, cairo_filter_t filter,
+                   const D2D1_RECT_F* src) {
+    bitmap_object* b = bitmap_of(bitmap);
+    if (!b || !finite(opacity) || opacity <= 0) return;
+    D2D1_SIZE_U px = b->GetPixelSize();
+    D2D1_SIZE_F dip = b->GetSize();
+    D2D1_RECT_F d = dst ? *dst : D2D1_RECT_F{0, 0, dip.width, dip.height};
+    D2D1_RECT_F s = src ? *src : D2D1_RECT_F{0, 0, float(px.width), float(px.height)};
+    // The source is clipped to the bitmap; what it loses, the destination loses in proportion.
+    if (!finite(d) || !finite(s) || s.right <= s.left || s.bottom <= s.top) return;
+    if (d.right == d.left || d.bottom == d.top) return;
+    double sx = (s.right - s.left) / (d.right - d.left), sy = (s.bottom - s.top) / (d.bottom - d.top);
+    D2D1_RECT_F sc{std::max(s.left, 0.0f), std::max(s.top, 0.0f), std::min(s.right, float(px.width)),
+                   std::min(s.bottom, float(px.height))};
+    if (sc.right <= sc.left || sc.bottom <= sc.top) return;
+    D2D1_RECT_F dc{float(d.left + (sc.left - s.left) / sx), float(d.top + (sc.top - s.top) / sy),
+                   float(d.right - (s.right - sc.right) / sx), float(d.bottom - (s.bottom - sc.bottom) / sy)};
+    if (!begin_op()) return;
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(b->surface, sc.left, sc.top,
+                                                               sc.right - sc.left, sc.bottom - sc.top);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(part);
+    cairo_pattern_set_filter(p, filter);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, sx, sy);
+    cairo_matrix_translate(&m, -dc.left, -dc.top);
+    cairo_pattern_set_matrix(p, &m);
+    cairo_rectangle(cr_, dc.left, dc.top, dc.right - dc.left, dc.bottom - dc.top);
+    cairo_set_source(cr_, p);
+    if (opacity >= 1) {
+      cairo_fill(cr_);
+    } else {
+      cairo_save(cr_);
+      cairo_clip(cr_);
+      cairo_paint_with_alpha(cr_, opacity);
+      cairo_restore(cr_);
+    }
+    cairo_pattern_destroy(p);
+    cairo_surface_destroy(part);
+  }
+  void compose_layer(pushed& p) {
+    cairo_identity_matrix(cr_);
+    cairo_pattern_t* group = cairo_pop_group(cr_);
+    cairo_save(cr_);
+    cairo_set_source(cr_, group);
+    const D2D1_RECT_F& cb = p.params.contentBounds;
+    bool bounded = finite(cb) && std::fabs(cb.left) < coordinate_limit &&
+                   std::fabs(cb.top) < coordinate_limit && std::fabs(cb.right) < coordinate_limit &&
+                   std::fabs(cb.bottom) < coordinate_limit;
+    bool drawable = usable_matrix(p.world);
+    if (drawable && bounded) {
+      cairo_matrix_t m = to_cairo(p.world);
+      cairo_set_matrix(cr_, &m);
+      cairo_rectangle(cr_, cb.left, cb.top, cb.right - cb.left, cb.bottom - cb.top);
+      cairo_clip(cr_);
+    }
+    if (geometry_data* g = geometry_of(p.mask.get())) {
+      D2D1_MATRIX_3X2_F mw = multiply(p.params.maskTransform, p.world);
+      if (usable_matrix(mw) && g->finite_points()) {
+        cairo_matrix_t m = to_cairo(mw);
+        cairo_set_matrix(cr_, &m);
+        cairo_set_antialias(cr_, p.params.maskAntialiasMode == D2D1_ANTIALIAS_MODE_ALIASED
+                                     ? CAIRO_ANTIALIAS_NONE
+                                     : CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_fill_rule(
+            cr_, g->fill_mode == D2D1_FILL_MODE_WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_new_path(cr_);
+        g->emit(cr_, true, nullptr);
+        cairo_clip(cr_);
+      } else {
+        drawable = false;
+      }
+    }
+    double opacity = finite(p.params.opacity) ? std::clamp(double(p.params.opacity), 0.0, 1.0) : 1.0;
+    brush_source* mask = source_of(p.opacity_brush.get());
+    if (drawable && mask) {
+      cairo_pattern_t* m = mask->pattern();
+      cairo_matrix_t w = to_cairo(p.world);
+      if (m) {
+        if (opacity < 1) cairo_push_group(cr_);
+        cairo_set_matrix(cr_, &w);
+        cairo_mask(cr_, m);
+        cairo_pattern_destroy(m);
+        if (opacity < 1) {
+          cairo_pop_group_to_source(cr_);
+          cairo_identity_matrix(cr_);
+          cairo_paint_with_alpha(cr_, opacity);
+        }
+      }
+    } else if (drawable) {
+      cairo_paint_with_alpha(cr_, opacity);
+    }
+    cairo_restore(cr_);
+    cairo_pattern_destroy(group);
+  }
+  // Closes what was left open: layers are composed, clips dropped.
+  void unwind() {
+    while (!stack_.empty()) {
+      pushed p = std::move(stack_.back());
+      stack_.pop_back();
+      if (p.layer)
+        compose_layer(p);
+      else
+        cairo_restore(cr_);
+    }
+  }
+
+  cairo_t* cr_ = nullptr;
+  D2D1_MATRIX_3X2_F transform_ = identity_matrix;
+  FLOAT dpi_x_ = 96, dpi_y_ = 96;
+  D2D1_ANTIALIAS_MODE antialias_ = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
+  D2D1_TEXT_ANTIALIAS_MODE text_antialias_ = D2D1_TEXT_ANTIALIAS_MODE_DEFAULT;
+  D2D1_TAG tag1_ = 0, tag2_ = 0;
+  bool drawing_ = false;
+  HRESULT error_ = S_OK;
+  std::vector<pushed> stack_;
+};
+
+class memory_target final : public cairo_target<ID2D1DeviceContext> {
+ public:
+  memory_target() : cairo_target({DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}) {}
+  bool answers(REFIID iid) const override {
+    return iid == IID_ID2D1RenderTarget || iid == IID_ID2D1DeviceContext;
+  }
+  void WINAPI DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dst, FLOAT opacity,
+                         D2D1_INTERPOLATION_MODE mode, const D2D1_RECT_F* src, const void*) override {
+    draw_bitmap_with(bitmap, dst, opacity, mode, src);
+  }
+  using cairo_target::DrawBitmap;
+};
+
+class bitmap_target final : public cairo_target<ID2D1BitmapRenderTarget> {
+ public:
+  explicit bitmap_target(bitmap_object* b) : cairo_target(b->format), bitmap_(b) { attach(b->surface); }
+  bool answers(REFIID iid) const override {
+    return iid == IID_ID2D1RenderTarget || iid == IID_ID2D1BitmapRenderTarget;
+  }
+  HRESULT WINAPI GetBitmap(ID2D1Bitmap** out) override {
+    if (!out) return E_POINTER;
+    *out = bitmap_.get();
+    (*out)->AddRef();
+    return S_OK;
+  }
+
+ private:
+  com_ptr<ID2D1Bitmap> bitmap_;
+};
+
+class dc_target final : public cairo_target<ID2D1DCRenderTarget> {
+ public:
+  explicit dc_target(D2D1_PIXEL_FORMAT f) : cairo_target(f) {}
+  bool answers(REFIID iid) const override {
+    return iid == IID_ID2D1RenderTarget || iid == IID_ID2D1DCRenderTarget;
+  }
+  HRESULT WINAPI BindDC(HDC dc, const RECT* r) override {
+    uint8_t* bits = nullptr;
+    LONG w = 0, h = 0, stride = 0;
+    if (!r || !dc_dib_bits(dc, &bits, &w, &h, &stride)) return E_INVALIDARG;
+    if (r->left < 0 || r->top < 0 || r->right > w || r->bottom > h || r->right <= r->left || r->bottom <= r->top)
+      return E_INVALIDARG;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        bits + size_t(r->top) * stride + size_t(r->left) * 4,
+        format_.alphaMode == D2D1_ALPHA_MODE_IGNORE ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+        r->right - r->left, r->bottom - r->top, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return E_FAIL;
+    }
+    attach(s);
+    cairo_surface_destroy(s);
+    return S_OK;
+  }
+};
+
+HRESULT make_bitmap_target(bitmap_object* bitmap, FLOAT dpi_x, FLOAT dpi_y, ID2D1BitmapRenderTarget** out) {
+  auto* t = new bitmap_target(bitmap);
+  t->SetDpi(dpi_x, dpi_y);
+  *out = t;
+  return S_OK;
+}
+
+target_base* base_of(ID2D1RenderTarget* t) { return t ? dynamic_cast<target_base*>(t) : nullptr; }
+
+}  // namespace
+
+HRESULT create_dc_render_target(const D2D1_RENDER_TARGET_PROPERTIES* props, ID2D1DCRenderTarget** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!props || !valid_format(props->pixelFormat)) return E_INVALIDARG;
+  auto* t = new dc_target(props->pixelFormat);
+  t->SetDpi(props->dpiX, props->dpiY);
+  *out = t;
+  return S_OK;
+}
+
+HRESULT create_memory_render_target(UINT width, UINT height, ID2D1RenderTarget** out) {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  if (width == 0 || height == 0 || width > 32767 || height > 32767) return E_INVALIDARG;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return E_OUTOFMEMORY;
+  }
+  auto* t = new memory_target();
+  t->attach(s);
+  cairo_surface_destroy(s);
+  *out = t;
+  return S_OK;
+}
+
+const uint8_t* memory_target_pixels(ID2D1RenderTarget* target, UINT* stride) {
+  target_base* t = base_of(target);
+  if (!t || !t->surface) return nullptr;
+  cairo_surface_flush(t->surface);
+  if (stride) *stride = UINT(cairo_image_surface_get_stride(t->surface));
+  return cairo_image_surface_get_data(t->surface);
+}
+
+HRESULT write_png(ID2D1RenderTarget* target, const char* path) {
+  target_base* t = base_of(target);
+  if (!t || !t->surface || !path) return E_INVALIDARG;
+  return cairo_surface_write_to_png(t->surface, path) == CAIRO_STATUS_SUCCESS ? S_OK : E_FAIL;
+}
+
+HRESULT read_png(const char* path, UINT* width, UINT* height, std::vector<uint32_t>* pixels) {
+  if (!path || !width || !height || !pixels) return E_INVALIDARG;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return E_FAIL;
+  }
+  // Drawn onto ARGB32 so that every PNG kind comes out in one layout.
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(argb);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, s, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(argb);
+  const uint8_t* data = cairo_image_surface_get_data(argb);
+  int stride = cairo_image_surface_get_stride(argb);
+  pixels->resize(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    std::memcpy(pixels->data() + size_t(y) * w, data + size_t(y) * stride, size_t(w) * 4);
+  *width = UINT(w);
+  *height = UINT(h);
+  cairo_surface_destroy(argb);
+  cairo_surface_destroy(s);
+  return S_OK;
+}
+
+}  // namespace sys::d2d
