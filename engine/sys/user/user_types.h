@@ -29,9 +29,6 @@ struct POINT {
 struct SIZE {
   LONG cx, cy;
 };
-struct RECT {
-  LONG left, top, right, bottom;
-};
 typedef RECT* LPRECT;
 typedef const RECT* LPCRECT;
 typedef POINT* LPPOINT;
