@@ -5,6 +5,8 @@
 //   htmldump --sheet FILE                     the style sheet as the parser reads it: its messages,
 //                                             then the rules, constants, mixins, keyframe sets and
 //                                             style sets of the bag (imports read from files)
+//   htmldump --layout WxH FILE                the layout boxes of every element for a viewport of
+//                                             that size (styles from the inline "style" attributes)
 //
 // Each line gives the input line where the token ended, the token kind, its name and its text.
 // Raw-text elements (script, style, ...) are read as the tree builder reads them; "<!ENTITY"
@@ -24,6 +26,7 @@
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
 #include "dom/tree_dump.h"
+#include "layout_fixture.h"
 #include "dom/document.h"
 #include "dom/ports/request.h"
 #include "style/sheets/css_parser.h"
@@ -268,15 +271,26 @@ int dump_sheet(const std::vector<uint8_t>& data, const char* file) {
   return 0;
 }
 
+int dump_layout(const std::vector<uint8_t>& data, int32_t width, int32_t height) {
+  tool::handle<html::element> root = layout_fixture::parse(std::string(data.begin(), data.end()));
+  layout_fixture::apply_styles(root);
+  layout_fixture::layout_root(root, width, height);
+  std::fputs(layout_fixture::dump_boxes(root).c_str(), stdout);
+  return 0;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: htmldump --tokens|--tree [--charset NAME] FILE | --sheet FILE\n");
+  std::fprintf(stderr,
+               "usage: htmldump --tokens|--tree [--charset NAME] FILE | --sheet FILE\n"
+               "       htmldump --layout WxH FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool tokens = false, tree = false, sheet = false;
+  bool tokens = false, tree = false, sheet = false, layout = false;
+  int width = 0, height = 0;
   const char* charset = nullptr;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -286,14 +300,17 @@ int main(int argc, char** argv) {
       tree = true;
     else if (std::strcmp(argv[i], "--sheet") == 0)
       sheet = true;
-    else if (std::strcmp(argv[i], "--charset") == 0 && i + 1 < argc)
+    else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
+      layout = true;
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 0 || height < 0) return usage();
+    } else if (std::strcmp(argv[i], "--charset") == 0 && i + 1 < argc)
       charset = argv[++i];
     else if (argv[i][0] == '-' || file)
       return usage();
     else
       file = argv[i];
   }
-  if (int(tokens) + int(tree) + int(sheet) != 1 || !file) return usage();
+  if (int(tokens) + int(tree) + int(sheet) + int(layout) != 1 || !file) return usage();
   std::ifstream f(file, std::ios::binary);
   if (!f) {
     std::fprintf(stderr, "htmldump: cannot read %s\n", file);
@@ -301,5 +318,6 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (sheet) return dump_sheet(data, file);
+  if (layout) return dump_layout(data, width, height);
   return tree ? dump_tree(data, file, charset) : dump_tokens(data, file, charset);
 }

@@ -20,6 +20,7 @@
 #include "dom/ports/control.h"
 #include "dom/ports/style.h"
 #include "dom/ports/view.h"
+#include "graphics/geom.h"
 
 namespace html {
 
@@ -206,7 +207,8 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual bool is_block_layout() const { return false; }
   virtual bool is_popup() const;
   virtual bool is_image_block() const { return false; }
-  virtual int flow_kind() const { return 14; }
+  // The kind of the layout class in charge; 14 (null layout) while none took the element.
+  virtual int flow_kind() const { return layout && layout->flow ? layout->flow->flow_kind() : 14; }
 
   // ---- display and position tests (the used style is resolved first) ------------------------
   bool is_visible(view* v);
@@ -300,6 +302,57 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual void reset_intrinsic_size() { layout->reset_intrinsic(); }
   // A resolved style and a record that was laid out.
   virtual bool has_layout() const;
+
+  // ---- layout hooks (element_layout.cpp) ------------------------------------------------------
+  // The passes run through the layout class the element's layout data names; the sizing
+  // operations are answered by the installed layout services (nothing happens without them).
+  // Measures the element when it is not measured or its layout is no longer valid; answers its
+  // flow kind.
+  int ensure_layout(view* v);
+  // Chooses the layout class and gathers the layout children.
+  void measure(view* v);
+  // Width -> content height; height -> box width.
+  int32_t set_width(view* v, int32_t width);
+  int32_t set_height(view* v, int32_t height);
+  int32_t layout_width(view* v, int32_t width);
+  int32_t layout_height(view* v, int32_t height);
+  void calc_intrinsic_widths(view* v);
+  int32_t used_width(view* v, int32_t available);
+  int32_t used_height(view* v, int32_t available);
+  int32_t min_width(view* v, int32_t base);
+  int32_t max_width(view* v, int32_t base);
+  int32_t min_height(view* v, int32_t base);
+  int32_t max_height(view* v, int32_t base);
+  int32_t preferred_width(view* v, int32_t base);
+  inset_limits resolve_horizontal_insets(view* v, layout_size base);
+  inset_limits resolve_vertical_insets(view* v, layout_size base);
+  // Gives an element without a container (the root, a popup) its width and height for an area.
+  void fit_into(view* v, layout_size available, layout_size limit);
+  void align_content_vertically(view* v);
+  void align_content_horizontally(view* v, int32_t inner_height);
+  bool has_fixed_size();
+  // The box as the last passes left it, in the layout parent's box (position) and in pixels.
+  gool::point box_position() const { return {layout->x, layout->y}; }
+  gool::size box_size() const { return {layout->width, layout->height}; }
+  void set_box_position(gool::point p);
+  void set_box_size(gool::size s);
+
+  // ---- box metrics (element_box.cpp) ----------------------------------------------------------
+  // Frames: 0 the element's own box origin, 1 and 2 the layout parent's box, 3 the document, 4 the
+  // view, 6 the layout root; any other as 0.
+  gool::rect content_box(view* v, int frame) const;
+  gool::rect padding_box(view* v, int frame) const;
+  gool::rect border_box(view* v, int frame) const;
+  gool::rect margin_box(view* v, int frame) const;
+  // Per side (left, top, right, bottom): margins, borders and paddings inner and outer; summed in
+  // 32 bits so that large insets do not wrap.
+  gool::rect box_insets() const;
+  // The same without the margins.
+  gool::rect inner_insets() const;
+  // The client box: the box less the scrollbars (none yet).
+  gool::rect client_box(view* v) const;
+  gool::point position_in_document(view* v) const;
+  gool::point position_in_layout_root(view* v) const;
 
   // ---- tree changes ---------------------------------------------------------------------------
   // Each refuses (false) a null node and this element or one of its ancestors.

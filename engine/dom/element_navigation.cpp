@@ -254,7 +254,16 @@ element* element::find_by_id_or_name(tool::wchars text, const element* scope, bo
 
 // ---- layout children ---------------------------------------------------------------------------
 
+// Once a layout class took the element its record holds the layout children, generated boxes
+// included; the list is read by index and each box held while it is offered.
 bool element::for_each_layout_child(const element_visitor& fn) const {
+  if (block_layout_data* bl = tool::type_cast<block_layout_data>(layout.ptr()); bl && bl->flow) {
+    for (int i = 0; i < bl->layout_children.length(); ++i) {
+      tool::handle<element> box(bl->layout_children[i]);
+      if (box && fn(box)) return true;
+    }
+    return false;
+  }
   if (element* b = before_element())
     if (fn(b)) return true;
   if (element* a = after_element())
@@ -263,6 +272,13 @@ bool element::for_each_layout_child(const element_visitor& fn) const {
 }
 
 bool element::for_each_layout_child_backward(const element_visitor& fn) const {
+  if (block_layout_data* bl = tool::type_cast<block_layout_data>(layout.ptr()); bl && bl->flow) {
+    for (int i = bl->layout_children.length(); i-- > 0;) {
+      tool::handle<element> box(bl->layout_children[i]);
+      if (box && fn(box)) return true;
+    }
+    return false;
+  }
   if (element* a = after_element())
     if (fn(a)) return true;
   if (element* b = before_element())

@@ -69,6 +69,7 @@ constexpr uint32_t NO_CARET = 0x800;
 constexpr uint32_t DEFERRED_SIZING = 0x1000;
 constexpr uint32_t SIZING_DEFERRED = 0x2000;
 constexpr uint32_t SYNTHETIC = 0x4000;  // made by the engine, not by markup
+constexpr uint32_t MEASURING = 0x8000;  // being measured: ensure_layout does not re-enter
 constexpr uint32_t SIZE_NOTICE_PENDING = 0x40000;
 constexpr uint32_t LAYOUT_VALID = 0x80000;
 constexpr uint32_t NO_LAYOUT = 0x100000;

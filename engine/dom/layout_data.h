@@ -10,6 +10,7 @@
 namespace html {
 
 class element;
+class node;
 class view;
 
 constexpr int32_t UNDEFINED_SIZE = int32_t(0x80000000);
@@ -42,14 +43,21 @@ class layout_data : public tool::resource {
     int32_t y = 0;
   };
 
-  int32_t width = 0, height = 0;  // content size
-  int32_t x = 0, y = 0;           // content position in the layout parent
+  // The box the last passes gave: the content area plus the inner borders and paddings.
+  int32_t width = 0, height = 0;
+  // Top-left corner of the box (inside the outer borders and paddings) in the layout parent's box.
+  int32_t x = 0, y = 0;
   int32_t content_offset_x = 0, content_offset_y = 0;
+  // Intrinsic sizes: min-content width, content height as last laid out, max-content width, and
+  // the content height if every child took its maximum height.
   int32_t min_width = UNDEFINED_SIZE, min_height = UNDEFINED_SIZE;
   int32_t max_width = UNDEFINED_SIZE, max_height = UNDEFINED_SIZE;
-  int32_t box_width = 0, box_height = 0;            // as last measured
+  // Extent of the content for scrolling.
+  int32_t scroll_width = UNDEFINED_SIZE, scroll_height = UNDEFINED_SIZE;
+  int32_t box_width = 0, box_height = 0;            // the client (content) area at the last passes
   int32_t reported_width = 0, reported_height = 0;  // as last reported to size listeners
-  // Sides are left, top, right, bottom.
+  // Sides are left, top, right, bottom. Borders and paddings outside the box size; insets_a and
+  // insets_b are the borders and paddings that box-sizing counts inside it.
   int16_t borders[4] = {};
   int16_t insets_a[4] = {};
   int32_t paddings[4] = {};
@@ -62,6 +70,8 @@ class layout_data : public tool::resource {
   tool::handle<scrollbar> vertical_scrollbar, horizontal_scrollbar;
   // An object layout keeps for the element; released whenever the layout is dropped.
   tool::handle<tool::resource> cache;
+  // The layout class in charge; null while no layout class took the element.
+  const layout_class* flow = nullptr;
   uint8_t measured = 0;
 };
 
@@ -80,7 +90,11 @@ class block_layout_data : public layout_data {
   element* previous_layout_sibling(const element* child) const override;
 
   tool::array<tool::handle<element>> layout_children;
-  uint8_t mode = 0;  // which height pass the block layout runs
+  // Nodes of inline content a text block lays out; they may include a layout-only placeholder
+  // that is no child of any element.
+  tool::array<tool::handle<node>> text_run;
+  int32_t baseline = UNDEFINED_SIZE;
+  uint8_t mode = 0;  // 1: the height pass distributes heights among flexible children
 };
 
 // The record of an SVG document: always laid out.

@@ -1,9 +1,15 @@
 // Implemented by: engine/layout/
-// Per-element objects that the layout subsystem makes and the document core only holds.
+// What the document core asks of the layout subsystem: the per-element objects layout makes, the
+// layout classes that run an element's passes, and the sizing operations an element answers
+// through layout (they read the computed style, which sits above the tree).
 #pragma once
+#include <cstdint>
 #include "base/resource.h"
 
 namespace html {
+
+class element;
+class view;
 
 // Context of an element drawn out of flow.
 class airborn_ctx : public tool::resource {};
@@ -11,5 +17,57 @@ class airborn_ctx : public tool::resource {};
 class floats_ctx : public tool::resource {};
 // A scroll bar of an element.
 class scrollbar : public tool::resource {};
+
+// A layout class: the passes of one flow kind. One process-wide object per kind; an element's
+// layout data names the one in charge, so switching it changes the behaviour and keeps the element.
+class layout_class {
+ public:
+  virtual ~layout_class() = default;
+  virtual int flow_kind() const = 0;
+  virtual const char* name() const = 0;
+  // Box width -> content height.
+  virtual int32_t layout_width(view* v, element* el, int32_t width) const = 0;
+  // Box height -> box width.
+  virtual int32_t layout_height(view* v, element* el, int32_t height) const = 0;
+  virtual void calc_intrinsic_widths(view* v, element* el) const = 0;
+};
+
+// Sizes in device pixels; an axis may be undefined (0x80000000).
+struct layout_size {
+  int32_t w = 0;
+  int32_t h = 0;
+};
+
+// Max limits of the horizontal (or vertical) insets, in the order: start margin, end margin,
+// outer borders (start, end), inner borders, outer paddings, inner paddings.
+struct inset_limits {
+  int32_t v[10];
+};
+
+class layout_services {
+ public:
+  virtual ~layout_services() = default;
+  // Chooses the element's layout class and gathers its layout children.
+  virtual void measure(view* v, element* el) = 0;
+  // After a height pass: places the positioned elements registered with the element.
+  virtual void place_positioned_children(view* v, element* el) = 0;
+  virtual int32_t used_width(view* v, element* el, int32_t available) = 0;
+  virtual int32_t used_height(view* v, element* el, int32_t available) = 0;
+  virtual int32_t min_width(view* v, element* el, int32_t base) = 0;
+  virtual int32_t max_width(view* v, element* el, int32_t base) = 0;
+  virtual int32_t min_height(view* v, element* el, int32_t base) = 0;
+  virtual int32_t max_height(view* v, element* el, int32_t base) = 0;
+  virtual int32_t preferred_width(view* v, element* el, int32_t base) = 0;
+  virtual inset_limits resolve_horizontal_insets(view* v, element* el, layout_size base) = 0;
+  virtual inset_limits resolve_vertical_insets(view* v, element* el, layout_size base) = 0;
+  virtual void fit_into(view* v, element* el, layout_size available, layout_size limit) = 0;
+  virtual void align_content_vertically(view* v, element* el) = 0;
+  virtual void align_content_horizontally(view* v, element* el, int32_t inner_height) = 0;
+  virtual bool has_fixed_size(element* el) = 0;
+};
+
+void install_layout_services(layout_services* services);
+// Null while none are installed: the element's layout operations then do nothing.
+layout_services* installed_layout_services();
 
 }  // namespace html

@@ -1,0 +1,144 @@
+// Laying out a document of 10,000 blocks (a thousand sections of ten blocks with margins, borders,
+// paddings, percentage and fixed widths), against litehtml rendering the same markup.
+#include <benchmark/benchmark.h>
+#include <string>
+#include "dom/element.h"
+#include "layout_fixture.h"
+#ifdef HALVIR_BENCH_LITEHTML
+#include <litehtml/litehtml.h>
+#include <cstring>
+#endif
+
+namespace {
+
+const std::string& sample_document() {
+  static const std::string doc = [] {
+    std::string s = "<html style='margin:0'><body style='margin:0'>";
+    for (int i = 0; i < 1000; ++i) {
+      s += "<div style='margin:10px 0;padding:4px;border:1px solid'>";
+      for (int j = 0; j < 10; ++j) {
+        s += j % 3 == 0   ? "<div style='height:12px;margin:6px 20px'></div>"
+             : j % 3 == 1 ? "<div style='width:50%;height:8px;margin-top:4px;padding:2px'></div>"
+                          : "<div style='width:300px;height:10px;margin-bottom:-2px'></div>";
+      }
+      s += "</div>";
+    }
+    return s + "</body></html>";
+  }();
+  return doc;
+}
+
+// Every element measured again, as after a restyle of the whole document.
+void invalidate(html::element* e) {
+  e->flags &= ~html::element_flags::LAYOUT_VALID;
+  for (int i = 0; i < e->children.length(); ++i)
+    if (html::element* c = html::as_element(e->children[i])) invalidate(c);
+}
+
+void BM_layout_first(benchmark::State& state) {
+  tool::handle<html::element> root = layout_fixture::parse(sample_document());
+  layout_fixture::apply_styles(root);
+  for (auto _ : state) {
+    invalidate(root);
+    layout_fixture::layout_root(root, 800, 600);
+    benchmark::DoNotOptimize(root->layout->height);
+  }
+  state.SetItemsProcessed(state.iterations() * 11000);
+}
+BENCHMARK(BM_layout_first)->Unit(benchmark::kMillisecond);
+
+// The same document at a new width: measured once, the passes run again.
+void BM_layout_resize(benchmark::State& state) {
+  tool::handle<html::element> root = layout_fixture::parse(sample_document());
+  layout_fixture::apply_styles(root);
+  layout_fixture::layout_root(root, 800, 600);
+  int32_t w = 800;
+  for (auto _ : state) {
+    w = w == 800 ? 801 : 800;
+    layout_fixture::layout_root(root, w, 600);
+    benchmark::DoNotOptimize(root->layout->height);
+  }
+  state.SetItemsProcessed(state.iterations() * 11000);
+}
+BENCHMARK(BM_layout_resize)->Unit(benchmark::kMillisecond);
+
+#ifdef HALVIR_BENCH_LITEHTML
+// A container that measures nothing: the markup holds no text.
+class quiet_container : public litehtml::document_container {
+ public:
+  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
+                                 litehtml::font_metrics* fm) override {
+    if (fm) fm->ascent = size, fm->descent = size / 4, fm->height = size + size / 4, fm->x_height = size / 2;
+    return 1;
+  }
+  void delete_font(litehtml::uint_ptr) override {}
+  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override {
+    return int(std::strlen(text)) * 7;
+  }
+  void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
+                 const litehtml::position&) override {}
+  int pt_to_px(int pt) const override { return pt * 96 / 72; }
+  int get_default_font_size() const override { return 16; }
+  const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
+  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
+  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
+    sz.width = sz.height = 0;
+  }
+  void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
+  void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
+  void set_caption(const litehtml::tchar_t*) override {}
+  void set_base_url(const litehtml::tchar_t*) override {}
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
+  void set_cursor(const litehtml::tchar_t*) override {}
+  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
+  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
+  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
+  void del_clip() override {}
+  void get_client_rect(litehtml::position& client) const override {
+    client = litehtml::position(0, 0, 800, 600);
+  }
+  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
+                                                    const std::shared_ptr<litehtml::document>&) override {
+    return nullptr;
+  }
+  void get_media_features(litehtml::media_features& media) const override {
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = 800;
+    media.height = media.device_height = 600;
+    media.color = 8;
+    media.resolution = 96;
+  }
+  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+    language = "en";
+    culture = "";
+  }
+};
+
+litehtml::context& litehtml_context() {
+  static litehtml::context ctx = [] {
+    litehtml::context c;
+    c.load_master_stylesheet("html, body, div { display: block; }");
+    return c;
+  }();
+  return ctx;
+}
+
+void BM_litehtml_render(benchmark::State& state) {
+  quiet_container container;
+  litehtml::document::ptr doc =
+      litehtml::document::createFromString(sample_document().c_str(), &container, &litehtml_context());
+  int w = 800;
+  for (auto _ : state) {
+    w = w == 800 ? 801 : 800;
+    benchmark::DoNotOptimize(doc->render(w));
+  }
+  state.SetItemsProcessed(state.iterations() * 11000);
+}
+BENCHMARK(BM_litehtml_render)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,157 @@
+// The element's side of layout: the pass protocol (ensure_layout, set_width, set_height) and the
+// sizing operations, which the layout subsystem answers through its installed services.
+#include "dom/element.h"
+
+namespace html {
+
+namespace {
+
+layout_services* services() { return installed_layout_services(); }
+
+// Elements that scroll (or hide their overflow) may defer their sizing.
+bool may_defer(element* el, view* v) {
+  style_port* st = el->used_style_for(v);
+  if (!st) return false;
+  int32_t ox = st->get_overflow_x(), oy = st->get_overflow_y();
+  int32_t m = std::max(is_set(ox) ? ox : 0, is_set(oy) ? oy : 0);
+  return m > 0;
+}
+
+}  // namespace
+
+int element::ensure_layout(view* v) {
+  if (flags & element_flags::NO_LAYOUT) return 0;
+  if (flags & element_flags::MEASURING) return flow_kind();
+  used_style_for(v);
+  if (!(flags & element_flags::MEASURED) || !layout->measured || !(flags & element_flags::LAYOUT_VALID)) {
+    drop_layout(nullptr);
+    measure(v);
+    flags |= element_flags::MEASURED | element_flags::LAYOUT_VALID;
+  }
+  return flow_kind();
+}
+
+void element::measure(view* v) {
+  if (layout_services* s = services()) s->measure(v, this);
+}
+
+int32_t element::layout_width(view* v, int32_t width) {
+  tool::handle<layout_data> hold(layout);
+  if (const layout_class* c = layout->flow) return c->layout_width(v, this, width);
+  return 0;  // a plain element lays nothing out and keeps its box
+}
+
+int32_t element::layout_height(view* v, int32_t height) {
+  tool::handle<layout_data> hold(layout);
+  if (const layout_class* c = layout->flow) return c->layout_height(v, this, height);
+  return layout->width;
+}
+
+void element::calc_intrinsic_widths(view* v) {
+  tool::handle<layout_data> hold(layout);
+  if (const layout_class* c = layout->flow) c->calc_intrinsic_widths(v, this);
+}
+
+int32_t element::set_width(view* v, int32_t width) {
+  if (flags & element_flags::SIZING_DEFERRED) {
+    layout->width = width;
+    return layout->height;
+  }
+  if ((flags & element_flags::DEFERRED_SIZING) && may_defer(this, v)) {
+    layout->width = width;
+    flags |= element_flags::SIZING_DEFERRED;
+    return layout->height;
+  }
+  ensure_layout(v);
+  return layout_width(v, width);
+}
+
+int32_t element::set_height(view* v, int32_t height) {
+  if (flags & element_flags::SIZING_DEFERRED) {
+    layout->height = height;
+    return layout->width;
+  }
+  int32_t w = layout_height(v, height);
+  if (layout_services* s = services()) s->place_positioned_children(v, this);
+  return w;
+}
+
+int32_t element::used_width(view* v, int32_t available) {
+  layout_services* s = services();
+  return s ? s->used_width(v, this, available) : 0;
+}
+
+int32_t element::used_height(view* v, int32_t available) {
+  layout_services* s = services();
+  return s ? s->used_height(v, this, available) : 0;
+}
+
+int32_t element::min_width(view* v, int32_t base) {
+  layout_services* s = services();
+  return s ? s->min_width(v, this, base) : 0;
+}
+
+int32_t element::max_width(view* v, int32_t base) {
+  layout_services* s = services();
+  return s ? s->max_width(v, this, base) : UNDEFINED_SIZE;
+}
+
+int32_t element::min_height(view* v, int32_t base) {
+  layout_services* s = services();
+  return s ? s->min_height(v, this, base) : 0;
+}
+
+int32_t element::max_height(view* v, int32_t base) {
+  layout_services* s = services();
+  return s ? s->max_height(v, this, base) : UNDEFINED_SIZE;
+}
+
+int32_t element::preferred_width(view* v, int32_t base) {
+  layout_services* s = services();
+  return s ? s->preferred_width(v, this, base) : 0;
+}
+
+inset_limits element::resolve_horizontal_insets(view* v, layout_size base) {
+  if (layout_services* s = services()) return s->resolve_horizontal_insets(v, this, base);
+  inset_limits none;
+  for (int32_t& x : none.v) x = UNDEFINED_SIZE;
+  return none;
+}
+
+inset_limits element::resolve_vertical_insets(view* v, layout_size base) {
+  if (layout_services* s = services()) return s->resolve_vertical_insets(v, this, base);
+  inset_limits none;
+  for (int32_t& x : none.v) x = UNDEFINED_SIZE;
+  return none;
+}
+
+void element::fit_into(view* v, layout_size available, layout_size limit) {
+  if (layout_services* s = services()) s->fit_into(v, this, available, limit);
+}
+
+void element::align_content_vertically(view* v) {
+  if (layout_services* s = services()) s->align_content_vertically(v, this);
+}
+
+void element::align_content_horizontally(view* v, int32_t inner_height) {
+  if (layout_services* s = services()) s->align_content_horizontally(v, this, inner_height);
+}
+
+bool element::has_fixed_size() {
+  layout_services* s = services();
+  return s && s->has_fixed_size(this);
+}
+
+void element::set_box_position(gool::point p) {
+  if (layout == layout_data::default_instance()) return;
+  layout->x = p.x;
+  layout->y = p.y;
+}
+
+void element::set_box_size(gool::size s) {
+  if (layout == layout_data::default_instance()) return;
+  layout->width = s.x;
+  layout->height = s.y;
+}
+
+}  // namespace html

@@ -1,0 +1,236 @@
+#include "layout/layout_chooser.h"
+#include <vector>
+#include "dom/tag_table.h"
+#include "dom/text.h"
+#include "layout/block_layout.h"
+#include "layout/layout_style.h"
+
+namespace html {
+
+namespace {
+
+const layout_class* text_class = nullptr;
+
+const layout_class* class_of_kind(int kind) {
+  switch (kind) {
+    case 1:
+      return block_vertical_class::instance();
+    case 10:
+      return text_layout_class();
+    case 14:
+      return null_layout_class::instance();
+    default:
+      return block_class::instance();
+  }
+}
+
+bool is_hidden_node(view* v, node* n) {
+  if (n->is_comment()) return true;
+  element* e = as_element(n);
+  if (!e) return false;
+  const style& s = style_of(v, e);
+  return s.display == DISPLAY_NONE || s.visibility == VISIBILITY_NONE;
+}
+
+bool is_inline_level(view* v, node* n) {
+  element* e = as_element(n);
+  if (!e) return false;
+  int32_t d = style_of(v, e).display;
+  return d == DISPLAY_INLINE || d == DISPLAY_INLINE_BLOCK || d == DISPLAY_INLINE_TABLE;
+}
+
+bool is_blank_node(node* n) { return n->is_comment() || (n->is_text() && n->is_blank()); }
+
+// The children with display contents replaced by their own children, and the generated boxes.
+void gather(view* v, element* el, std::vector<tool::handle<node>>& out, int depth = 0) {
+  if (depth == 0)
+    if (element* b = el->before_element()) out.emplace_back(b);
+  for (int i = 0; i < el->children.length(); ++i) {
+    node* n = el->children[i];
+    if (!n) continue;
+    element* e = as_element(n);
+    if (e && depth < 64 && style_of(v, e).display == DISPLAY_CONTENTS) {
+      gather(v, e, out, depth + 1);
+      continue;
+    }
+    out.emplace_back(n);
+  }
+  if (depth == 0)
+    if (element* a = el->after_element()) out.emplace_back(a);
+}
+
+bool editable_host(element* el) {
+  if (!(el->state & state_bits::CONTENT_EDITABLE) || (el->flags & element_flags::SYNTHETIC)) return false;
+  switch (el->tag) {
+    case TAG_PRE:
+    case TAG_DIV:
+    case TAG_DD:
+    case TAG_DT:
+    case TAG_LI:
+    case TAG_BODY:
+    case TAG_TD:
+    case TAG_TH:
+      return true;
+    default:
+      return tag::model(int(el->tag)) == 1;
+  }
+}
+
+void add_child(view* v, element* container, element* child) {
+  container->layout->adopt(v, container, child);
+  child->ensure_layout(v);
+}
+
+// A text block over the run: the nodes it lays out are held in its layout data.
+void make_text_block(view* v, element* el, const std::vector<tool::handle<node>>& run) {
+  block_layout_data* bl = make_layout_class(v, el, 10);
+  bl->text_run.clear();
+  for (const auto& n : run) {
+    bl->text_run.push(n);
+    n->layout_parent = el;
+  }
+}
+
+// A new "TEXT" wrapper holding the run; the nodes keep their DOM parent.
+void wrap_run(view* v, element* container, const std::vector<tool::handle<node>>& run) {
+  tool::handle<element> w = element::make_synthetic(TAG_TEXT);
+  for (const auto& n : run) {
+    w->children.push(n);
+    n->layout_parent = w.ptr();
+  }
+  // A plain block box; the text layout reads the text properties through the container.
+  tool::handle<style> ws = new_private_style(nullptr);
+  ws->display = DISPLAY_BLOCK;
+  w->used_style = ws.ptr();
+  container->layout->adopt(v, container, w);
+  w->flags |= element_flags::MEASURED | element_flags::LAYOUT_VALID;
+  make_text_block(v, w, run);
+  w->layout->measured = 1;
+}
+
+}  // namespace
+
+void set_text_layout_class(const layout_class* c) { text_class = c; }
+const layout_class* text_layout_class() { return text_class ? text_class : null_layout_class::instance(); }
+
+block_layout_data* make_layout_class(view*, element* el, int kind) {
+  const layout_class* c = class_of_kind(kind);
+  block_layout_data* bl = tool::type_cast<block_layout_data>(el->layout.ptr());
+  el->flags |= element_flags::MEASURED;
+  if (bl && bl->flow == c) return bl;
+  // An element that never had a layout class already answers the null kind: it keeps its plain
+  // passes (a zero box) and only gets a record for its layout children.
+  if (kind == 14 && !el->layout->flow) c = nullptr;
+  if (bl && !c && !bl->flow) return bl;
+  tool::handle<block_layout_data> fresh(new block_layout_data());
+  fresh->flow = c;
+  // The old record may still hold the children's layout links.
+  if (bl) bl->drop(nullptr);
+  el->layout = static_cast<layout_data*>(fresh.ptr());
+  return fresh;
+}
+
+void measure_element(view* v, element* el) {
+  const style& st = style_of(v, el);
+  int32_t b = 0;
+  bool popup = el->state & state_bits::POPUP;
+  if (el->is_document()) {
+    b = DISPLAY_BLOCK;
+  } else if (is_set(st.display) && st.display != DISPLAY_NONE && st.visibility != VISIBILITY_NONE) {
+    if (st.display == DISPLAY_INLINE) {
+      element* p = el->parent_ptr();
+      if (st.get_float() == 1 || st.get_float() == 2 || position_of(st) >= 1)
+        b = DISPLAY_INLINE_BLOCK;
+      else if ((p && kw_or(style_of(v, p).flow, 0) != 0) || popup)
+        b = DISPLAY_BLOCK;
+      else
+        return;  // part of the parent's inline content
+    } else if (st.display == DISPLAY_CONTENTS) {
+      return;
+    } else {
+      b = st.display;
+    }
+  } else if (popup || el->airborn) {
+    b = DISPLAY_BLOCK;
+  } else {
+    return;
+  }
+  if (el->flags & element_flags::MEASURING) return;
+  el->flags |= element_flags::MEASURING;
+  tool::handle<element> hold(el);
+  int32_t d = kw_or(st.flow, 0);
+  if (el->is_document()) d = 1;
+  if (d == 11 || d == 12) d = 1;  // rows and bodies outside tables stack their cells
+  if (d == 0 && b == DISPLAY_TABLE_ROW) d = 1;
+
+  std::vector<tool::handle<node>> nodes;
+  gather(v, el, nodes);
+  // An empty editable element gets a layout-only text node to put the caret in; the document
+  // itself is not changed by measuring.
+  if (editable_host(el)) {
+    node* first = nodes.empty() ? nullptr : nodes.front().ptr();
+    if (!first)
+      nodes.emplace_back(new text(tool::wchars()));
+    else if (!first->is_text() && !first->is_comment() && !is_inline_level(v, first))
+      nodes.insert(nodes.begin(), tool::handle<node>(new text(tool::wchars(u" ", 1))));
+  }
+
+  // Runs of inline content.
+  size_t pos = 0;
+  auto take_run = [&](bool with_inline_elements) {
+    std::vector<tool::handle<node>> run;
+    while (pos < nodes.size()) {
+      node* n = nodes[pos];
+      bool in_run = is_hidden_node(v, n) || !n->is_element() || (with_inline_elements && is_inline_level(v, n));
+      if (!in_run) break;
+      run.push_back(nodes[pos++]);
+    }
+    return run;
+  };
+  auto run_blank = [&](const std::vector<tool::handle<node>>& run) {
+    for (const auto& n : run)
+      if (!is_blank_node(n) && !is_hidden_node(v, n)) return false;
+    return true;
+  };
+  std::vector<tool::handle<node>> run = take_run(d == 0 || d == 10);
+  int32_t ws = st.white_space;
+  if (run.size() > 1 && (!is_set(ws) || ws <= 1) && is_blank_node(run.front())) run.erase(run.begin());
+
+  if (d == 10) {
+    make_text_block(v, el, run);
+  } else if (pos < nodes.size()) {
+    block_layout_data* bl = make_layout_class(v, el, d);
+    bl->layout_children.clear();
+    bl->text_run.clear();
+    auto flush = [&](std::vector<tool::handle<node>>& r) {
+      if (r.empty() || run_blank(r)) return;
+      element* single = r.size() == 1 ? as_element(r.front()) : nullptr;
+      if (single && style_of(v, single).display == DISPLAY_INLINE_BLOCK)
+        add_child(v, el, single);
+      else
+        wrap_run(v, el, r);
+    };
+    flush(run);
+    while (pos < nodes.size()) {
+      tool::handle<node> n = nodes[pos++];
+      if (element* e = as_element(n))
+        if (!is_hidden_node(v, e)) add_child(v, el, e);
+      std::vector<tool::handle<node>> r = take_run(d == 0);
+      flush(r);
+    }
+  } else if (d != 0) {
+    block_layout_data* bl = make_layout_class(v, el, d);
+    bl->layout_children.clear();
+    if (!run_blank(run)) wrap_run(v, el, run);
+  } else if (!run.empty()) {
+    make_text_block(v, el, run);
+  } else {
+    block_layout_data* bl = make_layout_class(v, el, 0);
+    bl->layout_children.clear();
+  }
+  el->flags &= ~element_flags::MEASURING;
+  el->flags |= element_flags::MEASURED;
+  el->layout->measured = 1;
+}
+
+}  // namespace html

@@ -1,0 +1,39 @@
+#include "layout/layout_engine.h"
+#include "layout/box_sizing.h"
+#include "layout/layout_chooser.h"
+#include "layout/layout_helpers.h"
+
+namespace html {
+
+void layout_engine::measure(view* v, element* el) { measure_element(v, el); }
+void layout_engine::place_positioned_children(view* v, element* el) { place_positioned_children_of(v, el); }
+int32_t layout_engine::used_width(view* v, element* el, int32_t a) { return used_width_of(v, el, a); }
+int32_t layout_engine::used_height(view* v, element* el, int32_t a) { return used_height_of(v, el, a); }
+int32_t layout_engine::min_width(view* v, element* el, int32_t b) { return min_width_of(v, el, b); }
+int32_t layout_engine::max_width(view* v, element* el, int32_t b) { return max_width_of(v, el, b); }
+int32_t layout_engine::min_height(view* v, element* el, int32_t b) { return min_height_of(v, el, b); }
+int32_t layout_engine::max_height(view* v, element* el, int32_t b) { return max_height_of(v, el, b); }
+int32_t layout_engine::preferred_width(view* v, element* el, int32_t b) {
+  return preferred_width_of(v, el, b);
+}
+inset_limits layout_engine::resolve_horizontal_insets(view* v, element* el, layout_size base) {
+  return resolve_insets(v, el, base, true);
+}
+inset_limits layout_engine::resolve_vertical_insets(view* v, element* el, layout_size base) {
+  return resolve_insets(v, el, base, false);
+}
+void layout_engine::fit_into(view* v, element* el, layout_size a, layout_size l) {
+  fit_into_area(v, el, a, l);
+}
+void layout_engine::align_content_vertically(view* v, element* el) { align_content_vertically_of(v, el); }
+void layout_engine::align_content_horizontally(view* v, element* el, int32_t ih) {
+  align_content_horizontally_of(v, el, ih);
+}
+bool layout_engine::has_fixed_size(element* el) { return has_fixed_size_of(el); }
+
+void install_layout() {
+  static layout_engine engine;
+  install_layout_services(&engine);
+}
+
+}  // namespace html

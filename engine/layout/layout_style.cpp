@@ -1,0 +1,78 @@
+#include "layout/layout_style.h"
+#include <cmath>
+#include "style/values/pixels.h"
+
+namespace html {
+
+const style& style_of(view* v, element* el) {
+  if (el)
+    if (style* s = tool::type_cast<style>(el->used_style_for(v))) return *s;
+  return *null_style_record();
+}
+
+namespace {
+
+int32_t part_px(view* v, element* el, const length_triple& l, layout_size base, bool horizontal) {
+  if (l.is_undefined() || is_flex(l)) return 0;
+  if (l.unit() == tool::keyword) {
+    int32_t k = l.number();
+    if (k == LK_AUTO || k == LK_NONE || k == LK_INHERIT || k == LK_MIN_CONTENT || k == LK_MAX_CONTENT)
+      return 0;
+  }
+  element_context ctx(v, el);
+  base_size b{std::max(val(base.w), 0), std::max(val(base.h), 0)};
+  pixels conv(ctx, l, b);
+  float f = horizontal ? conv.width_px() : conv.height_px();
+  if (!std::isfinite(f)) return 0;
+  return sat(int64_t(std::llround(std::clamp(double(f), -2e9, 2e9))));
+}
+
+}  // namespace
+
+int32_t to_px(view* v, element* el, const length_triple& l, layout_size base, bool horizontal) {
+  int32_t px = part_px(v, el, l, base, horizontal);
+  if (l.min_part().unit)
+    px = std::max(
+        px, part_px(v, el, length_triple::of(l.min_part().unit, l.min_part().number()), base, horizontal));
+  return px;
+}
+
+int32_t min_part_px(view* v, element* el, const length_triple& l, layout_size base, bool horizontal) {
+  if (!l.min_part().unit) return 0;
+  return part_px(v, el, length_triple::of(l.min_part().unit, l.min_part().number()), base, horizontal);
+}
+
+int32_t max_part_px(view* v, element* el, const length_triple& l, layout_size base, bool horizontal) {
+  if (!l.max_part().unit) return UNDEF;
+  return part_px(v, el, l.max_as_value(), base, horizontal);
+}
+
+void to_px_flex(view* v, element* el, const length_triple& l, layout_size base, bool horizontal, int32_t& px,
+                int32_t& weight) {
+  weight = flex_weight(l);
+  px = weight || is_flex(l) ? 0 : to_px(v, el, l, base, horizontal);
+}
+
+int box_sizing(const style& s, bool horizontal) {
+  if (is_set(s.box_sizing)) return std::clamp(s.box_sizing, 0, 2);
+  int32_t o = horizontal ? overflow_x(s) : overflow_y(s);
+  return o >= 2 && o <= 5 ? 1 : 0;
+}
+
+length_triple border_of(const style& s, int side) {
+  int32_t bs = s.border_style[side];
+  if (!is_set(bs) || bs == 0) return length_triple();
+  if (s.border_width[side].is_undefined()) return length_triple::of(tool::keyword, LK_MEDIUM);
+  return s.border_width[side];
+}
+
+int32_t axis_flex_weight(const style& s, bool horizontal) {
+  int a = horizontal ? 0 : 1, b = horizontal ? 2 : 3;
+  int64_t w = flex_weight(horizontal ? s.width : s.height);
+  w += flex_weight(s.margin[a]) + flex_weight(s.margin[b]);
+  w += flex_weight(border_of(s, a)) + flex_weight(border_of(s, b));
+  if (box_sizing(s, horizontal) == 0) w += flex_weight(s.padding[a]) + flex_weight(s.padding[b]);
+  return sat(w);
+}
+
+}  // namespace html

@@ -1,0 +1,300 @@
+#include "layout_fixture.h"
+#include <cstdio>
+#include <string>
+#include "base/utf.h"
+#include "dom/attribute_names.h"
+#include "dom/markup/html_parse.h"
+#include "dom/markup/istream.h"
+#include "dom/name_tables.h"
+#include "layout/layout_engine.h"
+#include "dom/tag_table.h"
+#include "style/cascade/style.h"
+#include "style/values/keyword_values.h"
+#include "style/values/keywords.h"
+#include "style/values/length_text.h"
+
+namespace layout_fixture {
+
+namespace {
+
+using html::length_triple;
+
+std::u16string trim(std::u16string s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\n' || s[a] == '\r')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\n' || s[b - 1] == '\r')) --b;
+  return s.substr(a, b - a);
+}
+
+std::vector<std::u16string> words(const std::u16string& s) {
+  std::vector<std::u16string> out;
+  std::u16string cur;
+  for (char16_t c : s) {
+    if (c == ' ' || c == '\t') {
+      if (!cur.empty()) out.push_back(cur), cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+tool::wchars chars_of(const std::u16string& s) { return tool::wchars(s.data(), s.size()); }
+
+length_triple length_of(const std::u16string& text) {
+  if (text == u"auto") return length_triple::of(tool::keyword, 11);
+  if (text == u"none") return length_triple::of(tool::keyword, 0);
+  if (!text.empty() && text.back() == '*' && text.size() > 1) {
+    length_triple out;
+    html::parse_length(out, chars_of(text.substr(0, text.size() - 1)), html::as_number);
+    return length_triple::of(tool::flex, out.number());
+  }
+  if (text == u"0") return length_triple::of(tool::px, 0);
+  length_triple out;
+  html::parse_length(out, chars_of(text), html::as_pixels);
+  return out;
+}
+
+// One to four values: top, right, bottom, left; stored left, top, right, bottom.
+template <typename T, typename F>
+void four(std::array<T, 4>& field, const std::vector<std::u16string>& v, F conv) {
+  if (v.empty()) return;
+  const std::u16string& top = v[0];
+  const std::u16string& right = v.size() > 1 ? v[1] : top;
+  const std::u16string& bottom = v.size() > 2 ? v[2] : top;
+  const std::u16string& left = v.size() > 3 ? v[3] : right;
+  field[0] = conv(left), field[1] = conv(top), field[2] = conv(right), field[3] = conv(bottom);
+}
+
+int32_t keyword(const html::keyword_descriptor& table, const std::u16string& text) {
+  int32_t code = html::UNDEFINED_VALUE;
+  html::parse_keyword(table, code, chars_of(text));
+  return code;
+}
+
+int side_of(const std::u16string& s) {
+  if (s == u"left") return 0;
+  if (s == u"top") return 1;
+  if (s == u"right") return 2;
+  if (s == u"bottom") return 3;
+  return -1;
+}
+
+void declare(html::style& st, const std::u16string& name, const std::u16string& value) {
+  std::vector<std::u16string> v = words(value);
+  if (v.empty()) return;
+  auto len = [](const std::u16string& t) { return length_of(t); };
+  if (name == u"display")
+    st.display = keyword(html::display_keywords(), v[0]);
+  else if (name == u"visibility")
+    st.visibility = keyword(html::visibility_keywords(), v[0]);
+  else if (name == u"position")
+    st.position = keyword(html::position_keywords(), v[0]);
+  else if (name == u"box-sizing")
+    st.box_sizing = keyword(html::box_sizing_keywords(), v[0]);
+  else if (name == u"flow")
+    st.flow = keyword(html::keywords(html::KEYWORDS_FLOW), v[0]);
+  else if (name == u"clear")
+    st.clear = keyword(html::clear_keywords(), v[0]);
+  else if (name == u"direction")
+    st.direction = keyword(html::direction_keywords(), v[0]);
+  else if (name == u"overflow")
+    st.overflow_x = st.overflow_y = keyword(html::overflow_keywords(), v[0]);
+  else if (name == u"overflow-x")
+    st.overflow_x = keyword(html::overflow_keywords(), v[0]);
+  else if (name == u"overflow-y")
+    st.overflow_y = keyword(html::overflow_keywords(), v[0]);
+  else if (name == u"float")
+    st.float_ = tool::value(int(v[0] == u"left" ? 1 : v[0] == u"right" ? 2 : 0));
+  else if (name == u"vertical-align")
+    st.vertical_align = keyword(html::vertical_align_keywords(), v[0]);
+  else if (name == u"content-vertical-align")
+    st.content_vertical_align = keyword(html::vertical_align_keywords(), v[0]);
+  else if (name == u"horizontal-align" || name == u"content-horizontal-align")
+    st.horizontal_align = keyword(html::text_align_keywords(), v[0]);
+  else if (name == u"width")
+    st.width = len(v[0]);
+  else if (name == u"height")
+    st.height = len(v[0]);
+  else if (name == u"min-width")
+    st.min_width = len(v[0]);
+  else if (name == u"max-width")
+    st.max_width = len(v[0]);
+  else if (name == u"min-height")
+    st.min_height = len(v[0]);
+  else if (name == u"max-height")
+    st.max_height = len(v[0]);
+  else if (name == u"left")
+    st.left = len(v[0]);
+  else if (name == u"top")
+    st.top = len(v[0]);
+  else if (name == u"right")
+    st.right = len(v[0]);
+  else if (name == u"bottom")
+    st.bottom = len(v[0]);
+  else if (name == u"margin")
+    four(st.margin, v, len);
+  else if (name == u"padding")
+    four(st.padding, v, len);
+  else if (name == u"border-width")
+    four(st.border_width, v, len);
+  else if (name == u"border-style")
+    four(st.border_style, v, [](const std::u16string& t) { return keyword(html::border_style_keywords(), t); });
+  else if (name == u"border") {
+    for (const auto& w : v) {
+      int32_t bs = keyword(html::border_style_keywords(), w);
+      if (html::is_set(bs)) {
+        for (auto& s : st.border_style) s = bs;
+      } else {
+        for (auto& s : st.border_width) s = len(w);
+      }
+    }
+  } else if (name == u"border-spacing") {
+    st.border_spacing_x = len(v[0]);
+    st.border_spacing_y = len(v.size() > 1 ? v[1] : v[0]);
+  } else if (name.rfind(u"margin-", 0) == 0 && side_of(name.substr(7)) >= 0) {
+    st.margin[side_of(name.substr(7))] = len(v[0]);
+  } else if (name.rfind(u"padding-", 0) == 0 && side_of(name.substr(8)) >= 0) {
+    st.padding[side_of(name.substr(8))] = len(v[0]);
+  } else if (name.rfind(u"border-", 0) == 0) {
+    std::u16string rest = name.substr(7);
+    size_t dash = rest.find(u'-');
+    int side = side_of(dash == std::u16string::npos ? rest : rest.substr(0, dash));
+    if (side < 0) return;
+    std::u16string what = dash == std::u16string::npos ? u"" : rest.substr(dash + 1);
+    if (what == u"width")
+      st.border_width[side] = len(v[0]);
+    else if (what == u"style")
+      st.border_style[side] = keyword(html::border_style_keywords(), v[0]);
+    else if (what.empty())
+      for (const auto& w : v) {
+        int32_t bs = keyword(html::border_style_keywords(), w);
+        if (html::is_set(bs))
+          st.border_style[side] = bs;
+        else
+          st.border_width[side] = len(w);
+      }
+  }
+}
+
+int32_t default_display(uint32_t tag) {
+  switch (tag) {
+    case html::TAG_SPAN:
+    case html::TAG_A:
+    case html::TAG_B:
+    case html::TAG_I:
+    case html::TAG_EM:
+    case html::TAG_STRONG:
+      return html::DISPLAY_INLINE;
+    case html::TAG_HEAD:
+    case html::TAG_SCRIPT:
+    case html::TAG_STYLE:
+    case html::TAG_TITLE:
+    case html::TAG_META:
+      return html::DISPLAY_NONE;
+    case html::TAG_LI:
+      return html::DISPLAY_LIST_ITEM;
+    default:
+      return html::DISPLAY_BLOCK;
+  }
+}
+
+}  // namespace
+
+tool::handle<html::style_port> style_for(uint32_t tag, tool::wchars declarations) {
+  tool::handle<html::style> st = html::new_private_style(nullptr);
+  st->display = default_display(tag);
+  // The root fills the viewport's width, as the master style sheet has it.
+  if (tag == html::TAG_HTML) st->width = length_triple::of(tool::flex, 1000);
+  std::u16string text(declarations.start, declarations.length);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t semi = text.find(u';', at);
+    if (semi == std::u16string::npos) semi = text.size();
+    std::u16string decl = text.substr(at, semi - at);
+    at = semi + 1;
+    size_t colon = decl.find(u':');
+    if (colon == std::u16string::npos) continue;
+    std::u16string name = trim(decl.substr(0, colon));
+    for (char16_t& c : name)
+      if (c >= 'A' && c <= 'Z') c = char16_t(c + 32);
+    declare(*st, name, trim(decl.substr(colon + 1)));
+  }
+  return tool::handle<html::style_port>(st.ptr());
+}
+
+void apply_styles(html::element* root) {
+  if (!root) return;
+  if (!root->is_document()) {
+    tool::ustring decl = root->attributes.find(html::ATTR_STYLE);
+    root->used_style = style_for(root->tag, decl());
+    root->computed_style = root->used_style;
+  }
+  for (int i = 0; i < root->children.length(); ++i)
+    if (html::element* e = html::as_element(root->children[i])) apply_styles(e);
+}
+
+tool::handle<html::element> parse(const std::string& markup) {
+  html::build_name_tables(true);
+  std::string bytes = std::string("\xEF\xBB\xBF") + markup;
+  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                   tool::string("fixture.html"));
+  tool::handle<html::element> root(new html::element(html::TAG_HTML));
+  html::parse_html(nullptr, in, root, nullptr);
+  return root;
+}
+
+void layout_root(html::element* root, int32_t width, int32_t height) {
+  if (!html::installed_layout_services()) html::install_layout();
+  root->fit_into(nullptr, {width, height}, {width, height});
+  // The view puts the root's box inside its margins, borders and paddings.
+  const html::layout_data& d = *root->layout;
+  root->set_box_position(
+      {d.margins[0] + d.borders[0] + d.paddings[0], d.margins[1] + d.borders[1] + d.paddings[1]});
+}
+
+namespace {
+
+void dump(html::element* e, int depth, std::string& out) {
+  if (e->layout == html::layout_data::default_instance()) return;
+  std::string line(size_t(depth) * 2, ' ');
+  tool::string tn = e->tag_name();
+  line.append(tn.chars(), tn.length());
+  tool::ustring id = e->attributes.find(html::ATTR_ID);
+  if (!id.is_empty()) {
+    tool::string s = tool::u8::from_utf16(id());
+    line += '#';
+    line.append(s.chars(), s.length());
+  }
+  gool::rect b = e->border_box(nullptr, 3);
+  char buf[160];
+  std::snprintf(buf, sizeof buf, " (%d,%d) %dx%d", b.left, b.top, b.width(), b.height());
+  line += buf;
+  const html::layout_data& d = *e->layout;
+  auto sides = [&](const char* what, int32_t l, int32_t t, int32_t r, int32_t bt) {
+    if (!l && !t && !r && !bt) return;
+    std::snprintf(buf, sizeof buf, " %s(%d,%d,%d,%d)", what, l, t, r, bt);
+    line += buf;
+  };
+  sides("margin", d.margins[0], d.margins[1], d.margins[2], d.margins[3]);
+  sides("border", d.borders[0] + d.insets_a[0], d.borders[1] + d.insets_a[1], d.borders[2] + d.insets_a[2],
+        d.borders[3] + d.insets_a[3]);
+  sides("padding", d.paddings[0] + d.insets_b[0], d.paddings[1] + d.insets_b[1],
+        d.paddings[2] + d.insets_b[2], d.paddings[3] + d.insets_b[3]);
+  out += line + "\n";
+  e->for_each_layout_child([&](html::element* c) {
+    dump(c, depth + 1, out);
+    return false;
+  });
+}
+
+}  // namespace
+
+std::string dump_boxes(html::element* root) {
+  std::string out;
+  if (root) dump(root, 0, out);
+  return out;
+}
+
+}  // namespace layout_fixture
