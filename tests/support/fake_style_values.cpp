@@ -18,7 +18,7 @@ html::length_triple length_of(const tool::value& v) {
 
 int32_t keyword_of(const tool::value& v) {
   if (v.is_null() && v.units() == 0xFFFF) return html::INHERIT_VALUE;
-  return v.is_int() ? v.get_int() : html::UNDEFINED_VALUE;
+  return v.is_int() || v.is_enum() ? v.get_int() : html::UNDEFINED_VALUE;
 }
 
 }  // namespace

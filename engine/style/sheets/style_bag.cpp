@@ -2,9 +2,11 @@
 #include "base/utf.h"
 #include "dom/document.h"
 #include "dom/element.h"
+#include "dom/tag_table.h"
 #include "dom/data_holders.h"
 #include "style/values/element_context.h"
 #include "style/cascade/rule_collector.h"
+#include "style/selectors/selector_match.h"
 #include "style/sheets/style_prop_list.h"
 
 namespace html {
@@ -183,6 +185,25 @@ bool style_bag::has_rules_from(const tool::string& url) const {
   for (const tool::handle<style_def>& r : rules)
     if (r->url() == url()) return true;
   return false;
+}
+
+int style_bag::apply_rules(element* e, element* scope, rule_collector& collector) {
+  if (!e) return 0;
+  bool generated_box = e->tag >= TAG_BEFORE && e->tag <= TAG_SHADE;
+  int matched = 0;
+  for (const tool::handle<style_def>& r : rules) {
+    if (!match_rule(r, e, scope, false)) continue;
+    ++r->match_count;
+    ++matched;
+    uint32_t pseudo = r->pseudo_element == NO_PSEUDO_ELEMENT ? 0 : uint32_t(r->pseudo_element);
+    if (pseudo == 0 || generated_box) {
+      collector.add_source(r);
+      continue;
+    }
+    collector.flags |= pseudo;
+    if (pseudo & STYLE_TEXT_MARKS) collector.add_conditional(r);
+  }
+  return matched;
 }
 
 tool::handle<style> style_bag::share_style(const style& working) {

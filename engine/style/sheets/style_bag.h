@@ -18,6 +18,7 @@
 namespace html {
 
 class element;
+class rule_collector;
 class style_prop_list;
 
 class style_bag : public style_bag_port, public tool::weakable, public tool::eval::const_resolver {
@@ -79,6 +80,11 @@ class style_bag : public style_bag_port, public tool::weakable, public tool::eva
   // The style the rules of the class give in the state: rules whose first attribute test is the
   // word test of the class name, whose state mask the given mask contains. Null when none applies.
   tool::handle<style> style_for_class(const tool::ustring& class_name, element_state state, element* e);
+  // Matches every rule against the element (scope: where ancestor walks stop) and adds the matches
+  // to the collector in rule order. A rule for a generated box or a text mark only leaves its bits
+  // in the collector's flags on an ordinary element (mark rules also go to the conditional list);
+  // on the generated box itself it is an ordinary source. Returns the number of matched rules.
+  int apply_rules(element* e, element* scope, rule_collector& collector);
   // The record an element gets: a private copy when it has custom properties or transitions,
   // otherwise the pooled record equal to it.
   tool::handle<style> share_style(const style& working);
