@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,11 +21,15 @@ struct seen_message {
   WPARAM wparam;
 };
 std::vector<seen_message>* g_seen = nullptr;
+std::mutex g_seen_lock;  // procedures of windows on other threads record too
 HWND g_other = nullptr;  // a window a procedure sends to while handling a message
 
 LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message >= WM_USER || message == WM_TIMER) {
-    if (g_seen) g_seen->push_back({hwnd, message, wparam});
+    if (g_seen) {
+      std::lock_guard<std::mutex> hold(g_seen_lock);
+      g_seen->push_back({hwnd, message, wparam});
+    }
     if (message == WM_USER + 1) return LRESULT(wparam * 2);
     if (message == WM_USER + 2) return SendMessageW(hwnd, WM_USER + 1, wparam + 1, 0);  // re-entrant
     if (message == WM_USER + 3) {
