@@ -84,7 +84,7 @@ TEST(TransformValues, OriginAndRotationAboutAPoint) {
   // rotate about 10px right of and below the origin: origin (20, 20) and the item's (10, 10) add up
   html::xform about = matrix(u"rotate(45deg, 10px, 10px)", 20, 20);
   expect_maps(about, {30, 30}, {30, 30});
-  expect_maps(about, {40, 30}, {30 + 10 * std::cos(M_PI / 4), 30 + 10 * std::sin(M_PI / 4)});
+  expect_maps(about, {40, 30}, {float(30 + 10 * std::cos(M_PI / 4)), float(30 + 10 * std::sin(M_PI / 4))});
 }
 
 TEST(TransformValues, NoneAndFailures) {
