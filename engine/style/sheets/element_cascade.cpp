@@ -1,5 +1,6 @@
 #include "style/sheets/element_cascade.h"
 #include "base/color.h"
+#include "base/symbol_table.h"
 #include "dom/attribute_names.h"
 #include "dom/document.h"
 #include "dom/element.h"
@@ -67,6 +68,34 @@ void apply_mapping(style& s) {
   map_sides(s.hit_margin, margins);
   map_sides(s.padding, paddings);
 }
+
+// Variables as the element sees them while its style is computed: the style being computed, the
+// element's own run-time variables, then the used styles of its ancestors, the nearest first.
+class element_variables : public variable_scope {
+ public:
+  element_variables(element* e, const style& working) : element_(e), working_(working) {}
+  bool lookup_variable(const tool::string& name, tool::value& out) override {
+    uint32_t symbol = tool::intern_symbol(name.c_str());
+    int i = working_.variables.index_of(symbol);
+    if (i >= 0) return take(working_.variables[i].value, out);
+    for (const element_variable& v : element_->variables)
+      if (v.symbol == symbol) return take(v.value, out);
+    for (element* p = element_->parent_ptr(); p; p = p->parent_ptr())
+      if (style* s = as_style_record(p->used_style)) {
+        int j = s->variables.index_of(symbol);
+        if (j >= 0) return take(s->variables[j].value, out);
+      }
+    return false;
+  }
+
+ private:
+  static bool take(const tool::value& v, tool::value& out) {
+    out = v;
+    return true;
+  }
+  element* element_;
+  const style& working_;
+};
 
 bool is_auto(const length_triple& l) {
   return l.unit() == tool::keyword && l.number() == int32_t(tool::length_keyword::automatic);
@@ -190,6 +219,8 @@ void compute_element_style(element* e, view* v, document* d) {
   style working;
   element_context ctx(v, e);
   ctx.set_style(&working);
+  element_variables scope(e, working);
+  ctx.variables = &scope;
   c.apply_variables(ctx, working);
   c.apply(ctx, working, 0);
   if (c.important_count) c.apply(ctx, working, 1);
