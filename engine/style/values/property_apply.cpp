@@ -1016,11 +1016,18 @@ bool property_values::apply_style_property(element_context& ctx, style& s, int p
       s.keyframes = bag;
       s.animation_name = intern_narrow(ctx, v.is_string() ? narrow_text(v) : tool::string());
       break;
+    // Milliseconds as an integer are what reading gives back, so they apply again.
     case PROP_ANIMATION_DURATION:
-      if (!read_duration_ms(s.animation_duration, v)) s.animation_duration = -1;
+      if (v.is_int())
+        s.animation_duration = v.get_int();
+      else if (!read_duration_ms(s.animation_duration, v))
+        s.animation_duration = -1;
       break;
     case PROP_ANIMATION_DELAY:
-      if (!read_duration_ms(s.animation_delay, v)) s.animation_delay = -1;
+      if (v.is_int())
+        s.animation_delay = v.get_int();
+      else if (!read_duration_ms(s.animation_delay, v))
+        s.animation_delay = -1;
       break;
     case PROP_ANIMATION_ITERATION_COUNT:
       if (!read_iteration_count(s.animation_iteration_count, v)) s.animation_iteration_count = 0;

@@ -421,15 +421,4 @@ tool::value property_values::get_style_property(const style& s, int property) {
   }
 }
 
-tool::value get_property_by_name(const style& s, tool::chars name) {
-  if (name.length == 0) return value();
-  if (name[0] == '-') {
-    while (name.length && name[0] == '-') name = name.sub(1);
-    return s.variables.get(tool::intern_symbol(tool::string(name).c_str()));
-  }
-  int id = css_property::lookup(name);
-  if (id < 0) return value();
-  return get_style_property(s, id);
-}
-
 }  // namespace html

@@ -28,8 +28,4 @@ property_values& install_property_values();
 // length functions computed in the element's context.
 tool::value evaluate_style_value(const element_context& ctx, const tool::value& v);
 
-// A property of the record by name: a name starting with "-" reads a variable, any other the
-// property of that name; undefined for an empty or unknown name.
-tool::value get_property_by_name(const style& s, tool::chars name);
-
 }  // namespace html

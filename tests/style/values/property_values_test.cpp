@@ -43,7 +43,7 @@ class PropertyValues : public ::testing::Test {
     return s ? html::style(*s) : html::style();
   }
   static std::string read(const html::style& s, const char* property) {
-    tool::value v = html::get_property_by_name(s, tool::chars(property, std::strlen(property)));
+    tool::value v = s.get_property_by_name(tool::chars(property, std::strlen(property)));
     if (v.is_undefined()) return "undefined";
     return std::string(tool::to_string(v).c_str());
   }
@@ -91,6 +91,7 @@ TEST_F(PropertyValues, DeclarationsReadBack) {
       {"--w: 12px; width: var(--w)", "width", "12px"},
       {"width: var(--missing, 4px)", "width", "4px"},
       {"--w: 12px", "--w", "12px"},
+      {"--w: 12px", "-w", "12px"},
       {"", "no-such-property", "undefined"},
   };
   for (const row& r : rows) {
@@ -128,19 +129,36 @@ TEST_F(PropertyValues, CyclicVariablesAreInvalid) {
 // Every readable value applies again to the same field.
 TEST_F(PropertyValues, ReadValuesApplyAgain) {
   html::style s = applied(
-      "display: block; width: 10px; margin-left: 2em; color: #123456; opacity: 0.5; text-align: center; "
-      "font-weight: 600; z-index: 4; line-height: 120%; white-space: pre; border-top-style: dotted");
-  const char* names[] = {"display",     "width",       "margin-left",     "color",
-                         "opacity",     "text-align",  "font-weight",     "z-index",
-                         "line-height", "white-space", "border-top-style"};
+      "display: block; width: 10px; margin: 2em 3px; color: #123456; opacity: 0.5; text-align: center; "
+      "font-weight: 600; z-index: 4; line-height: 120%; white-space: pre; border: 1px dotted blue; "
+      "position: relative; left: 3px; top: 4%; visibility: hidden; overflow-x: hidden; min-height: 2px; "
+      "max-width: 50%; padding: 1px 2px 3px 4px; background-color: #0f0; text-indent: 1em; "
+      "letter-spacing: 2px; font-style: italic; border-radius: 3px; outline: 2px solid red; "
+      "box-sizing: border-box; vertical-align: middle; list-style-type: decimal; fill-opacity: 0.25; "
+      "stroke-width: 2; animation-duration: 2s; animation-iteration-count: infinite; hit-margin: 1px; "
+      "behavior: button; role: note; font-family: Arial, serif; clear: both; text-decoration-line: "
+      "underline");
   html::style again;
   html::element_context ctx(nullptr, by_id(doc, "x"));
-  for (const char* n : names) {
-    int id = html::css_property::lookup(tool::chars(n, std::strlen(n)));
+  int read_back = 0;
+  for (int id = 0; id < html::css_property::PROP_TOTAL; ++id) {
     tool::value v = html::get_style_property(s, id);
-    html::apply_style_property(ctx, again, id, tool::slice<tool::value>(&v, 1), nullptr);
-    EXPECT_EQ(read(again, n), read(s, n)) << n;
+    if (v.is_undefined()) continue;
+    ++read_back;
+    tool::slice<tool::value> list(&v, 1);
+    if (v.is_array() && id == html::css_property::PROP_HIT_MARGIN) {
+      // read left, top, right, bottom; applied top, right, bottom, left
+      tool::slice<tool::value> sides = v.get_array()->items();
+      tool::value order[4] = {sides[1], sides[2], sides[3], sides[0]};
+      html::apply_style_property(ctx, again, id, tool::slice<tool::value>(order, 4), nullptr);
+    } else {
+      html::apply_style_property(ctx, again, id, list, nullptr);
+    }
+    EXPECT_EQ(std::string(tool::to_string(html::get_style_property(again, id)).c_str()),
+              std::string(tool::to_string(v).c_str()))
+        << html::css_property::name(id).c_str();
   }
+  EXPECT_GT(read_back, 40);
   EXPECT_EQ(again.opacity, s.opacity);
   EXPECT_EQ(applied("text-decoration-line: underline overline").text_decoration_line, 3);
   EXPECT_EQ(applied("text-decoration-line: none").text_decoration_line, 0);
