@@ -11,6 +11,7 @@
 #include "style/sheets/css_parser.h"
 #include "style/sheets/inline_style.h"
 #include "style/sheets/master_style.h"
+#include "style/sheets/presentational_style.h"
 #include "style/sheets/style_bag.h"
 #include "style/sheets/tag_defaults.h"
 #include "style/values/element_context.h"
@@ -137,6 +138,7 @@ tool::handle<style> collect_style_rules(element* e, view* v, document* d, rule_c
     if (defaults->is_prop_list() && !static_cast<style_prop_list*>(defaults)->declarations.is_empty())
       c.add_source(defaults);
   if (e->is_document_fragment()) return base;
+  if (tool::handle<style_prop_list> attributes = presentational_style(e, d)) c.add_source(attributes);
 
   tool::handle<doc_style_bag> master = master_style_bag();
   if (master) master->apply_rules(e, d, c);
