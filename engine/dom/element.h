@@ -410,6 +410,24 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual bool for_each_child_node(const std::function<bool(node*)>& fn) const;
   // State bits that follow from the attributes, once per binding.
   virtual void init_state_from_attributes();
+
+  // ---- attribute changes (element_attributes.cpp) ----------------------------------------------
+  // Stores the value and runs the attribute's hook; on an attached element also restyles,
+  // relayouts or repaints as the attribute needs and tells the behaviors. True when it changed.
+  bool set_attribute(uint32_t id, const tool::ustring& value, view* v);
+  // The same for a removal; true when the attribute was present.
+  bool remove_attribute(uint32_t id, view* v);
+  // Makes the attributes equal to the list (removals, then settings, each last to first).
+  bool set_attributes(const attribute_list& list, view* v);
+  // Hooks of particular attributes (state bits, the document's id table, language and theme);
+  // true when the id is one they handle. They run whether or not the element is attached, so that
+  // state set while detached is right when the element comes back.
+  virtual bool on_attribute_set(uint32_t id, const tool::ustring& value, const tool::ustring& old_value);
+  virtual bool on_attribute_removed(uint32_t id, const tool::ustring& old_value);
+  virtual void on_language_changed(view* v);
+  virtual void on_theme_changed(view* v);
+  // Offers the change to every behavior of the chain.
+  void notify_attribute_change(view* v, uint32_t id);
   void queue_update(view* v);
   // Children's indices from position k on; the full form also numbers the element children.
   void renumber_from(int k);

@@ -25,6 +25,10 @@ class ctl : public tool::resource {
   // The element's styles were reset.
   virtual void on_style_reset(element* el);
   virtual void on_refresh(element* el, view* v, int kind);
+  // An attribute of the element was set or removed; its language or theme changed.
+  virtual void on_attribute_change(view*, element*, uint32_t) {}
+  virtual void on_language_change(view*, element*) {}
+  virtual void on_theme_change(view*, element*) {}
 
   tool::handle<ctl> next;
 };

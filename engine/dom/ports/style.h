@@ -146,6 +146,8 @@ class style_bag_port : public tool::resource {
   virtual void clear() = 0;
   // Releases the shared render handles of the interned styles, the last style first.
   virtual void drop_render_handles() = 0;
+  // Whether a selector of the store tests the attribute.
+  virtual bool uses_attribute(uint32_t) const { return false; }
 };
 
 // An element's generated content: the boxes made before and after its children, its list marker
