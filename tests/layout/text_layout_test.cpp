@@ -70,6 +70,7 @@ TEST_F(text_layout, gathers_content_with_white_space_and_transform) {
       {"pre keeps spaces", "white-space:pre", " a  b", " a  b"},
       {"spaces after a BR are dropped under normal", "", "a<br>   <span>b</span>", std::string("a\0b", 3)},
       {"an inline element's text joins the flow", "", "a <span>b</span> c", "a b c"},
+      {"a space ending an inline element stays", "", "a <span>b </span>c", "a b c"},
   };
   for (const auto& r : rows) {
     text_flow* f = paragraph(r.style, r.content);
@@ -332,6 +333,35 @@ TEST_F(text_layout, bad_input_gives_bounded_results) {
     for (const auto& l : f->lines) EXPECT_GE(l.height, 0) << r[0];
     EXPECT_GE(doc["p"]->layout->min_height, 0) << r[0];
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(inline_boxes, placed_by_vertical_align) {
+  test_support::install_fake_text_analysis();
+  struct row {
+    const char* align;
+    const char* box;
+    int32_t line_height;
+  } rows[] = {
+      {"baseline", "(20,5) 10x10", 20},  // its bottom on the baseline (ascent 15)
+      {"top", "(20,0) 10x10", 20},         {"middle", "(20,5) 10x10", 20}, {"bottom", "(20,10) 10x10", 20},
+      {"text-middle", "(20,5) 10x10", 20},  // middle half the x-height (10) above the baseline
+  };
+  for (const auto& r : rows) {
+    auto doc = lay_out(std::string("<html style='margin:0'><body style='margin:0'><p id=p "
+                                   "style='margin:0;font-size:20px'>a <span id=s style='display:inline-block;"
+                                   "width:10px;height:10px;vertical-align:") +
+                       r.align + "'></span> b</p></body></html>");
+    auto* f = tool::type_cast<text_flow>(doc["p"]->layout.ptr());
+    ASSERT_TRUE(f) << r.align;
+    ASSERT_EQ(f->lines.length(), 1) << r.align;
+    EXPECT_EQ(f->lines[0].height, r.line_height) << r.align;
+    EXPECT_EQ(layout_test::box(doc["s"]), r.box) << r.align;
+  }
+  html::tflow::install_text_analysis(nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "layout/text/cluster_cursor.h"
+#include <algorithm>
 
 namespace html::tflow {
 
@@ -9,7 +10,9 @@ void cluster_cursor::seek(const text_flow& f, int32_t index) {
     run_index = run_end = 0;
     return;
   }
-  int r = run_index >= 0 && run_index < n && f.runs[run_index].first_char <= index ? run_index : 0;
+  int r = run_index;
+  if (r < 0 || r >= n || f.runs[r].first_char > index || (r + 1 < n && f.runs[r + 1].end_char() <= index))
+    r = std::max(0, f.run_index_at(index));  // far from the cursor's run: search
   while (r + 1 < n && f.runs[r].end_char() <= index) ++r;
   run_index = r;
   run_end = f.runs[r].end_char();

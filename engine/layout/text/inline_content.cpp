@@ -101,7 +101,9 @@ struct walker {
           if (after_br) {
             while (a < b && is_collapsible_space(chars.start[a])) ++a;
             after_br = false;
-          } else if (i + 1 == nodes.length) {
+          } else if (i + 1 == nodes.length && depth == 0) {
+            // Only the end of the whole flow: a space ending an inline element separates it from
+            // what follows.
             while (b > a && is_collapsible_space(chars.start[b - 1])) --b;
           }
         }
