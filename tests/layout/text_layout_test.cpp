@@ -365,3 +365,27 @@ TEST(inline_boxes, placed_by_vertical_align) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(inline_boxes, flexible_box_takes_the_free_space_of_its_line) {
+  test_support::install_fake_text_analysis();
+  struct row {
+    const char* box_style;
+    const char* box;
+  } rows[] = {
+      {"width:*", "(30,5) 140x10"},
+      {"width:*;margin-left:*", "(100,5) 70x10"},
+      {"width:20px;margin-left:*", "(150,5) 20x10"},
+  };
+  for (const auto& r : rows) {
+    auto doc = lay_out(std::string("<html style='margin:0'><body style='margin:0'><p id=p "
+                                   "style='margin:0;width:200px;font-size:20px'>aa <span id=s "
+                                   "style='display:inline-block;height:10px;") +
+                       r.box_style + "'></span> bb</p></body></html>");
+    EXPECT_EQ(layout_test::box(doc["s"]), r.box) << r.box_style;
+  }
+  html::tflow::install_text_analysis(nullptr);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "layout/text/line_composition.h"
 #include <algorithm>
 #include <cmath>
+#include "layout/box_sizing.h"
+#include "layout/flex_list.h"
 #include "layout/floats_ctx.h"
 #include "layout/layout_style.h"
 #include "layout/text/cluster_cursor.h"
@@ -88,6 +90,62 @@ int32_t margin_box_width(element* e) {
 
 }  // namespace
 
+void fit_flexible_boxes(text_flow& f, view* v, element* block, int32_t x1, int32_t x2, float w,
+                        const std::vector<flexible_box>& boxes) {
+  int32_t bw = block->layout->box_width;
+  layout_size base{bw, block->layout->box_height};
+  flex_list list(int32_t(boxes.size() * 7));
+  int64_t total = int64_t(x2) - x1 - whole_px(std::ceil(w));
+  for (const flexible_box& b : boxes) {
+    element* e = b.el;
+    const style& s = style_of(v, e);
+    bool paddings_inside = box_sizing(s, true) >= 1;
+    bool borders_inside = box_sizing(s, true) == 2;
+    auto add_length = [&](const length_triple& l, bool zero) {
+      int32_t px = 0, weight = 0;
+      if (!zero && !l.is_undefined()) to_px_flex(v, e, l, base, true, px, weight);
+      list.add(px, weight);
+    };
+    auto add_border = [&](int side) {
+      length_triple l = border_of(s, side);
+      add_length(l, borders_inside || l.is_undefined());
+    };
+    add_length(s.margin[0], false);
+    add_border(0);
+    add_length(s.padding[0], paddings_inside);
+    int32_t mn = e->min_width(v, bw), mx = e->max_width(v, bw);
+    if (!s.width.is_undefined() && !is_auto(s.width)) {
+      list.add(mn, mx, flex_weight(s.width));
+    } else if (!s.min_width.is_undefined()) {
+      list.add(mn, mx, 0);
+    } else {
+      int32_t limit = defined(mx) ? mx : e->max_content_width(v);
+      list.add(mn, limit, 1000);
+    }
+    add_length(s.padding[2], paddings_inside);
+    add_border(2);
+    add_length(s.margin[2], false);
+    total += int64_t(e->horizontal_box_extras(v)) + e->used_width(v, bw);
+  }
+  list.distribute(sat(std::max<int64_t>(total, 0)), true);
+  int32_t i = 0;
+  for (const flexible_box& b : boxes) {
+    element* e = b.el;
+    layout_data& d = *e->layout;
+    int64_t sum = 0;
+    for (int k = 0; k < 7; ++k) sum += list.value_at(i + k);
+    d.margins[0] = list.value_at(i);
+    d.borders[0] = int16_t(std::clamp(list.value_at(i + 1), -32768, 32767));
+    d.paddings[0] = list.value_at(i + 2);
+    e->set_width(v, list.value_at(i + 3));
+    d.paddings[2] = list.value_at(i + 4);
+    d.borders[2] = int16_t(std::clamp(list.value_at(i + 5), -32768, 32767));
+    d.margins[2] = list.value_at(i + 6);
+    if (b.glyph >= 0 && b.glyph < f.line_advances.length()) f.line_advances[b.glyph] = float(sat(sum));
+    i += 7;
+  }
+}
+
 int used_text_align(const style& s) {
   bool rtl = kw_or(s.direction, 0) == 1;
   switch (kw_or(s.text_align, 0)) {
@@ -160,7 +218,7 @@ void justify_line(text_flow& f, view* v, element* block, int32_t x1, int32_t x2,
 }
 
 int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32_t y, int32_t x1, int32_t x2,
-                     float w, const std::vector<flexible_box>& /*boxes*/, int32_t start, int32_t end) {
+                     float w, const std::vector<flexible_box>& boxes, int32_t start, int32_t end) {
   int32_t first_run = f.run_index_at(start), last_run = f.run_index_at(end - 1);
   std::vector<int32_t> order;
   reorder_runs(f, first_run, first_run < 0 ? 0 : last_run - first_run + 1, order);
@@ -170,6 +228,12 @@ int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32
   if (collapse && !f.text.is_empty() && f.text.last() != EMPTY_BLOCK_CHAR)
     while (vend > start && is_breakable_space(f, vend - 1)) --vend;
 
+  if (!boxes.empty()) {
+    fit_flexible_boxes(f, v, block, x1, x2, w, boxes);
+    // The line is as wide as the boxes made it.
+    w = 0;
+    for (int32_t g = glyph_at(f, start), e = glyph_at(f, vend); g < e; ++g) w += f.line_advance(g);
+  }
   const style& bs = style_of(v, block);
   bool rtl = kw_or(bs.direction, 0) == 1;
   double xs = x1;

@@ -15,6 +15,10 @@ int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32
 // the lowest odd one, every maximal sequence at that level or higher.
 void reorder_runs(const text_flow& f, int32_t first, int32_t count, std::vector<int32_t>& out);
 void justify_line(text_flow& f, view* v, element* block, int32_t x1, int32_t x2, int32_t start, int32_t end);
+// Shares the line's free space among the flexible lengths of the listed inline boxes (margins,
+// borders, paddings and width, in that order per box) and sets their widths.
+void fit_flexible_boxes(text_flow& f, view* v, element* block, int32_t x1, int32_t x2, float w,
+                        const std::vector<flexible_box>& boxes);
 // Alignment code from text-align, direction and mapping: left 1, center 2, right 3, justify 4.
 int used_text_align(const style& s);
 
