@@ -389,3 +389,37 @@ TEST(inline_boxes, flexible_box_takes_the_free_space_of_its_line) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(inline_floats, placed_at_once_or_below_the_line) {
+  test_support::install_fake_text_analysis();
+  struct row {
+    const char* what;
+    const char* content;
+    const char* box;
+    float first_x;
+  } rows[] = {
+      {"a float first on the line is placed at once and the line starts beside it",
+       "<span id=f style='float:left;width:30px;height:10px'></span>aaaa bbbb", "(0,0) 30x10", 30},
+      {"a right float at once narrows the band from the right",
+       "<span id=f style='float:right;width:30px;height:10px'></span>aaaa bbbb", "(170,0) 30x10", 0},
+      {"a float that no longer fits goes below the line",
+       "aaaa bbbb cccc dddd <span id=f "
+       "style='float:left;width:50px;height:10px'></span>ee",
+       "(0,20) 50x10", 0},
+  };
+  for (const auto& r : rows) {
+    auto doc = lay_out(std::string("<html style='margin:0'><body style='margin:0'><p id=p "
+                                   "style='margin:0;width:200px;font-size:20px'>") +
+                       r.content + "</p></body></html>");
+    auto* f = tool::type_cast<text_flow>(doc["p"]->layout.ptr());
+    ASSERT_TRUE(f) << r.what;
+    EXPECT_EQ(layout_test::box(doc["f"]), r.box) << r.what;
+    ASSERT_FALSE(f->glyph_runs.is_empty()) << r.what;
+    EXPECT_FLOAT_EQ(f->glyph_runs[0].x, r.first_x) << r.what;
+  }
+  html::tflow::install_text_analysis(nullptr);
+}
+
+}  // namespace

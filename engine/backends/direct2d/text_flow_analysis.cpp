@@ -46,8 +46,22 @@ bool text_flow_analysis::analyse_text_flow(html::view* v, html::element* block, 
 
   std::vector<flow_segment> segments;
   tool::array<char16_t> text;
-  gather_inline_content(v, block, flow.content_nodes()(), text,
-                        [&](const flow_segment& s) { segments.push_back(s); });
+  // A segment that continues the previous one in the same node (a single space between words, the
+  // word after it) joins its run: offsets stay linear, and shaping sees words in context instead of
+  // one call per word. Collapsed spaces, line feeds and node or mark changes still start runs.
+  gather_inline_content(v, block, flow.content_nodes()(), text, [&](const flow_segment& s) {
+    if (!segments.empty()) {
+      flow_segment& last = segments.back();
+      int32_t end = last.first_char + last.char_count;
+      if (!s.placeholder && !last.placeholder && s.node == last.node && s.marks == last.marks &&
+          s.first_char == end && s.node_offset == last.node_offset + last.char_count && end > 0 &&
+          text[end - 1] != u'\n' && last.char_count < int32_t(max_shaped_run)) {
+        last.char_count += s.char_count;
+        return;
+      }
+    }
+    segments.push_back(s);
+  });
 
   std::unordered_map<const html::style*, tool::handle<run_style>> styles;
   auto style_for = [&](const flow_segment& s) -> tool::handle<run_style> {
