@@ -148,11 +148,13 @@ void fit_flexible_boxes(text_flow& f, view* v, element* block, int32_t x1, int32
 
 int used_text_align(const style& s) {
   bool rtl = kw_or(s.direction, 0) == 1;
+  // The alignment part of "mapping" (bits 27-29) mirrors left and right with code 3.
+  bool mirrored = ((uint32_t(s.mapping) >> 27) & 7) == 3;
   switch (kw_or(s.text_align, 0)) {
     case 1:
-      return 1;
+      return mirrored ? 3 : 1;
     case 3:
-      return 3;
+      return mirrored ? 1 : 3;
     case 2:
       return 2;
     case 4:
