@@ -423,3 +423,34 @@ TEST(inline_floats, placed_at_once_or_below_the_line) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(glyph_runs, extent_and_truncation) {
+  tool::handle<text_flow> f(new text_flow());
+  for (float a : {10.f, 10.f, 10.f}) f->advances.push(a);
+  struct row {
+    float x;
+    uint8_t level;
+    float limit;
+    bool keep_one;
+    int count;
+    float pen;
+  } rows[] = {
+      {100, 0, 115, false, 1, 110}, {100, 0, 105, false, 0, 100}, {100, 0, 105, true, 1, 110},
+      {100, 0, 200, false, 3, 130}, {130, 1, 115, false, 1, 120}, {130, 1, 50, false, 3, 100},
+  };
+  for (const auto& r : rows) {
+    html::tflow::glyph_run g;
+    g.x = r.x;
+    g.bidi_level = r.level;
+    g.glyph_count = 3;
+    auto [x0, x1] = g.extent(*f);
+    EXPECT_FLOAT_EQ(x0, 100);
+    EXPECT_FLOAT_EQ(x1, 130);
+    EXPECT_FLOAT_EQ(g.truncate_at(*f, r.limit, r.keep_one), r.pen) << r.x << " " << r.limit;
+    EXPECT_EQ(g.glyph_count, r.count) << r.x << " " << r.limit;
+  }
+}
+
+}  // namespace

@@ -23,8 +23,9 @@ struct glyph_run {
   bool is_rtl() const { return bidi_level & 1; }
   // (x0, x1) of the run from the shaped advances.
   std::pair<float, float> extent(const text_flow& flow) const;
-  // Cuts the run at the first glyph that crosses the limit (keeping one glyph when asked) and
-  // answers the pen position at the cut.
+  // Cuts the run at the first glyph whose end crosses the limit x (to the right of it, or to the
+  // left for a right-to-left run), keeping one glyph when asked; answers the pen position at the
+  // cut.
   float truncate_at(const text_flow& flow, float limit, bool keep_one);
   // The atomic inline element the run stands for, or none.
   html::element* inline_element(html::view* v) const;

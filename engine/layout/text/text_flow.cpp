@@ -48,7 +48,8 @@ float glyph_run::truncate_at(const text_flow& flow, float limit, bool keep_one) 
   float sum = 0;
   for (int i = 0; i < glyph_count; ++i) {
     float a = flow.advance(first_glyph + i);
-    if (sum + a > limit && (i >= 1 || !keep_one)) {
+    bool crosses = is_rtl() ? x - (sum + a) < limit : x + sum + a > limit;
+    if (crosses && (i >= 1 || !keep_one)) {
       glyph_count = i;
       return is_rtl() ? x - sum : x + sum;
     }
@@ -93,7 +94,7 @@ int text_flow::run_index_at(int c) const {
 }
 
 void text_flow::reset() {
-  if (building || hitting) return;
+  if (building || hit_testing) return;
   text.clear();
   runs.clear();
   break_flags.clear();

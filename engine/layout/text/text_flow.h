@@ -32,9 +32,9 @@ class text_flow : public block_layout_data {
   tool::array<float> glyph_offsets;  // x, y per glyph
   tool::array<glyph_run> glyph_runs;
   tool::array<text_line> lines;
-  uint8_t hitting = 0;   // a hit test walks the glyph runs: no reset meanwhile
-  uint8_t building = 0;  // content or lines are being built: passes and reset do nothing
-  uint8_t valid = 0;     // the content was analysed
+  uint8_t hit_testing = 0;  // a hit test walks the glyph runs: no reset meanwhile
+  uint8_t building = 0;     // content or lines are being built: passes and reset do nothing
+  uint8_t valid = 0;        // the content was analysed
   uint64_t default_color = 0x8000000000000000ull;
 
   const tflow::text_run& run(int i) const { return i >= 0 && i < runs.length() ? runs[i] : empty_text_run(); }
