@@ -192,29 +192,27 @@ litehtml::context& litehtml_context() {
   return ctx;
 }
 
-void BM_litehtml_render(benchmark::State& state) {
+// The markup parsed once, then rendered at alternating widths.
+void litehtml_resize_loop(benchmark::State& state, const std::string& markup) {
   quiet_container container;
   litehtml::document::ptr doc =
-      litehtml::document::createFromString(sample_document().c_str(), &container, &litehtml_context());
+      litehtml::document::createFromString(markup.c_str(), &container, &litehtml_context());
   int w = 800;
   for (auto _ : state) {
     w = w == 800 ? 801 : 800;
     benchmark::DoNotOptimize(doc->render(w));
   }
+}
+
+void BM_litehtml_render(benchmark::State& state) {
+  litehtml_resize_loop(state, sample_document());
   state.SetItemsProcessed(state.iterations() * 11000);
 }
 BENCHMARK(BM_litehtml_render)->Unit(benchmark::kMillisecond);
 
 // The text document; the container measures text as 7 px per byte and draws nothing.
 void BM_litehtml_text_render(benchmark::State& state) {
-  quiet_container container;
-  litehtml::document::ptr doc =
-      litehtml::document::createFromString(text_document().c_str(), &container, &litehtml_context());
-  int w = 800;
-  for (auto _ : state) {
-    w = w == 800 ? 801 : 800;
-    benchmark::DoNotOptimize(doc->render(w));
-  }
+  litehtml_resize_loop(state, text_document());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_document().size()));
 }
 BENCHMARK(BM_litehtml_text_render)->Unit(benchmark::kMillisecond);
