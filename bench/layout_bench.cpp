@@ -1,8 +1,11 @@
 // Laying out a document of 10,000 blocks (a thousand sections of ten blocks with margins, borders,
-// paddings, percentage and fixed widths), against litehtml rendering the same markup.
+// paddings, percentage and fixed widths), and a 1 MB text document of paragraphs at 800 px,
+// against litehtml rendering the same markup.
 #include <benchmark/benchmark.h>
 #include <string>
+#include "backends/direct2d/text_flow_analysis.h"
 #include "dom/element.h"
+#include "layout/text/text_flow.h"
 #include "layout_fixture.h"
 #ifdef HALVIR_BENCH_LITEHTML
 #include <litehtml/litehtml.h>
@@ -47,9 +50,10 @@ void BM_layout_first(benchmark::State& state) {
 }
 BENCHMARK(BM_layout_first)->Unit(benchmark::kMillisecond);
 
-// The same document at a new width: measured once, the passes run again.
-void BM_layout_resize(benchmark::State& state) {
-  tool::handle<html::element> root = layout_fixture::parse(sample_document());
+// The document laid out once, then again at alternating widths (the passes run, nothing is
+// measured or shaped again).
+void resize_loop(benchmark::State& state, const std::string& markup) {
+  tool::handle<html::element> root = layout_fixture::parse(markup);
   layout_fixture::apply_styles(root);
   layout_fixture::layout_root(root, 800, 600);
   int32_t w = 800;
@@ -58,9 +62,72 @@ void BM_layout_resize(benchmark::State& state) {
     layout_fixture::layout_root(root, w, 600);
     benchmark::DoNotOptimize(root->layout->height);
   }
+}
+
+void BM_layout_resize(benchmark::State& state) {
+  resize_loop(state, sample_document());
   state.SetItemsProcessed(state.iterations() * 11000);
 }
 BENCHMARK(BM_layout_resize)->Unit(benchmark::kMillisecond);
+
+// About 1 MB of text: paragraphs of words of varied lengths.
+const std::string& text_document() {
+  static const std::string doc = [] {
+    static const char* words[] = {"layout", "of",        "text",  "breaks",        "lines", "at",   "spaces",
+                                  "and",    "fits",      "words", "into",          "the",   "band", "between",
+                                  "floats", "paragraph", "a",     "justification", "width", "glyph"};
+    std::string s = "<html style='margin:0'><body style='margin:0;font-size:16px;font-family:DejaVu Sans'>";
+    uint32_t seed = 1;
+    while (s.size() < 1000000) {
+      s += "<p style='margin:0 0 8px'>";
+      for (int w = 0; w < 90; ++w) {
+        seed = seed * 1103515245u + 12345u;
+        s += words[(seed >> 16) % 20];
+        s += ' ';
+      }
+      s += "</p>";
+    }
+    return s + "</body></html>";
+  }();
+  return doc;
+}
+
+// Text flows analysed again, as after a change of their content.
+void drop_flows(html::element* e) {
+  if (auto* f = tool::type_cast<html::tflow::text_flow>(e->layout.ptr())) f->reset();
+  e->layout->min_width = e->layout->min_height = html::UNDEFINED_SIZE;
+  for (int i = 0; i < e->children.length(); ++i)
+    if (html::element* c = html::as_element(e->children[i])) drop_flows(c);
+}
+
+d2d::application& fonts() {
+  static d2d::application app;
+  d2d::install_text_layout(app);
+  return app;
+}
+
+// Shaping and line layout of every paragraph.
+void BM_text_layout_first(benchmark::State& state) {
+  fonts();
+  tool::handle<html::element> root = layout_fixture::parse(text_document());
+  layout_fixture::apply_styles(root);
+  for (auto _ : state) {
+    invalidate(root);
+    drop_flows(root);
+    layout_fixture::layout_root(root, 800, 600);
+    benchmark::DoNotOptimize(root->layout->height);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_document().size()));
+}
+BENCHMARK(BM_text_layout_first)->Unit(benchmark::kMillisecond);
+
+// Lines again at a new width: the shaped flows stay.
+void BM_text_layout_resize(benchmark::State& state) {
+  fonts();
+  resize_loop(state, text_document());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_document().size()));
+}
+BENCHMARK(BM_text_layout_resize)->Unit(benchmark::kMillisecond);
 
 #ifdef HALVIR_BENCH_LITEHTML
 // A container that measures nothing: the markup holds no text.
@@ -119,24 +186,36 @@ class quiet_container : public litehtml::document_container {
 litehtml::context& litehtml_context() {
   static litehtml::context ctx = [] {
     litehtml::context c;
-    c.load_master_stylesheet("html, body, div { display: block; }");
+    c.load_master_stylesheet("html, body, div, p { display: block; }");
     return c;
   }();
   return ctx;
 }
 
-void BM_litehtml_render(benchmark::State& state) {
+// The markup parsed once, then rendered at alternating widths.
+void litehtml_resize_loop(benchmark::State& state, const std::string& markup) {
   quiet_container container;
   litehtml::document::ptr doc =
-      litehtml::document::createFromString(sample_document().c_str(), &container, &litehtml_context());
+      litehtml::document::createFromString(markup.c_str(), &container, &litehtml_context());
   int w = 800;
   for (auto _ : state) {
     w = w == 800 ? 801 : 800;
     benchmark::DoNotOptimize(doc->render(w));
   }
+}
+
+void BM_litehtml_render(benchmark::State& state) {
+  litehtml_resize_loop(state, sample_document());
   state.SetItemsProcessed(state.iterations() * 11000);
 }
 BENCHMARK(BM_litehtml_render)->Unit(benchmark::kMillisecond);
+
+// The text document; the container measures text as 7 px per byte and draws nothing.
+void BM_litehtml_text_render(benchmark::State& state) {
+  litehtml_resize_loop(state, text_document());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_document().size()));
+}
+BENCHMARK(BM_litehtml_text_render)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

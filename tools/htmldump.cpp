@@ -8,7 +8,9 @@
 //   htmldump --computed FILE                  every element's computed properties (master sheet,
 //                                             tag defaults, STYLE and LINK sheets, style attributes)
 //   htmldump --layout WxH FILE                the layout boxes of every element for a viewport of
-//                                             that size, styled by the cascade
+//                                             that size, styled by the cascade, with the lines and
+//                                             glyph runs of text blocks; --png OUT also draws the
+//                                             boxes and the text into a PNG
 //
 // Each line gives the input line where the token ended, the token kind, its name and its text.
 // Raw-text elements (script, style, ...) are read as the tree builder reads them; "<!ENTITY"
@@ -29,6 +31,10 @@
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
 #include "dom/tree_dump.h"
+#include "backends/direct2d/text_analysis.h"
+#include "backends/direct2d/text_flow_analysis.h"
+#include "layout/text/text_flow.h"
+#include "sys/d2d/d2d1.h"
 #include "layout_fixture.h"
 #include "dom/document.h"
 #include "dom/ports/request.h"
@@ -328,17 +334,77 @@ int dump_styles(const std::vector<uint8_t>& data, const char* file) {
   return 0;
 }
 
-int dump_layout(const std::vector<uint8_t>& data, const char* file, int32_t width, int32_t height) {
+// Where an element's box origin sits in the document.
+gool::point document_origin(html::element* e) {
+  int64_t x = 0, y = 0;
+  for (int depth = 0; e && depth < 4096; e = e->layout_parent_ptr(), ++depth)
+    x += e->layout->x, y += e->layout->y;
+  return {int32_t(x), int32_t(y)};
+}
+
+// Element boxes outlined and the glyph runs of text flows drawn, to check layout by eye.
+void draw_layout(d2d::application& app, ID2D1RenderTarget* target, html::element* e, int depth = 0) {
+  if (!e || depth > 256 || e->layout == html::layout_data::default_instance()) return;
+  gool::point o = document_origin(e);
+  const html::layout_data& d = *e->layout;
+  D2D1_COLOR_F grey{0.6f, 0.7f, 0.9f, 1};
+  sys::com_ptr<ID2D1SolidColorBrush> brush;
+  if (SUCCEEDED(target->CreateSolidColorBrush(&grey, nullptr, brush.put())) && brush) {
+    D2D1_RECT_F r{float(o.x) + 0.5f, float(o.y) + 0.5f, float(o.x + d.width) - 0.5f,
+                  float(o.y + d.height) - 0.5f};
+    target->DrawRectangle(&r, brush.get(), 1, nullptr);
+  }
+  if (auto* f = tool::type_cast<html::tflow::text_flow>(e->layout.ptr())) {
+    d2d::shaped_text st;
+    st.glyphs = f->glyph_ids;
+    st.advances = f->line_advances;
+    st.offsets.size(f->glyph_ids.length());
+    for (int g = 0; g < st.offsets.length() && 2 * g + 1 < f->glyph_offsets.length(); ++g)
+      st.offsets[g] = {f->glyph_offsets[2 * g], f->glyph_offsets[2 * g + 1]};
+    for (const auto& gr : f->glyph_runs) {
+      if (gr.inline_element(nullptr)) continue;
+      d2d::text_run r;
+      r.first_glyph = uint32_t(gr.first_glyph);
+      r.glyph_count = uint32_t(gr.glyph_count);
+      r.font = gr.font;
+      r.analysis = uint32_t(gr.bidi_level) << d2d::analysis_bidi_shift;
+      const html::tflow::text_line& l = f->line(gr.line);
+      app.draw_glyph_run(target, st, r, D2D1_POINT_2F{float(o.x) + gr.x, float(o.y + l.top + l.baseline)},
+                         0xFF202020, false);
+    }
+  }
+  e->for_each_layout_child([&](html::element* c) {
+    draw_layout(app, target, c, depth + 1);
+    return false;
+  });
+}
+
+int dump_layout(const std::vector<uint8_t>& data, const char* file, int32_t width, int32_t height,
+                const char* png = nullptr) {
+  static d2d::application fonts;
+  d2d::install_text_layout(fonts);
   tool::handle<html::document> doc = load_document(data, file);
-  layout_fixture::layout_root(doc, width, height);
-  std::fputs(layout_fixture::dump_boxes(doc).c_str(), stdout);
+  html::element* root = doc;
+  layout_fixture::layout_root(root, width, height);
+  std::fputs(layout_fixture::dump_boxes(root).c_str(), stdout);
+  if (png) {
+    sys::com_ptr<ID2D1RenderTarget> target;
+    if (width == 0 || height == 0 ||
+        FAILED(sys::d2d::create_memory_render_target(UINT(width), UINT(height), target.put())))
+      return 1;
+    target->BeginDraw();
+    D2D1_COLOR_F white{1, 1, 1, 1};
+    target->Clear(&white);
+    draw_layout(fonts, target.get(), root);
+    if (FAILED(target->EndDraw(nullptr, nullptr)) || FAILED(sys::d2d::write_png(target.get(), png))) return 1;
+  }
   return 0;
 }
 
 int usage() {
   std::fprintf(stderr,
                "usage: htmldump --tokens|--tree [--charset NAME] FILE | --sheet FILE\n"
-               "       htmldump --computed FILE | --layout WxH FILE\n");
+               "       htmldump --computed FILE | --layout WxH [--png OUT] FILE\n");
   return 2;
 }
 
@@ -349,6 +415,7 @@ int main(int argc, char** argv) {
   int width = 0, height = 0;
   const char* charset = nullptr;
   const char* file = nullptr;
+  const char* png = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--tokens") == 0)
       tokens = true;
@@ -361,7 +428,9 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
       layout = true;
       if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 0 || height < 0) return usage();
-    } else if (std::strcmp(argv[i], "--charset") == 0 && i + 1 < argc)
+    } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
+      png = argv[++i];
+    else if (std::strcmp(argv[i], "--charset") == 0 && i + 1 < argc)
       charset = argv[++i];
     else if (argv[i][0] == '-' || file)
       return usage();
@@ -377,6 +446,6 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (sheet) return dump_sheet(data, file);
   if (computed) return dump_styles(data, file);
-  if (layout) return dump_layout(data, file, width, height);
+  if (layout) return dump_layout(data, file, width, height, png);
   return tree ? dump_tree(data, file, charset) : dump_tokens(data, file, charset);
 }
