@@ -6,6 +6,7 @@
 #include "dom/element_state.h"
 #include "layout/block_layout.h"
 #include "layout/layout_style.h"
+#include "layout/positioned_list.h"
 #include "paint/element_painter.h"
 #include "paint/paint_scopes.h"
 
@@ -34,26 +35,6 @@ gool::point child_origin(element* el, gool::point at) {
   return {at.x - d.content_offset_x, at.y - d.content_offset_y};
 }
 
-// A positioned element without a z-index stacks with its ancestor's stacking root.
-bool forms_stack(view* v, element* el) {
-  const style& s = style_of(v, el);
-  return position_of(s) < POSITION_RELATIVE || is_set(s.z_index) || !el->parent_element();
-}
-
-void gather_z(view* v, element* el, gool::point at, tool::array<stacked_child>& out) {
-  const layout_data& d = *el->layout;
-  for (const layout_data::dependant& dep : d.dependants) {
-    element* c = dep.el;
-    if (!c || c->positioning_parent.lock().ptr() != el || dep.x == UNDEFINED_SIZE) continue;
-    gool::point p(at.x + dep.x - d.content_offset_x, at.y + dep.y - d.content_offset_y);
-    int32_t z = style_of(v, c).z_index;
-    if (is_set(z))
-      out.push(stacked_child{c, p, z});
-    else
-      gather_z(v, c, p, out);
-  }
-}
-
 void draw_one_positioned(element* c, view* v, gool::graphics* g, gool::point p) {
   element_draw(c, v, g, p, true);
   if (clips_overflow(style_of(v, c)))
@@ -67,21 +48,14 @@ void draw_one_positioned(element* c, view* v, gool::graphics* g, gool::point p) 
 void stacking_order(element* el, view* v, gool::point at, tool::array<stacked_child>& below,
                     tool::array<stacked_child>& above) {
   if (!el->layout || el->layout->dependants.length() == 0) return;
-  const layout_data& d = *el->layout;
-  for (const layout_data::dependant& dep : d.dependants) {
-    element* c = dep.el;
-    if (!c || c->positioning_parent.lock().ptr() != el || dep.x == UNDEFINED_SIZE) continue;
-    if (is_set(style_of(v, c).z_index)) continue;
-    above.push(stacked_child{
-        c, gool::point(at.x + dep.x - d.content_offset_x, at.y + dep.y - d.content_offset_y), 0});
-  }
-  // Descendants with a z-index belong to the nearest element that forms a stack.
-  if (!forms_stack(v, el)) return;
-  tool::array<stacked_child> z;
-  gather_z(v, el, at, z);
-  std::stable_sort(z.begin(), z.end(),
-                   [](const stacked_child& a, const stacked_child& b) { return a.z < b.z; });
-  for (const stacked_child& s : z) (s.z < 0 ? below : above).push(s);
+  gool::point origin = child_origin(el, at);
+  std::vector<positioned_list::placed> placed;
+  positioned_list::paint_order(v, el, false, placed);
+  for (const positioned_list::placed& p : placed)
+    below.push(stacked_child{p.el, origin + p.at, z_order(v, p.el)});
+  positioned_list::paint_order(v, el, true, placed);
+  for (const positioned_list::placed& p : placed)
+    above.push(stacked_child{p.el, origin + p.at, z_order(v, p.el)});
 }
 
 void draw_positioned_children(element* el, view* v, gool::graphics* g, gool::point at, bool negative) {
