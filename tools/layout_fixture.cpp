@@ -119,6 +119,19 @@ bool declare_paint(html::style& st, const std::u16string& name, const std::u16st
       else
         st.outline_width = len(w);
     }
+  } else if (name == u"text-decoration-line" || name == u"text-decoration") {
+    int32_t bits = 0;
+    for (const auto& w : v) {
+      int32_t k = keyword(html::text_decoration_keywords(), w);
+      if (html::is_set(k)) bits |= k;
+    }
+    st.text_decoration_line = bits;
+  } else if (name == u"text-decoration-style") {
+    st.text_decoration_style = keyword(html::text_decoration_style_keywords(), v[0]);
+  } else if (name == u"text-decoration-color") {
+    st.text_decoration_color = color_of(v[0]);
+  } else if (name == u"text-overflow") {
+    st.text_overflow = keyword(html::text_overflow_keywords(), v[0]);
   } else if (name == u"outline-offset") {
     st.outline_offset = len(v[0]);
   } else if (name == u"z-index") {

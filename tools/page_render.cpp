@@ -1,6 +1,9 @@
 #include "page_render.h"
 #include <cstring>
+#include "backends/direct2d/glyph_painter.h"
 #include "backends/direct2d/graphics.h"
+#include "backends/direct2d/text_flow_analysis.h"
+#include "net/builtin_archive.h"
 #include "layout_fixture.h"
 #include "paint/element_painter.h"
 #include "paint/shape_painter.h"
@@ -30,6 +33,10 @@ class memory_surface : public d2d::graphics {
 bool render(const std::string& markup, int32_t width, int32_t height, picture& out, const char* png_path) {
   if (width <= 0 || height <= 0) return false;
   html::install_paint();
+  static d2d::application fonts;
+  d2d::install_text_layout(fonts);
+  d2d::install_glyph_painter();
+  html::install_builtin_archive();
   tool::handle<html::element> root = layout_fixture::parse(markup);
   layout_fixture::apply_styles(root);
   layout_fixture::layout_root(root, width, height);

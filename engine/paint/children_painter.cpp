@@ -9,6 +9,7 @@
 #include "layout/positioned_list.h"
 #include "paint/element_painter.h"
 #include "paint/paint_scopes.h"
+#include "paint/text_painter.h"
 
 namespace html {
 
@@ -162,6 +163,14 @@ void draw_children_culled(element* el, view* v, gool::graphics* g, gool::point a
 }
 
 void element_draw_content(element* el, view* v, gool::graphics* g, gool::point at, bool clip) {
+  if (auto* flow = tool::type_cast<tflow::text_flow>(el->layout.ptr())) {
+    const style& s = style_of(v, el);
+    gool::rect area = paint_clip_area(el, v).offset(at);
+    graphics_clip_scope scope(g, area, clip && clips_overflow(s), is_opaque_background(s) ? 0 : 1);
+    paint_text_lines(v, el, *flow, g, child_origin(el, at), nullptr);
+    draw_positioned_children(el, v, g, at, false);
+    return;
+  }
   // Block flows keep their children in vertical order; other flows are searched whole.
   int kind = el->flow_kind();
   if (kind == 0 || kind == 1 || kind == 14 || el->is_document())
