@@ -43,4 +43,8 @@ void expect_like_fixture(const char* name, int32_t w, int32_t h) {
 // boxes; a rounded box clipping its children.
 TEST(pictures, boxes) { expect_like_fixture("boxes", 260, 320); }
 
+// Wrapped text, underline, line-through, wavy and dashed decorations, an ellipsis and an inline
+// background.
+TEST(pictures, text) { expect_like_fixture("text", 260, 200); }
+
 }  // namespace
