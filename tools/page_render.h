@@ -13,7 +13,25 @@ struct picture {
   std::vector<uint32_t> pixels;  // premultiplied 0xAARRGGBB, rows top-down
 };
 
-// The page painted over white; false when no target could be made.
+// A page laid out once at a viewport size, painted as often as asked onto one memory target.
+class page {
+ public:
+  page(const std::string& markup, int32_t width, int32_t height);
+  ~page();
+  page(const page&) = delete;
+  page& operator=(const page&) = delete;
+  // Paints over white; false when no target could be made.
+  bool paint();
+  // The pixels of the last painting, and the PNG of it.
+  bool read(picture& out) const;
+  bool write_png(const char* path) const;
+
+ private:
+  struct state;
+  state* s_;
+};
+
+// Lays out, paints and reads the page once (and writes the PNG when a path is given).
 bool render(const std::string& markup, int32_t width, int32_t height, picture& out,
             const char* png_path = nullptr);
 
