@@ -3,6 +3,11 @@
 #include <cmath>
 #include "graphics/color.h"
 #include "graphics/path.h"
+#include <mutex>
+#include "dom/ports/builtin_resources.h"
+#include "graphics/image/bitmap.h"
+#include "graphics/image/filter.h"
+#include "graphics/image/image_reader.h"
 #include "layout/layout_style.h"
 #include "paint/element_painter.h"
 #include "style/cascade/style_queries.h"
@@ -108,6 +113,23 @@ int32_t side_width_of(const style& s, view* v, element* el, const gool::rect& b,
   length_triple w = s.border_width[size_t(side)];
   if (w.is_undefined()) w = length_triple::of(tool::keyword, LK_MEDIUM);
   return std::max(to_px(v, el, w, {b.width(), b.height()}, side == 0 || side == 2), 0);
+}
+
+// The hatch picture of outline style 10 (0) or 11 (1), decoded once for the process, in a colour.
+tool::handle<gool::image> coloured_hatch(int k, gool::argb c) {
+  static std::mutex lock;
+  static tool::handle<gool::image> source[2];
+  static bool loaded[2] = {false, false};
+  std::lock_guard<std::mutex> hold(lock);
+  if (!loaded[k]) {
+    loaded[k] = true;
+    tool::bytes data = builtin_resource(tool::wchars(k == 0 ? u"nwse-hatch.png" : u"nesw-hatch.png"));
+    if (data.length) source[k] = gool::load_image_from_bytes(data, tool::string("hatch.png"), nullptr);
+  }
+  if (!source[k] || !source[k]->is_bitmap()) return nullptr;
+  tool::handle<gool::bitmap> copy(new gool::bitmap(*static_cast<gool::bitmap*>(source[k].ptr())));
+  gool::image_filter_colorize(c).apply(copy);
+  return tool::handle<gool::image>(copy.ptr());
 }
 
 }  // namespace
@@ -231,6 +253,16 @@ void paint_outline(const style& s, view* v, gool::graphics* g, const gool::rect&
   if (s.outline_offset.unit()) o = to_px(v, el, s.outline_offset, {b.width(), b.height()}, true);
   gool::rect in = b.inflate(o, o, o, o);
   gool::rect out = in.inflate(w, w, w, w);
+  if (s.outline_style == 10 || s.outline_style == 11) {
+    tool::handle<gool::image> hatch = coloured_hatch(s.outline_style == 10 ? 0 : 1, c);
+    tool::handle<gool::path> p = hatch ? g->create_path() : nullptr;
+    if (!p) return;
+    p->add_rect(gool::to_rectf(out));
+    p->add_rect(gool::to_rectf(in));
+    p->set_even_odd(true);
+    g->fill_path_image(hatch, p);
+    return;
+  }
   box_radii rr = resolve_radii(s, v, el, in);
   if (rr.rounded) {
     gool::sizef ri[4], ro[4];
