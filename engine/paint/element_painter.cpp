@@ -98,6 +98,12 @@ void draw_layered(element* el, view* v, gool::graphics* g, gool::point at, int32
   }
 }
 
+// The box a background or foreground covers by its clip: padding-box 1, margin-box 2, content-box
+// 3, anything else the border box.
+gool::rect layer_area(const element_boxes& b, int32_t clip) {
+  return clip == 1 ? b.padding : clip == 2 ? b.margin : clip == 3 ? b.content : b.border;
+}
+
 }  // namespace
 
 bool clips_overflow(const style& s) {
@@ -182,21 +188,7 @@ void element_draw_background(element* el, view* v, gool::graphics* g, gool::poin
   draw_positioned_children(el, v, g, at, true);
   const style& s = style_of(v, el);
   if (has_background(s)) {
-    element_boxes b = boxes_of(el, at);
-    gool::rect r = b.border;
-    switch (s.background.clip) {
-      case 1:
-        r = b.padding;
-        break;
-      case 2:
-        r = b.margin;
-        break;
-      case 3:
-        r = b.content;
-        break;
-      default:
-        break;
-    }
+    gool::rect r = layer_area(boxes_of(el, at), s.background.clip);
     paint_background(s, v, g, r, el, at);
   }
   if (el->before_element() || el->after_element()) element_draw_generated(el, v, g, at, -1);
@@ -211,21 +203,7 @@ void element_draw_border(element* el, view* v, gool::graphics* g, gool::point at
 void element_draw_foreground(element* el, view* v, gool::graphics* g, gool::point at) {
   const style& s = style_of(v, el);
   if (has_foreground(s, el)) {
-    element_boxes b = boxes_of(el, at);
-    gool::rect r = b.border;
-    switch (s.foreground.clip) {
-      case 1:
-        r = b.padding;
-        break;
-      case 2:
-        r = b.margin;
-        break;
-      case 3:
-        r = b.content;
-        break;
-      default:
-        break;
-    }
+    gool::rect r = layer_area(boxes_of(el, at), s.foreground.clip);
     paint_foreground(s, v, g, r, el);
   }
   if (el->before_element() || el->after_element()) element_draw_generated(el, v, g, at, 1);

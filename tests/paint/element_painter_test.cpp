@@ -1,6 +1,7 @@
 // The painting pipeline over laid-out fixtures, read back from the recording surface: what each
 // layer paints, in which order, with which layers, clips and transforms.
 #include <gtest/gtest.h>
+#include "paint/element_painter.h"
 #include "paint_test_support.h"
 
 namespace {
@@ -99,6 +100,40 @@ TEST(pipeline_bad_input, zero_sizes_and_huge_values) {
   for (const char* c : cases) {
     paint_test::painted p = paint_test::paint(c);
     EXPECT_EQ(p.log.find("ffff0000,0,0,0,0"), std::string::npos) << c << "\n" << p.log;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 1,000 children of a block: with the surface clipped to a band only the children in the band are
+// drawn (found by search, not by walking the list); a transformed child never ends the walk early.
+TEST(culling, only_children_in_the_clip_band_are_drawn) {
+  struct {
+    const char* transformed_child;  // markup of child 103 (just below the band), or null
+    std::string expected;
+  } cases[] = {
+      {nullptr,
+       "fill_rect_color(ffff0000,0,1000,200,1010)\nfill_rect_color(ffff0000,0,1010,200,1020)\n"
+       "fill_rect_color(ffff0000,0,1020,200,1030)\n"},
+      {"<div style='height:10px;background-color:#00f;transform:translate(0,-20px)'></div>",
+       "fill_rect_color(ffff0000,0,1000,200,1010)\nfill_rect_color(ffff0000,0,1010,200,1020)\n"
+       "fill_rect_color(ffff0000,0,1020,200,1030)\nfill_rect_color(ff0000ff,0,1030,200,1040)\n"},
+  };
+  for (const auto& c : cases) {
+    std::string markup;
+    for (int i = 0; i < 1000; ++i)
+      markup += i == 103 && c.transformed_child ? c.transformed_child
+                                                : "<div style='height:10px;background-color:#f00'></div>";
+    tool::handle<html::element> root = paint_test::lay_out(markup, 200, 12000);
+    tool::handle<test_support::recording_graphics> g(new test_support::recording_graphics());
+    gool::clip_scope band(g, gool::rect(0, 1000, 200, 1030));
+    html::element_draw(root, nullptr, g, gool::point(0, 0), true);
+    std::string log;
+    for (const std::string& line : g->log)
+      if (line.rfind("fill_rect_color", 0) == 0) log += line + "\n";
+    EXPECT_EQ(log, c.expected);
   }
 }
 
