@@ -46,25 +46,25 @@ void draw_one_positioned(element* c, view* v, gool::graphics* g, gool::point p) 
 
 }  // namespace
 
-void stacking_order(element* el, view* v, gool::point at, tool::array<stacked_child>& below,
-                    tool::array<stacked_child>& above) {
+void stacking_order(element* el, view* v, gool::point at, tool::array<stacked_child>* below,
+                    tool::array<stacked_child>* above) {
   if (!el->layout || el->layout->dependants.length() == 0) return;
   gool::point origin = child_origin(el, at);
   std::vector<positioned_list::placed> placed;
-  positioned_list::paint_order(v, el, false, placed);
-  for (const positioned_list::placed& p : placed)
-    below.push(stacked_child{p.el, origin + p.at, z_order(v, p.el)});
-  positioned_list::paint_order(v, el, true, placed);
-  for (const positioned_list::placed& p : placed)
-    above.push(stacked_child{p.el, origin + p.at, z_order(v, p.el)});
+  for (tool::array<stacked_child>* out : {below, above}) {
+    if (!out) continue;
+    positioned_list::paint_order(v, el, out == above, placed);
+    for (const positioned_list::placed& p : placed)
+      out->push(stacked_child{p.el, origin + p.at, z_order(v, p.el)});
+  }
 }
 
 void draw_positioned_children(element* el, view* v, gool::graphics* g, gool::point at, bool negative) {
-  tool::array<stacked_child> below, above;
-  stacking_order(el, v, at, below, above);
+  tool::array<stacked_child> list;
+  stacking_order(el, v, at, negative ? &list : nullptr, negative ? nullptr : &list);
   tool::array<tool::handle<element>> keep;
-  for (const stacked_child& s : negative ? below : above) keep.push(tool::handle<element>(s.el));
-  for (const stacked_child& s : negative ? below : above) draw_one_positioned(s.el, v, g, s.at);
+  for (const stacked_child& s : list) keep.push(tool::handle<element>(s.el));
+  for (const stacked_child& s : list) draw_one_positioned(s.el, v, g, s.at);
 }
 
 gool::rect paint_clip_area(element* el, view* v) {

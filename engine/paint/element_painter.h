@@ -67,8 +67,9 @@ struct stacked_child {
 // The positioned descendants stacked on the element with its box at `at`, in paint order: those
 // below its background (negative z-index), then the rest (children without a z-index in list order,
 // then z-index 0 and above in z order, gathered through positioned children without a z-index).
-void stacking_order(element* el, view* v, gool::point at, tool::array<stacked_child>& below,
-                    tool::array<stacked_child>& above);
+// A null list skips its pass.
+void stacking_order(element* el, view* v, gool::point at, tool::array<stacked_child>* below,
+                    tool::array<stacked_child>* above);
 // Positioned descendants stacked on this element: the negative z-index pass (before the background)
 // or the rest (children without a z-index in list order, then z-index 0 and above in z order).
 void draw_positioned_children(element* el, view* v, gool::graphics* g, gool::point at, bool negative);

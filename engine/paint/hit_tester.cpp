@@ -41,7 +41,7 @@ element* element_at_point(element* el, view* v, gool::pointf p) {
   bool reach_children = !clips_overflow(s) || inside(paint_clip_area(el, v), p);
   if (reach_children) {
     tool::array<stacked_child> below, above;
-    stacking_order(el, v, gool::point(0, 0), below, above);
+    stacking_order(el, v, gool::point(0, 0), &below, &above);
     for (int i = above.length(); i-- > 0;)
       if (element* hit = element_at_point(above[i].el, v, relative(p, above[i].at))) return hit;
     if (tool::array<tool::handle<element>>* kids = layout_children_of(el)) {
