@@ -93,7 +93,11 @@ void draw_layered(element* el, view* v, gool::graphics* g, gool::point at, int32
   if (opacity == 255) {
     draw_content_with_handlers(el, v, g, at);
   } else if (opacity > 0) {
-    gool::layer l(g, paint_box_of(el, at), uint8_t(opacity));
+    // The layer's pixels are allocated: keep it inside the clip when the clip is in the same space.
+    gool::rect r = paint_box_of(el, at);
+    if (g->get_transform().is_identity()) r = r & g->clip_rect();
+    if (r.empty()) return;
+    gool::layer l(g, r, uint8_t(opacity));
     draw_content_with_handlers(el, v, g, at);
   }
 }
