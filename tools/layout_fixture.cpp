@@ -1,4 +1,6 @@
 #include "layout_fixture.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,9 @@
 #include "style/values/keyword_values.h"
 #include "style/values/keywords.h"
 #include "style/values/length_text.h"
+#include "style/values/color_functions.h"
+#include "style/values/transform_values.h"
+#include "style/values/value_parser.h"
 
 namespace layout_fixture {
 
@@ -83,9 +88,78 @@ int side_of(const std::u16string& s) {
   return -1;
 }
 
+uint64_t color_of(const std::u16string& text) { return html::parse_color_text(chars_of(text)).v; }
+
+// The properties painting reads: colours, corners, outlines, opacity, transforms and stacking.
+bool declare_paint(html::style& st, const std::u16string& name, const std::u16string& value,
+                   const std::vector<std::u16string>& v) {
+  auto len = [](const std::u16string& t) { return length_of(t); };
+  if (name == u"background-color" || name == u"background") {
+    st.background_color = color_of(v[0]);
+  } else if (name == u"color") {
+    st.color = color_of(v[0]);
+  } else if (name == u"border-color") {
+    four(st.border_color, v, color_of);
+  } else if (name == u"border-radius") {
+    std::array<length_triple, 4> r;
+    four(r, v, len);  // as given: top-left, top-right, bottom-right, bottom-left
+    const length_triple corners[4] = {r[1], r[2], r[3], r[0]};
+    for (int i = 0; i < 4; ++i)
+      st.border_radius[size_t(2 * i)] = st.border_radius[size_t(2 * i + 1)] = corners[i];
+  } else if (name == u"opacity") {
+    float f = std::stof(std::string(v[0].begin(), v[0].end()));
+    st.opacity = int32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255));
+  } else if (name == u"outline") {
+    for (const auto& w : v) {
+      int32_t os = keyword(html::border_style_keywords(), w);
+      if (html::is_set(os))
+        st.outline_style = os;
+      else if (!w.empty() && (w[0] == '#' || (w[0] >= 'a' && w[0] <= 'z')))
+        st.outline_color = color_of(w);
+      else
+        st.outline_width = len(w);
+    }
+  } else if (name == u"text-decoration-line" || name == u"text-decoration") {
+    int32_t bits = 0;
+    for (const auto& w : v) {
+      int32_t k = keyword(html::text_decoration_keywords(), w);
+      if (html::is_set(k)) bits |= k;
+    }
+    st.text_decoration_line = bits;
+  } else if (name == u"text-decoration-style") {
+    st.text_decoration_style = keyword(html::text_decoration_style_keywords(), v[0]);
+  } else if (name == u"text-decoration-color") {
+    st.text_decoration_color = color_of(v[0]);
+  } else if (name == u"text-overflow") {
+    st.text_overflow = keyword(html::text_overflow_keywords(), v[0]);
+  } else if (name == u"outline-offset") {
+    st.outline_offset = len(v[0]);
+  } else if (name == u"z-index") {
+    st.z_index = std::stoi(std::string(v[0].begin(), v[0].end()));
+  } else if (name == u"clip-box") {
+    st.clip_box = keyword(html::clip_box_keywords(), v[0]);
+  } else if (name == u"transform") {
+    tool::value terms;
+    if (!html::parse_css_value_text(tool::string(), chars_of(value), terms)) return true;
+    tool::array<tool::value> items;
+    if (terms.is_array())
+      for (int i = 0; i < terms.size(); ++i) items.push(terms.get_item(i));
+    else
+      items.push(terms);
+    st.transforms = html::parse_transform_list(items());
+  } else if (name.size() > 13 && name.rfind(u"border-", 0) == 0 && name.substr(name.size() - 6) == u"-color") {
+    int side = side_of(name.substr(7, name.size() - 13));
+    if (side >= 0) st.border_color[size_t(side)] = color_of(v[0]);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void declare(html::style& st, const std::u16string& name, const std::u16string& value) {
   std::vector<std::u16string> v = words(value);
   if (v.empty()) return;
+  if (declare_paint(st, name, value, v)) return;
   auto len = [](const std::u16string& t) { return length_of(t); };
   if (name == u"display")
     st.display = keyword(html::display_keywords(), v[0]);

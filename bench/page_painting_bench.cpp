@@ -1,0 +1,63 @@
+// Painting a laid-out 1920 x 1080 page through element_draw onto the Direct2D backend's memory
+// target: 2,000 boxes (coloured, bordered, rounded, dashed, half transparent) and 20,000 glyphs of
+// text in 100 text blocks. Layout runs once before timing; each iteration paints the whole page.
+// The frame budget at 60 frames a second is 16.7 ms.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include "page_render.h"
+
+namespace {
+
+std::string boxes_page() {
+  std::string m = "<html style='margin:0'><body style='margin:0'>";
+  // 2,000 positioned boxes in a 50 x 40 grid.
+  for (int i = 0; i < 2000; ++i) {
+    int x = (i % 50) * 38, y = (i / 50) * 26;
+    const char* extra = i % 4 == 0   ? "border-radius:6px;"
+                        : i % 4 == 1 ? "border:2px dashed;border-color:#204080;"
+                        : i % 4 == 2 ? "opacity:0.5;"
+                                     : "border:1px solid;border-color:#333;";
+    m += "<div style='position:absolute;left:" + std::to_string(x) + "px;top:" + std::to_string(y) +
+         "px;width:32px;height:20px;background-color:#" +
+         (i % 3 == 0   ? "3a7"
+          : i % 3 == 1 ? "e85"
+                       : "58c") +
+         ";" + extra + "'></div>";
+  }
+  return m;
+}
+
+std::string text_page() {
+  std::string m = "<html style='margin:0'><body style='margin:0'>";
+  // 100 blocks of 200 characters: 20,000 glyphs.
+  std::string words;
+  while (words.size() < 200) words += "painting glyphs ";
+  words.resize(200);
+  for (int i = 0; i < 100; ++i)
+    m += std::string("<div style='width:940px;font-size:13px;") +
+         (i % 5 == 0 ? "text-decoration:underline;" : "") + "'>" + words + "</div>";
+  return m;
+}
+
+void paint_page(benchmark::State& state, const std::string& markup) {
+  page_render::page pg(markup, 1920, 1080);
+  if (!pg.paint()) {
+    state.SkipWithError("no memory target");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(pg.paint());
+}
+
+void BM_paint_2000_boxes(benchmark::State& state) { paint_page(state, boxes_page()); }
+void BM_paint_20000_glyphs(benchmark::State& state) { paint_page(state, text_page()); }
+void BM_paint_boxes_and_glyphs(benchmark::State& state) {
+  std::string a = boxes_page(), b = text_page();
+  paint_page(state, a + b.substr(b.find("<div")));
+}
+
+BENCHMARK(BM_paint_2000_boxes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paint_20000_glyphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paint_boxes_and_glyphs)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Text runs on the recording surface, with the layout fakes' round-number text analysis (one glyph
+// per character, advances of half the font size) and a glyph painter that logs what it is asked.
+#include <gtest/gtest.h>
+#include "paint/ports/glyph_painter.h"
+#include "paint/text_painter.h"
+#include "paint_test_support.h"
+#include "support/fake_text_analysis.h"
+
+namespace {
+
+class logging_glyph_painter : public html::glyph_painter {
+ public:
+  void draw_glyphs(gool::graphics* g, const html::glyph_span& s, gool::pointf at, gool::argb c) override {
+    static_cast<test_support::recording_graphics*>(g)->log.push_back(
+        test_support::fmt("glyphs(%u,%g,%g,%08x)", s.count, at.x, at.y, c.value()));
+  }
+};
+
+class text_painting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::install_fake_text_analysis();
+    html::install_glyph_painter(&painter_);
+  }
+  void TearDown() override { html::install_glyph_painter(nullptr); }
+  logging_glyph_painter painter_;
+};
+
+struct row {
+  const char* what;
+  const char* markup;
+  const char* expected;
+};
+
+class text_rows : public text_painting, public ::testing::WithParamInterface<row> {};
+
+TEST_P(text_rows, paint_as_expected) {
+  const row& r = GetParam();
+  EXPECT_EQ(paint_test::paint(r.markup).log, r.expected) << r.what;
+}
+
+// Font size 20: advances 10, ascent 15, descent 5 (10/13 and 3/13 rounded); decorations ceil(20/15) = 2
+// thick.
+INSTANTIATE_TEST_SUITE_P(
+    rows, text_rows,
+    ::testing::Values(
+        row{"plain text: one glyph run on the line's baseline in the text colour",
+            "<div style='font-size:20px;color:#102030'>abc</div>", "glyphs(3,0,15,ff102030)\n"},
+        row{"underline, line-through and overline in that order",
+            "<div style='font-size:20px;color:#000;text-decoration:underline line-through overline'>ab</div>",
+            "glyphs(2,0,15,ff000000)\nfill_rect_color(ff000000,0,17,20,19)\n"
+            "fill_rect_color(ff000000,0,10,20,12)\nfill_rect_color(ff000000,0,0,20,2)\n"},
+        row{"double draws one bar; a decoration colour replaces the text colour",
+            "<div style='font-size:20px;text-decoration:underline;text-decoration-style:double;"
+            "text-decoration-color:#f00'>ab</div>",
+            "glyphs(2,0,15,ff000000)\nfill_rect_color(ffff0000,0,17,20,19)\n"},
+        row{"dotted: dash n, period 2n",
+            "<div style='font-size:20px;text-decoration:underline;text-decoration-style:dotted'>ab</div>",
+            "glyphs(2,0,15,ff000000)\nhline(0,17,20,19,ff000000,2,4)\n"},
+        row{"dashed: dash 2n, period 4n",
+            "<div style='font-size:20px;text-decoration:underline;text-decoration-style:dashed'>ab</div>",
+            "glyphs(2,0,15,ff000000)\nhline(0,17,20,19,ff000000,4,8)\n"},
+        row{"an inline element's background lies behind its run",
+            "<div style='font-size:20px'>a<span style='background-color:#ff0'>bc</span></div>",
+            "glyphs(1,0,15,ff000000)\nfill_rect_color(ffffff00,10,0,30,20)\nglyphs(2,10,15,ff000000)\n"},
+        row{"text that fits gets no ellipsis",
+            "<div "
+            "style='width:100px;font-size:20px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap'>"
+            "abc</div>",
+            "glyphs(3,0,15,ff000000)\n"},
+        row{"text that overflows is cut at a glyph and ends with the ellipsis",
+            "<div "
+            "style='width:60px;font-size:20px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap'>"
+            "abcdefghij</div>",
+            "glyphs(4,0,15,ff000000)\nglyphs(1,40,15,ff000000)\n"},
+        row{"a single long word keeps at least one glyph",
+            "<div "
+            "style='width:12px;font-size:20px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap'>"
+            "abcdefghij</div>",
+            "glyphs(1,0,15,ff000000)\nglyphs(1,10,15,ff000000)\n"}));
+
+}  // namespace
+
+namespace {
+
+// A selection inside a run: the head in the text colour, the middle over the selection background
+// in the selection colour, the tail; an alpha-0 selection colour keeps the text colour.
+TEST_F(text_painting, selection_splits_the_run) {
+  tool::handle<html::element> root = paint_test::lay_out("<div id=t style='font-size:20px'>abcdef</div>");
+  html::element* t = root->find_by_id(u"t", true, false);
+  auto* flow = tool::type_cast<html::tflow::text_flow>(t->layout.ptr());
+  ASSERT_TRUE(flow);
+  struct {
+    gool::argb text;
+    const char* expected;
+  } cases[] = {
+      {gool::argb(255, 255, 255),
+       "glyphs(2,0,15,ff000000)\nfill_rect_color(ff3366cc,20,0,50,20)\nglyphs(3,20,15,ffffffff)\n"
+       "glyphs(1,50,15,ff000000)\n"},
+      {gool::argb(255, 255, 255, 0),
+       "glyphs(2,0,15,ff000000)\nfill_rect_color(ff3366cc,20,0,50,20)\nglyphs(3,20,15,ff000000)\n"
+       "glyphs(1,50,15,ff000000)\n"},
+  };
+  for (const auto& c : cases) {
+    html::selection_marks marks;
+    marks.background = gool::argb(0x33, 0x66, 0xcc);
+    marks.text = c.text;
+    marks.start = 2, marks.end = 5;
+    tool::handle<test_support::recording_graphics> g(new test_support::recording_graphics());
+    html::paint_text_lines(nullptr, t, *flow, g, gool::point(0, 0), &marks);
+    std::string log;
+    for (const std::string& line : g->log) log += line + "\n";
+    EXPECT_EQ(log, c.expected);
+  }
+}
+
+}  // namespace

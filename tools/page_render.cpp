@@ -1,0 +1,86 @@
+#include "page_render.h"
+#include <cstring>
+#include "backends/direct2d/glyph_painter.h"
+#include "backends/direct2d/graphics.h"
+#include "backends/direct2d/text_flow_analysis.h"
+#include "net/builtin_archive.h"
+#include "layout_fixture.h"
+#include "paint/element_painter.h"
+#include "paint/shape_painter.h"
+
+namespace page_render {
+
+namespace {
+
+// A surface over a memory target; each painting opens and closes its drawing.
+class memory_surface : public d2d::graphics {
+ public:
+  memory_surface(int32_t w, int32_t h) : graphics(false) {
+    sys::d2d::create_memory_render_target(UINT(w), UINT(h), rt_.put());
+    if (!rt_) return;
+    set_render_target(rt_.get());
+    clip_ = gool::rect(0, 0, w, h);
+  }
+  ID2D1RenderTarget* rt() { return rt_.get(); }
+
+ private:
+  sys::com_ptr<ID2D1RenderTarget> rt_;
+};
+
+}  // namespace
+
+struct page::state {
+  int32_t width = 0, height = 0;
+  tool::handle<html::element> root;
+  tool::handle<memory_surface> surface;
+};
+
+page::page(const std::string& markup, int32_t width, int32_t height) : s_(new state) {
+  html::install_paint();
+  static d2d::application fonts;
+  d2d::install_text_layout(fonts);
+  d2d::install_glyph_painter();
+  html::install_builtin_archive();
+  s_->width = width, s_->height = height;
+  s_->root = layout_fixture::parse(markup);
+  layout_fixture::apply_styles(s_->root);
+  if (width > 0 && height > 0) layout_fixture::layout_root(s_->root, width, height);
+}
+
+page::~page() { delete s_; }
+
+bool page::paint() {
+  if (s_->width <= 0 || s_->height <= 0) return false;
+  if (!s_->surface) s_->surface = new memory_surface(s_->width, s_->height);
+  memory_surface* g = s_->surface;
+  if (!g->rt()) return false;
+  g->rt()->BeginDraw();
+  g->fill_rect_color(gool::argb(255, 255, 255), gool::rect(0, 0, s_->width, s_->height));
+  g->root_element = s_->root;
+  html::element_draw(s_->root, nullptr, g, gool::point(0, 0), true);
+  return SUCCEEDED(g->rt()->EndDraw(nullptr, nullptr));
+}
+
+bool page::read(picture& out) const {
+  if (!s_->surface || !s_->surface->rt()) return false;
+  UINT stride = 0;
+  const uint8_t* p = sys::d2d::memory_target_pixels(s_->surface->rt(), &stride);
+  if (!p) return false;
+  out.width = s_->width, out.height = s_->height;
+  out.pixels.resize(size_t(out.width) * size_t(out.height));
+  for (int32_t y = 0; y < out.height; ++y)
+    std::memcpy(&out.pixels[size_t(y) * size_t(out.width)], p + size_t(y) * stride, size_t(out.width) * 4);
+  return true;
+}
+
+bool page::write_png(const char* path) const {
+  return s_->surface && s_->surface->rt() && SUCCEEDED(sys::d2d::write_png(s_->surface->rt(), path));
+}
+
+bool render(const std::string& markup, int32_t width, int32_t height, picture& out, const char* png_path) {
+  page pg(markup, width, height);
+  if (!pg.paint() || !pg.read(out)) return false;
+  return !png_path || pg.write_png(png_path);
+}
+
+}  // namespace page_render

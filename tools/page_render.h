@@ -1,0 +1,38 @@
+// Renders a page of markup with inline styles to pixels: parse, style (tools/layout_fixture), lay
+// out at a viewport size, paint onto a Direct2D memory target, and write it as PNG. Used by the
+// htmlpaint tool and the painting tests' picture comparisons.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace page_render {
+
+struct picture {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // premultiplied 0xAARRGGBB, rows top-down
+};
+
+// A page laid out once at a viewport size, painted as often as asked onto one memory target.
+class page {
+ public:
+  page(const std::string& markup, int32_t width, int32_t height);
+  ~page();
+  page(const page&) = delete;
+  page& operator=(const page&) = delete;
+  // Paints over white; false when no target could be made.
+  bool paint();
+  // The pixels of the last painting, and the PNG of it.
+  bool read(picture& out) const;
+  bool write_png(const char* path) const;
+
+ private:
+  struct state;
+  state* s_;
+};
+
+// Lays out, paints and reads the page once (and writes the PNG when a path is given).
+bool render(const std::string& markup, int32_t width, int32_t height, picture& out,
+            const char* png_path = nullptr);
+
+}  // namespace page_render
