@@ -931,7 +931,8 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
       set_state(WS_MAXIMIZE);
       MONITORINFO mi{sizeof(MONITORINFO), {}, {}, 0};
       GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
-      RECT r = mi.rcWork;
+      // A window without a caption covers the whole monitor (full screen); others its work area.
+      RECT r = (w->style & WS_CAPTION) == WS_CAPTION ? mi.rcWork : mi.rcMonitor;
       RECT frame{0, 0, 0, 0};
       AdjustWindowRectExForDpi(&frame, w->style, FALSE, w->ex_style, w->dpi);
       r.left += frame.left;
