@@ -737,7 +737,9 @@ BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lparam) {
 
 BOOL WINAPI SetWindowTextW(HWND hwnd, LPCWSTR text) {
   if (!live(hwnd)) return FALSE;
-  return SendMessageW(hwnd, WM_SETTEXT, 0, LPARAM(text)) ? TRUE : FALSE;
+  BOOL done = SendMessageW(hwnd, WM_SETTEXT, 0, LPARAM(text)) ? TRUE : FALSE;
+  if (done) current_driver().window_text_changed(hwnd);
+  return done;
 }
 int WINAPI GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
   if (!live(hwnd)) return 0;
