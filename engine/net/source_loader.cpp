@@ -181,7 +181,9 @@ bool source_loader::resolve_request(view* v, request* rq) {
   tool::string file_url = url;
   if (u.protocol == "home") {
     // The translation refuses paths that would leave the application's folder.
-    tool::ustring path = tool::url::file_url_to_path(url());
+    // The fragment names a place in the document, not part of the file's name.
+    int hash = url().index_of('#');
+    tool::ustring path = tool::url::file_url_to_path(hash < 0 ? url() : url(0, size_t(hash)));
     if (path.length() == 0) {
       debug_printf(0, 1, "failed to load \"%s\" file, error=%d\n", url.c_str(), int(ERROR_ACCESS_DENIED));
       rq->complete_local(false, ERROR_ACCESS_DENIED);

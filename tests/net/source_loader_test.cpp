@@ -1,10 +1,14 @@
 #include "net/source_loader.h"
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+#include "base/os.h"
 #include "base/string.h"
+#include "base/utf.h"
 #include "dom/document.h"
 #include "net/archive_registry.h"
 #include "net/builtin_archive.h"
@@ -108,6 +112,17 @@ TEST_F(SourceLoader, LocalSchemesAnswerAtOnce) {
     else
       EXPECT_EQ(debug.text, "") << r.url;
   }
+}
+
+TEST_F(SourceLoader, HomeUrlsNameFilesBesideTheExecutable) {
+  std::string exe_dir = tool::ustring_to_utf8(tool::get_executable_folder()()).c_str();
+  std::string name = "halvir-home-test-" + std::to_string(getpid()) + ".htm";
+  std::ofstream(exe_dir + name, std::ios::binary) << "<p>home</p>";
+  loaded l = load("home://" + name + "#top");
+  std::filesystem::remove(exe_dir + name);
+  EXPECT_EQ(l.rq->state(), html::REQUEST_SUCCEEDED);
+  EXPECT_EQ(text_of(l.rq->data), "<p>home</p>");
+  EXPECT_EQ(std::string(l.rq->content_url.c_str()), "file://" + exe_dir + name + "#top");
 }
 
 TEST_F(SourceLoader, ZipDocumentsAreRegisteredAndServeLaterRequests) {
