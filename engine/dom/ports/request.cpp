@@ -119,6 +119,8 @@ bool request::wait_complete(uint32_t timeout_ms) {
   return completed_.wait_for(g, std::chrono::milliseconds(timeout_ms), [this] { return is_complete(); });
 }
 
+tool::handle<view> request::owner() const { return owner_.lock(); }
+
 void request::request_set_owner(view* v) {
   owner_ = v;
   owner_thread_ = v ? tool::async::dispatch::current(true) : nullptr;

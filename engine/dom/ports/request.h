@@ -92,7 +92,7 @@ class request : public tool::resource, public tool::weakable {
   // Makes the view the one that resolves the request and gets its completion; completion is
   // posted to the calling thread, which must be the view's.
   void request_set_owner(view* v);
-  tool::handle<view> owner() const { return owner_.lock(); }
+  tool::handle<view> owner() const;
   // The asynchronous bookkeeping of a request handed to the host or the network: the element
   // becomes busy and incomplete, and its document (or the view's) counts one more pending load.
   void count_pending_request(view* v);
