@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/windows/application.h"
+#include "platform/windows/frame.h"
 #include "platform/windows/message_handler.h"
 #include "platform/windows/window.h"
 #include "graphics/graphics.h"
@@ -26,6 +27,13 @@ class test_application : public mswin::application {
     if (refuse) return {};
     last_view = new fake_window_view();
     return tool::handle<mswin::window>(new mswin::window(last_view.ptr(), params));
+  }
+  tool::handle<mswin::window> create_frame_window(const mswin::window_params& params) override {
+    if (refuse) return {};
+    last_view = new fake_window_view();
+    tool::handle<mswin::frame<mswin::window>> w(new mswin::frame<mswin::window>(last_view.ptr(), params));
+    if (!w->create_native_window(params)) return {};
+    return w;
   }
   bool refuse = false;
   tool::handle<fake_window_view> last_view;

@@ -4,11 +4,13 @@
 
 #include "base/os.h"
 #include "platform/windows/message_handler.h"
+#include "platform/windows/window.h"
 #include "sys/kernel/command_line.h"
 #include "sys/ole/com.h"
 #include "sys/user/dpi.h"
 #include "sys/user/message.h"
 #include "sys/user/sysparams.h"
+#include "view/window_view.h"
 
 namespace mswin {
 namespace {
@@ -139,6 +141,15 @@ application* get_application() {
   if (!singleton && makers.make_gdi) singleton = makers.make_gdi();
   if (singleton) singleton->add_ref();  // the process keeps it
   return singleton;
+}
+
+tool::handle<html::window_view> make_view(const window_params& params) {
+  html::window_view* (*maker)(const window_params&) = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(app_lock());
+    maker = makers.make_view;
+  }
+  return tool::handle<html::window_view>(maker ? maker(params) : nullptr);
 }
 
 void install_backends(const backend_makers& m) {

@@ -11,6 +11,10 @@
 #include "graphics/ports/application.h"
 #include "platform/windows/window_params.h"
 
+namespace html {
+class window_view;
+}
+
 namespace mswin {
 
 class window;
@@ -67,6 +71,9 @@ class application : public tool::resource, public gool::application {
   // A window object for an existing native window (child windows and adopted host windows); the
   // caller attaches the handle. The backends make their window classes.
   virtual tool::handle<window> create_child_window(const window_params& params) = 0;
+  // A top-level window with its native window (frame.h); null when either cannot be made.
+  virtual tool::handle<window> create_frame_window(const window_params&) { return {}; }
+  virtual tool::handle<window> create_dialog_window(const window_params&) { return {}; }
 
   const std::vector<std::u16string>& arguments() const { return arguments_; }
 
@@ -81,7 +88,11 @@ application* get_application();
 struct backend_makers {
   application* (*make_d2d)() = nullptr;
   application* (*make_gdi)() = nullptr;
+  // The document view of a new window (the view floor makes it; the backends cannot see it).
+  html::window_view* (*make_view)(const window_params&) = nullptr;
 };
+// A new view for a window, from the installed maker; null without one.
+tool::handle<html::window_view> make_view(const window_params& params);
 // Installed once by the composition root (and by tests).
 void install_backends(const backend_makers& makers);
 // Tests: forgets the application object (without shutting it down) and restores the default

@@ -24,7 +24,12 @@ std::map<HWND, tool::handle<window>>& registry() {
 }  // namespace
 
 window::window(html::window_view* view, const window_params& params)
-    : view_(view), kind_(params.kind), thread_id_(GetCurrentThreadId()) {}
+    : view_(view), kind_(params.kind), main_window_(params.main_window), thread_id_(GetCurrentThreadId()) {}
+
+bool window::destroy_window() {
+  if (!hwnd_) return false;
+  return DestroyWindow(hwnd_) != FALSE;
+}
 
 window::~window() = default;
 
@@ -186,10 +191,9 @@ bool window::set_max_size(gool::size s) {
 
 int window::window_state() const {
   if (!hwnd_ || !IsWindow(hwnd_)) return 0;
-  if (full_screen_) return 5;
-  if (IsIconic(hwnd_)) return 2;
   if (!IsWindowVisible(hwnd_)) return 4;
-  if (IsZoomed(hwnd_)) return 3;
+  if (IsIconic(hwnd_)) return 2;
+  if (IsZoomed(hwnd_)) return full_screen_ ? 5 : 3;
   return 1;
 }
 

@@ -25,6 +25,8 @@ inline constexpr UINT_PTR IDLE_TIMER_ID = 0xFFFFFFAC;
 inline constexpr UINT_PTR TICK_TIMER_ID = 0xFFFFFFAA;
 inline constexpr int32_t UNSET = int32_t(0x80000000);
 
+struct frame_part;
+
 class window : public tool::resource, public html::iwindow {
  public:
   HALVIR_TYPE_TOKEN(window, tool::resource)
@@ -46,6 +48,14 @@ class window : public tool::resource, public html::iwindow {
   void set_hwnd(HWND hwnd);
   virtual void on_create();
   virtual void on_destroy();
+  // The frame part of a top-level engine window (frame.h); null for other windows.
+  virtual frame_part* as_frame() { return nullptr; }
+  // The suffix of this flavour's frame window class name.
+  static const char16_t* frame_class_suffix() { return u""; }
+  // Destroying the main window ends the thread's message loop.
+  bool is_main_window() const { return main_window_; }
+  // DestroyWindow; false without a window.
+  virtual bool destroy_window();
 
   // ---- window.cpp: messages that become view calls and script events.
   void on_paint();
@@ -74,6 +84,9 @@ class window : public tool::resource, public html::iwindow {
 
   // 0 no window, 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full screen.
   int window_state() const;
+  // Moves the window into a state (window_state.cpp); false without a window.
+  bool set_window_state(int state);
+  bool is_full_screen() const { return full_screen_; }
   // 0: the system draws the frame; 1 to 4 the engine does.
   int frame_type() const { return frame_type_; }
   void set_frame_type(int t) { frame_type_ = t; }
@@ -136,6 +149,7 @@ class window : public tool::resource, public html::iwindow {
   tool::handle<html::window_view> view_;
   HWND hwnd_ = nullptr;
   int kind_ = 5;
+  bool main_window_ = false;
   bool is_child_ = false;
   int frame_type_ = 0;
   bool painting_ = false;

@@ -23,6 +23,8 @@ class driver {
   virtual void window_placed(HWND, const RECT& /*screen*/, bool /*visible*/) {}
   // A paint ended: the part of the window's surface that changed (client coordinates).
   virtual void window_painted(HWND, const RECT& /*area*/) {}
+  // The window's text (its title) changed.
+  virtual void window_text_changed(HWND) {}
   virtual void cursor_changed(HCURSOR) {}
   virtual void capture_changed(HWND) {}
   // Waits until the thread's queue is signalled or `ms` pass (INFINITE: no limit); a driver with a

@@ -737,7 +737,9 @@ BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lparam) {
 
 BOOL WINAPI SetWindowTextW(HWND hwnd, LPCWSTR text) {
   if (!live(hwnd)) return FALSE;
-  return SendMessageW(hwnd, WM_SETTEXT, 0, LPARAM(text)) ? TRUE : FALSE;
+  BOOL done = SendMessageW(hwnd, WM_SETTEXT, 0, LPARAM(text)) ? TRUE : FALSE;
+  if (done) current_driver().window_text_changed(hwnd);
+  return done;
 }
 int WINAPI GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
   if (!live(hwnd)) return 0;
@@ -931,7 +933,8 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
       set_state(WS_MAXIMIZE);
       MONITORINFO mi{sizeof(MONITORINFO), {}, {}, 0};
       GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
-      RECT r = mi.rcWork;
+      // A window without a caption covers the whole monitor (full screen); others its work area.
+      RECT r = (w->style & WS_CAPTION) == WS_CAPTION ? mi.rcWork : mi.rcMonitor;
       RECT frame{0, 0, 0, 0};
       AdjustWindowRectExForDpi(&frame, w->style, FALSE, w->ex_style, w->dpi);
       r.left += frame.left;

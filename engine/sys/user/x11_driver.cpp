@@ -1,0 +1,903 @@
+#include "sys/user/x11_driver.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "sys/gdi/gdi.h"
+#include "sys/kernel/thread.h"
+#include "sys/user/driver.h"
+#include "sys/user/headless.h"
+#include "sys/user/input.h"
+#include "sys/user/message.h"
+#include "sys/user/paint.h"
+#include "sys/user/window.h"
+#include "sys/user/window_manager.h"
+
+namespace sys::x11 {
+namespace {
+
+using user::window;
+
+// X keycodes are evdev codes plus 8; evdev codes below 89 are the set-1 scan codes themselves.
+// The rest that the engine's table knows: {evdev code, set-1 scan code} of extended (0xE0) keys.
+struct extended_row {
+  unsigned evdev, scan;
+};
+constexpr extended_row extended_keys[] = {
+    {96, 0x1C},  {97, 0x1D},  {98, 0x35},  {99, 0x37},  {100, 0x38}, {102, 0x47},
+    {103, 0x48}, {104, 0x49}, {105, 0x4B}, {106, 0x4D}, {107, 0x4F}, {108, 0x50},
+    {109, 0x51}, {110, 0x52}, {111, 0x53}, {125, 0x5B}, {126, 0x5C}, {127, 0x5D},
+};
+
+// Virtual keys of the named key symbols (letters, digits and function keys are computed).
+struct vk_row {
+  KeySym sym;
+  UINT vk;
+};
+constexpr vk_row named_keys[] = {
+    {XK_Escape, 0x1B},       {XK_Tab, 0x09},        {XK_ISO_Left_Tab, 0x09}, {XK_Return, 0x0D},
+    {XK_KP_Enter, 0x0D},     {XK_BackSpace, 0x08},  {XK_space, 0x20},        {XK_Shift_L, 0x10},
+    {XK_Shift_R, 0x10},      {XK_Control_L, 0x11},  {XK_Control_R, 0x11},    {XK_Alt_L, 0x12},
+    {XK_Alt_R, 0x12},        {XK_Super_L, 0x5B},    {XK_Super_R, 0x5C},      {XK_Menu, 0x5D},
+    {XK_Caps_Lock, 0x14},    {XK_Pause, 0x13},      {XK_Print, 0x2C},        {XK_Prior, 0x21},
+    {XK_Next, 0x22},         {XK_End, 0x23},        {XK_Home, 0x24},         {XK_Left, 0x25},
+    {XK_Up, 0x26},           {XK_Right, 0x27},      {XK_Down, 0x28},         {XK_Insert, 0x2D},
+    {XK_Delete, 0x2E},       {XK_Num_Lock, 0x90},   {XK_Scroll_Lock, 0x91},  {XK_semicolon, 0xBA},
+    {XK_equal, 0xBB},        {XK_comma, 0xBC},      {XK_minus, 0xBD},        {XK_period, 0xBE},
+    {XK_slash, 0xBF},        {XK_grave, 0xC0},      {XK_bracketleft, 0xDB},  {XK_backslash, 0xDC},
+    {XK_bracketright, 0xDD}, {XK_apostrophe, 0xDE}, {XK_KP_Multiply, 0x6A},  {XK_KP_Add, 0x6B},
+    {XK_KP_Subtract, 0x6D},  {XK_KP_Decimal, 0x6E}, {XK_KP_Divide, 0x6F},
+};
+
+// Standard cursors of the window manager and their cursor-theme names.
+struct cursor_row {
+  uintptr_t id;
+  const char* name;
+  unsigned font_shape;
+};
+constexpr cursor_row cursors[] = {
+    {32512, "left_ptr", XC_left_ptr},
+    {32513, "xterm", XC_xterm},
+    {32514, "watch", XC_watch},
+    {32515, "crosshair", XC_crosshair},
+    {32516, "sb_up_arrow", XC_sb_up_arrow},
+    {32642, "bottom_right_corner", XC_bottom_right_corner},
+    {32643, "bottom_left_corner", XC_bottom_left_corner},
+    {32644, "sb_h_double_arrow", XC_sb_h_double_arrow},
+    {32645, "sb_v_double_arrow", XC_sb_v_double_arrow},
+    {32646, "fleur", XC_fleur},
+    {32648, "crossed_circle", XC_X_cursor},
+    {32649, "hand2", XC_hand2},
+    {32650, "left_ptr_watch", XC_watch},
+    {32651, "question_arrow", XC_question_arrow},
+};
+
+// What the driver keeps of a top-level window it shows.
+struct shown {
+  Window xid = 0;
+  Visual* visual = nullptr;
+  int depth = 24;
+  GC gc = nullptr;
+  Colormap colormap = 0;
+  bool layered = false;
+  bool mapped = false;
+  RECT placed{};                   // the client area last given to the X server (screen)
+  std::vector<const char*> state;  // _NET_WM_STATE atoms now set
+  DWORD thread = 0;
+};
+
+// An event that must run on the window's own thread (it calls the window's procedure).
+struct pending {
+  HWND hwnd;
+  int kind;  // 0 configure, 1 expose, 2 focus in, 3 close
+  RECT rect;
+};
+
+class x11_driver : public user::driver {
+ public:
+  Display* dpy = nullptr;
+  int screen = 0;
+  Window root = 0;
+  std::recursive_mutex m;  // Xlib calls and the tables below
+  std::map<HWND, shown> windows;
+  std::map<Window, HWND> by_xid;
+  std::vector<pending> queue;
+  Atom wm_protocols = 0, wm_delete = 0, net_wm_state = 0, net_wm_name = 0, utf8 = 0, motif_hints = 0;
+  std::map<uintptr_t, Cursor> cursor_cache;
+  Cursor current_cursor = 0;
+
+  const char* name() const override { return "x11"; }
+
+  Atom atom(const char* n) { return XInternAtom(dpy, n, False); }
+
+  void window_created(HWND h) override {
+    auto w = user::find(h);
+    if (!w || (w->style & WS_CHILD)) return;
+    DWORD style, ex;
+    HWND owner;
+    RECT client;
+    std::u16string text;
+    {
+      std::lock_guard<std::recursive_mutex> g(user::lock());
+      style = w->style;
+      ex = w->ex_style;
+      owner = w->owner;
+      client = user::screen_client(*w);
+      text = w->text;
+    }
+    std::lock_guard<std::recursive_mutex> g(m);
+    shown s;
+    s.thread = w->thread ? w->thread->id : 0;
+    s.layered = ex & WS_EX_LAYERED;
+    XSetWindowAttributes a{};
+    unsigned long mask = CWEventMask | CWBorderPixel;
+    a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                   ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+    a.border_pixel = 0;
+    s.visual = DefaultVisual(dpy, screen);
+    s.depth = DefaultDepth(dpy, screen);
+    XVisualInfo vi{};
+    if (s.layered && XMatchVisualInfo(dpy, screen, 32, TrueColor, &vi)) {
+      s.visual = vi.visual;
+      s.depth = 32;
+      s.colormap = XCreateColormap(dpy, root, vi.visual, AllocNone);
+      a.colormap = s.colormap;
+      a.background_pixel = 0;
+      mask |= CWColormap | CWBackPixel;
+    } else {
+      a.background_pixel = WhitePixel(dpy, screen);
+      mask |= CWBackPixel;
+    }
+    // Popups that belong to another window are placed by the engine alone.
+    auto it_owner = owner ? windows.find(owner) : windows.end();
+    if ((style & WS_POPUP) && it_owner != windows.end()) {
+      a.override_redirect = True;
+      mask |= CWOverrideRedirect;
+    }
+    RECT r = x_rect(client);
+    s.xid = XCreateWindow(dpy, root, r.left, r.top, unsigned(r.right - r.left), unsigned(r.bottom - r.top), 0,
+                          s.depth, InputOutput, s.visual, mask, &a);
+    if (!s.xid) return;
+    s.placed = client;
+    s.gc = XCreateGC(dpy, s.xid, 0, nullptr);
+    XSetWMProtocols(dpy, s.xid, &wm_delete, 1);
+    if (it_owner != windows.end()) XSetTransientForHint(dpy, s.xid, it_owner->second.xid);
+    if ((style & WS_POPUP) && !(style & WS_CAPTION) && !a.override_redirect) {
+      // No decorations (the Motif hints every window manager reads).
+      long hints[5] = {2, 0, 0, 0, 0};
+      XChangeProperty(dpy, s.xid, motif_hints, motif_hints, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(hints), 5);
+    }
+    windows[h] = s;
+    by_xid[s.xid] = h;
+    set_title(h, text);
+    if (current_cursor) XDefineCursor(dpy, s.xid, current_cursor);
+    XFlush(dpy);
+  }
+
+  void window_destroyed(HWND h) override {
+    std::lock_guard<std::recursive_mutex> g(m);
+    auto it = windows.find(h);
+    if (it == windows.end()) return;
+    free_window(it->second);
+    by_xid.erase(it->second.xid);
+    windows.erase(it);
+    queue.erase(std::remove_if(queue.begin(), queue.end(), [h](const pending& p) { return p.hwnd == h; }),
+                queue.end());
+    XFlush(dpy);
+  }
+
+  void free_window(shown& s) {
+    if (s.gc) XFreeGC(dpy, s.gc);
+    XDestroyWindow(dpy, s.xid);
+    if (s.colormap) XFreeColormap(dpy, s.colormap);
+  }
+
+  // X windows cannot be empty: a zero-sized client area is shown as one pixel (and unmapped).
+  static RECT x_rect(const RECT& r) {
+    RECT x = r;
+    if (x.right <= x.left) x.right = x.left + 1;
+    if (x.bottom <= x.top) x.bottom = x.top + 1;
+    return x;
+  }
+
+  void window_placed(HWND h, const RECT&, bool visible) override {
+    auto w = user::find(h);
+    if (!w) return;
+    DWORD style, ex;
+    RECT client;
+    {
+      std::lock_guard<std::recursive_mutex> g(user::lock());
+      style = w->style;
+      ex = w->ex_style;
+      client = user::screen_client(*w);
+    }
+    std::lock_guard<std::recursive_mutex> g(m);
+    auto it = windows.find(h);
+    if (it == windows.end()) return;
+    shown& s = it->second;
+    bool minimised = style & WS_MINIMIZE;
+    bool empty = client.right <= client.left || client.bottom <= client.top;
+    std::vector<const char*> state;
+    if (minimised) state.push_back("_NET_WM_STATE_HIDDEN");
+    if ((style & WS_MAXIMIZE) && (style & WS_CAPTION) != WS_CAPTION && (ex & WS_EX_TOPMOST))
+      state.push_back("_NET_WM_STATE_FULLSCREEN");
+    else if (style & WS_MAXIMIZE) {
+      state.push_back("_NET_WM_STATE_MAXIMIZED_VERT");
+      state.push_back("_NET_WM_STATE_MAXIMIZED_HORZ");
+    }
+    if (ex & WS_EX_TOPMOST) state.push_back("_NET_WM_STATE_ABOVE");
+    publish_state(s, state);
+    // A minimised window keeps its place on the X server (the manager parks it off screen).
+    if (!minimised && !empty && std::memcmp(&client, &s.placed, sizeof client) != 0) {
+      RECT r = x_rect(client);
+      XMoveResizeWindow(dpy, s.xid, r.left, r.top, unsigned(r.right - r.left), unsigned(r.bottom - r.top));
+      s.placed = client;
+    }
+    bool map = visible && !empty;
+    if (map && !s.mapped) {
+      XMapRaised(dpy, s.xid);
+      s.mapped = true;
+    } else if (!map && s.mapped) {
+      XUnmapWindow(dpy, s.xid);
+      s.mapped = false;
+    }
+    if (minimised && s.mapped) XIconifyWindow(dpy, s.xid, screen);
+    XFlush(dpy);
+  }
+
+  // Writes the state property and asks a running window manager for each change.
+  void publish_state(shown& s, const std::vector<const char*>& state) {
+    auto has = [](const std::vector<const char*>& list, const char* n) {
+      return std::find_if(list.begin(), list.end(), [n](const char* x) { return !std::strcmp(x, n); }) !=
+             list.end();
+    };
+    if (s.mapped) {
+      auto ask = [&](const char* n, long action) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = s.xid;
+        e.xclient.message_type = net_wm_state;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = action;
+        e.xclient.data.l[1] = long(atom(n));
+        e.xclient.data.l[3] = 1;
+        XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      };
+      for (const char* n : s.state)
+        if (!has(state, n)) ask(n, 0);
+      for (const char* n : state)
+        if (!has(s.state, n)) ask(n, 1);
+    }
+    std::vector<Atom> atoms;
+    for (const char* n : state) atoms.push_back(atom(n));
+    XChangeProperty(dpy, s.xid, net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(atoms.data()), int(atoms.size()));
+    s.state = state;
+  }
+
+  void window_text_changed(HWND h) override {
+    auto w = user::find(h);
+    if (!w) return;
+    std::u16string text;
+    {
+      std::lock_guard<std::recursive_mutex> g(user::lock());
+      text = w->text;
+    }
+    std::lock_guard<std::recursive_mutex> g(m);
+    set_title(h, text);
+    XFlush(dpy);
+  }
+
+  void set_title(HWND h, const std::u16string& text) {
+    auto it = windows.find(h);
+    if (it == windows.end()) return;
+    std::string u8 = to_utf8(text);
+    XChangeProperty(dpy, it->second.xid, net_wm_name, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(u8.data()), int(u8.size()));
+    XStoreName(dpy, it->second.xid, u8.c_str());
+  }
+
+  static std::string to_utf8(const std::u16string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      uint32_t c = s[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+      else if (c >= 0xD800 && c < 0xE000)
+        c = 0xFFFD;
+      if (c < 0x80) {
+        out += char(c);
+      } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+      } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+      }
+    }
+    return out;
+  }
+
+  // The top-level window of a window and where its client area sits in the top-level's.
+  static HWND top_of(HWND h, POINT& offset) {
+    offset = {0, 0};
+    auto w = user::find(h);
+    if (!w) return nullptr;
+    std::lock_guard<std::recursive_mutex> g(user::lock());
+    RECT c = user::screen_client(*w);
+    std::shared_ptr<window> t = w;
+    while (t && (t->style & WS_CHILD) && t->parent) t = user::find(t->parent);
+    if (!t) return nullptr;
+    RECT tc = user::screen_client(*t);
+    offset = {c.left - tc.left, c.top - tc.top};
+    return t->handle;
+  }
+
+  // Copies a window's painted pixels (client coordinates) onto the X window of its top level.
+  void blit(HWND h, const RECT& area) {
+    POINT off;
+    HWND top = top_of(h, off);
+    auto w = user::find(h);
+    if (!top || !w) return;
+    std::lock_guard<std::recursive_mutex> g(m);
+    auto it = windows.find(top);
+    if (it == windows.end()) return;
+    shown& s = it->second;
+    std::vector<uint32_t> px;
+    int pw = 0, ph = 0;
+    {
+      std::lock_guard<std::recursive_mutex> lg(user::lock());
+      BITMAP bm{};
+      if (!w->surface || !GetObjectW(w->surface, sizeof bm, &bm) || !bm.bmBits) return;
+      RECT r{std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0),
+             std::min<LONG>(area.right, bm.bmWidth), std::min<LONG>(area.bottom, bm.bmHeight)};
+      if (r.right <= r.left || r.bottom <= r.top) return;
+      pw = r.right - r.left;
+      ph = r.bottom - r.top;
+      px.resize(size_t(pw) * size_t(ph));
+      for (int y = 0; y < ph; ++y) {
+        auto* row = static_cast<const uint8_t*>(bm.bmBits) + size_t(r.top + y) * size_t(bm.bmWidthBytes) +
+                    size_t(r.left) * 4;
+        std::memcpy(px.data() + size_t(y) * size_t(pw), row, size_t(pw) * 4);
+      }
+      off.x += r.left;
+      off.y += r.top;
+    }
+    // Opaque windows ignore the alpha their surface keeps.
+    if (!s.layered)
+      for (uint32_t& p : px) p |= 0xFF000000;
+    XImage* img = XCreateImage(dpy, s.visual, unsigned(s.depth), ZPixmap, 0,
+                               reinterpret_cast<char*>(px.data()), unsigned(pw), unsigned(ph), 32, pw * 4);
+    if (!img) return;
+    XPutImage(dpy, s.xid, s.gc, img, 0, 0, off.x, off.y, unsigned(pw), unsigned(ph));
+    img->data = nullptr;  // the vector owns the pixels
+    XDestroyImage(img);
+    XFlush(dpy);
+  }
+
+  void window_painted(HWND h, const RECT& area) override { blit(h, area); }
+
+  // The whole window and its visible children again, from what they painted last.
+  void blit_tree(HWND h) {
+    auto w = user::find(h);
+    if (!w) return;
+    std::vector<HWND> children;
+    {
+      std::lock_guard<std::recursive_mutex> g(user::lock());
+      children = w->children;
+    }
+    blit(h, RECT{0, 0, 1 << 20, 1 << 20});
+    // Bottom of the z-order first.
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if (IsWindowVisible(*it)) blit_tree(*it);
+  }
+
+  Cursor cursor_for(HCURSOR c) {
+    for (const cursor_row& r : cursors) {
+      if (LoadCursorW(nullptr, MAKEINTRESOURCEW(r.id)) != c) continue;
+      auto it = cursor_cache.find(r.id);
+      if (it != cursor_cache.end()) return it->second;
+      Cursor x = XcursorLibraryLoadCursor(dpy, r.name);
+      if (!x) x = XCreateFontCursor(dpy, r.font_shape);
+      cursor_cache[r.id] = x;
+      return x;
+    }
+    return 0;  // the parent's (the X default)
+  }
+
+  void cursor_changed(HCURSOR c) override {
+    std::lock_guard<std::recursive_mutex> g(m);
+    current_cursor = c ? cursor_for(c) : 0;
+    for (auto& [h, s] : windows) {
+      if (current_cursor)
+        XDefineCursor(dpy, s.xid, current_cursor);
+      else
+        XUndefineCursor(dpy, s.xid);
+    }
+    XFlush(dpy);
+  }
+
+  void capture_changed(HWND h) override {
+    POINT off;
+    HWND top = h ? top_of(h, off) : nullptr;
+    std::lock_guard<std::recursive_mutex> g(m);
+    auto it = top ? windows.find(top) : windows.end();
+    if (it != windows.end() && it->second.mapped)
+      XGrabPointer(dpy, it->second.xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    else
+      XUngrabPointer(dpy, CurrentTime);
+    XFlush(dpy);
+  }
+
+  void wait(user::thread_state& t, std::unique_lock<std::mutex>& held, DWORD ms) override {
+    uint64_t seen = t.serial;
+    held.unlock();
+    pump();
+    held.lock();
+    if (t.serial != seen) return;
+    // X events arrive on the connection, not on the queue: look again soon.
+    DWORD slice = ms == INFINITE ? 10 : std::min<DWORD>(ms, 10);
+    t.cv.wait_for(held, std::chrono::milliseconds(slice));
+  }
+
+  // Reads the waiting X events: input goes to the window manager at once (it routes it to the right
+  // queue); what calls a window's procedure waits for that window's thread.
+  void pump() {
+    std::vector<XEvent> events;
+    {
+      std::lock_guard<std::recursive_mutex> g(m);
+      if (!dpy) return;
+      while (XPending(dpy)) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        events.push_back(e);
+      }
+    }
+    for (XEvent& e : events) handle(e);
+    run_pending(GetCurrentThreadId());
+  }
+
+  HWND hwnd_of(Window xid, DWORD* thread = nullptr) {
+    std::lock_guard<std::recursive_mutex> g(m);
+    auto it = by_xid.find(xid);
+    if (it == by_xid.end()) return nullptr;
+    if (thread) *thread = windows[it->second].thread;
+    return it->second;
+  }
+
+  void later(HWND h, DWORD thread, int kind, RECT r) {
+    {
+      std::lock_guard<std::recursive_mutex> g(m);
+      queue.push_back(pending{h, kind, r});
+    }
+    if (thread != GetCurrentThreadId())
+      if (auto t = user::thread_by_id(thread)) user::wake(*t);
+  }
+
+  void handle(XEvent& e) {
+    DWORD thread = 0;
+    HWND h = hwnd_of(e.xany.window, &thread);
+    if (!h) return;
+    switch (e.type) {
+      case Expose:
+        if (e.xexpose.count == 0) later(h, thread, 1, RECT{});
+        break;
+      case ConfigureNotify: {
+        // Window managers report synthetic events in root coordinates; the real ones are relative
+        // to the frame they reparented the window into.
+        int x = e.xconfigure.x, y = e.xconfigure.y;
+        if (!e.xconfigure.send_event) {
+          std::lock_guard<std::recursive_mutex> g(m);
+          Window child;
+          XTranslateCoordinates(dpy, e.xconfigure.window, root, 0, 0, &x, &y, &child);
+        }
+        later(h, thread, 0, RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height});
+        break;
+      }
+      case FocusIn:
+        if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) later(h, thread, 2, RECT{});
+        break;
+      case ClientMessage:
+        if (Atom(e.xclient.data.l[0]) == wm_delete) PostMessageW(h, WM_CLOSE, 0, 0);
+        break;
+      case KeyPress:
+      case KeyRelease:
+        key(e.xkey, e.type == KeyPress);
+        break;
+      case MotionNotify:
+        user::input_mouse_move(POINT{e.xmotion.x_root, e.xmotion.y_root});
+        break;
+      case ButtonPress:
+      case ButtonRelease: {
+        bool down = e.type == ButtonPress;
+        user::input_mouse_move(POINT{e.xbutton.x_root, e.xbutton.y_root});
+        switch (e.xbutton.button) {
+          case Button1:
+            user::input_mouse_button(0, down);
+            break;
+          case Button2:
+            user::input_mouse_button(2, down);
+            break;
+          case Button3:
+            user::input_mouse_button(1, down);
+            break;
+          case Button4:
+            if (down) user::input_wheel(120, false);
+            break;
+          case Button5:
+            if (down) user::input_wheel(-120, false);
+            break;
+          case 6:
+            if (down) user::input_wheel(-120, true);
+            break;
+          case 7:
+            if (down) user::input_wheel(120, true);
+            break;
+          case 8:
+            user::input_mouse_button(3, down);
+            break;
+          case 9:
+            user::input_mouse_button(4, down);
+            break;
+          default:
+            break;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void key(XKeyEvent& k, bool down) {
+    // Repeats come as presses only (detectable auto-repeat is asked for at start).
+    UINT evdev = k.keycode >= 8 ? k.keycode - 8 : 0;
+    UINT scan = evdev < 89 ? evdev : 0;
+    bool extended = false;
+    for (const extended_row& r : extended_keys)
+      if (r.evdev == evdev) {
+        scan = r.scan;
+        extended = true;
+      }
+    KeySym base, typed = 0;
+    char buffer[16];
+    {
+      std::lock_guard<std::recursive_mutex> g(m);
+      base = XkbKeycodeToKeysym(dpy, KeyCode(k.keycode), 0, 0);
+      if (down) XLookupString(&k, buffer, sizeof buffer, &typed, nullptr);
+    }
+    UINT vk = virtual_key(base);
+    if (!vk && !scan) return;
+    user::input_key(vk, scan, extended, down);
+    if (!down) return;
+    // TranslateMessage makes the characters of letters, unshifted digits and the control keys; the
+    // rest come from the keyboard layout.
+    bool shift = k.state & ShiftMask, control = k.state & ControlMask;
+    bool translated = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9' && !shift) || vk == 0x20 ||
+                      vk == 0x0D || vk == 0x08 || vk == 0x09 || vk == 0x1B;
+    uint32_t ch = unicode_of(typed);
+    if (!translated && !control && ch >= 0x20 && ch != 0x7F) {
+      if (ch >= 0x10000) {
+        user::input_char(char16_t(0xD800 + ((ch - 0x10000) >> 10)));
+        user::input_char(char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+      } else {
+        user::input_char(char16_t(ch));
+      }
+    }
+  }
+
+  static UINT virtual_key(KeySym s) {
+    if (s >= XK_a && s <= XK_z) return UINT('A' + (s - XK_a));
+    if (s >= XK_A && s <= XK_Z) return UINT('A' + (s - XK_A));
+    if (s >= XK_0 && s <= XK_9) return UINT('0' + (s - XK_0));
+    if (s >= XK_F1 && s <= XK_F24) return UINT(0x70 + (s - XK_F1));
+    if (s >= XK_KP_0 && s <= XK_KP_9) return UINT(0x60 + (s - XK_KP_0));
+    for (const vk_row& r : named_keys)
+      if (r.sym == s) return r.vk;
+    return 0;
+  }
+
+  // Latin-1 key symbols are their code points; the Unicode range is 0x01000000 plus the code point.
+  static uint32_t unicode_of(KeySym s) {
+    if ((s >= 0x20 && s <= 0x7E) || (s >= 0xA0 && s <= 0xFF)) return uint32_t(s);
+    if ((s & 0xFF000000) == 0x01000000) return uint32_t(s & 0x00FFFFFF);
+    if (s >= XK_KP_0 && s <= XK_KP_9) return uint32_t('0' + (s - XK_KP_0));
+    return 0;
+  }
+
+  void run_pending(DWORD thread) {
+    for (;;) {
+      pending p{};
+      {
+        std::lock_guard<std::recursive_mutex> g(m);
+        auto it = std::find_if(queue.begin(), queue.end(), [&](const pending& q) {
+          auto s = windows.find(q.hwnd);
+          return s != windows.end() && s->second.thread == thread;
+        });
+        if (it == queue.end()) return;
+        p = *it;
+        queue.erase(it);
+      }
+      if (!IsWindow(p.hwnd)) continue;
+      switch (p.kind) {
+        case 0:
+          configured(p.hwnd, p.rect);
+          break;
+        case 1: {
+          auto w = user::find(p.hwnd);
+          if (w && w->surface)
+            blit_tree(p.hwnd);
+          else
+            InvalidateRect(p.hwnd, nullptr, TRUE);
+          break;
+        }
+        case 2:
+          if (GetForegroundWindow() != p.hwnd) SetForegroundWindow(p.hwnd);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  // The X server (or its window manager) moved or resized the window: the client area follows.
+  void configured(HWND h, const RECT& client) {
+    auto w = user::find(h);
+    if (!w) return;
+    RECT rect, now;
+    {
+      std::lock_guard<std::recursive_mutex> g(user::lock());
+      if (w->style & WS_MINIMIZE) return;
+      rect = user::screen_rect(*w);
+      now = user::screen_client(*w);
+    }
+    {
+      std::lock_guard<std::recursive_mutex> g(m);
+      auto it = windows.find(h);
+      if (it == windows.end()) return;
+      if (std::memcmp(&client, &it->second.placed, sizeof client) == 0) return;  // our own request
+      it->second.placed = client;
+    }
+    RECT r{rect.left + (client.left - now.left), rect.top + (client.top - now.top),
+           rect.right + (client.right - now.right), rect.bottom + (client.bottom - now.bottom)};
+    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  void close() {
+    std::lock_guard<std::recursive_mutex> g(m);
+    if (!dpy) return;
+    for (auto& [h, s] : windows) free_window(s);
+    windows.clear();
+    by_xid.clear();
+    queue.clear();
+    for (auto& [id, c] : cursor_cache) XFreeCursor(dpy, c);
+    cursor_cache.clear();
+    XCloseDisplay(dpy);
+    dpy = nullptr;
+  }
+};
+
+x11_driver* driver_ = nullptr;
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+bool install(const char* display, std::string* error) {
+  if (driver_) return true;
+  const char* name = display && *display ? display : std::getenv("DISPLAY");
+  Display* dpy = XOpenDisplay(name);
+  if (!dpy) {
+    if (error) *error = std::string("cannot open the X display \"") + (name ? name : "") + "\"";
+    return false;
+  }
+  // A window that went away between an event and its handling is no reason to end the process.
+  XSetErrorHandler(ignore_x_errors);
+  auto* d = new x11_driver();
+  d->dpy = dpy;
+  d->screen = DefaultScreen(dpy);
+  d->root = RootWindow(dpy, d->screen);
+  d->wm_protocols = d->atom("WM_PROTOCOLS");
+  d->wm_delete = d->atom("WM_DELETE_WINDOW");
+  d->net_wm_state = d->atom("_NET_WM_STATE");
+  d->net_wm_name = d->atom("_NET_WM_NAME");
+  d->utf8 = d->atom("UTF8_STRING");
+  d->motif_hints = d->atom("_MOTIF_WM_HINTS");
+  int event = 0, err = 0, major = XkbMajorVersion, minor = XkbMinorVersion, opcode = 0;
+  XkbQueryExtension(dpy, &opcode, &event, &err, &major, &minor);
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(dpy, True, &detectable);
+  // The virtual screen is the X screen.
+  headless::monitor mon;
+  mon.area = RECT{0, 0, DisplayWidth(dpy, d->screen), DisplayHeight(dpy, d->screen)};
+  mon.work = mon.area;
+  mon.name = u"X11 screen";
+  headless::set_monitors({mon});
+  driver_ = d;
+  user::set_driver(d);
+  // Windows that exist already are shown too.
+  for (HWND h : user::all_windows()) {
+    d->window_created(h);
+    RECT r;
+    GetWindowRect(h, &r);
+    d->window_placed(h, r, IsWindowVisible(h));
+  }
+  return true;
+}
+
+void uninstall() {
+  if (!driver_) return;
+  user::set_driver(nullptr);
+  driver_->close();
+  delete driver_;
+  driver_ = nullptr;
+  headless::set_monitors({});
+}
+
+bool installed() { return driver_ != nullptr; }
+
+native_info describe(HWND hwnd) {
+  native_info out;
+  if (!driver_) return out;
+  std::lock_guard<std::recursive_mutex> g(driver_->m);
+  auto it = driver_->windows.find(hwnd);
+  if (it == driver_->windows.end()) return out;
+  Display* dpy = driver_->dpy;
+  Window xid = it->second.xid;
+  XSync(dpy, False);
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy, xid, &a)) return out;
+  out.id = xid;
+  out.depth = a.depth;
+  out.override_redirect = a.override_redirect;
+  out.viewable = a.map_state == IsViewable;
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(dpy, xid, driver_->root, 0, 0, &x, &y, &child);
+  out.rect = RECT{x, y, x + a.width, y + a.height};
+  auto property = [&](Atom name, Atom type, const std::function<void(unsigned char*, unsigned long)>& read) {
+    Atom actual;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, xid, name, 0, 1024, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      read(data, count);
+      XFree(data);
+    }
+  };
+  property(driver_->net_wm_name, driver_->utf8,
+           [&](unsigned char* d, unsigned long n) { out.title.assign(reinterpret_cast<char*>(d), n); });
+  property(driver_->net_wm_state, XA_ATOM, [&](unsigned char* d, unsigned long n) {
+    auto* atoms = reinterpret_cast<Atom*>(d);
+    for (unsigned long i = 0; i < n; ++i) {
+      char* name = XGetAtomName(dpy, atoms[i]);
+      if (!out.state.empty()) out.state += ' ';
+      out.state += name ? name : "";
+      if (name) XFree(name);
+    }
+  });
+  return out;
+}
+
+namespace {
+
+// Sends an event to the X window through the server, as another client would.
+void send(HWND hwnd, const std::function<void(XEvent&, Window)>& fill, long mask) {
+  if (!driver_) return;
+  std::lock_guard<std::recursive_mutex> g(driver_->m);
+  auto it = driver_->windows.find(hwnd);
+  if (it == driver_->windows.end()) return;
+  XEvent e{};
+  fill(e, it->second.xid);
+  XSendEvent(driver_->dpy, it->second.xid, False, mask, &e);
+  XSync(driver_->dpy, False);
+}
+
+}  // namespace
+
+void move_native(HWND hwnd, const RECT& r) {
+  if (!driver_) return;
+  std::lock_guard<std::recursive_mutex> g(driver_->m);
+  auto it = driver_->windows.find(hwnd);
+  if (it == driver_->windows.end()) return;
+  XMoveResizeWindow(driver_->dpy, it->second.xid, r.left, r.top, unsigned(r.right - r.left),
+                    unsigned(r.bottom - r.top));
+  XSync(driver_->dpy, False);
+}
+
+void send_key(HWND hwnd, unsigned keycode, bool down, unsigned modifiers) {
+  send(
+      hwnd,
+      [&](XEvent& e, Window w) {
+        e.xkey.type = down ? KeyPress : KeyRelease;
+        e.xkey.display = driver_->dpy;
+        e.xkey.window = w;
+        e.xkey.root = driver_->root;
+        e.xkey.keycode = keycode;
+        e.xkey.state = modifiers;
+        e.xkey.same_screen = True;
+      },
+      down ? KeyPressMask : KeyReleaseMask);
+}
+
+void send_button(HWND hwnd, unsigned button, int x, int y, bool down) {
+  if (!driver_) return;
+  RECT placed{};
+  {
+    std::lock_guard<std::recursive_mutex> g(driver_->m);
+    auto it = driver_->windows.find(hwnd);
+    if (it == driver_->windows.end()) return;
+    placed = it->second.placed;
+  }
+  send(
+      hwnd,
+      [&](XEvent& e, Window w) {
+        e.xbutton.type = down ? ButtonPress : ButtonRelease;
+        e.xbutton.display = driver_->dpy;
+        e.xbutton.window = w;
+        e.xbutton.root = driver_->root;
+        e.xbutton.button = button;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.x_root = placed.left + x;
+        e.xbutton.y_root = placed.top + y;
+        e.xbutton.same_screen = True;
+      },
+      down ? ButtonPressMask : ButtonReleaseMask);
+}
+
+void send_close(HWND hwnd) {
+  send(
+      hwnd,
+      [&](XEvent& e, Window w) {
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = driver_->wm_protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(driver_->wm_delete);
+      },
+      NoEventMask);
+}
+
+void process_events() {
+  if (driver_) driver_->pump();
+}
+
+}  // namespace sys::x11
+
+namespace sys::user {
+
+bool choose_driver(std::string* error) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    x11::uninstall();
+    return true;
+  }
+  return x11::install(display, error);
+}
+
+}  // namespace sys::user

@@ -1,0 +1,89 @@
+#include "support/xvfb.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace test {
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string find_program(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool xvfb::available() { return !find_program("Xvfb").empty(); }
+
+bool xvfb::start(int width, int height) {
+  std::string program = find_program("Xvfb");
+  if (program.empty()) return false;
+  // A display number no other server (nor another test program) holds.
+  int n = 0;
+  for (int candidate = 90 + int(getpid() % 400); candidate < 1000; ++candidate) {
+    if (exists("/tmp/.X" + std::to_string(candidate) + "-lock") ||
+        exists("/tmp/.X11-unix/X" + std::to_string(candidate)))
+      continue;
+    n = candidate;
+    break;
+  }
+  if (!n) return false;
+  display_ = ":" + std::to_string(n);
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  pid_ = fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    // Quiet: the server's notices are not the test's output.
+    std::freopen("/dev/null", "w", stderr);
+    execl(program.c_str(), "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+          "+extension", "XKEYBOARD", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Ready once its socket exists (the caller still retries its first connection).
+  std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+  for (int i = 0; i < 500 && !exists(socket); ++i) {
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = 0;
+      return false;
+    }
+    usleep(10000);
+  }
+  return exists(socket);
+}
+
+void xvfb::stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status;
+  waitpid(pid_, &status, 0);
+  pid_ = 0;
+}
+
+bool xvfb::screenshot(const std::string& png, unsigned long window) const {
+  std::string target = window ? std::to_string(window) : std::string("root");
+  std::string command = "import -display " + display_ + " -window " + target + " " + png + " 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace test

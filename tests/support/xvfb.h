@@ -1,0 +1,30 @@
+// A private X server for tests: starts Xvfb on a free display number and stops it again. Tests
+// skip when Xvfb is not installed; otherwise a server that does not come up is a failure.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace test {
+
+class xvfb {
+ public:
+  // Whether the Xvfb program is installed.
+  static bool available();
+  // Starts a server with one screen of the given size; false when it could not be started.
+  bool start(int width = 800, int height = 600);
+  void stop();
+  ~xvfb() { stop(); }
+
+  // ":N"
+  const std::string& display() const { return display_; }
+  // Saves the screen (or one X window, by id) as a PNG through ImageMagick's import; false on failure.
+  bool screenshot(const std::string& png, unsigned long window = 0) const;
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_;
+};
+
+}  // namespace test

@@ -1,0 +1,339 @@
+// The X11 driver under a private Xvfb server: windows shown as X windows with the pixels they
+// painted, placement both ways, input from the server, window states and the failure to connect.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+#include "sys/d2d/d2d1.h"
+#include "sys/gdi/gdi.h"
+#include "sys/kernel/thread.h"
+#include "sys/user/driver.h"
+#include "sys/user/headless.h"
+#include "sys/user/input.h"
+#include "sys/user/message.h"
+#include "sys/user/paint.h"
+#include "sys/user/window.h"
+#include "sys/user/x11_driver.h"
+
+namespace {
+
+std::vector<std::string>* g_log = nullptr;
+bool g_destroy_in_paint = false;
+
+// Paints the left half red and the right half blue; records sizes, keys, characters and clicks.
+LRESULT CALLBACK painting_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto note = [](const std::string& s) {
+    if (g_log) g_log->push_back(s);
+  };
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (g_destroy_in_paint) DestroyWindow(hwnd);
+      RECT c;
+      GetClientRect(hwnd, &c);
+      RECT left = c, right = c;
+      left.right = right.left = c.right / 2;
+      HGDIOBJ red = CreateSolidBrush(0x0000FF), blue = CreateSolidBrush(0xFF0000);
+      FillRect(dc, &left, HBRUSH(red));
+      FillRect(dc, &right, HBRUSH(blue));
+      DeleteObject(red);
+      DeleteObject(blue);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SIZE:
+      note("size " + std::to_string(LOWORD(lparam)) + "x" + std::to_string(HIWORD(lparam)));
+      return 0;
+    case WM_KEYDOWN:
+      note("down " + std::to_string(wparam) + " scan " + std::to_string((lparam >> 16) & 0xFF) +
+           ((lparam & (1 << 24)) ? " ext" : ""));
+      return 0;
+    case WM_CHAR:
+      note("char " + std::to_string(wparam));
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      note(std::string(message == WM_LBUTTONDOWN ? "left " : "right ") +
+           std::to_string(GET_X_LPARAM(lparam)) + "," + std::to_string(GET_Y_LPARAM(lparam)));
+      return 0;
+    case WM_MOUSEWHEEL:
+      note("wheel " + std::to_string(short(HIWORD(wparam))));
+      return 0;
+    case WM_CLOSE:
+      note("close");
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+}
+
+class X11DriverTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!test::xvfb::available()) return;
+    server = new test::xvfb();
+    if (!server->start(640, 480)) {
+      delete server;
+      server = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+
+  void SetUp() override {
+    if (!test::xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NE(server, nullptr) << "Xvfb did not start";
+    std::string error;
+    // The server takes a moment after its socket appears.
+    bool ok = false;
+    for (int i = 0; i < 200 && !(ok = sys::x11::install(server->display().c_str(), &error)); ++i) Sleep(20);
+    ASSERT_TRUE(ok) << error;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = painting_proc;
+    wc.lpszClassName = u"x11-test";
+    RegisterClassExW(&wc);
+    g_log = &log;
+  }
+
+  void TearDown() override {
+    for (HWND h : made)
+      if (IsWindow(h)) DestroyWindow(h);
+    pump();
+    g_log = nullptr;
+    g_destroy_in_paint = false;
+    sys::x11::uninstall();
+    sys::headless::reset_input();
+  }
+
+  HWND make(DWORD style, DWORD ex_style, RECT r, HWND owner = nullptr) {
+    HWND h = CreateWindowExW(ex_style, u"x11-test", u"Halvir", style, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, owner, nullptr, nullptr, nullptr);
+    made.push_back(h);
+    return h;
+  }
+
+  // Lets the server and the window manager settle: X events in, messages out, a few rounds.
+  void pump() {
+    for (int round = 0; round < 5; ++round) {
+      sys::x11::process_events();
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+      Sleep(5);
+    }
+  }
+
+  bool saw(const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); }
+
+  static test::xvfb* server;
+  std::vector<HWND> made;
+  std::vector<std::string> log;
+};
+
+test::xvfb* X11DriverTest::server = nullptr;
+
+TEST(X11DriverChoice, MissingServerIsReportedWithItsName) {
+  std::string error;
+  EXPECT_FALSE(sys::x11::install(":987", &error));
+  EXPECT_NE(error.find("\":987\""), std::string::npos) << error;
+  EXPECT_STREQ(sys::user::current_driver().name(), "headless");
+  // Without DISPLAY the headless driver stays; with one that cannot be opened the choice fails.
+  const char* saved = std::getenv("DISPLAY");
+  std::string keep = saved ? saved : "";
+  unsetenv("DISPLAY");
+  EXPECT_TRUE(sys::user::choose_driver(&error));
+  EXPECT_STREQ(sys::user::current_driver().name(), "headless");
+  setenv("DISPLAY", ":986", 1);
+  error.clear();
+  EXPECT_FALSE(sys::user::choose_driver(&error));
+  EXPECT_NE(error.find(":986"), std::string::npos);
+  if (saved)
+    setenv("DISPLAY", keep.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}
+
+TEST_F(X11DriverTest, WindowsBecomeXWindowsOfTheirKind) {
+  HWND owner = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {40, 40, 240, 200});
+  struct row {
+    DWORD style, ex_style;
+    bool owned;
+    int depth;
+    bool override_redirect;
+  };
+  const row rows[] = {
+      {WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, false, 24, false},
+      {WS_POPUP | WS_VISIBLE, WS_EX_LAYERED, false, 32, false},  // layered: an ARGB visual
+      {WS_POPUP | WS_VISIBLE, 0, true, 24, true},                // an owned popup places itself
+      {WS_POPUP | WS_VISIBLE, WS_EX_LAYERED, true, 32, true},
+  };
+  for (const row& r : rows) {
+    HWND h = make(r.style, r.ex_style, {300, 100, 400, 180}, r.owned ? owner : nullptr);
+    pump();
+    sys::x11::native_info n = sys::x11::describe(h);
+    ASSERT_NE(n.id, 0u);
+    EXPECT_EQ(n.depth, r.depth);
+    EXPECT_EQ(n.override_redirect, r.override_redirect);
+    EXPECT_TRUE(n.viewable);
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    EXPECT_EQ(n.rect.left, origin.x);
+    EXPECT_EQ(n.rect.top, origin.y);
+    DestroyWindow(h);
+    EXPECT_EQ(sys::x11::describe(h).id, 0u);
+  }
+  SetWindowTextW(owner, u"Fenêtre ✓");
+  EXPECT_EQ(sys::x11::describe(owner).title, "Fenêtre ✓");
+}
+
+TEST_F(X11DriverTest, ScreenshotMatchesThePaintedPixels) {
+  HWND h = make(WS_POPUP | WS_VISIBLE, 0, {20, 30, 220, 130});
+  pump();
+  int w = 0, hgt = 0;
+  std::vector<uint32_t> painted = sys::headless::window_pixels(h, &w, &hgt);
+  ASSERT_EQ(w, 200);
+  ASSERT_EQ(hgt, 100);
+  test_support::temp_dir dir;
+  std::string png = dir.path() + "/shot.png";
+  ASSERT_TRUE(server->screenshot(png));
+  UINT sw = 0, sh = 0;
+  std::vector<uint32_t> shot;
+  ASSERT_TRUE(SUCCEEDED(sys::d2d::read_png(png.c_str(), &sw, &sh, &shot)));
+  ASSERT_EQ(sw, 640u);
+  int differing = 0;
+  for (int y = 0; y < hgt; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((shot[size_t(30 + y) * sw + size_t(20 + x)] & 0xFFFFFF) != painted[size_t(y) * size_t(w) + size_t(x)])
+        ++differing;
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(painted[0], 0xFF0000u);              // red at the left
+  EXPECT_EQ(painted[size_t(w) - 1], 0x0000FFu);  // blue at the right
+}
+
+TEST_F(X11DriverTest, ServerPlacementReachesTheWindow) {
+  HWND h = make(WS_POPUP | WS_VISIBLE, 0, {10, 10, 110, 60});
+  pump();
+  log.clear();
+  sys::x11::move_native(h, RECT{50, 60, 350, 260});
+  pump();
+  RECT c;
+  GetClientRect(h, &c);
+  EXPECT_EQ(c.right, 300);
+  EXPECT_EQ(c.bottom, 200);
+  EXPECT_TRUE(saw("size 300x200"));
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  EXPECT_EQ(origin.x, 50);
+  EXPECT_EQ(origin.y, 60);
+  // The new area is painted and shown.
+  EXPECT_EQ(sys::headless::window_pixel(h, 299, 199), 0x0000FFu);
+}
+
+TEST_F(X11DriverTest, InputFromTheServer) {
+  HWND h = make(WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 200});
+  pump();
+  SetForegroundWindow(h);
+  SetFocus(h);
+  pump();
+  log.clear();
+  struct key_row {
+    unsigned keycode, modifiers;
+    std::vector<std::string> expected;
+  };
+  const key_row keys[] = {
+      {38, 0, {"down 65 scan 30", "char 97"}},                     // a
+      {38, 1, {"down 16 scan 42", "down 65 scan 30", "char 65"}},  // Shift+a
+      {111, 0, {"down 38 scan 72 ext"}},                           // Up: extended
+      {10, 1, {"down 16 scan 42", "down 49 scan 2", "char 33"}},   // Shift+1: "!" from the layout
+      {59, 0, {"down 188 scan 51", "char 44"}},                    // comma
+      {36, 0, {"down 13 scan 28", "char 13"}},                     // Return
+  };
+  for (const key_row& k : keys) {
+    // The modifier is down before the key's message is read, as with a person typing.
+    if (k.modifiers) sys::x11::send_key(h, 50, true);  // left Shift
+    pump();
+    sys::x11::send_key(h, k.keycode, true, k.modifiers);
+    sys::x11::send_key(h, k.keycode, false, k.modifiers);
+    pump();
+    if (k.modifiers) sys::x11::send_key(h, 50, false, k.modifiers);
+    pump();
+    EXPECT_EQ(log, k.expected) << k.keycode;
+    log.clear();
+  }
+  sys::x11::send_button(h, 1, 15, 25, true);
+  sys::x11::send_button(h, 1, 15, 25, false);
+  sys::x11::send_button(h, 3, 40, 5, true);
+  sys::x11::send_button(h, 3, 40, 5, false);
+  sys::x11::send_button(h, 4, 40, 5, true);
+  sys::x11::send_button(h, 5, 40, 5, true);
+  pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"left 15,25", "right 40,5", "wheel 120", "wheel -120"}));
+  log.clear();
+  sys::x11::send_close(h);
+  pump();
+  EXPECT_EQ(log, std::vector<std::string>{"close"});
+}
+
+TEST_F(X11DriverTest, StatesArePublished) {
+  HWND h = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {60, 60, 360, 260});
+  pump();
+  struct row {
+    int command;
+    DWORD set_style, clear_style, set_ex, clear_ex;
+    const char* state;
+  };
+  const row rows[] = {
+      {SW_SHOWMAXIMIZED, 0, 0, 0, 0, "_NET_WM_STATE_MAXIMIZED_VERT _NET_WM_STATE_MAXIMIZED_HORZ"},
+      {SW_RESTORE, 0, 0, 0, 0, ""},
+      {SW_SHOWMINIMIZED, 0, 0, 0, 0, "_NET_WM_STATE_HIDDEN"},
+      {SW_RESTORE, 0, 0, 0, 0, ""},
+      // Full screen: a caption-less topmost window, maximised.
+      {SW_SHOWMAXIMIZED, WS_POPUP, WS_CAPTION | WS_THICKFRAME, WS_EX_TOPMOST, 0,
+       "_NET_WM_STATE_FULLSCREEN _NET_WM_STATE_ABOVE"},
+      {SW_RESTORE, WS_CAPTION | WS_THICKFRAME, WS_POPUP, 0, WS_EX_TOPMOST, ""},
+  };
+  for (const row& r : rows) {
+    DWORD style = DWORD(GetWindowLongW(h, GWL_STYLE)), ex = DWORD(GetWindowLongW(h, GWL_EXSTYLE));
+    SetWindowLongW(h, GWL_STYLE, LONG((style | r.set_style) & ~r.clear_style));
+    SetWindowLongW(h, GWL_EXSTYLE, LONG((ex | r.set_ex) & ~r.clear_ex));
+    ShowWindow(h, r.command);
+    pump();
+    EXPECT_EQ(sys::x11::describe(h).state, r.state) << r.command;
+  }
+  // Full screen covers the X screen.
+  SetWindowLongW(h, GWL_STYLE, LONG((DWORD(GetWindowLongW(h, GWL_STYLE)) | WS_POPUP) & ~WS_CAPTION));
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  pump();
+  sys::x11::native_info n = sys::x11::describe(h);
+  EXPECT_EQ(n.rect.right - n.rect.left, 640);
+  EXPECT_EQ(n.rect.bottom - n.rect.top, 480);
+}
+
+TEST_F(X11DriverTest, BadSizesAndWindowsDestroyedWhilePainting) {
+  // A zero-sized window exists on the server unmapped, and shows once it has a size.
+  HWND h = make(WS_POPUP | WS_VISIBLE, 0, {10, 10, 10, 10});
+  pump();
+  EXPECT_FALSE(sys::x11::describe(h).viewable);
+  SetWindowPos(h, nullptr, 10, 10, 80, 40, SWP_NOZORDER);
+  pump();
+  EXPECT_TRUE(sys::x11::describe(h).viewable);
+  EXPECT_EQ(sys::x11::describe(h).rect.right, 90);
+
+  g_destroy_in_paint = true;
+  HWND gone = make(WS_POPUP | WS_VISIBLE, 0, {100, 10, 200, 80});
+  pump();
+  EXPECT_FALSE(IsWindow(gone));
+  EXPECT_EQ(sys::x11::describe(gone).id, 0u);
+}
+
+}  // namespace
