@@ -74,6 +74,19 @@ class view : public tool::resource, public tool::weakable {
   virtual void request_delivered(element* requester, html::request* rq) = 0;
   // Every request of the document has come: the view posts "complete" and "load" with the URL.
   virtual void document_complete(element* doc, const tool::string& url) = 0;
+  // ---- request resolution and delivery (what the request loader and the request ask of the view;
+  // a view without host, parent or document keeps the defaults) ----
+  // On the view's thread, once a request has completed: the ZIP check, the callbacks, then the
+  // element the data is for. Views that show documents also load HTML data as their document.
+  virtual void deliver_request(html::request* rq);
+  // A request answered at once: the host is told; true when the host took the data.
+  virtual bool request_completed(html::request*) { return false; }
+  virtual view* parent_view() { return nullptr; }
+  // The document shown, null when none.
+  virtual element* current_document() { return nullptr; }
+  // The host's load-data callback: -1 when the view has no host, else whether the host filled the
+  // request (the request's host_takeover tells whether it will answer later).
+  virtual int host_load_data(html::request*) { return -1; }
   // "%s-%s" of the system locale's language and country, as en-US.
   virtual tool::ustring default_language() = 0;
   virtual tool::ustring window_theme() = 0;
