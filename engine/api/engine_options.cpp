@@ -3,7 +3,9 @@
 #include <mutex>
 #include "api/halvir.h"
 #include "graphics/resolution.h"
+#include "net/response_limit.h"
 #include "platform/windows/application.h"
+#include "platform/windows/window.h"
 
 namespace halvir {
 
@@ -46,7 +48,7 @@ bool set_engine_option(uint32_t option, uintptr_t value) {
       return true;
     case HALVIR_OPTION_MAX_HTTP_DATA:
       if (value < 1 || value > 4096) return false;
-      settings.max_http_data_mib = uint32_t(value);
+      html::set_max_response_size_mib(uint32_t(value));
       return true;
     case HALVIR_OPTION_LOGICAL_PIXELS:
       if (!is_flag(value)) return false;
@@ -66,6 +68,7 @@ void reset_engine_settings() {
   std::lock_guard<std::mutex> g(settings_lock);
   settings = engine_settings();
   gool::set_resolution_option_flag(false);
+  html::set_max_response_size_mib(0);
   mswin::set_uses_platform_themes(true);
 }
 

@@ -1,6 +1,6 @@
 // The engine-wide settings a host changes through the public set-option call, with their defaults
 // and the values each accepts. Settings that lower floors already keep (graphics layer, platform
-// themes, the device-independent-pixels flag) are handed to their owners; the rest live here.
+// themes, the device-independent-pixels flag, the response size cap) are handed to their owners; the rest live here.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +9,6 @@ namespace halvir {
 struct engine_settings {
   uint32_t connection_timeout_ms = 10000;
   uint32_t unknown_ca = 1;
-  uint32_t max_http_data_mib = 128;
   bool ui_automation = false;
   bool debug_mode = false;  // what new windows without their own debug flag take
 };

@@ -131,18 +131,37 @@ enum halvir_app_command {
   HALVIR_APP_START = 2     /* param: argc, argv: UTF-8 arguments */
 };
 
+/* Which text of a request request_api.text reads. */
+enum halvir_request_text {
+  HALVIR_RQ_URL = 0,
+  HALVIR_RQ_CONTENT_URL = 1,
+  HALVIR_RQ_MIME_TYPE = 2,
+  HALVIR_RQ_ENCODING = 3,
+  HALVIR_RQ_PROXY_HOST = 4
+};
+
+/* Request verbs. */
+enum halvir_request_verb { HALVIR_RQ_GET = 1, HALVIR_RQ_POST = 2, HALVIR_RQ_PUT = 3, HALVIR_RQ_DELETE = 4 };
+
 typedef struct halvir_request_api {
   uint32_t size;
-  /* The request's text properties as UTF-8, zero-terminated; valid while the request lives. */
-  const char* (*url)(HREQUEST rq);
+  /* Text properties and header values as UTF-8, zero-terminated; valid until the next call of
+   * text or header on the same thread. Null for a null request or an unknown header. */
+  const char* (*text)(HREQUEST rq, uint32_t which);
+  const char* (*header)(HREQUEST rq, int response, const char* name);
   uint32_t (*data_type)(HREQUEST rq);
-  /* 0 pending, 1 succeeded, 2 failed. */
+  uint32_t (*verb)(HREQUEST rq);
+  int32_t (*proxy_port)(HREQUEST rq);
+  /* Milliseconds on the engine's clock when the request started and ended (0 while pending). */
+  int (*times)(HREQUEST rq, int32_t* started, int32_t* ended);
+  /* 0 pending, 1 succeeded, 2 failed; status is the protocol's (200, 404, ...). */
   uint32_t (*state)(HREQUEST rq);
+  uint32_t (*status)(HREQUEST rq);
   int (*data)(HREQUEST rq, const uint8_t** bytes, uint32_t* size);
   int (*append_data)(HREQUEST rq, const uint8_t* bytes, uint32_t size);
-  /* Completes the request; non-null bytes replace its data. */
-  int (*succeeded)(HREQUEST rq, const uint8_t* bytes, uint32_t size);
-  int (*failed)(HREQUEST rq);
+  /* Completes the request once; non-null bytes replace its data. */
+  int (*succeeded)(HREQUEST rq, uint32_t status, const uint8_t* bytes, uint32_t size);
+  int (*failed)(HREQUEST rq, uint32_t status, const uint8_t* bytes, uint32_t size);
   int (*add_ref)(HREQUEST rq);
   int (*release)(HREQUEST rq);
 } halvir_request_api;

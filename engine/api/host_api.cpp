@@ -103,6 +103,7 @@ halvir_host_api make_table() {
   halvir_host_api t = {};
   t.version = HALVIR_API_VERSION;
   t.size = sizeof(halvir_host_api);
+  t.create_window = &create_window;
   t.show_window = &show_window;
   t.window_proc = &window_proc;
   t.window_proc_no_default = &window_proc_no_default;

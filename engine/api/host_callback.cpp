@@ -4,6 +4,7 @@
 #include <mutex>
 #include "base/url.h"
 #include "dom/ports/request.h"
+#include "dom/ports/view.h"
 
 namespace halvir {
 
@@ -52,12 +53,11 @@ load_outcome read_load_answer(unsigned answer, bool filled_during_call, bool dat
   }
 }
 
-bool send_load_data(HWINDOW hwnd, html::request* rq) {
-  if (!rq) return false;
+int send_load_data(HWINDOW hwnd, html::request* rq) {
+  if (!rq) return 0;
   host_callback cb = get_host_callback(hwnd);
-  if (!cb.callback) return false;
-  tool::string url = rq->url();
-  tool::ustring decoded = tool::url::unescape(url());
+  if (!cb.callback) return -1;
+  tool::ustring decoded = tool::url::unescape(rq->url()());
   halvir_load_data note = {};
   note.code = HALVIR_LOAD_DATA;
   note.hwnd = hwnd;
@@ -68,12 +68,18 @@ bool send_load_data(HWINDOW hwnd, html::request* rq) {
   unsigned answer = cb.callback(reinterpret_cast<halvir_notification*>(&note), cb.param);
   bool filled = rq->data.length() != before;
   bool given = note.data && note.data_size;
-  load_outcome outcome = read_load_answer(answer, filled, given);
-  if (given && !filled && outcome == load_outcome::done)
-    rq->data.push(tool::bytes(note.data, note.data_size));
-  if (outcome == load_outcome::taken_over && answer == HALVIR_LOAD_DELAYED && !filled && !given)
-    rq->add_ref();  // given back through the request table's release
-  return outcome != load_outcome::go_on;
+  switch (read_load_answer(answer, filled, given)) {
+    case load_outcome::done:
+      if (given && !filled) rq->request_append_data(tool::bytes(note.data, note.data_size));
+      return 1;
+    case load_outcome::taken_over:
+      rq->host_takeover = true;
+      if (answer == HALVIR_LOAD_DELAYED) rq->add_ref();  // given back through the request table's release
+      return 0;
+    case load_outcome::go_on:
+      break;
+  }
+  return 0;
 }
 
 bool send_data_loaded(HWINDOW hwnd, html::request* rq) {
@@ -93,7 +99,8 @@ bool send_data_loaded(HWINDOW hwnd, html::request* rq) {
 }
 
 void install_host_loader() {
-  html::set_host_load_callback([](html::request* rq) { return send_load_data(nullptr, rq); });
+  html::set_host_load_callback(
+      [](html::request* rq) { return send_load_data(nullptr, rq) > 0 || rq->host_takeover; });
 }
 
 }  // namespace halvir

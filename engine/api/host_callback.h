@@ -33,9 +33,10 @@ load_outcome read_load_answer(unsigned answer, bool filled_during_call, bool dat
 
 // Sends the load-data notification to the window's callback (the process-wide one for a null
 // window) and carries out the answer: bytes put into the notification are appended to the
-// request's data; a delayed request gains a reference the host gives back through the request
-// table. True when the request needs nothing more from the engine's sources.
-bool send_load_data(HWINDOW hwnd, html::request* rq);
+// request's data; a request the host takes over is marked so (a delayed one also gains a reference
+// the host gives back through the request table). -1 without a callback, 1 when the request has
+// its answer, 0 otherwise.
+int send_load_data(HWINDOW hwnd, html::request* rq);
 
 // Tells the host that a request's data arrived; true when the host took the result.
 bool send_data_loaded(HWINDOW hwnd, html::request* rq);

@@ -6,7 +6,9 @@
 #include "api/halvir.h"
 #include "base/debug_output.h"
 #include "net/builtin_archive.h"
+#include "net/response_limit.h"
 #include "platform/windows/application.h"
+#include "platform/windows/window.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ TEST(HostApi, EngineOptionsKeepTheirRanges) {
   halvir::engine_settings s = halvir::current_engine_settings();
   EXPECT_EQ(s.connection_timeout_ms, 2500u);
   EXPECT_EQ(s.unknown_ca, 0u);
-  EXPECT_EQ(s.max_http_data_mib, 64u);
+  EXPECT_EQ(html::max_response_size(), size_t(64) << 20);
   EXPECT_TRUE(s.debug_mode);
   EXPECT_TRUE(s.ui_automation);
   EXPECT_EQ(mswin::graphics_layer(), mswin::GFX_GDIPLUS);
@@ -66,7 +68,7 @@ TEST(HostApi, EngineOptionsKeepTheirRanges) {
   s = halvir::current_engine_settings();
   EXPECT_EQ(s.connection_timeout_ms, 10000u);
   EXPECT_EQ(s.unknown_ca, 1u);
-  EXPECT_EQ(s.max_http_data_mib, 128u);
+  EXPECT_EQ(html::max_response_size(), size_t(128) << 20);
   EXPECT_FALSE(s.ui_automation);
   EXPECT_TRUE(mswin::uses_platform_themes());
 }

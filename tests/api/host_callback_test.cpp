@@ -6,20 +6,15 @@
 #include "api/halvir.h"
 #include "api/host_callback.h"
 #include "dom/ports/request.h"
+#include "dom/ports/view.h"
 
 namespace {
 
 using halvir::load_outcome;
 
-class test_request : public html::request {
- public:
-  explicit test_request(const char* url) : url_(url) {}
-  tool::string url() const override { return url_; }
-  int data_type() const override { return html::DATA_STYLE; }
-
- private:
-  tool::string url_;
-};
+tool::handle<html::request> make_request(const char* url) {
+  return tool::handle<html::request>(new html::request(tool::string(url), html::DATA_STYLE));
+}
 
 TEST(LoadAnswer, AnswerAndWhatTheHostDidDecide) {
   struct row {
@@ -95,11 +90,12 @@ TEST_F(ProcessCallback, HostBytesReachTheRequest) {
       {host::append_through_table, HALVIR_LOAD_OK, true, "ab"},
       {host::nothing, HALVIR_LOAD_OK, false, ""},
       {host::give_bytes, HALVIR_LOAD_MYSELF, true, ""},  // taken over: the bytes are not used
+      {host::nothing, HALVIR_LOAD_DISCARD, true, ""},
   };
   for (const row& r : rows) {
     h.what = r.what;
     h.answer = r.answer;
-    tool::handle<test_request> rq(new test_request("this://app/a%20b.css"));
+    tool::handle<html::request> rq = make_request("this://app/a%20b.css");
     EXPECT_EQ(html::request_load_sync(rq.ptr(), nullptr, false), r.loaded) << int(r.what);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rq->data.head()), size_t(rq->data.length())), r.data);
     EXPECT_EQ(h.seen_url, u"this://app/a b.css");
@@ -111,18 +107,21 @@ TEST_F(ProcessCallback, DelayedRequestIsHeldAndCompletedThroughTheTable) {
   h.what = host::delay;
   h.answer = HALVIR_LOAD_DELAYED;
   const halvir_request_api* table = HalvirAPI()->request_api();
-  tool::handle<test_request> rq(new test_request("this://app/late.css"));
+  tool::handle<html::request> rq = make_request("this://app/late.css");
   long before = rq->get_ref_count();
   EXPECT_TRUE(html::request_load_sync(rq.ptr(), nullptr, false));
   ASSERT_EQ(h.held, reinterpret_cast<HREQUEST>(rq.ptr()));
   EXPECT_EQ(rq->get_ref_count(), before + 1);
+  EXPECT_TRUE(rq->host_takeover);
   EXPECT_EQ(table->state(h.held), 0u);
-  EXPECT_STREQ(table->url(h.held), "this://app/late.css");
+  EXPECT_STREQ(table->text(h.held, HALVIR_RQ_URL), "this://app/late.css");
+  EXPECT_EQ(table->data_type(h.held), uint32_t(HALVIR_DATA_STYLE));
 
   const uint8_t css[] = {'p', '{', '}'};
-  EXPECT_EQ(table->succeeded(h.held, css, 3), 1);
+  EXPECT_EQ(table->succeeded(h.held, 200, css, 3), 1);
   EXPECT_EQ(table->state(h.held), 1u);
-  EXPECT_EQ(table->succeeded(h.held, css, 3), 0);  // once
+  EXPECT_EQ(table->status(h.held), 200u);
+  EXPECT_EQ(table->succeeded(h.held, 200, css, 3), 0);  // once
   EXPECT_EQ(table->append_data(h.held, css, 3), 0);
   const uint8_t* bytes = nullptr;
   uint32_t size = 0;
@@ -134,11 +133,15 @@ TEST_F(ProcessCallback, DelayedRequestIsHeldAndCompletedThroughTheTable) {
 
 TEST_F(ProcessCallback, FailedRequestReportsItsState) {
   const halvir_request_api* table = HalvirAPI()->request_api();
-  tool::handle<test_request> rq(new test_request("this://app/x"));
+  tool::handle<html::request> rq = make_request("this://app/x");
   HREQUEST r = reinterpret_cast<HREQUEST>(rq.ptr());
-  EXPECT_EQ(table->failed(r), 1);
+  rq->response_headers[tool::string("Content-Type")] = tool::string("text/css");
+  EXPECT_STREQ(table->header(r, 1, "Content-Type"), "text/css");
+  EXPECT_EQ(table->header(r, 0, "Content-Type"), nullptr);
+  EXPECT_EQ(table->failed(r, 404, nullptr, 0), 1);
   EXPECT_EQ(table->state(r), 2u);
-  EXPECT_EQ(table->failed(r), 0);
+  EXPECT_EQ(table->status(r), 404u);
+  EXPECT_EQ(table->failed(r, 500, nullptr, 0), 0);
   EXPECT_EQ(table->state(nullptr), 0u);
   EXPECT_EQ(table->append_data(r, nullptr, 4), 0);
 }
@@ -157,8 +160,8 @@ TEST(HostCallbacks, WindowAndProcessCallbacksAreSeparate) {
   EXPECT_EQ(halvir::get_host_callback(nullptr).param, nullptr);
 
   // Without a callback the engine's own sources go on.
-  tool::handle<test_request> rq(new test_request("this://app/x"));
-  EXPECT_FALSE(halvir::send_load_data(nullptr, rq.ptr()));
+  tool::handle<html::request> rq = make_request("this://app/x");
+  EXPECT_EQ(halvir::send_load_data(nullptr, rq.ptr()), -1);
 }
 
 }  // namespace
