@@ -10,6 +10,10 @@
 #include "base/resource.h"
 #include "graphics/geom.h"
 
+namespace gool {
+class graphics;
+}
+
 namespace html {
 
 class element;
@@ -65,6 +69,15 @@ class window_view : public tool::resource {
   // `reason` is the event's reason (the activation state for "activate"). Sent events answer
   // whether a handler took them.
   virtual bool raise_window_event(const char16_t* name, bool post, int reason = 0) = 0;
+
+  // Draws the view's part inside `area` (view coordinates) onto a window's drawing surface; the
+  // caller has begun the frame and clipped to the area.
+  virtual void draw(gool::graphics* surface, const gool::rect& area) = 0;
+  // The window dropped its drawing surface (a lost device or a failed frame): device copies the
+  // document keeps for it are stale.
+  virtual void surface_lost() = 0;
+  // The window could not draw at all (no surface, or every attempt failed): the host is told.
+  virtual void report_graphics_failure() = 0;
 
   // The root element, which answers the "which view" question of other windows.
   virtual element* root() = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "graphics/graphics.h"
+
 namespace test {
 
 void fake_window_view::note(const std::string& line) {
@@ -44,7 +46,21 @@ bool fake_window_view::on_context_menu(gool::point at) {
 }
 
 void fake_window_view::clear_capture_element() { note("capture cleared"); }
-void fake_window_view::on_size(int w, int h) { note("size " + std::to_string(w) + "x" + std::to_string(h)); }
+void fake_window_view::on_size(int w, int h) {
+  size = gool::size{w, h};
+  note("size " + std::to_string(w) + "x" + std::to_string(h));
+}
+
+void fake_window_view::draw(gool::graphics* surface, const gool::rect&) {
+  ++draws;
+  int half = size.x / 2;
+  surface->fill_rect_color(gool::argb::from_value(left), gool::rect(0, 0, half, size.y));
+  surface->fill_rect_color(gool::argb::from_value(right), gool::rect(half, 0, size.x, size.y));
+  if (on_draw) on_draw(surface);
+}
+
+void fake_window_view::surface_lost() { note("surface lost"); }
+void fake_window_view::report_graphics_failure() { note("graphics failure"); }
 
 bool fake_window_view::on_timer(uintptr_t id) {
   note("timer " + std::to_string(id));

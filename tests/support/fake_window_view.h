@@ -3,6 +3,7 @@
 // read what a window turned its messages into.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ class fake_window_view : public html::window_view {
   void set_moving_or_sizing(bool on) override;
   bool raise_window_event(const char16_t* name, bool post, int reason) override;
   html::element* root() override { return root_element; }
+  // Fills the client size last given to on_size: the left half in `left`, the rest in `right`
+  // (so a new size shows), and runs `on_draw` when set.
+  void draw(gool::graphics* surface, const gool::rect& area) override;
+  void surface_lost() override;
+  void report_graphics_failure() override;
 
   // Every call so far, then forgets them.
   std::vector<std::string> take();
@@ -45,8 +51,12 @@ class fake_window_view : public html::window_view {
   bool handle_input = true;
   bool closing = false;
   bool cancel_close = false;
-  int pending = 0;    // posted work waiting; call_in_view_scope consumes one
-  int work_runs = 0;  // calls of call_in_view_scope
+  int pending = 0;                                 // posted work waiting; call_in_view_scope consumes one
+  int work_runs = 0;                               // calls of call_in_view_scope
+  uint32_t left = 0xFFFF0000, right = 0xFF0000FF;  // ARGB
+  gool::size size{0, 0};
+  int draws = 0;
+  std::function<void(gool::graphics*)> on_draw;
   html::element* root_element = reinterpret_cast<html::element*>(0x1234);
 
  private:

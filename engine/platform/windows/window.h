@@ -153,6 +153,7 @@ class window : public tool::resource, public html::iwindow {
   bool is_child_ = false;
   int frame_type_ = 0;
   bool painting_ = false;
+  bool painting_guard_ = false;  // a backend's frame is being drawn
   bool minimised_ = false;
   bool full_screen_ = false;
   gool::size min_size_{UNSET, 0};

@@ -20,6 +20,7 @@ bool window::set_window_state(int target) {
     set(GWL_EXSTYLE, ex_style(), ex_style() & ~WS_EX_TOPMOST);
   }
   full_screen_ = false;
+  const int shown_before = show_command;
   switch (target) {
     case 1:
       ShowWindow(hwnd_, current == 3 || current == 5 ? SW_RESTORE : SW_SHOWNORMAL);
@@ -45,6 +46,8 @@ bool window::set_window_state(int target) {
     default:
       break;
   }
+  // Full screen and maximised share the show command: the state change is told here.
+  if (show_command == shown_before && window_state() != current) on_state_change();
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "sys/user/paint.h"
 
+#include <cstring>
+
+#include "sys/gdi/gdi.h"
 #include "sys/kernel/error.h"
 #include "sys/user/driver.h"
 #include "sys/user/message.h"
@@ -136,14 +139,57 @@ HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 }
 
 BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (!ps) return FALSE;
   auto w = find(hwnd);
-  if (!w || !ps) return FALSE;
+  if (!w) {
+    DeleteDC(ps->hdc);  // the window went during its paint: its DC goes all the same
+    return FALSE;
+  }
   {
     guard g(lock());
     if (w->paint_dc == ps->hdc) w->paint_dc = nullptr;
   }
   DeleteDC(ps->hdc);
   current_driver().window_painted(hwnd, ps->rcPaint);
+  return TRUE;
+}
+
+BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, const POINT* dst, const SIZE* size, HDC src,
+                                const POINT* src_point, COLORREF, const BLENDFUNCTION*, DWORD flags) {
+  auto w = find(hwnd);
+  if (!w || !(w->ex_style & WS_EX_LAYERED) || !(flags & ULW_ALPHA)) return FALSE;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  POINT at = dst ? *dst : POINT{r.left, r.top};
+  SIZE s = size ? *size : SIZE{r.right - r.left, r.bottom - r.top};
+  if (s.cx <= 0 || s.cy <= 0) return FALSE;
+  if (at.x != r.left || at.y != r.top || s.cx != r.right - r.left || s.cy != r.bottom - r.top)
+    SetWindowPos(hwnd, nullptr, at.x, at.y, s.cx, s.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  uint8_t* bits = nullptr;
+  LONG sw = 0, sh = 0, stride = 0;
+  if (!src || !sys::dc_dib_bits(src, &bits, &sw, &sh, &stride)) return FALSE;
+  POINT from = src_point ? *src_point : POINT{0, 0};
+  {
+    guard g(lock());
+    fit_surface(*w);
+    BITMAP bm{};
+    if (!w->surface || !GetObjectW(w->surface, sizeof bm, &bm) || !bm.bmBits) return FALSE;
+    // The layered window's pixels are the source's, alpha included (premultiplied).
+    for (LONG y = 0; y < bm.bmHeight; ++y) {
+      auto* out = static_cast<uint8_t*>(bm.bmBits) + size_t(y) * size_t(bm.bmWidthBytes);
+      std::memset(out, 0, size_t(bm.bmWidth) * 4);
+      LONG sy = from.y + y;
+      if (sy < 0 || sy >= sh) continue;
+      for (LONG x = 0; x < bm.bmWidth; ++x) {
+        LONG sx = from.x + x;
+        if (sx >= 0 && sx < sw)
+          std::memcpy(out + size_t(x) * 4, bits + size_t(sy) * size_t(stride) + size_t(sx) * 4, 4);
+      }
+    }
+  }
+  RECT c;
+  GetClientRect(hwnd, &c);
+  current_driver().window_painted(hwnd, c);
   return TRUE;
 }
 

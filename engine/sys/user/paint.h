@@ -16,5 +16,15 @@ inline constexpr UINT RDW_INVALIDATE = 0x0001;
 inline constexpr UINT RDW_ERASE = 0x0004;
 inline constexpr UINT RDW_UPDATENOW = 0x0100;
 
+// Layered windows: the source DC's 32-bit premultiplied pixels become the window's, which moves to
+// `dst` and takes `size` when given. Only ULW_ALPHA is supported.
+struct BLENDFUNCTION {
+  BYTE BlendOp, BlendFlags, SourceConstantAlpha, AlphaFormat;
+};
+inline constexpr DWORD ULW_ALPHA = 0x00000002;
+inline constexpr BYTE AC_SRC_OVER = 0x00, AC_SRC_ALPHA = 0x01;
+BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC dst_dc, const POINT* dst, const SIZE* size, HDC src,
+                                const POINT* src_point, COLORREF key, const BLENDFUNCTION* blend, DWORD flags);
+
 // Fills with a brush (a solid brush or a system-colour brush, COLOR_* + 1); answers 1, 0 on failure.
 int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);

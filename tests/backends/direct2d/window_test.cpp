@@ -1,0 +1,310 @@
+// Direct2D windows: the view drawn into the window's pixels, device loss and other failures,
+// layered windows, bad sizes, and the same windows shown through the X11 driver under Xvfb.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "backends/direct2d/window.h"
+#include "platform/windows/host_window.h"
+#include "support/fake_window_view.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+#include "sys/d2d/d2d1.h"
+#include "sys/fail.h"
+#include "sys/kernel/command_line.h"
+#include "sys/kernel/thread.h"
+#include "sys/user/headless.h"
+#include "sys/user/message.h"
+#include "sys/user/paint.h"
+#include "sys/user/window.h"
+#include "sys/user/x11_driver.h"
+
+namespace {
+
+test::fake_window_view* g_view = nullptr;
+
+html::window_view* make_fake_view(const mswin::window_params&) {
+  g_view = new test::fake_window_view();
+  return g_view;
+}
+
+constexpr uint32_t red = 0xFF0000, blue = 0x0000FF, green = 0x00FF00;
+
+class D2DWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mswin::reset_application_for_tests();
+    sys::set_command_line(u"program halvir-gfx=d2d");
+    mswin::install_backends({d2d::make_application, nullptr, make_fake_view});
+    ASSERT_NE(mswin::get_application(), nullptr);
+  }
+  void TearDown() override {
+    for (HWND h : made)
+      if (IsWindow(h)) DestroyWindow(h);
+    pump();
+    sys::fail_clear();
+    mswin::reset_application_for_tests();
+    mswin::install_backends({});
+    sys::set_command_line(u"");
+  }
+
+  // A shown window whose client area is `width` x `height` at (x, y).
+  HWND make(uint32_t flags, int x, int y, int width, int height) {
+    mswin::window_params p = mswin::host_window_params(flags, nullptr, nullptr, nullptr, nullptr);
+    p.left = x;
+    p.top = y;
+    p.width = width;
+    p.height = height;
+    p.client_size = true;
+    tool::handle<mswin::window> w = mswin::get_application()->create_frame_window(p);
+    if (!w) return nullptr;
+    made.push_back(w->hwnd());
+    view = g_view;
+    ShowWindow(w->hwnd(), SW_SHOWNORMAL);
+    pump();
+    return w->hwnd();
+  }
+  d2d::window* d2d_of(HWND h) { return static_cast<d2d::window*>(mswin::window::from_hwnd(h).ptr()); }
+
+  void pump() {
+    for (int round = 0; round < (sys::x11::installed() ? 5 : 1); ++round) {
+      sys::x11::process_events();
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+      if (sys::x11::installed()) Sleep(5);
+    }
+  }
+  void repaint(HWND h) {
+    InvalidateRect(h, nullptr, FALSE);
+    UpdateWindow(h);
+    pump();
+  }
+  uint32_t pixel(HWND h, int x, int y) { return sys::headless::window_pixel(h, x, y); }
+
+  std::vector<HWND> made;
+  test::fake_window_view* view = nullptr;
+};
+
+TEST_F(D2DWindowTest, TheViewIsDrawnAndFollowsTheSize) {
+  HWND h = make(150, 40, 50, 200, 100);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(pixel(h, 0, 0), red);
+  EXPECT_EQ(pixel(h, 99, 99), red);
+  EXPECT_EQ(pixel(h, 100, 0), blue);
+  EXPECT_EQ(pixel(h, 199, 99), blue);
+  EXPECT_STREQ(d2d_of(h)->graphics_layer_name(), "direct2d-warp");  // the software rasterizer
+  // A new size is laid out again and painted: the halves move.
+  RECT r;
+  GetWindowRect(h, &r);
+  SetWindowPos(h, nullptr, 0, 0, r.right - r.left + 100, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+  pump();
+  EXPECT_TRUE(view->saw("size 300x100"));
+  EXPECT_EQ(pixel(h, 149, 50), red);
+  EXPECT_EQ(pixel(h, 150, 50), blue);
+  EXPECT_EQ(pixel(h, 299, 99), blue);
+}
+
+TEST_F(D2DWindowTest, FailedFramesAreTriedAgain) {
+  HWND h = make(150, 40, 50, 120, 60);
+  ASSERT_NE(h, nullptr);
+  struct row {
+    HRESULT error;
+    int failures;
+    bool painted;  // a frame ended well within the paint
+    int draws;     // frames drawn in the paint
+    bool surface_kept;
+  };
+  const row rows[] = {
+      {D2DERR_RECREATE_TARGET, 1, true, 2, true},  // a lost device: a new surface, painted again
+      {D2DERR_RECREATE_TARGET, 2, true, 3, true},
+      {D2DERR_RECREATE_TARGET, 3, false, 3, false},  // three attempts, then the next paint
+      {E_FAIL, 1, false, 1, false},                  // software already: the next paint starts over
+  };
+  for (const row& r : rows) {
+    view->left = 0xFFFF0000;
+    repaint(h);
+    ASSERT_EQ(pixel(h, 0, 0), red);
+    view->left = 0xFF00FF00;
+    view->draws = 0;
+    view->take();
+    sys::fail_next("EndDraw", DWORD(r.error), r.failures);
+    repaint(h);
+    sys::fail_clear();
+    if (r.painted) EXPECT_EQ(pixel(h, 0, 0), green) << r.failures;
+    EXPECT_EQ(view->draws, r.draws) << r.failures;
+    EXPECT_EQ(d2d_of(h)->current_surface() != nullptr, r.surface_kept) << r.failures;
+    EXPECT_TRUE(view->saw("surface lost"));
+    // The next paint works again.
+    repaint(h);
+    EXPECT_EQ(pixel(h, 0, 0), green);
+  }
+}
+
+TEST_F(D2DWindowTest, BadSizesMinimisedAndDestroyedWhileDrawing) {
+  HWND h = make(150, 40, 50, 120, 60);
+  ASSERT_NE(h, nullptr);
+  d2d::window* w = d2d_of(h);
+  // Minimised: nothing is painted.
+  ShowWindow(h, SW_MINIMIZE);
+  pump();
+  EXPECT_FALSE(w->paint_rect(nullptr, RECT{0, 0, 0, 0}));
+  ShowWindow(h, SW_RESTORE);
+  pump();
+  // A zero-sized client area paints nothing and says so is fine.
+  view->draws = 0;
+  RECT r;
+  GetWindowRect(h, &r);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(h, GWL_STYLE)), FALSE, DWORD(GetWindowLongW(h, GWL_EXSTYLE)));
+  SetWindowPos(h, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+  pump();
+  EXPECT_TRUE(w->paint_rect(nullptr, RECT{0, 0, 0, 0}));
+  EXPECT_EQ(view->draws, 0);
+  // The view closes the window while it draws.
+  HWND g = make(150, 40, 50, 120, 60);
+  tool::handle<test::fake_window_view> v(view);
+  v->on_draw = [g](gool::graphics*) { DestroyWindow(g); };
+  v->draws = 0;
+  repaint(g);
+  EXPECT_FALSE(IsWindow(g));
+  EXPECT_EQ(v->draws, 1);
+}
+
+TEST_F(D2DWindowTest, LayeredWindowsHandOverTheirPixels) {
+  HWND h = make(0x40 | 0x80, 40, 50, 80, 40);  // borderless layered main window
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(DWORD(GetWindowLongW(h, GWL_STYLE)) & (WS_POPUP | WS_CAPTION), WS_POPUP);
+  EXPECT_EQ(pixel(h, 0, 0), red);
+  EXPECT_EQ(pixel(h, 79, 39), blue);
+  d2d::window* w = d2d_of(h);
+  ASSERT_NE(w->current_surface(), nullptr);
+  // No DIB for the frame: the draw ends, the surface goes and the host hears of it; the next
+  // paint starts clean.
+  view->left = 0xFF00FF00;
+  view->take();
+  w->drop_surface();
+  sys::fail_next("CreateDIBSection", 8);
+  EXPECT_TRUE(w->paint_layered());
+  EXPECT_TRUE(view->saw("graphics failure"));
+  EXPECT_EQ(w->current_surface(), nullptr);
+  EXPECT_EQ(pixel(h, 0, 0), red);
+  EXPECT_TRUE(w->paint_layered());
+  EXPECT_EQ(pixel(h, 0, 0), green);
+  // A lost device on a layered window is painted again.
+  view->left = 0xFFFF0000;
+  sys::fail_next("EndDraw", DWORD(D2DERR_RECREATE_TARGET));
+  EXPECT_TRUE(w->paint_layered());
+  EXPECT_EQ(pixel(h, 0, 0), red);
+}
+
+// The same windows through the X11 driver: what the server shows is what the window painted.
+class D2DWindowX11Test : public D2DWindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (!test::xvfb::available()) return;
+    server = new test::xvfb();
+    if (!server->start(640, 480)) {
+      delete server;
+      server = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    if (!test::xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NE(server, nullptr);
+    std::string error;
+    bool ok = false;
+    for (int i = 0; i < 200 && !(ok = sys::x11::install(server->display().c_str(), &error)); ++i) Sleep(20);
+    ASSERT_TRUE(ok) << error;
+    D2DWindowTest::SetUp();
+  }
+  void TearDown() override {
+    D2DWindowTest::TearDown();
+    sys::x11::uninstall();
+  }
+
+  // The X server's pixels of the window's client area against the headless render.
+  int differing_pixels(HWND h) {
+    int w = 0, ht = 0;
+    std::vector<uint32_t> painted = sys::headless::window_pixels(h, &w, &ht);
+    if (painted.empty()) return -1;
+    // HALVIR_TEST_SHOTS names a folder that keeps the screenshots for checking by eye.
+    test_support::temp_dir dir;
+    const char* keep = std::getenv("HALVIR_TEST_SHOTS");
+    std::string png = (keep ? std::string(keep) : dir.path()) + "/window-" + std::to_string(++shots) + ".png";
+    if (!server->screenshot(png, sys::x11::describe(h).id)) return -1;
+    UINT sw = 0, sh = 0;
+    std::vector<uint32_t> shot;
+    if (FAILED(sys::d2d::read_png(png.c_str(), &sw, &sh, &shot)) || int(sw) != w || int(sh) != ht) return -1;
+    int differing = 0;
+    for (size_t i = 0; i < painted.size(); ++i)
+      if ((shot[i] & 0xFFFFFF) != painted[i]) ++differing;
+    return differing;
+  }
+
+  static test::xvfb* server;
+  int shots = 0;
+};
+
+test::xvfb* D2DWindowX11Test::server = nullptr;
+
+TEST_F(D2DWindowX11Test, TheServerShowsTheRender) {
+  HWND h = make(150, 40, 50, 200, 100);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(differing_pixels(h), 0);
+  EXPECT_EQ(pixel(h, 0, 0), red);
+  // The user (or the window manager) resizes the X window: the document is laid out again.
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  sys::x11::move_native(h, RECT{origin.x, origin.y, origin.x + 300, origin.y + 150});
+  pump();
+  EXPECT_TRUE(view->saw("size 300x150"));
+  EXPECT_EQ(pixel(h, 150, 10), blue);
+  EXPECT_EQ(differing_pixels(h), 0);
+  // A lost device repaints.
+  view->left = 0xFF00FF00;
+  sys::fail_next("EndDraw", DWORD(D2DERR_RECREATE_TARGET));
+  repaint(h);
+  EXPECT_EQ(pixel(h, 0, 0), green);
+  EXPECT_EQ(differing_pixels(h), 0);
+}
+
+TEST_F(D2DWindowX11Test, StatesThroughBothDriversAndTheView) {
+  HWND h = make(150, 40, 50, 200, 100);
+  ASSERT_NE(h, nullptr);
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(h);
+  struct row {
+    int state;
+    const char* net_state;
+  };
+  const row rows[] = {
+      {3, "_NET_WM_STATE_MAXIMIZED_VERT _NET_WM_STATE_MAXIMIZED_HORZ"},
+      {5, "_NET_WM_STATE_FULLSCREEN _NET_WM_STATE_ABOVE"},
+      {1, ""},
+      {2, "_NET_WM_STATE_HIDDEN"},
+      {1, ""},
+      {5, "_NET_WM_STATE_FULLSCREEN _NET_WM_STATE_ABOVE"},
+      {1, ""},
+  };
+  for (const row& r : rows) {
+    view->take();
+    EXPECT_TRUE(w->set_window_state(r.state));
+    pump();
+    EXPECT_EQ(w->window_state(), r.state);
+    EXPECT_EQ(sys::x11::describe(h).state, r.net_state) << r.state;
+    EXPECT_TRUE(view->saw("post statechange")) << r.state;
+    if (r.state == 5) {
+      sys::x11::native_info n = sys::x11::describe(h);
+      EXPECT_EQ(n.rect.right - n.rect.left, 640);
+      EXPECT_EQ(differing_pixels(h), 0);
+    }
+  }
+}
+
+}  // namespace
