@@ -25,7 +25,8 @@ bool gunzip_buffer(bytes in, array<uint8_t>& out) {
   const size_t limit = max_response_size();
   zs.next_in = const_cast<Bytef*>(in.start);
   zs.avail_in = uInt(in.length);
-  // The output starts as large as the input and grows by half the input each time it is full.
+  // The output starts as large as the input; each time it is full it grows by half the input or
+  // half itself, whichever is more, so that well-compressed bodies are not copied over and over.
   size_t step = std::max<size_t>(in.length / 2, out_piece);
   size_t cap = std::min(std::max<size_t>(in.length, out_piece), limit);
   int rc = Z_OK;
@@ -41,7 +42,8 @@ bool gunzip_buffer(bytes in, array<uint8_t>& out) {
         over = true;
         break;
       }
-      size_t grown = std::min({size_t(out.length()) + step, limit, size_t(INT32_MAX)});
+      size_t grown =
+          std::min({size_t(out.length()) + std::max(step, size_t(out.length()) / 2), limit, size_t(INT32_MAX)});
       if (!out.size(int(grown))) {
         over = true;
         break;

@@ -1,10 +1,12 @@
 // Implemented by: engine/platform/windows/
 // html::iwindow: what a view asks of the native window that shows it: where the window is, how big
 // its client area is, how points move between the screen and the view, repainting, the monitor it
-// is on, and whether it is shown. The platform's window object implements it; popups will too.
+// is on, whether it is shown, waking the view's pump and the
+// window timers that carry the view's timers. The platform's window object implements it; popups will too.
 #pragma once
 
 #include "graphics/geom.h"
+#include "sys/wintypes.h"
 
 namespace html {
 
@@ -27,6 +29,10 @@ class iwindow {
   // `area` is empty.
   virtual gool::rect monitor_area(const gool::rect& area) = 0;
   virtual bool is_shown() = 0;
+  // Makes the window's thread run the view's pump soon; callable from any thread.
+  virtual void request_idle() = 0;
+  // Starts the window timer with the id (a period of 0 kills it); answers the timer's id or 0.
+  virtual UINT_PTR set_timer(UINT_PTR id, UINT period_ms) = 0;
 };
 
 }  // namespace html

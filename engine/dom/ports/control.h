@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include "base/resource.h"
+#include "base/value.h"
+#include "dom/ports/event_handler.h"
 
 namespace html {
 
@@ -12,7 +14,7 @@ class view;
 // A built-in or host-supplied control. The first control of an element holds the next one, so
 // the element's handle keeps the whole chain. A control that has nothing to say about a question
 // leaves it to the next control, and in the end to the element.
-class ctl : public tool::resource {
+class ctl : public tool::resource, public event_handler {
  public:
   // True when the control answers; the answer is then in `empty`.
   virtual bool is_empty(const element* el, bool& empty) const;
@@ -26,6 +28,18 @@ class ctl : public tool::resource {
   virtual void on_style_reset(element* el);
   virtual void on_refresh(element* el, view* v, int kind);
 
+  // A view timer of this control fired (key and kind as set); true keeps it running.
+  virtual bool on_timer(view* v, element* el, uint64_t key, int kind);
+  // The element (or, with a null element, the view) changed size.
+  virtual void on_size(view* v, element* el);
+  // The element's value as the control keeps it; true when the control answers.
+  virtual bool get_value(view* v, element* el, tool::value& out);
+  virtual bool set_value(view* v, element* el, const tool::value& val);
+  // The view that the control is attached to closes.
+  virtual void detach(view* v, element* el);
+
+  // The event groups the control receives (every group but size changes by default).
+  uint32_t subscription_mask = ~uint32_t(HANDLE_SIZE);
   tool::handle<ctl> next;
 };
 

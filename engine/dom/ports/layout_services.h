@@ -12,7 +12,14 @@ class element;
 class view;
 
 // Context of an element drawn out of flow.
-class airborn_ctx : public tool::resource {};
+class airborn_ctx : public tool::resource {
+ public:
+  // 0 placed in document coordinates, 1 in view coordinates, 2 in screen coordinates.
+  int32_t mode = 0;
+  // Position and size as placed; 0x80000000 while not set.
+  int32_t x = int32_t(0x80000000u), y = int32_t(0x80000000u);
+  int32_t width = int32_t(0x80000000u), height = int32_t(0x80000000u);
+};
 // A block's context of left and right floats.
 class floats_ctx : public tool::resource {};
 // A scroll bar of an element.

@@ -130,7 +130,33 @@ class view : public tool::resource, public tool::weakable {
   virtual bool eval_media_for(element* document, tool::eval::conduit* condition) = 0;
 };
 
-// An element's declared interest in events; the view's event dispatch keeps them.
-class subscription : public tool::resource {};
+class event;
+
+// An element's (or a window's) declared interest in events, parsed from an event name such as
+// "click", "~click.ns" or "exec:paste"; the view's event code implements its operations.
+class subscription : public tool::resource {
+ public:
+  // Fills group, code, reason, custom name, namespace, command name and the sinking flag.
+  void parse(tool::wchars name);
+  // Whether the subscription receives the event.
+  bool accepts(const event* e) const;
+  // accepts, then the selector: the element that plays "this" goes into `matched`.
+  bool matches(const event* e, tool::handle<element>& matched, element* root) const;
+  // Whether this stored subscription is removed by a removal pattern made from a name.
+  bool equals_pattern(const subscription& pattern) const;
+
+  int32_t group = -1;
+  int32_t code = -1;
+  int32_t reason = -1;  // -1: any reason
+  tool::ustring custom_name;
+  tool::ustring ns;  // dot-separated names
+  tool::ustring selector;
+  tool::ustring command_name;
+  bool sinking = false;
+  bool once = false;
+  bool passive = false;
+  tool::weak_handle<element> owner;
+  tool::value handler;
+};
 
 }  // namespace html

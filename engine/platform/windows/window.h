@@ -124,9 +124,9 @@ class window : public tool::resource, public html::iwindow {
   static html::element* query_root(HWND other);
 
   // ---- window_timers.cpp
-  UINT_PTR set_timer(UINT_PTR id, UINT period_ms);
+  UINT_PTR set_timer(UINT_PTR id, UINT period_ms) override;
   // Asks for the posted work to run soon; callable from any thread.
-  void request_idle();
+  void request_idle() override;
   void stop_idle();
   bool request_animation_tick();
   // Whether an animation may start now (never while minimised by the engine).

@@ -1,0 +1,433 @@
+// html::host_view: the document host of one window. It is the html::view that documents see and
+// the html::window_view that the native window drives (through its window() face); it owns the
+// current document, the posted events and calls with their pump, the view timers, the deferred
+// update queue, the handler chain of view-level controls, the debug output of what runs for it,
+// and the process-wide registry of views by window handle.
+//
+// Areas: host_view.cpp (object, registry, current view, language, close, destroy),
+// view_pump.cpp (posted events and calls, delivery, timers, idle tick, calls from other threads),
+// view_debug.cpp (debug output), view_draw.cpp (draw, size, sizing, default style),
+// view_services.cpp (refresh, scrolling into view and other small services).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include "base/array.h"
+#include "base/string.h"
+#include "base/value.h"
+#include "base/weak.h"
+#include "dom/element.h"
+#include "dom/ports/control.h"
+#include "dom/ports/event_handler.h"
+#include "dom/ports/view.h"
+#include "graphics/geom.h"
+#include "view/event.h"
+#include "view/iwindow.h"
+#include "view/pump.h"
+#include "view/update_queue.h"
+#include "view/window_view.h"
+
+namespace gool {
+class graphics;
+}
+
+namespace html {
+
+class host_view;
+
+// Where debug output goes: (subsystem, severity, text).
+class debug_output_sink : public tool::resource {
+ public:
+  virtual void output(int subsystem, int severity, tool::wchars text) = 0;
+};
+
+// The engine-wide debug-output callback that the host installs (null: dropped).
+using debug_output_callback = void (*)(void* param, int subsystem, int severity, const char16_t* text,
+                                       size_t length);
+void set_debug_output_callback(debug_output_callback cb, void* param);
+bool engine_debug_mode();
+void set_engine_debug_mode(bool on);
+
+// Formats narrow text and sends it to the current view's debug output, else to the engine-wide
+// callback. Subsystems: 0 markup, DOM, behaviors, windows; 1 style scripts; 2 style sheets;
+// 3 scripts. Severity: 1 warning, 2 error.
+void debug_printf(int subsystem, int severity, const char* format, ...);
+
+// What a new view is made with (the view's part of the window parameters).
+struct view_params {
+  int32_t direction = 255;  // tri-state: set and not 0 is right-to-left
+  host_view* parent = nullptr;
+  bool survives_owner = false;
+  bool main_window = false;
+  int32_t kind = 5;
+  int32_t debug = 255;  // 255: the engine-wide setting
+};
+
+// Window kinds.
+enum window_kind : int32_t {
+  POPUP_ELEMENT_WINDOW = 1,
+  POPUP_WINDOW = 2,
+  TOOL_WINDOW = 3,
+  CHILD_WINDOW = 4,
+  FRAME_WINDOW = 5,
+  DIALOG_WINDOW = 6,
+  PRINT_TARGET = 7,
+};
+
+inline constexpr int32_t UNSET_TRISTATE = 255;
+
+// The element is in the tree of a document that this view shows (a detached element still
+// remembers its parent, so the view link alone does not tell).
+inline bool belongs_to(const element* el, const view* v) {
+  return el && el->is_attached() && el->get_view() == v;
+}
+
+class host_view : public view, public event_handler, public pump {
+ public:
+  HALVIR_TYPE_TOKEN(host_view, view)
+
+  host_view();
+  ~host_view() override;
+
+  // One count for both faces; destroying the last view keeps the application alive meanwhile.
+  void on_last_release() override;
+
+  // The face the native window holds and drives.
+  window_view* window() { return &face_; }
+  iwindow* native_window() const { return window_; }
+
+  // ---- object (host_view.cpp) -------------------------------------------------------------------
+  void init(const view_params& params);
+  // Stores the native window handle and registers the view under it; 0 unregisters.
+  void attach(uint64_t window_handle);
+  uint64_t window_handle() const { return hwnd_; }
+  // The view registered under a window handle, or null.
+  static tool::handle<host_view> from_window_handle(uint64_t window_handle);
+  // Registered views in registration order.
+  static tool::array<tool::handle<host_view>> registered_views();
+  // The view the current thread works for.
+  static host_view* current();
+
+  // Makes a view the thread's current one for a scope; nests.
+  class current_view_scope {
+   public:
+    explicit current_view_scope(host_view* v);
+    ~current_view_scope();
+    current_view_scope(const current_view_scope&) = delete;
+    current_view_scope& operator=(const current_view_scope&) = delete;
+
+   private:
+    tool::handle<view> view_;
+    tool::handle<view> previous_;
+  };
+
+  // Input, focus changes and delivery run in event scopes: the outermost close (or a forced one)
+  // applies the deferred updates once.
+  class event_scope {
+   public:
+    event_scope(host_view* v, element* el, bool no_flush, bool force);
+    ~event_scope();
+    event_scope(const event_scope&) = delete;
+    event_scope& operator=(const event_scope&) = delete;
+
+   private:
+    current_view_scope current_;
+    host_view* view_;
+    tool::handle<element> el_;
+    int32_t saved_depth_;
+    bool no_flush_;
+    bool force_;
+  };
+
+  // The window was destroyed: owned views go, the pump stops, the per-window state is emptied.
+  void on_destroy();
+  bool is_destroyed() const { return destroyed_ == 1; }
+  // Sends "closerequest" to the root; false when a handler cancelled it.
+  bool request_close(int reason);
+  void set_document(element* doc);
+  element* document() const { return doc_.ptr(); }
+
+  void set_owner(host_view* owner) { owner_ = owner; }
+  tool::handle<view> owner() const { return owner_.lock(); }
+  void set_survives_owner(bool on) { survives_owner_ = on; }
+  bool survives_owner() const { return survives_owner_; }
+  void set_main_window(bool on) { main_window_ = on; }
+  bool is_main_window() const { return main_window_; }
+  void set_window_kind(int32_t k) { window_kind_ = k; }
+  int32_t window_kind() const { return window_kind_; }
+  bool is_popup_kind() const { return window_kind_ >= 1 && window_kind_ <= 3; }
+  void set_debug_mode(int32_t mode) { debug_mode_ = mode & 0xFF; }
+  bool is_rtl() const { return rtl_; }
+
+  // Language: the stored one, else the system's "language-COUNTRY".
+  tool::ustring language();
+  static tool::ustring system_language();
+  tool::ustring owner_language();
+  void set_language(const tool::ustring& lang);
+
+  // Controls attached to the view itself, in attachment order.
+  void attach_ctl(ctl* c);
+  void detach_ctl(ctl* c);
+  ctl* attached_controls() const { return controls_.ptr(); }
+
+  // ---- debug output (view_debug.cpp) ----------------------------------------------------------
+  virtual void debug_output(int subsystem, int severity, tool::wchars text);
+  virtual void debug_forward(int subsystem, int severity, tool::wchars text);
+  void set_debug_sink(debug_output_sink* sink);
+  void set_debug_forward(debug_output_sink* fwd) { debug_forward_sink_ = fwd; }
+
+  // ---- pump (view_pump.cpp) -------------------------------------------------------------------
+  // Queues a copy of a behavior event; with `once` an equal queued event is replaced. Any thread.
+  virtual void post_event(event_behavior* e, bool once);
+  // Delivers a behavior event now; answers whether it was handled. View's thread.
+  virtual bool send_event(event_behavior* e);
+  // Queues a callable for the view's thread; false when `once` and it is already queued. Any thread.
+  virtual bool post_call(tool::functor* f, bool once);
+  bool post_functor(std::function<bool()> fn, bool once);
+  void exec(std::function<bool()> fn, bool wait) override;
+  bool request_done(html::request* rq) override;
+  // Runs the callable on the view's thread and answers its result; from another thread it waits
+  // until the view ran it, or answers false (without it ever running) when the view does not get
+  // to it within the time limit.
+  bool run_in_view_thread(std::function<bool()> fn);
+  virtual void wake_pump();
+  virtual bool run_pump();
+  bool call_in_view_scope();
+  int posted_count();
+  void deliver_posted(bool requeue);
+  virtual void deliver_posted_event(posted_event* pe);
+  virtual bool send_posted_event(posted_event* pe);
+  virtual bool has_async_work();
+  virtual bool pump_async();
+  void post_content_change(element* el, uint32_t reasons);
+  virtual void post_visual_state_change(element* el, uint8_t reason);
+  // Wakes the pump of the newest registered view's top owner. Any thread.
+  static void wake_top_view();
+
+  // Timers: ids from the process counter; the window timer carries the id.
+  timer_record* set_timer(element* el, uint32_t delay_ms, uint64_t key, int32_t kind);
+  void kill_timer(element* el, uint64_t key, int32_t kind);
+  void kill_timers_if(element* el, const std::function<bool(uint64_t key, int32_t kind)>& pred);
+  void kill_all_timers();
+  virtual bool on_timer(uintptr_t id);
+  virtual void set_window_timer(uint64_t id, uint32_t delay_ms);
+  // Timers of the view's own (no element) that fire; the mouse input answers them.
+  virtual bool on_mouse_timer(uint64_t key, int32_t kind);
+  // Fires due timers and runs the pumps of the thread's views, every 16th call.
+  static void idle_tick();
+  virtual uint32_t clock_ms() { return view_clock_ms(); }
+  uint32_t current_time() { return clock_ms(); }
+  const tool::array<tool::handle<timer_record>>& timers() const { return timers_; }
+
+  // ---- dispatch (event_dispatch.cpp) ----------------------------------------------------------
+  virtual bool offer_gesture(element* el, event_gesture* e);
+  virtual bool offer_exchange(element* el, event_exchange* e);
+  virtual bool offer_command(element* el, event_command* e);
+  virtual bool offer_behavior_event(element* el, event_behavior* e);
+  virtual bool offer_scroll(element* el, event_scroll* e);
+  virtual bool offer_focus(element* el, event_focus* e);
+  virtual bool offer_key(element* el, event_key* e);
+  virtual bool offer_mouse(element* el, event_mouse* e);
+  virtual bool offer_timer(element* el, timer_record* t);
+  // Script handlers of the element (or of the window without one); the plain view has none.
+  virtual bool call_script_handlers(element* el, event* e);
+  void notify_size_changed(element* el);
+  bool has_size_handlers(element* el);
+  bool get_element_value(element* el, tool::value& out);
+  bool set_element_value(element* el, const tool::value& val);
+  element* events_root() const { return events_root_.lock().ptr(); }
+  void set_events_root(element* el) { events_root_ = el; }
+  bool input_disabled() const { return enabled_ == 1; }
+  void set_input_disabled(bool off) { enabled_ = off ? 1 : 0; }
+  virtual void focus_notified(element*) {}
+
+  // ---- update queue (update_queue.cpp) ----------------------------------------------------------
+  update_queue& updates() { return updates_; }
+  void process_update_queue() { updates_.process(this); }
+  bool push_update_scope(element* el);
+  void pop_update_scope();
+
+  // ---- drawing and sizing (view_draw.cpp) -------------------------------------------------------
+  // Paints the element (the document when null) onto the surface, after one update pass.
+  virtual void draw(gool::graphics* surface, element* el, bool with_overlays);
+  virtual void after_update();
+  gool::point overlay_position(element* el, int32_t index);
+  virtual void on_size(int width, int height);
+  // Keeps the window rectangle within the aspect ratio or the root's size limits while an edge is
+  // dragged; true when it changed the rectangle.
+  virtual bool on_sizing(int edge, gool::rect& window_rect);
+  virtual float aspect_ratio() { return std::numeric_limits<float>::infinity(); }
+  virtual gool::rect frame_insets() { return {0, 0, 0, 0}; }
+  gool::rect inflate_by_frame(gool::rect r);
+  virtual int frame_type() { return 1; }
+  void set_resizable(int32_t v) { resizable_ = v & 0xFF; }
+  // Unset: frame windows are resizable.
+  bool is_resizable() const {
+    return resizable_ == UNSET_TRISTATE ? window_kind_ == FRAME_WINDOW : resizable_ != 0;
+  }
+  virtual void on_shown_state_changed(bool shown);
+  // An empty rectangle invalidates the whole client area.
+  void invalidate(gool::rect area);
+  gool::size client_size() const { return {client_width_, client_height_}; }
+  tool::array<tool::handle<element>>& overlays() { return overlays_; }
+  int32_t shown_state() const { return shown_; }
+  gool::rect dirty_area() const { return dirty_; }
+
+  // ---- services (view_services.cpp) -------------------------------------------------------------
+  // Repaints part of an element (its whole box for an empty rectangle).
+  void refresh_element(element* el, gool::rect area);
+  // Repaints the whole view once, through a posted call.
+  void refresh_view();
+  // One update pass and the layout check; with `paint` the window repaints at once.
+  void update_now(bool paint);
+  void request_scroll(element* el, int alignment, int mode);
+  // A scroll request of the update queue is due; the element's scrolling carries it out.
+  virtual void scroll_request_due(element* el, int32_t kind, gool::point to, uint8_t option, uint8_t option2);
+
+  // ---- html::view ---------------------------------------------------------------------------------
+  void queue_element_update(element* el, int kind) override;
+  void add_to_update_queue(element* el) override;
+  bool mark_update_scope(element* el, uint32_t change_bits) override;
+  void notify_content_changed(element* el, uint32_t reasons) override;
+  element* find_popup_owner(element* el) override;
+  resolution_pair resolution() override;
+  bool request(html::request* rq) override;
+  void request_delivered(element* requester, html::request* rq) override;
+  void document_complete(element* doc, const tool::string& url) override;
+  tool::ustring default_language() override { return language(); }
+  tool::ustring window_theme() override { return tool::ustring(); }
+  const media_variables& media_vars() override { return media_vars_; }
+  bool debug_mode() override;
+  mswin::application* application() override { return nullptr; }
+  style_port* default_style() override;
+  void refresh(element* el) override { refresh_element(el, gool::rect()); }
+  element* hover_element() override { return hover_.lock().ptr(); }
+  void set_hover_element(element* el) override { hover_ = el; }
+  element* focus_element() override { return focus_.lock().ptr(); }
+  void set_focus(element* el) override { focus_ = el; }
+  element* captured_element() override { return capture_.lock().ptr(); }
+  void release_capture() override {
+    capture_ = nullptr;
+    strict_capture_ = false;
+  }
+  bool has_update_scope() override { return !update_scopes_.is_empty(); }
+  void release_element(element* el, bool close_popups) override;
+  void element_unbinding(element* el) override;
+  void element_unbound(element* el) override;
+  void document_parsed(element* document) override;
+  bool load_include(const tool::string& url, tool::array<uint8_t>& data) override;
+  bool eval_media_for(element* document, tool::eval::conduit* condition) override;
+
+  // The thread of the view's window.
+  bool on_view_thread() const { return std::this_thread::get_id() == thread_; }
+
+ private:
+  friend class update_queue;
+
+  // What the native window calls, forwarded to the view; its count is the view's.
+  class window_face : public window_view {
+   public:
+    explicit window_face(host_view* v) : v_(v) {}
+    long add_ref() override { return v_->add_ref(); }
+    long release() override { return v_->release(); }
+    void set_window(iwindow* w) override { v_->window_ = w; }
+    bool process_mouse_input(int, uint32_t, uint32_t, gool::point) override { return false; }
+    bool process_key_input(int, int, uint32_t, const int32_t*) override { return false; }
+    bool on_context_menu(gool::point) override { return false; }
+    void clear_capture_element() override { v_->release_capture(); }
+    void on_size(int w, int h) override { v_->on_size(w, h); }
+    bool on_timer(uintptr_t id) override { return v_->on_timer(id); }
+    bool call_in_view_scope() override { return v_->call_in_view_scope(); }
+    int pending_work() override { return v_->posted_count(); }
+    void on_animation_tick() override {}
+    bool request_close(bool by_engine) override { return v_->request_close(by_engine ? 2 : 0); }
+    bool is_closing() override { return v_->destroyed_ == 1; }
+    bool paint_suspended() override { return false; }
+    void on_window_focus(bool) override {}
+    void set_window_active(bool) override {}
+    void on_environment_change() override {}
+    void close_popups_down() override {}
+    void reset_resolution() override;
+    void set_resolution(gool::size dpi) override;
+    void set_moving_or_sizing(bool on) override { v_->size_move_ = on; }
+    bool raise_window_event(const char16_t* name, bool post, int reason) override;
+    element* root() override { return v_->doc_.ptr(); }
+
+   private:
+    host_view* v_;
+  };
+
+  bool send_change_copy(posted_event* pe);
+  bool constrain_to_root(int edge, gool::rect& rc);
+  // Draws one element at a point of the surface (view coordinates).
+  void draw_element(gool::graphics* surface, element* el, gool::point at);
+
+  window_face face_{this};
+  iwindow* window_ = nullptr;
+  uint64_t hwnd_ = 0;
+  int32_t window_kind_ = FRAME_WINDOW;
+  gool::rect dirty_{0, 0, 0, 0};
+  int32_t shown_ = UNSET_TRISTATE;
+  int32_t resizable_ = UNSET_TRISTATE;
+  int32_t client_width_ = 0;
+  int32_t client_height_ = 0;
+  std::thread::id thread_;
+
+  std::atomic<bool> update_posted_{false};
+  tool::weak_handle<element> pending_element_;
+  struct update_scope_entry {
+    tool::handle<element> el;
+    uint32_t flags = 0;
+  };
+  tool::array<update_scope_entry> update_scopes_;
+  std::recursive_mutex view_lock_;
+  bool rtl_ = false;
+  tool::handle<element> doc_;
+  std::mutex queue_lock_;
+  tool::array<tool::handle<posted_event>> posted_events_;
+  tool::array<tool::handle<tool::functor>> posted_calls_;
+  bool size_move_ = false;
+  bool in_animation_step_ = false;
+  tool::array<tool::handle<timer_record>> timers_;
+  tool::handle<style_port> default_style_;
+  tool::handle<ctl> controls_;
+  update_queue updates_;
+  int32_t resolution_x_ = int32_t(0x80000000u);
+  int32_t resolution_y_ = int32_t(0x80000000u);
+  gool::point last_mouse_{0, 0};
+  tool::weak_handle<element> hover_;
+  tool::weak_handle<element> capture_;
+  bool strict_capture_ = false;
+  std::atomic<int32_t> destroyed_{UNSET_TRISTATE};
+  int32_t busy_ = UNSET_TRISTATE;
+  int32_t enabled_ = UNSET_TRISTATE;
+  int32_t uses_viewport_units_ = UNSET_TRISTATE;
+  tool::weak_handle<element> focus_;
+  tool::weak_handle<element> events_root_;
+  media_variables media_vars_;
+  tool::ustring language_;
+  tool::weak_handle<view> owner_;
+  bool survives_owner_ = false;
+  bool main_window_ = false;
+  int32_t debug_mode_ = 0;
+  tool::array<tool::handle<element>> overlays_;
+  bool dip_units_ = true;  // sizes reported to style sheets in device-independent pixels
+
+  // The last 200 debug messages of a view in debug mode, replayed to a sink attached later.
+  struct debug_entry {
+    int32_t subsystem = 0;
+    int32_t severity = 0;
+    tool::ustring text;
+  };
+  static constexpr int debug_ring_size = 200;
+  tool::array<debug_entry> debug_ring_;
+  int debug_read_ = 0;
+  int debug_write_ = 0;
+  int64_t debug_count_ = 0;
+  tool::handle<debug_output_sink> debug_sink_;
+  tool::handle<debug_output_sink> debug_forward_sink_;
+};
+
+}  // namespace html

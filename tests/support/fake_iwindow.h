@@ -1,0 +1,54 @@
+// A fake native window for views: it records invalidated areas, repaint requests, wake-ups and the
+// window timers the view starts and kills, and answers a settable client size. Thread-safe where
+// a view calls it from other threads (wake-ups).
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "view/iwindow.h"
+
+namespace test {
+
+class fake_iwindow : public html::iwindow {
+ public:
+  gool::point window_position() override { return {0, 0}; }
+  gool::point client_origin() override { return origin; }
+  gool::point cursor_position() override { return cursor; }
+  gool::size client_size() override { return size; }
+  gool::size window_size() override { return size; }
+  void invalidate_area(const gool::rect& area) override {
+    std::lock_guard<std::mutex> g(lock);
+    invalidated.push_back(area);
+  }
+  void update_window() override { ++updates; }
+  gool::rect monitor_area(const gool::rect&) override { return monitor; }
+  bool is_shown() override { return shown; }
+  void request_idle() override { ++wakes; }
+  UINT_PTR set_timer(UINT_PTR id, UINT period_ms) override {
+    std::lock_guard<std::mutex> g(lock);
+    if (period_ms)
+      timers[id] = period_ms;
+    else
+      timers.erase(id);
+    return period_ms ? id : 0;
+  }
+  bool has_timer(UINT_PTR id) {
+    std::lock_guard<std::mutex> g(lock);
+    return timers.count(id) != 0;
+  }
+
+  std::mutex lock;
+  std::vector<gool::rect> invalidated;
+  std::map<UINT_PTR, UINT> timers;
+  std::atomic<int> wakes{0};
+  std::atomic<int> updates{0};
+  gool::point origin{0, 0};
+  gool::point cursor{0, 0};
+  gool::size size{800, 600};
+  gool::rect monitor{0, 0, 1920, 1080};
+  bool shown = true;
+};
+
+}  // namespace test

@@ -1,0 +1,43 @@
+#include "view_fixture.h"
+
+#include <string>
+#include "dom/document.h"
+#include "dom/markup/html_parse.h"
+#include "dom/markup/istream.h"
+#include "dom/tag_table.h"
+#include "support/dom_fakes.h"
+
+namespace view_test {
+
+void ViewTest::SetUp() {
+  ASSERT_NE(dom_test::test_null_style(), nullptr);  // the fake style services are installed
+  view = new html::host_view();
+  view->window()->set_window(&window);
+  view->attach(0x1000 + uintptr_t(this));
+}
+
+void ViewTest::TearDown() {
+  view->on_destroy();
+  view->window()->set_window(nullptr);
+  doc = nullptr;
+  view = nullptr;
+}
+
+html::element* ViewTest::load(const char* markup) {
+  tool::handle<html::document> d(
+      new html::document(tool::chars("http://example.com/index.html"), html::TAG_HTML));
+  std::string bytes = std::string("\xEF\xBB\xBF") + markup;
+  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                   d->document_url());
+  html::parse_html(view.ptr(), in, d, d.ptr());
+  doc = d.ptr();
+  view->set_document(d.ptr());
+  return d.ptr();
+}
+
+html::element* ViewTest::by_id(const char* id) {
+  std::u16string wide(id, id + std::char_traits<char>::length(id));
+  return static_cast<html::document*>(doc.ptr())->find_by_id(tool::wchars(wide.data(), wide.size()));
+}
+
+}  // namespace view_test

@@ -1,0 +1,31 @@
+// A view with a fake native window, on the manual clock, over a small document built from markup.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "support/fake_iwindow.h"
+#include "sys/kernel/clock.h"
+#include "view/host_view.h"
+
+namespace view_test {
+
+class ViewTest : public ::testing::Test {
+ protected:
+  ViewTest() : scoped(clock) {}
+  void SetUp() override;
+  void TearDown() override;
+  // Loads markup as the view's document.
+  html::element* load(const char* html);
+  // The first element with the id.
+  html::element* by_id(const char* id);
+  // Runs the view's posted work as the window's idle timer would.
+  void pump() { view->call_in_view_scope(); }
+
+  sys::manual_clock clock;
+  sys::scoped_clock scoped;
+  test::fake_iwindow window;
+  tool::handle<html::host_view> view;
+  tool::handle<html::element> doc;
+};
+
+}  // namespace view_test
