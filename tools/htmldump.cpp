@@ -26,6 +26,7 @@
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
 #include "dom/tree_dump.h"
+#include "backends/direct2d/text_flow_analysis.h"
 #include "layout_fixture.h"
 #include "dom/document.h"
 #include "dom/ports/request.h"
@@ -274,6 +275,8 @@ int dump_sheet(const std::vector<uint8_t>& data, const char* file) {
 int dump_layout(const std::vector<uint8_t>& data, int32_t width, int32_t height) {
   tool::handle<html::element> root = layout_fixture::parse(std::string(data.begin(), data.end()));
   layout_fixture::apply_styles(root);
+  static d2d::application fonts;
+  d2d::install_text_layout(fonts);
   layout_fixture::layout_root(root, width, height);
   std::fputs(layout_fixture::dump_boxes(root).c_str(), stdout);
   return 0;

@@ -1,5 +1,8 @@
 #include "layout_fixture.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include "base/utf.h"
 #include "dom/attribute_names.h"
@@ -7,11 +10,15 @@
 #include "dom/markup/istream.h"
 #include "dom/name_tables.h"
 #include "layout/layout_engine.h"
+#include "layout/text/text_flow.h"
 #include "dom/tag_table.h"
 #include "style/cascade/style.h"
 #include "style/values/keyword_values.h"
 #include "style/values/keywords.h"
 #include "style/values/length_text.h"
+#include "style/values/color_functions.h"
+#include "style/values/transform_values.h"
+#include "style/values/value_parser.h"
 
 namespace layout_fixture {
 
@@ -81,9 +88,78 @@ int side_of(const std::u16string& s) {
   return -1;
 }
 
+uint64_t color_of(const std::u16string& text) { return html::parse_color_text(chars_of(text)).v; }
+
+// The properties painting reads: colours, corners, outlines, opacity, transforms and stacking.
+bool declare_paint(html::style& st, const std::u16string& name, const std::u16string& value,
+                   const std::vector<std::u16string>& v) {
+  auto len = [](const std::u16string& t) { return length_of(t); };
+  if (name == u"background-color" || name == u"background") {
+    st.background_color = color_of(v[0]);
+  } else if (name == u"color") {
+    st.color = color_of(v[0]);
+  } else if (name == u"border-color") {
+    four(st.border_color, v, color_of);
+  } else if (name == u"border-radius") {
+    std::array<length_triple, 4> r;
+    four(r, v, len);  // as given: top-left, top-right, bottom-right, bottom-left
+    const length_triple corners[4] = {r[1], r[2], r[3], r[0]};
+    for (int i = 0; i < 4; ++i)
+      st.border_radius[size_t(2 * i)] = st.border_radius[size_t(2 * i + 1)] = corners[i];
+  } else if (name == u"opacity") {
+    float f = std::stof(std::string(v[0].begin(), v[0].end()));
+    st.opacity = int32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255));
+  } else if (name == u"outline") {
+    for (const auto& w : v) {
+      int32_t os = keyword(html::border_style_keywords(), w);
+      if (html::is_set(os))
+        st.outline_style = os;
+      else if (!w.empty() && (w[0] == '#' || (w[0] >= 'a' && w[0] <= 'z')))
+        st.outline_color = color_of(w);
+      else
+        st.outline_width = len(w);
+    }
+  } else if (name == u"text-decoration-line" || name == u"text-decoration") {
+    int32_t bits = 0;
+    for (const auto& w : v) {
+      int32_t k = keyword(html::text_decoration_keywords(), w);
+      if (html::is_set(k)) bits |= k;
+    }
+    st.text_decoration_line = bits;
+  } else if (name == u"text-decoration-style") {
+    st.text_decoration_style = keyword(html::text_decoration_style_keywords(), v[0]);
+  } else if (name == u"text-decoration-color") {
+    st.text_decoration_color = color_of(v[0]);
+  } else if (name == u"text-overflow") {
+    st.text_overflow = keyword(html::text_overflow_keywords(), v[0]);
+  } else if (name == u"outline-offset") {
+    st.outline_offset = len(v[0]);
+  } else if (name == u"z-index") {
+    st.z_index = std::stoi(std::string(v[0].begin(), v[0].end()));
+  } else if (name == u"clip-box") {
+    st.clip_box = keyword(html::clip_box_keywords(), v[0]);
+  } else if (name == u"transform") {
+    tool::value terms;
+    if (!html::parse_css_value_text(tool::string(), chars_of(value), terms)) return true;
+    tool::array<tool::value> items;
+    if (terms.is_array())
+      for (int i = 0; i < terms.size(); ++i) items.push(terms.get_item(i));
+    else
+      items.push(terms);
+    st.transforms = html::parse_transform_list(items());
+  } else if (name.size() > 13 && name.rfind(u"border-", 0) == 0 && name.substr(name.size() - 6) == u"-color") {
+    int side = side_of(name.substr(7, name.size() - 13));
+    if (side >= 0) st.border_color[size_t(side)] = color_of(v[0]);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void declare(html::style& st, const std::u16string& name, const std::u16string& value) {
   std::vector<std::u16string> v = words(value);
   if (v.empty()) return;
+  if (declare_paint(st, name, value, v)) return;
   auto len = [](const std::u16string& t) { return length_of(t); };
   if (name == u"display")
     st.display = keyword(html::display_keywords(), v[0]);
@@ -113,6 +189,30 @@ void declare(html::style& st, const std::u16string& name, const std::u16string& 
     st.content_vertical_align = keyword(html::vertical_align_keywords(), v[0]);
   else if (name == u"horizontal-align" || name == u"content-horizontal-align")
     st.horizontal_align = keyword(html::text_align_keywords(), v[0]);
+  else if (name == u"font-size")
+    st.font_size = len(v[0]);
+  else if (name == u"font-family")
+    st.font_family = tool::ustring(chars_of(value));
+  else if (name == u"line-height")
+    st.line_height = len(v[0]);
+  else if (name == u"letter-spacing")
+    st.letter_spacing = len(v[0]);
+  else if (name == u"text-indent")
+    st.text_indent = len(v[0]);
+  else if (name == u"white-space")
+    st.white_space = keyword(html::white_space_keywords(), v[0]);
+  else if (name == u"text-align")
+    st.text_align = keyword(html::text_align_keywords(), v[0]);
+  else if (name == u"text-transform")
+    st.text_transform = keyword(html::text_transform_keywords(), v[0]);
+  else if (name == u"word-wrap" || name == u"overflow-wrap")
+    st.word_wrap = keyword(html::overflow_wrap_keywords(), v[0]);
+  else if (name == u"word-break")
+    st.word_break = keyword(html::word_break_keywords(), v[0]);
+  else if (name == u"tab-size")
+    st.tab_size = int32_t(std::strtol(tool::u8::from_utf16(chars_of(v[0])).c_str(), nullptr, 10));
+  else if (name == u"z-index")
+    st.z_index = int32_t(std::strtol(tool::u8::from_utf16(chars_of(v[0])).c_str(), nullptr, 10));
   else if (name == u"width")
     st.width = len(v[0]);
   else if (name == u"height")
@@ -195,6 +295,8 @@ int32_t default_display(uint32_t tag) {
       return html::DISPLAY_NONE;
     case html::TAG_LI:
       return html::DISPLAY_LIST_ITEM;
+    case html::TAG_BR:
+      return html::DISPLAY_INLINE_BLOCK;
     default:
       return html::DISPLAY_BLOCK;
   }
@@ -224,15 +326,40 @@ tool::handle<html::style_port> style_for(uint32_t tag, tool::wchars declarations
   return tool::handle<html::style_port>(st.ptr());
 }
 
-void apply_styles(html::element* root) {
-  if (!root) return;
+namespace {
+
+// The text properties a child takes from its parent when it does not set them.
+void inherit_text(html::style& st, const html::style& p) {
+  if (st.font_size.is_undefined()) st.font_size = p.font_size;
+  if (st.font_family.is_empty()) st.font_family = p.font_family;
+  if (st.line_height.is_undefined()) st.line_height = p.line_height;
+  if (st.letter_spacing.is_undefined()) st.letter_spacing = p.letter_spacing;
+  if (!html::is_set(st.white_space)) st.white_space = p.white_space;
+  if (!html::is_set(st.text_align)) st.text_align = p.text_align;
+  if (!html::is_set(st.text_transform)) st.text_transform = p.text_transform;
+  if (!html::is_set(st.word_wrap)) st.word_wrap = p.word_wrap;
+  if (!html::is_set(st.word_break)) st.word_break = p.word_break;
+  if (!html::is_set(st.tab_size)) st.tab_size = p.tab_size;
+  if (!html::is_set(st.direction)) st.direction = p.direction;
+}
+
+void apply_styles(html::element* root, const html::style* parent) {
   if (!root->is_document()) {
     tool::ustring decl = root->attributes.find(html::ATTR_STYLE);
     root->used_style = style_for(root->tag, decl());
+    auto* st = static_cast<html::style*>(root->used_style.ptr());
+    if (parent) inherit_text(*st, *parent);
     root->computed_style = root->used_style;
+    parent = st;
   }
   for (int i = 0; i < root->children.length(); ++i)
-    if (html::element* e = html::as_element(root->children[i])) apply_styles(e);
+    if (html::element* e = html::as_element(root->children[i])) apply_styles(e, parent);
+}
+
+}  // namespace
+
+void apply_styles(html::element* root) {
+  if (root) apply_styles(root, nullptr);
 }
 
 tool::handle<html::element> parse(const std::string& markup) {
@@ -255,6 +382,52 @@ void layout_root(html::element* root, int32_t width, int32_t height) {
 }
 
 namespace {
+
+// The lines of a text flow: each line box, then its glyph runs in visual order with their text.
+void dump_lines(const html::tflow::text_flow& f, int depth, std::string& out) {
+  std::string pad(size_t(depth) * 2, ' ');
+  char buf[160];
+  for (int i = 0; i < f.lines.length(); ++i) {
+    const html::tflow::text_line& l = f.lines[i];
+    std::snprintf(buf, sizeof buf, "line top=%d height=%d baseline=%d chars=[%d,%d)\n", l.top, l.height,
+                  l.baseline, l.first_char, l.end_char);
+    out += pad + buf;
+    for (int g = 0; g < f.glyph_runs.length(); ++g) {
+      const html::tflow::glyph_run& r = f.glyph_runs[g];
+      if (r.line != i) continue;
+      // The width on the line (tabs, justification and inline boxes included).
+      float w = 0;
+      for (int k = r.first_glyph; k < r.first_glyph + r.glyph_count && k < f.line_advances.length(); ++k)
+        w += f.line_advances[k];
+      float x0 = r.is_rtl() ? r.x - w : r.x, x1 = r.is_rtl() ? r.x : r.x + w;
+      std::snprintf(buf, sizeof buf, "  run x=%.1f..%.1f level=%d", double(x0), double(x1), int(r.bidi_level));
+      std::string text;
+      if (html::element* box = r.inline_element(nullptr)) {
+        tool::string tn = box->tag_name();
+        text = " <" + std::string(tn.chars(), tn.length()) + ">";
+      } else {
+        // The characters whose clusters start in the run's glyph range.
+        std::u16string chars;
+        for (int c = l.first_char; c < l.end_char && c < f.text.length(); ++c) {
+          int ri = f.run_index_at(c);
+          const html::tflow::text_run& tr = f.run(ri);
+          int glyph = tr.first_glyph + (c < f.cluster_map.length() ? f.cluster_map[c] : 0);
+          if (glyph < r.first_glyph || glyph >= r.first_glyph + r.glyph_count) continue;
+          char16_t ch = f.text[c];
+          if (ch == '\n')
+            chars += u"\\n";
+          else if (ch == '\t')
+            chars += u"\\t";
+          else
+            chars += ch;
+        }
+        tool::string u = tool::u8::from_utf16(tool::wchars(chars.data(), chars.size()));
+        text = " \"" + std::string(u.chars(), u.length()) + "\"";
+      }
+      out += pad + buf + text + "\n";
+    }
+  }
+}
 
 void dump(html::element* e, int depth, std::string& out) {
   if (e->layout == html::layout_data::default_instance()) return;
@@ -283,6 +456,7 @@ void dump(html::element* e, int depth, std::string& out) {
   sides("padding", d.paddings[0] + d.insets_b[0], d.paddings[1] + d.insets_b[1],
         d.paddings[2] + d.insets_b[2], d.paddings[3] + d.insets_b[3]);
   out += line + "\n";
+  if (auto* f = tool::type_cast<html::tflow::text_flow>(e->layout.ptr())) dump_lines(*f, depth + 1, out);
   e->for_each_layout_child([&](html::element* c) {
     dump(c, depth + 1, out);
     return false;

@@ -16,7 +16,8 @@
 #include "graphics/geom.h"
 
 namespace html {
-class style;  // the element style vector images take their colours from
+class style;    // the element style vector images take their colours from
+class element;  // the element painting is drawing
 }
 
 namespace gool {
@@ -209,6 +210,16 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable {
 
   // The element style vector images take their colours from; null draws them not at all.
   const html::style* drawing_style = nullptr;
+
+  // The drawing context painting publishes while it draws an element: its used style and the
+  // element (an anonymous text block's parent), the element the surface was started for (a popup's
+  // own surface has the popup), whether a backdrop is being redrawn, and the outlines met since the
+  // innermost clip scope opened (the outline pass runs only when some were).
+  const html::style* current_style = nullptr;
+  html::element* current_element = nullptr;
+  html::element* root_element = nullptr;
+  bool backdrop_pass = false;
+  int32_t draw_count_of_outlines = 0;
 
   const rect& clip_rect() const { return clip_; }
   clip_node* clip_top() const { return clip_stack_; }

@@ -1,6 +1,7 @@
 #include "layout/block_layout.h"
 #include <algorithm>
 #include "layout/box_sizing.h"
+#include "layout/floats_ctx.h"
 #include "layout/layout_style.h"
 #include "dom/tag_table.h"
 
@@ -27,16 +28,6 @@ tool::array<tool::handle<element>>* layout_children_of(element* el) {
 bool takes_part(view* v, element* child) { return child && displayed(style_of(v, child)); }
 
 namespace {
-
-// The inner rectangle: the client box less the inner borders and paddings.
-gool::rect inner_rect(view* v, element* el) {
-  const layout_data& d = *el->layout;
-  gool::rect c = el->client_box(v);
-  return {sat(int64_t(c.left) + d.insets_a[0] + d.insets_b[0]),
-          sat(int64_t(c.top) + d.insets_a[1] + d.insets_b[1]),
-          sat(int64_t(c.right) - d.insets_a[2] - d.insets_b[2]),
-          sat(int64_t(c.bottom) - d.insets_a[3] - d.insets_b[3])};
-}
 
 bool no_border(const style& s, int side) {
   length_triple b = border_of(s, side);
@@ -161,7 +152,7 @@ int32_t block_class::layout_width(view* v, element* el, int32_t w) const {
   layout_data& d = *el->layout;
   w = std::max(w, 0);
   d.width = w;
-  gool::rect in = inner_rect(v, el);
+  gool::rect in = inner_box(v, el);
   int32_t iw = std::max(in.width(), 0), ih = std::max(in.height(), 0);
   if (defined(d.min_width) && defined(d.min_height) && d.box_width == iw) {
     if (w != d.reported_width) el->align_content_horizontally(v, ih);
@@ -170,6 +161,9 @@ int32_t block_class::layout_width(view* v, element* el, int32_t w) const {
   d.box_width = iw;
   d.box_height = 0;
   d.min_height = d.max_height = UNDEF;
+  bool root = is_floats_root(v, el);
+  if (root)
+    if (auto* fc = static_cast<floats_context*>(d.floats.ptr())) fc->reset();
   const style& st = style_of(v, el);
   if (!defined(d.min_width)) el->calc_intrinsic_widths(v);
   int32_t lw = iw;
@@ -196,8 +190,7 @@ int32_t block_class::layout_width(view* v, element* el, int32_t w) const {
       c->set_width(v, c->used_width(v, w));
       c->set_height(v, c->used_height(v, d.height));
       h = std::max(h, sat(int64_t(c->min_width(v, w)) + outer(cd, 0) + outer(cd, 2)));
-      int32_t fx = fs == 1 ? x0 + outer(cd, 0) : sat(int64_t(x0) + lw - outer(cd, 2) - cd.width);
-      c->set_box_position({fx, sat(y + (prev ? prev->layout->margins[3] : 0) + outer(cd, 1))});
+      place_float(v, el, c, sat(y + (prev ? prev->layout->margins[3] : 0)), c->float_side(v) == 2 ? 2 : 1);
       continue;
     }
     int32_t cw = fit_block_child_width(v, c, {lw, ih});
@@ -244,6 +237,11 @@ int32_t block_class::layout_width(view* v, element* el, int32_t w) const {
   }
   if (prev) y += collapse_vertical_margins(v, el, prev, nullptr).gap;
   y += int64_t(d.insets_a[3]) + d.insets_b[3];
+  // A floats root holds its floats.
+  if (root)
+    if (auto* fc = static_cast<floats_context*>(d.floats.ptr()))
+      if (!fc->left_floats.is_empty() || !fc->right_floats.is_empty())
+        y = std::max<int64_t>(y, int64_t(fc->bottom(v)) + 1 + d.insets_a[3] + d.insets_b[3]);
   d.min_height = sat(y);
   d.max_height = sat(y + extra);
   d.scroll_height = d.min_height;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "layout/flex_list.h"
 #include "layout/layout_style.h"
+#include "layout/positioned_list.h"
 
 namespace html {
 
@@ -396,12 +397,11 @@ element* positioning_ancestor(view* v, element* el) {
 void register_positioned(view* v, element* el) {
   element* a = positioning_ancestor(v, el);
   if (!a || a->layout == layout_data::default_instance()) return;
-  el->positioning_parent = a;
-  for (const layout_data::dependant& d : a->layout->dependants)
-    if (d.el.ptr() == el) return;
-  layout_data::dependant d;
-  d.el = el;
-  a->layout->dependants.push(d);
+  // Already in that list: its place by z-index stands.
+  if (el->positioning_parent.lock().ptr() == a)
+    for (const layout_data::dependant& d : a->layout->dependants)
+      if (d.el.ptr() == el) return;
+  positioned_list::insert(v, a, el);
 }
 
 namespace {
@@ -568,14 +568,7 @@ gool::point place_positioned_box(view* v, element* container, element* el) {
 }
 
 void place_positioned_children_of(view* v, element* container) {
-  if (!has_own_layout(container)) return;
-  tool::array<layout_data::dependant>& deps = container->layout->dependants;
-  for (int i = 0; i < deps.length(); ++i) {
-    tool::handle<element> e(deps[i].el);
-    if (!e || e->positioning_parent.lock().ptr() != container) continue;
-    gool::point p = place_positioned_box(v, container, e);
-    if (i < deps.length() && deps[i].el.ptr() == e.ptr()) deps[i].x = p.x, deps[i].y = p.y;
-  }
+  if (has_own_layout(container)) positioned_list::validate(v, container);
 }
 
 }  // namespace html

@@ -4,6 +4,7 @@
 #include "dom/text.h"
 #include "layout/block_layout.h"
 #include "layout/layout_style.h"
+#include "layout/text/text_flow.h"
 
 namespace html {
 
@@ -84,6 +85,7 @@ void add_child(view* v, element* container, element* child) {
 // A text block over the run: the nodes it lays out are held in its layout data.
 void make_text_block(view* v, element* el, const std::vector<tool::handle<node>>& run) {
   block_layout_data* bl = make_layout_class(v, el, 10);
+  if (auto* f = tool::type_cast<tflow::text_flow>(bl)) f->reset();
   bl->text_run.clear();
   for (const auto& n : run) {
     bl->text_run.push(n);
@@ -122,7 +124,7 @@ block_layout_data* make_layout_class(view*, element* el, int kind) {
   // passes (a zero box) and only gets a record for its layout children.
   if (kind == 14 && !el->layout->flow) c = nullptr;
   if (bl && !c && !bl->flow) return bl;
-  tool::handle<block_layout_data> fresh(new block_layout_data());
+  tool::handle<block_layout_data> fresh(kind == 10 ? new tflow::text_flow() : new block_layout_data());
   fresh->flow = c;
   // The old record may still hold the children's layout links.
   if (bl) bl->drop(nullptr);

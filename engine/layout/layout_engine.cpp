@@ -2,6 +2,7 @@
 #include "layout/box_sizing.h"
 #include "layout/layout_chooser.h"
 #include "layout/layout_helpers.h"
+#include "layout/text/text_block.h"
 #include "layout/used_dimensions.h"
 
 namespace html {
@@ -38,6 +39,7 @@ int32_t layout_engine::dimension(view* v, element* el, used_dimension which, boo
 void install_layout() {
   static layout_engine engine;
   install_layout_services(&engine);
+  set_text_layout_class(text_block::instance());
 }
 
 }  // namespace html

@@ -131,6 +131,14 @@ void recording_graphics::fill_path_color(gool::argb c, gool::path*) {
 void recording_graphics::fill_round_rect_color(gool::argb c, const gool::rect& r, gool::size radii) {
   log.push_back("fill_round_rect_color(" + col(c) + "," + rc(r) + fmt(",%d,%d)", radii.x, radii.y));
 }
+void recording_graphics::draw_styled_vline(const gool::rect& r, gool::argb c, int32_t dash, int32_t period,
+                                           float) {
+  log.push_back("vline(" + rc(r) + "," + col(c) + fmt(",%d,%d)", dash, period));
+}
+void recording_graphics::draw_styled_hline(const gool::rect& r, gool::argb c, int32_t dash, int32_t period,
+                                           float) {
+  log.push_back("hline(" + rc(r) + "," + col(c) + fmt(",%d,%d)", dash, period));
+}
 void recording_graphics::fill_rect_color(gool::argb c, const gool::rect& r) {
   log.push_back("fill_rect_color(" + col(c) + "," + rc(r) + ")");
 }

@@ -76,12 +76,9 @@ class recording_graphics : public gool::graphics {
     log.push_back("draw_text_layout");
   }
   using gool::graphics::draw_text_layout;
-  void draw_styled_vline(const gool::rect&, gool::argb, int32_t, int32_t, float) override {
-    log.push_back("vline");
-  }
-  void draw_styled_hline(const gool::rect&, gool::argb, int32_t, int32_t, float) override {
-    log.push_back("hline");
-  }
+  // vline(rect,colour,dash,period)
+  void draw_styled_vline(const gool::rect& r, gool::argb c, int32_t dash, int32_t period, float) override;
+  void draw_styled_hline(const gool::rect& r, gool::argb c, int32_t dash, int32_t period, float) override;
   void line(gool::pointf a, gool::pointf b) override;
   void line_color(gool::pointf a, gool::pointf b, gool::argb c, int32_t width) override;
   tool::handle<gool::path> create_path() override { return new recording_path(); }

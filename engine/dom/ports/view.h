@@ -10,6 +10,11 @@
 #include "base/weak.h"
 
 #include "base/array.h"
+#include "graphics/geom.h"
+
+namespace gool {
+class graphics;
+}
 
 namespace mswin {
 class application;
@@ -128,6 +133,15 @@ class view : public tool::resource, public tool::weakable {
   // whether it holds (a condition with a parent holds only when the parent holds too) in the
   // conduit. True when it evaluated; false at once without a document.
   virtual bool eval_media_for(element* document, tool::eval::conduit* condition) = 0;
+
+  // ---- painting ----
+  // Host painters of an element's layers, asked when the element's flags say it has one (script
+  // painters set them); true when the host drew the layer. A view without host painters answers
+  // false.
+  virtual bool draw_background_hook(element*, gool::graphics*, gool::point) { return false; }
+  virtual bool draw_content_hook(element*, gool::graphics*, gool::point) { return false; }
+  virtual bool draw_foreground_hook(element*, gool::graphics*, gool::point) { return false; }
+  virtual bool draw_outline_hook(element*, gool::graphics*, gool::point) { return false; }
 };
 
 class event;

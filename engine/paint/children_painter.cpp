@@ -1,0 +1,213 @@
+// Painting what lies inside an element box: its layout children (with the clip and the culling of
+// children outside the visible area), its positioned descendants by stacking order, and the outline
+// pass over the subtree.
+#include <algorithm>
+#include <cmath>
+#include "dom/element_state.h"
+#include "layout/block_layout.h"
+#include "layout/layout_style.h"
+#include "layout/positioned_list.h"
+#include "paint/element_painter.h"
+#include "paint/paint_scopes.h"
+#include "paint/text_painter.h"
+
+namespace html {
+
+namespace {
+
+bool is_positioned_child(view* v, element* c) { return position_of(style_of(v, c)) >= POSITION_RELATIVE; }
+
+// A child the in-flow painters draw: displayed, in flow, not a float and not shown in a popup.
+bool drawn_in_flow(view* v, element* c) {
+  const style& s = style_of(v, c);
+  if (!is_set(s.display) || s.display == DISPLAY_NONE) return false;
+  if (position_of(s) >= POSITION_RELATIVE) return false;
+  if (c->airborn || (c->state & state_bits::POPUP)) return false;
+  return s.get_float() == 0;
+}
+
+bool identity_transform(const gool::matrix& m) {
+  return std::fabs(m.m11 - 1) < 1e-7f && std::fabs(m.m12) < 1e-7f && std::fabs(m.m21) < 1e-7f &&
+         std::fabs(m.m22 - 1) < 1e-7f && std::fabs(m.dx) < 1e-7f && std::fabs(m.dy) < 1e-7f;
+}
+
+gool::point child_origin(element* el, gool::point at) {
+  const layout_data& d = *el->layout;
+  return {at.x - d.content_offset_x, at.y - d.content_offset_y};
+}
+
+void draw_one_positioned(element* c, view* v, gool::graphics* g, gool::point p) {
+  element_draw(c, v, g, p, true);
+  if (clips_overflow(style_of(v, c)))
+    element_draw_outline(c, v, g, p);
+  else
+    element_draw_outlines(c, v, g, p, true, true, true);
+}
+
+}  // namespace
+
+void stacking_order(element* el, view* v, gool::point at, tool::array<stacked_child>& below,
+                    tool::array<stacked_child>& above) {
+  if (!el->layout || el->layout->dependants.length() == 0) return;
+  gool::point origin = child_origin(el, at);
+  std::vector<positioned_list::placed> placed;
+  positioned_list::paint_order(v, el, false, placed);
+  for (const positioned_list::placed& p : placed)
+    below.push(stacked_child{p.el, origin + p.at, z_order(v, p.el)});
+  positioned_list::paint_order(v, el, true, placed);
+  for (const positioned_list::placed& p : placed)
+    above.push(stacked_child{p.el, origin + p.at, z_order(v, p.el)});
+}
+
+void draw_positioned_children(element* el, view* v, gool::graphics* g, gool::point at, bool negative) {
+  tool::array<stacked_child> below, above;
+  stacking_order(el, v, at, below, above);
+  tool::array<tool::handle<element>> keep;
+  for (const stacked_child& s : negative ? below : above) keep.push(tool::handle<element>(s.el));
+  for (const stacked_child& s : negative ? below : above) draw_one_positioned(s.el, v, g, s.at);
+}
+
+gool::rect paint_clip_area(element* el, view* v) {
+  const style& s = style_of(v, el);
+  element_boxes b = boxes_of(el, gool::point(0, 0));
+  gool::rect r(0, 0, el->layout->width, el->layout->height);
+  switch (s.clip_box) {
+    case 1:
+      r = b.content;
+      break;
+    case 2:
+      r = b.padding;
+      break;
+    case 3:
+      r = b.border;
+      break;
+    case 4:
+      r = b.margin;
+      break;
+    default:
+      break;
+  }
+  if (!el->parent_element()) return r;
+  // Without clipping on an axis, children may paint far beyond the box on it.
+  const int32_t far_x = 1 << 14, far_y = 1 << 16;
+  if (overflow_x(s) <= 0) r.left = b.border.left - far_x, r.right = b.border.right + far_x;
+  if (overflow_y(s) <= 0) r.top = b.border.top - far_y, r.bottom = b.border.bottom + far_y;
+  return r;
+}
+
+namespace {
+
+void draw_children_impl(element* el, view* v, gool::graphics* g, gool::point at, bool clip, bool culled) {
+  tool::array<tool::handle<element>>* kids = layout_children_of(el);
+  bool any_kids = kids && kids->length() > 0;
+  if (!any_kids && el->layout->dependants.length() == 0) return;
+  const style& s = style_of(v, el);
+  gool::rect area = paint_clip_area(el, v).offset(at);
+  if (area.empty() && clip) return;
+  graphics_clip_scope scope(g, area, clip && clips_overflow(s), is_opaque_background(s) ? 0 : 1);
+  gool::point origin = child_origin(el, at);
+  // The negative z-index pass already ran under the element's background.
+  if (any_kids) {
+    gool::rect visible = area;
+    int first = 0, n = kids->length();
+    bool sorted_walk = false;
+    if (culled) {
+      visible = visible & g->clip_rect();
+      if (visible.empty()) n = 0;
+      if (n && identity_transform(g->get_transform())) {
+        sorted_walk = true;
+        // The first child whose bottom reaches the area's top.
+        int lo = 0, hi = n;
+        while (lo < hi) {
+          int mid = (lo + hi) / 2;
+          element* c = (*kids)[mid];
+          int32_t bottom = origin.y + c->layout->y + c->layout->height + c->layout->paddings[3] +
+                           c->layout->borders[3] + c->layout->margins[3];
+          if (bottom < visible.top)
+            lo = mid + 1;
+          else
+            hi = mid;
+        }
+        first = lo;
+      }
+    }
+    for (int i = first; i < n && i < kids->length(); ++i) {
+      tool::handle<element> c((*kids)[i]);
+      if (!c || !drawn_in_flow(v, c)) continue;
+      gool::point p(origin.x + c->layout->x, origin.y + c->layout->y);
+      element_boxes cb = boxes_of(c, p);
+      gool::rect pb = cb.margin;
+      if (c->layout->scroll_width != UNDEFINED_SIZE && c->layout->scroll_height != UNDEFINED_SIZE)
+        pb.unite(gool::rect(p, gool::size(c->layout->scroll_width, c->layout->scroll_height)));
+      bool transformed = style_of(v, c).transforms != nullptr;
+      if (sorted_walk && !transformed) {
+        if (pb.top >= visible.bottom) break;
+        if (pb.bottom <= visible.top) continue;
+      }
+      if (!culled && (pb & area).empty()) continue;
+      element_draw(c, v, g, p, true);
+    }
+  }
+  if (g->draw_count_of_outlines) element_draw_outlines(el, v, g, at, true, false, false);
+  draw_positioned_children(el, v, g, at, false);
+}
+
+}  // namespace
+
+void draw_children(element* el, view* v, gool::graphics* g, gool::point at, bool clip) {
+  draw_children_impl(el, v, g, at, clip, false);
+}
+
+void draw_children_culled(element* el, view* v, gool::graphics* g, gool::point at, bool clip) {
+  draw_children_impl(el, v, g, at, clip, true);
+}
+
+void element_draw_content(element* el, view* v, gool::graphics* g, gool::point at, bool clip) {
+  if (auto* flow = tool::type_cast<tflow::text_flow>(el->layout.ptr())) {
+    const style& s = style_of(v, el);
+    gool::rect area = paint_clip_area(el, v).offset(at);
+    graphics_clip_scope scope(g, area, clip && clips_overflow(s), is_opaque_background(s) ? 0 : 1);
+    paint_text_lines(v, el, *flow, g, child_origin(el, at), nullptr);
+    draw_positioned_children(el, v, g, at, false);
+    return;
+  }
+  // Block flows keep their children in vertical order; other flows are searched whole.
+  int kind = el->flow_kind();
+  if (kind == 0 || kind == 1 || kind == 14 || el->is_document())
+    draw_children_culled(el, v, g, at, clip);
+  else
+    draw_children(el, v, g, at, clip);
+}
+
+void element_draw_outlines(element* el, view* v, gool::graphics* g, gool::point at, bool recurse,
+                           bool own_outline, bool apply_transform) {
+  const style& s = style_of(v, el);
+  auto body = [&]() {
+    if (own_outline && is_set(s.outline_style) && s.outline_style != 0) element_draw_outline(el, v, g, at);
+    if (!recurse) return;
+    gool::point origin = clips_overflow(s) ? at : child_origin(el, at);
+    tool::array<tool::handle<element>>* kids = layout_children_of(el);
+    if (!kids) return;
+    for (int i = 0; i < kids->length(); ++i) {
+      element* c = (*kids)[i];
+      const style& cs = style_of(v, c);
+      if (!is_set(cs.display) || cs.display == DISPLAY_NONE) continue;
+      if (is_set(cs.visibility) && cs.visibility != VISIBILITY_VISIBLE) continue;
+      if (is_positioned_child(v, c) || (c->state & state_bits::POPUP)) continue;
+      element_draw_outlines(c, v, g, gool::point(origin.x + c->layout->x, origin.y + c->layout->y),
+                            !clips_overflow(cs), true, true);
+    }
+  };
+  if (apply_transform && s.transforms && s.transforms->items.length()) {
+    gool::matrix m;
+    element_transform_matrix(el, v, m, at);
+    if (!(std::fabs(m.determinant()) > 1e-7f)) return;
+    gool::state_scope keep(g);
+    g->transform(m);
+    body();
+    return;
+  }
+  body();
+}
+
+}  // namespace html

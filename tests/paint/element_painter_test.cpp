@@ -1,0 +1,105 @@
+// The painting pipeline over laid-out fixtures, read back from the recording surface: what each
+// layer paints, in which order, with which layers, clips and transforms.
+#include <gtest/gtest.h>
+#include "paint_test_support.h"
+
+namespace {
+
+struct row {
+  const char* what;
+  const char* markup;
+  const char* expected;  // the whole drawing log
+};
+
+class pipeline : public ::testing::TestWithParam<row> {};
+
+TEST_P(pipeline, paints_as_expected) {
+  const row& r = GetParam();
+  EXPECT_EQ(paint_test::paint(r.markup).log, r.expected) << r.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    rows, pipeline,
+    ::testing::Values(
+        row{"a coloured box fills its border box",
+            "<div style='width:20px;height:10px;padding:2px;background-color:#f00'></div>",
+            "fill_rect_color(ffff0000,0,0,24,14)\n"},
+        row{"a fully transparent background paints nothing",
+            "<div style='width:20px;height:10px;background-color:transparent'></div>", ""},
+        row{"opacity 0 and display none draw nothing, outline included",
+            "<div style='width:20px;height:10px;background-color:red;opacity:0;outline:2px solid blue'></div>"
+            "<div style='width:20px;height:10px;background-color:red;display:none;outline:2px solid "
+            "blue'></div>",
+            ""},
+        row{"half opacity opens one layer around the element",
+            "<div style='width:20px;height:10px;background-color:#00f;opacity:0.5'></div>",
+            "push_layer_rect(0,0,20,10,128,none)\nfill_rect_color(ff0000ff,0,0,20,10)\npop_layer\n"},
+        row{"a dashed 2-pixel left side: dashes of 6 every 10",
+            "<div style='width:20px;height:10px;border-left:2px dashed;border-color:#0f0'></div>",
+            "vline(0,0,2,10,ff00ff00,6,10)\n"},
+        row{"a dotted top side: dashes of w every 2w; sides without colour take the text colour",
+            "<div style='width:20px;height:10px;border-top:3px dotted;color:#123456'></div>",
+            "hline(0,0,20,3,ff123456,3,6)\n"},
+        row{"left and right give way to the top and bottom sides; double paints solid",
+            "<div style='width:20px;height:10px;border:2px double;border-color:#f00 #0f0 #00f #000'></div>",
+            "fill_rect_color(ff000000,0,2,2,12)\nfill_rect_color(ff00ff00,22,2,24,12)\n"
+            "fill_rect_color(ffff0000,0,0,24,2)\nfill_rect_color(ff0000ff,0,12,24,14)\n"},
+        row{"a missing top side lets the left side run the full height",
+            "<div style='width:20px;height:10px;border-left:2px solid;border-bottom:1px "
+            "solid;color:#f00'></div>",
+            "fill_rect_color(ffff0000,0,0,2,10)\nfill_rect_color(ffff0000,0,10,22,11)\n"},
+        row{"rounded borders are one ring in the first side colour",
+            "<div style='width:20px;height:10px;border:2px solid;border-radius:4px;"
+            "border-left-color:#f00;border-top-color:#00f'></div>",
+            "fill_path_color(ffff0000)\n"},
+        row{"a rounded background fills its path without a layer",
+            "<div style='width:20px;height:10px;border-radius:4px;background-color:#f00'></div>",
+            "set_fill_color(ffff0000)\ndraw_path(01)\n"},
+        row{"a scale(0) element draws nothing",
+            "<div style='width:20px;height:10px;background-color:#f00;transform:scale(0)'></div>", ""},
+        row{"a transformed element draws under its matrix",
+            "<div style='width:20px;height:10px;background-color:#f00;transform:translate(5px,6px)'></div>",
+            "fill_rect_color(ffff0000,0,0,20,10)\n"},
+        row{"an element that clips its overflow draws its border after its children",
+            "<div style='width:20px;height:10px;overflow:hidden;border:1px solid;color:#00f'>"
+            "<div style='height:30px;background-color:#0f0'></div></div>",
+            "fill_rect_color(ff00ff00,1,1,21,31)\nfill_rect_color(ff0000ff,0,1,1,11)\n"
+            "fill_rect_color(ff0000ff,21,1,22,11)\nfill_rect_color(ff0000ff,0,0,22,1)\n"
+            "fill_rect_color(ff0000ff,0,11,22,12)\n"},
+        row{"an outline under 1 pixel paints nothing",
+            "<div style='width:20px;height:10px;outline:0.4px solid red'></div>", ""},
+        row{"square outline strips overlap in the corners; opacity halves their alpha",
+            "<div style='width:20px;height:10px;outline:2px solid "
+            "#ff0000;outline-offset:1px;opacity:0.5'></div>",
+            "push_layer_rect(0,0,20,10,128,none)\npop_layer\n"
+            "fill_rect_color(7fff0000,-3,-3,-1,13)\nfill_rect_color(7fff0000,21,-3,23,13)\n"
+            "fill_rect_color(7fff0000,-3,-3,23,-1)\nfill_rect_color(7fff0000,-3,11,23,13)\n"},
+        row{"a negative z-index child paints under its parent's background",
+            "<div style='position:relative;z-index:0;width:20px;height:10px;background-color:#00f'>"
+            "<div "
+            "style='position:absolute;left:0;top:0;width:5px;height:5px;z-index:-1;background-color:#f00'></"
+            "div>"
+            "<div "
+            "style='position:absolute;left:0;top:0;width:5px;height:5px;z-index:1;background-color:#0f0'></"
+            "div>"
+            "</div>",
+            "fill_rect_color(ffff0000,0,0,5,5)\nfill_rect_color(ff0000ff,0,0,20,10)\n"
+            "fill_rect_color(ff00ff00,0,0,5,5)\n"}));
+
+// Degenerate sizes and transforms neither crash nor draw.
+TEST(pipeline_bad_input, zero_sizes_and_huge_values) {
+  const char* cases[] = {
+      "<div style='width:0;height:0;background-color:#f00;border:0 solid'></div>",
+      "<div style='width:10px;height:10px;background-color:#f00;transform:scale(0,1)'></div>",
+      "<div style='width:10px;height:10px;background-color:#f00;transform:scale(100000000)'></div>",
+      "<div style='width:10px;height:10px;border-radius:100000px;border:1px solid;outline:1000000px solid "
+      "red'>"
+      "</div>",
+  };
+  for (const char* c : cases) {
+    paint_test::painted p = paint_test::paint(c);
+    EXPECT_EQ(p.log.find("ffff0000,0,0,0,0"), std::string::npos) << c << "\n" << p.log;
+  }
+}
+
+}  // namespace

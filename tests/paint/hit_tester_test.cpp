@@ -1,0 +1,78 @@
+// Which element is under a point: through transforms, clipping and overflow, and stacking order.
+#include <gtest/gtest.h>
+#include "dom/attribute_names.h"
+#include "paint/hit_tester.h"
+#include "paint_test_support.h"
+
+namespace {
+
+struct row {
+  const char* what;
+  const char* markup;
+  float x, y;
+  const char* expected;  // id of the element hit, "body", or "" for none
+};
+
+class hit_testing : public ::testing::TestWithParam<row> {};
+
+TEST_P(hit_testing, finds_the_element_under_the_point) {
+  const row& r = GetParam();
+  tool::handle<html::element> root = paint_test::lay_out(r.markup);
+  html::element* hit = html::element_at_point(root, nullptr, gool::pointf(r.x, r.y));
+  std::string got;
+  if (hit) {
+    tool::ustring id = hit->attributes.find(html::ATTR_ID);
+    got = id.length() ? std::string(id().start, id().start + id.length()) : hit->tag_name().c_str();
+  }
+  EXPECT_EQ(got, r.expected) << r.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    rows, hit_testing,
+    ::testing::Values(
+        row{"a plain box", "<div id=a style='width:50px;height:20px'></div>", 10, 10, "a"},
+        row{"beside the box the body answers", "<div id=a style='width:50px;height:20px'></div>", 60, 10,
+            "body"},
+        row{"outside every box nothing is hit", "<div id=a style='width:50px;height:20px'></div>", 10, 30, ""},
+        row{"a translated box is found where it is drawn",
+            "<div id=a style='width:50px;height:20px;transform:translate(100px,50px)'></div>", 120, 60, "a"},
+        row{"and not where its layout box lies",
+            "<div id=a style='width:50px;height:20px;transform:translate(100px,50px)'></div>", 10, 10, "body"},
+        row{"a rotated box: a corner of the layout box falls outside it",
+            "<div style='height:60px'></div><div id=a style='width:60px;height:60px;transform:rotate(45deg)'>"
+            "</div>",
+            2, 62, "body"},
+        row{"a rotated box: its tip above the layout box is inside it",
+            "<div style='height:60px'></div><div id=a style='width:60px;height:60px;transform:rotate(45deg)'>"
+            "</div>",
+            30, 58, "a"},
+        row{"a scale(0) box is hit nowhere",
+            "<div id=a style='width:50px;height:20px;transform:scale(0)'></div>", 25, 10, "body"},
+        row{"overflowing content is hit without clipping",
+            "<div id=a style='width:50px;height:20px'><div id=b style='width:100px;height:50px'></div></div>",
+            80, 40, "b"},
+        row{"overflow hidden clips the content from hit testing",
+            "<div id=a style='width:50px;height:20px;overflow:hidden'>"
+            "<div id=b style='width:100px;height:50px'></div></div>",
+            80, 15, "body"},
+        row{"inside the clip the child answers",
+            "<div id=a style='width:50px;height:20px;overflow:hidden'>"
+            "<div id=b style='width:100px;height:50px'></div></div>",
+            10, 10, "b"},
+        row{"the higher z-index wins",
+            "<div style='position:relative;z-index:0;height:100px'>"
+            "<div id=hi style='position:absolute;left:0;top:0;width:40px;height:40px;z-index:2'></div>"
+            "<div id=lo style='position:absolute;left:0;top:0;width:40px;height:40px;z-index:1'></div></div>",
+            10, 10, "hi"},
+        row{"a negative z-index lies under its parent's box",
+            "<div id=p style='position:relative;z-index:0;height:100px'>"
+            "<div id=neg "
+            "style='position:absolute;left:0;top:0;width:40px;height:40px;z-index:-1'></div></div>",
+            10, 10, "p"},
+        row{"a translated parent carries its children",
+            "<div style='transform:translate(0,100px);height:20px'><div id=c "
+            "style='width:30px;height:20px'></div>"
+            "</div>",
+            10, 110, "c"}));
+
+}  // namespace

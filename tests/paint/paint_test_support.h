@@ -1,0 +1,21 @@
+// Fixture documents for the painting tests: markup with inline styles laid out in a viewport and
+// painted onto a recording surface.
+#pragma once
+#include <string>
+#include "dom/element.h"
+#include "support/recording_graphics.h"
+
+namespace paint_test {
+
+struct painted {
+  tool::handle<html::element> root;
+  std::string log;  // the drawing calls, one per line, without the state bookkeeping
+  html::element* operator[](const char* id) const;
+};
+
+// Parses, styles, lays out (margins of html and body 0) and paints the body's content.
+painted paint(const std::string& body_markup, int32_t width = 200, int32_t height = 200);
+// The document laid out only.
+tool::handle<html::element> lay_out(const std::string& body_markup, int32_t width = 200, int32_t height = 200);
+
+}  // namespace paint_test

@@ -1,0 +1,46 @@
+// Whole pages painted through the Direct2D backend and compared, with a tolerance for antialiased
+// edges, with committed pictures (HALVIR_UPDATE_FIXTURES=1 rewrites them; each run leaves its PNG in
+// the test temporary folder for a look).
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include "page_render.h"
+#include "sys/d2d/d2d1.h"
+
+namespace {
+
+int channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+
+void expect_like_fixture(const char* name, int32_t w, int32_t h) {
+  const char* data = std::getenv("HALVIR_TEST_DATA");
+  ASSERT_TRUE(data) << "HALVIR_TEST_DATA names the fixtures folder";
+  std::string base = std::string(data) + "/paint/" + name;
+  std::ifstream f(base + ".html", std::ios::binary);
+  ASSERT_TRUE(f) << base;
+  std::string markup((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::string out = ::testing::TempDir() + "paint_" + name + ".png";
+  bool update = std::getenv("HALVIR_UPDATE_FIXTURES") != nullptr;
+  page_render::picture pic;
+  ASSERT_TRUE(page_render::render(markup, w, h, pic, update ? (base + ".png").c_str() : out.c_str()));
+  UINT fw = 0, fh = 0;
+  std::vector<uint32_t> expected;
+  ASSERT_EQ(sys::d2d::read_png((base + ".png").c_str(), &fw, &fh, &expected), S_OK) << base << ".png";
+  ASSERT_EQ(int(fw), w);
+  ASSERT_EQ(int(fh), h);
+  int differing = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    for (int shift : {0, 8, 16, 24})
+      if (std::abs(channel(pic.pixels[i], shift) - channel(expected[i], shift)) > 12) {
+        ++differing;
+        break;
+      }
+  // Antialiasing may move a few edge pixels between cairo versions; shapes may not.
+  EXPECT_LE(differing, w * h / 200) << name << ": compare " << out << " with " << base << ".png";
+}
+
+// Coloured, rounded, dashed, semi-transparent, rotated and outlined boxes; stacked positioned
+// boxes; a rounded box clipping its children.
+TEST(pictures, boxes) { expect_like_fixture("boxes", 260, 320); }
+
+}  // namespace
