@@ -2,6 +2,7 @@
 
 #include "dom/ports/layout_services.h"
 #include "graphics/graphics.h"
+#include "paint/element_painter.h"
 #include "style/cascade/style.h"
 #include "view/host_view.h"
 
@@ -14,6 +15,10 @@ constexpr int32_t RTL_DIRECTION = 1;
 }  // namespace
 
 void host_view::on_shown_state_changed(bool) {}
+
+void host_view::draw_element(gool::graphics* surface, element* el, gool::point at) {
+  element_draw(el, this, surface, at, true);
+}
 
 void host_view::invalidate(gool::rect area) {
   if (!window_ || destroyed_ == 1) return;
@@ -236,15 +241,6 @@ bool host_view::constrain_to_root(int edge, gool::rect& rc) {
     if (moves_top) rc.top = rc.bottom - max_h + 1;
   }
   return true;
-}
-
-}  // namespace html
-
-namespace html {
-
-void host_view::draw_element(gool::graphics*, element* el, gool::point) {
-  set_painting_root(el);
-  set_painting_root(nullptr);
 }
 
 }  // namespace html

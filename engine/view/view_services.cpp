@@ -44,11 +44,8 @@ void host_view::pop_update_scope() {
   bool outermost = true;
   for (auto& e : update_scopes_)
     if (e.flags) outermost = false;
+  // The outermost change re-lays the element out and posts one "contentchange".
   top.el->children_changed(this, top.flags, outermost);
-  if (outermost) {
-    queue_element_update(top.el.ptr(), UPDATE_RELAYOUT);
-    post_content_change(top.el.ptr(), top.flags);
-  }
 }
 
 // ---- refresh --------------------------------------------------------------------------------------
