@@ -3,6 +3,7 @@
 // read what a window turned its messages into.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,7 +31,7 @@ class fake_window_view : public html::window_view {
   void on_window_focus(bool gained) override;
   void set_window_active(bool active) override;
   void on_environment_change() override;
-  void close_popups_down() override {}
+  void close_popups_down() override { ++popup_closes; }
   void reset_resolution() override;
   void set_resolution(gool::size dpi) override;
   void set_moving_or_sizing(bool on) override;
@@ -56,6 +57,7 @@ class fake_window_view : public html::window_view {
   uint32_t left = 0xFFFF0000, right = 0xFF0000FF;  // ARGB
   gool::size size{0, 0};
   int draws = 0;
+  std::atomic<int> popup_closes{0};
   std::function<void(gool::graphics*)> on_draw;
   html::element* root_element = reinterpret_cast<html::element*>(0x1234);
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/windows/popup.h"
 #include "sys/kernel/thread.h"
 #include "sys/user/input.h"
 #include "sys/user/message.h"
@@ -37,6 +38,13 @@ tool::handle<window> window::from_hwnd(HWND hwnd) {
   std::lock_guard<std::mutex> g(registry_lock());
   auto it = registry().find(hwnd);
   return it == registry().end() ? tool::handle<window>() : it->second;
+}
+
+std::vector<tool::handle<window>> window::registered_windows() {
+  std::lock_guard<std::mutex> g(registry_lock());
+  std::vector<tool::handle<window>> out;
+  for (auto& [h, w] : registry()) out.push_back(w);
+  return out;
 }
 
 size_t window::registered_count() {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include "base/resource.h"
 #include "platform/windows/window_params.h"
@@ -26,6 +28,7 @@ inline constexpr UINT_PTR TICK_TIMER_ID = 0xFFFFFFAA;
 inline constexpr int32_t UNSET = int32_t(0x80000000);
 
 struct frame_part;
+class popup;
 
 class window : public tool::resource, public html::iwindow {
  public:
@@ -123,6 +126,21 @@ class window : public tool::resource, public html::iwindow {
   // The root element of the view of another window of this thread, through "HalvirWhois".
   static html::element* query_root(HWND other);
 
+  // ---- popup.cpp
+  // A popup window at a screen rectangle, shown without activation; null when it cannot be made.
+  tool::handle<popup> create_popup(const gool::rect& screen, int kind, int placement, bool transparent);
+  // Destroys a popup's window (not while a menu loop runs); false when it was not open.
+  bool close_popup(popup* p);
+  // Closes every popup of the window (the view first does its bookkeeping).
+  void close_all_popups();
+  // The popup (not a windowed element's child) whose window this is; null for others.
+  tool::handle<popup> popup_of(HWND h);
+  std::vector<tool::handle<popup>> popups();
+  void forget_popup(popup* p);
+  // Windows registered, in registration order (the popup hook walks them).
+  static std::vector<tool::handle<window>> registered_windows();
+  bool is_active() const;
+
   // ---- window_timers.cpp
   UINT_PTR set_timer(UINT_PTR id, UINT period_ms) override;
   // Asks for the posted work to run soon; callable from any thread.
@@ -164,6 +182,8 @@ class window : public tool::resource, public html::iwindow {
   UINT_PTR idle_timer_ = 0;
   UINT_PTR tick_timer_ = 0;
   DWORD thread_id_ = 0;
+  std::mutex popups_lock_;  // the list is compared from other threads' hooks
+  std::vector<tool::handle<popup>> popups_;
 };
 
 // The window's "which view" answer: the root element behind a window, asked through the registered
