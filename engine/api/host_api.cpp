@@ -11,6 +11,7 @@
 #include "platform/windows/message_handler.h"
 #include "style/sheets/master_style.h"
 #include "sys/user/window.h"
+#include "view/host_view.h"
 #include "xdomjs/runtime.h"
 
 namespace halvir {
@@ -39,10 +40,28 @@ void set_callback(HWINDOW hwnd, halvir_host_callback callback, void* param) {
   set_host_callback(hwnd, callback, param);
 }
 
+tool::handle<html::host_view> view_of(HWINDOW hwnd) {
+  return html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(hwnd)));
+}
+
 int set_option(HWINDOW hwnd, uint32_t option, uintptr_t value) {
-  // Options of a window need its view, which this build does not make yet.
-  if (hwnd) return 0;
-  return set_engine_option(option, value) ? 1 : 0;
+  if (!hwnd) {
+    if (!set_engine_option(option, value)) return 0;
+    if (option == HALVIR_OPTION_DEBUG_MODE) html::set_engine_debug_mode(value != 0);
+    return 1;
+  }
+  tool::handle<html::host_view> v = view_of(hwnd);
+  if (!v || value > 1) return 0;
+  switch (option) {
+    case HALVIR_OPTION_MAIN_WINDOW:
+      v->set_main_window(value != 0);
+      return 1;
+    case HALVIR_OPTION_DEBUG_MODE:
+      v->set_debug_mode(int32_t(value));
+      return 1;
+    default:
+      return 0;  // engine-wide options, and window settings this build keeps engine-wide only
+  }
 }
 
 int set_master_css(const uint8_t* utf8, uint32_t length) {
@@ -57,9 +76,40 @@ int append_master_css(const uint8_t* utf8, uint32_t length) {
   return 1;
 }
 
+// A window's debug output handed to the host's callback.
+class host_debug_sink : public html::debug_output_sink {
+ public:
+  host_debug_sink(halvir_debug_output cb, void* param) : cb_(cb), param_(param) {}
+  void output(int subsystem, int severity, tool::wchars text) override {
+    cb_(param_, unsigned(subsystem), unsigned(severity), text.start, unsigned(text.length));
+  }
+
+ private:
+  halvir_debug_output cb_;
+  void* param_;
+};
+
+struct engine_debug_target {
+  halvir_debug_output cb = nullptr;
+  void* param = nullptr;
+} engine_debug;
+
+void to_engine_debug(void* param, int subsystem, int severity, const char16_t* text, size_t length) {
+  auto* t = static_cast<engine_debug_target*>(param);
+  if (t->cb) t->cb(t->param, unsigned(subsystem), unsigned(severity), text, unsigned(length));
+}
+
 int setup_debug_output(HWINDOW hwnd, void* param, halvir_debug_output callback) {
-  if (hwnd) return 0;  // a window's own output needs its view
+  if (hwnd) {
+    tool::handle<html::host_view> v = view_of(hwnd);
+    if (!v) return 0;
+    v->set_debug_sink(callback ? new host_debug_sink(callback, param) : nullptr);
+    return 1;
+  }
+  // Both the process-wide sink and the views' fallback go to the host (or nowhere).
   tool::set_debug_output(callback, callback ? param : nullptr);
+  engine_debug = engine_debug_target{callback, callback ? param : nullptr};
+  html::set_debug_output_callback(callback ? &to_engine_debug : nullptr, &engine_debug);
   return 1;
 }
 

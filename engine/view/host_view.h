@@ -354,6 +354,11 @@ class host_view : public view, public event_handler, public pump {
     void set_moving_or_sizing(bool on) override { v_->size_move_ = on; }
     bool raise_window_event(const char16_t* name, bool post, int reason) override;
     element* root() override { return v_->doc_.ptr(); }
+    // The window clips to the area and begins the frame; the view draws its whole document.
+    void draw(gool::graphics* surface, const gool::rect&) override { v_->draw(surface, nullptr, true); }
+    // The view keeps no device copies of its own yet.
+    void surface_lost() override {}
+    void report_graphics_failure() override { debug_printf(0, 2, "the window cannot draw: no drawing surface"); }
 
    private:
     host_view* v_;
