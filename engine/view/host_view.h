@@ -276,6 +276,11 @@ class host_view : public view, public event_handler, public pump {
   gool::rect dirty_area() const { return dirty_; }
 
   // ---- services (view_services.cpp) -------------------------------------------------------------
+  // After the drawing device was lost: documents in the subtree drop their device copies
+  // (descendants first).
+  void reset_device_resources(element* el);
+  // The window could not draw at all.
+  virtual void report_graphics_failure();
   // Repaints part of an element (its whole box for an empty rectangle).
   void refresh_element(element* el, gool::rect area);
   // Repaints the whole view once, through a posted call.
@@ -353,12 +358,12 @@ class host_view : public view, public event_handler, public pump {
     void set_resolution(gool::size dpi) override;
     void set_moving_or_sizing(bool on) override { v_->size_move_ = on; }
     bool raise_window_event(const char16_t* name, bool post, int reason) override;
-    element* root() override { return v_->doc_.ptr(); }
-    // The window clips to the area and begins the frame; the view draws its whole document.
     void draw(gool::graphics* surface, const gool::rect&) override { v_->draw(surface, nullptr, true); }
-    // The view keeps no device copies of its own yet.
-    void surface_lost() override {}
-    void report_graphics_failure() override { debug_printf(0, 2, "the window cannot draw: no drawing surface"); }
+    void surface_lost() override {
+      if (v_->doc_) v_->reset_device_resources(v_->doc_.ptr());
+    }
+    void report_graphics_failure() override { v_->report_graphics_failure(); }
+    element* root() override { return v_->doc_.ptr(); }
 
    private:
     host_view* v_;

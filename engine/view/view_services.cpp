@@ -1,3 +1,4 @@
+#include "dom/document.h"
 #include "dom/element_state.h"
 #include "view/host_view.h"
 
@@ -102,6 +103,26 @@ void host_view::request_scroll(element* el, int alignment, int mode) {
 void host_view::scroll_request_due(element* el, int32_t, gool::point, uint8_t, uint8_t) {
   // Elements have no scroll positions of their own yet: the request repaints what it aimed at.
   refresh_element(el, gool::rect());
+}
+
+void host_view::reset_device_resources(element* el) {
+  if (!el) return;
+  tool::handle<element> hold(el);
+  // Generated boxes and children, each once, before the element itself.
+  tool::array<element*> seen;
+  el->for_each_child_node([&](node* n) {
+    element* child = as_element(n);
+    if (child && seen.index_of(child) < 0) {
+      seen.push(child);
+      reset_device_resources(child);
+    }
+    return false;
+  });
+  if (html::document* d = type_cast<html::document>(el)) d->drop_device_caches();
+}
+
+void host_view::report_graphics_failure() {
+  debug_output(0, 2, tool::wchars(u"the window could not be drawn: no drawing surface\n"));
 }
 
 }  // namespace html

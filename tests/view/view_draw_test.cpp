@@ -54,6 +54,15 @@ TEST_F(ViewDrawTest, FirstDrawShowsTheViewOnceAndDropsForeignOverlays) {
   EXPECT_TRUE(view->dirty_area().empty());
 }
 
+TEST_F(ViewDrawTest, WindowPaintsThroughTheView) {
+  tool::handle<test_support::recording_graphics> g(new test_support::recording_graphics());
+  view->queue_element_update(by_id("a"), html::UPDATE_RELAYOUT);
+  view->window()->draw(g.ptr(), {0, 0, 10, 10});
+  EXPECT_EQ(sized->shown_changes, 1);
+  EXPECT_TRUE(view->updates().is_empty());  // the update pass ran before painting
+  view->window()->surface_lost();
+}
+
 TEST_F(ViewDrawTest, ClientSizeReachesMediaVariablesUnlessEmpty) {
   view->window()->set_resolution({192, 192});
   struct row {
