@@ -285,11 +285,7 @@ resolution_pair host_view::resolution() {
 
 element* host_view::find_popup_owner(element*) { return nullptr; }
 
-bool host_view::request(html::request*) { return false; }
-void host_view::request_delivered(element*, html::request*) {}
-void host_view::document_complete(element*, const tool::string&) {}
 void host_view::document_parsed(element*) {}
-bool host_view::load_include(const tool::string&, tool::array<uint8_t>&) { return false; }
 bool host_view::eval_media_for(element*, tool::eval::conduit*) { return false; }
 
 void host_view::release_element(element* el, bool) {

@@ -26,6 +26,7 @@
 #include "view/event.h"
 #include "view/iwindow.h"
 #include "view/pump.h"
+#include "view/request_host.h"
 #include "view/update_queue.h"
 #include "view/window_view.h"
 
@@ -34,6 +35,8 @@ class graphics;
 }
 
 namespace html {
+
+class istream;
 
 class host_view;
 
@@ -291,6 +294,40 @@ class host_view : public view, public event_handler, public pump {
   // A scroll request of the update queue is due; the element's scrolling carries it out.
   virtual void scroll_request_due(element* el, int32_t kind, gool::point to, uint8_t option, uint8_t option2);
 
+  // ---- requests and documents (view_load.cpp) ---------------------------------------------------
+  void set_request_host(request_host* host) { host_ = host; }
+  // Fetches the URL through the view's sources and, when data came at once, loads it as the
+  // document; false when no document was loaded.
+  bool load_url_sync(const tool::string& url);
+  // Loads the request's data as the view's document; a failed request changes nothing.
+  bool load_document_stream(html::request* rq);
+  // Replaces the document with the one the stream holds (unless a handler keeps the old one).
+  void load_document(istream& in);
+  // Unloads the document; false when a handler cancelled the close request.
+  bool unload_document(bool force);
+  html::request* document_request() const { return document_request_.ptr(); }
+  // Offers a completed request to the host; true when the host took it.
+  bool host_request_handler(html::request* rq);
+  // Tells the request observer of the request once per party.
+  void notify_request_once(const void* party, html::request* rq);
+  // Document hooks; views with scripts extend the first two.
+  virtual void on_document_created(element* doc);
+  virtual void on_document_ready(element* doc, bool had_previous);
+  virtual void on_document_complete(element* doc);
+  virtual void on_beforeunload(element* doc);
+  virtual void on_close(element* doc);
+  // Who is told of completed requests (scripts); nobody in the plain view.
+  virtual void request_observer(const void*, html::request*) {}
+  // The root's "window-state" attribute as a window state (1 shown, 2 minimised, 3 maximised,
+  // 4 hidden, 5 full screen); the plain view has no window state to change.
+  virtual void apply_window_state(int) {}
+  void deliver_request(html::request* rq) override;
+  bool post_to_view_thread(std::function<void()> fn) override;
+  bool request_completed(html::request* rq) override;
+  view* parent_view() override;
+  element* current_document() override { return doc_.ptr(); }
+  int host_load_data(html::request* rq) override;
+
   // ---- html::view ---------------------------------------------------------------------------------
   void queue_element_update(element* el, int kind) override;
   void add_to_update_queue(element* el) override;
@@ -370,6 +407,8 @@ class host_view : public view, public event_handler, public pump {
   };
 
   bool send_change_copy(posted_event* pe);
+  bool deliver_to_receiver(html::request* rq);
+  void send_unload_event(element* doc, uint32_t code);
   bool constrain_to_root(int edge, gool::rect& rc);
   // Draws one element at a point of the surface (view coordinates).
   void draw_element(gool::graphics* surface, element* el, gool::point at);
@@ -395,6 +434,8 @@ class host_view : public view, public event_handler, public pump {
   std::recursive_mutex view_lock_;
   bool rtl_ = false;
   tool::handle<element> doc_;
+  tool::handle<html::request> document_request_;  // whose data became the document
+  tool::handle<request_host> host_;
   std::mutex queue_lock_;
   tool::array<tool::handle<posted_event>> posted_events_;
   tool::array<tool::handle<tool::functor>> posted_calls_;

@@ -244,16 +244,6 @@ void host_view::wake_top_view() {
   v->wake_pump();
 }
 
-bool host_view::request_done(html::request* rq) {
-  if (!rq) return false;
-  tool::handle<html::request> hold(rq);
-  remove_pending(rq);
-  if (rq->delivery_state == 1) return true;
-  rq->delivery_state = 1;
-  if (doc_) doc_->on_data_arrived(this, rq);
-  return true;
-}
-
 // ---- timers ---------------------------------------------------------------------------------------
 
 timer_record* host_view::set_timer(element* el, uint32_t delay_ms, uint64_t key, int32_t kind) {

@@ -98,10 +98,11 @@ TEST(Request, ADeadOwnerGetsNothing) {
 }
 
 TEST(Request, ProgressNoticesAreCoalesced) {
-  delivering_view v;
+  tool::handle<delivering_view> owner = new delivering_view();
+  delivering_view& v = *owner;
   tool::handle<html::request> rq = make("http://example.com/big");
   rq->expected_length = 100;
-  rq->request_set_owner(&v);
+  rq->request_set_owner(owner);
   std::vector<std::pair<uint32_t, uint32_t>> notices;
   rq->add_progress_callback([&](html::request*, uint32_t got, uint32_t total) {
     notices.push_back({got, total});
@@ -120,7 +121,7 @@ TEST(Request, ProgressNoticesAreCoalesced) {
 
   // Without progress callbacks nothing is ever posted.
   tool::handle<html::request> quiet = make("http://example.com/quiet");
-  quiet->request_set_owner(&v);
+  quiet->request_set_owner(owner);
   quiet->request_append_data(tool::bytes(chunk, 3));
   EXPECT_FALSE(tool::async::dispatch::current()->has_pending());
 }

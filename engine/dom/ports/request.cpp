@@ -77,13 +77,18 @@ bool request::finish(bool success, uint32_t status, bool post) {
 }
 
 void request::deliver_on_owner_thread() {
-  tool::handle<tool::async::dispatch> thread = owner_thread_;
-  if (owner_.expired() || !thread) return;
   tool::handle<request> self(this);
-  thread->post([self] {
+  post_to_owner([self] {
     tool::handle<view> v = self->owner();
     if (v && !self->is_consumed()) v->deliver_request(self);
   });
+}
+
+void request::post_to_owner(std::function<void()> fn) {
+  tool::handle<view> v = owner_.lock();
+  if (!v) return;
+  if (v->post_to_view_thread(fn)) return;
+  if (tool::handle<tool::async::dispatch> thread = owner_thread_) thread->post(std::move(fn));
 }
 
 void request::request_append_data(tool::bytes chunk) {
@@ -91,8 +96,7 @@ void request::request_append_data(tool::bytes chunk) {
     std::lock_guard<std::mutex> g(lock_);
     if (chunk.length) data.push(chunk);
   }
-  tool::handle<tool::async::dispatch> thread = owner_thread_;
-  if (owner_.expired() || !thread) return;
+  if (owner_.expired()) return;
   if (progress_pending_.exchange(true, std::memory_order_acq_rel)) return;
   // Without progress callbacks the flag stays up: nothing is ever posted for this request.
   if (progress_callbacks_.empty()) return;
@@ -103,7 +107,7 @@ void request::request_append_data(tool::bytes chunk) {
   }
   total = expected_length == LENGTH_NOT_ANNOUNCED ? 0 : uint32_t(expected_length);
   tool::handle<request> self(this);
-  thread->post([self, received, total] {
+  post_to_owner([self, received, total] {
     for (const request_progress_callback& cb : self->progress_callbacks_) cb(self, received, total);
     self->progress_pending_.store(false, std::memory_order_release);
   });

@@ -139,6 +139,8 @@ class request : public tool::resource, public tool::weakable {
  private:
   bool finish(bool success, uint32_t status, bool post);
   void deliver_on_owner_thread();
+  // To the owner view's queue, or the dispatch of its thread; dropped when the owner has died.
+  void post_to_owner(std::function<void()> fn);
 
   std::atomic<bool> done_{false};
   std::atomic<bool> ok_{false};

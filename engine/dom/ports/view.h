@@ -3,6 +3,7 @@
 // reports changes to it and asks it what belongs to the window (popups, resolution).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include "base/dictionary.h"
 #include "base/resource.h"
 #include "base/string.h"
@@ -84,6 +85,9 @@ class view : public tool::resource, public tool::weakable {
   // On the view's thread, once a request has completed: the ZIP check, the callbacks, then the
   // element the data is for. Views that show documents also load HTML data as their document.
   virtual void deliver_request(html::request* rq);
+  // Queues a call for the view's thread, from any thread; false when the view keeps no queue of
+  // its own (the thread's dispatch then carries the call).
+  virtual bool post_to_view_thread(std::function<void()>) { return false; }
   // A request answered at once: the host is told; true when the host took the data.
   virtual bool request_completed(html::request*) { return false; }
   virtual view* parent_view() { return nullptr; }
