@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "sys/user/x11_driver.h"
+
 namespace test {
 namespace {
 
@@ -34,6 +36,23 @@ std::string find_program(const char* name) {
 }  // namespace
 
 bool xvfb::available() { return !find_program("Xvfb").empty(); }
+
+xvfb* xvfb::start_new(int width, int height) {
+  if (!available()) return nullptr;
+  auto* server = new xvfb();
+  if (server->start(width, height)) return server;
+  delete server;
+  return nullptr;
+}
+
+bool xvfb::install_driver(std::string* error) const {
+  // The server takes a moment after its socket appears.
+  for (int i = 0; i < 200; ++i) {
+    if (sys::x11::install(display_.c_str(), error)) return true;
+    usleep(20000);
+  }
+  return false;
+}
 
 bool xvfb::start(int width, int height) {
   std::string program = find_program("Xvfb");

@@ -12,6 +12,8 @@ class xvfb {
  public:
   // Whether the Xvfb program is installed.
   static bool available();
+  // A started server for a test suite, or null (not installed, or it did not start).
+  static xvfb* start_new(int width, int height);
   // Starts a server with one screen of the given size; false when it could not be started.
   bool start(int width = 800, int height = 600);
   void stop();
@@ -19,6 +21,8 @@ class xvfb {
 
   // ":N"
   const std::string& display() const { return display_; }
+  // Installs the X11 driver on this server's display, waiting for the server to take connections.
+  bool install_driver(std::string* error) const;
   // Saves the screen (or one X window, by id) as a PNG through ImageMagick's import; false on failure.
   bool screenshot(const std::string& png, unsigned long window = 0) const;
 

@@ -191,20 +191,26 @@ tool::handle<mswin::window> window_application::create_child_window(const mswin:
   return tool::handle<mswin::window>(new window(view.ptr(), params));
 }
 
-tool::handle<mswin::window> window_application::create_frame_window(const mswin::window_params& params) {
+namespace {
+
+// A top-level window of one of the two templates, with its native window.
+template <class T>
+tool::handle<mswin::window> make_top_level(const mswin::window_params& params) {
   tool::handle<html::window_view> view = mswin::make_view(params);
   if (!view) return {};
-  tool::handle<mswin::frame<window>> w(new mswin::frame<window>(view.ptr(), params));
+  tool::handle<T> w(new T(view.ptr(), params));
   if (!w->create_native_window(params)) return {};
   return tool::handle<mswin::window>(w.ptr());
 }
 
+}  // namespace
+
+tool::handle<mswin::window> window_application::create_frame_window(const mswin::window_params& params) {
+  return make_top_level<mswin::frame<window>>(params);
+}
+
 tool::handle<mswin::window> window_application::create_dialog_window(const mswin::window_params& params) {
-  tool::handle<html::window_view> view = mswin::make_view(params);
-  if (!view) return {};
-  tool::handle<mswin::dialog<window>> w(new mswin::dialog<window>(view.ptr(), params));
-  if (!w->create_native_window(params)) return {};
-  return tool::handle<mswin::window>(w.ptr());
+  return make_top_level<mswin::dialog<window>>(params);
 }
 
 mswin::application* make_application() {

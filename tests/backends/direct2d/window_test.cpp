@@ -203,14 +203,7 @@ TEST_F(D2DWindowTest, LayeredWindowsHandOverTheirPixels) {
 // The same windows through the X11 driver: what the server shows is what the window painted.
 class D2DWindowX11Test : public D2DWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!test::xvfb::available()) return;
-    server = new test::xvfb();
-    if (!server->start(640, 480)) {
-      delete server;
-      server = nullptr;
-    }
-  }
+  static void SetUpTestSuite() { server = test::xvfb::start_new(640, 480); }
   static void TearDownTestSuite() {
     delete server;
     server = nullptr;
@@ -219,9 +212,7 @@ class D2DWindowX11Test : public D2DWindowTest {
     if (!test::xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NE(server, nullptr);
     std::string error;
-    bool ok = false;
-    for (int i = 0; i < 200 && !(ok = sys::x11::install(server->display().c_str(), &error)); ++i) Sleep(20);
-    ASSERT_TRUE(ok) << error;
+    ASSERT_TRUE(server->install_driver(&error)) << error;
     D2DWindowTest::SetUp();
   }
   void TearDown() override {

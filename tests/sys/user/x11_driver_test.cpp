@@ -74,14 +74,7 @@ LRESULT CALLBACK painting_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
 
 class X11DriverTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!test::xvfb::available()) return;
-    server = new test::xvfb();
-    if (!server->start(640, 480)) {
-      delete server;
-      server = nullptr;
-    }
-  }
+  static void SetUpTestSuite() { server = test::xvfb::start_new(640, 480); }
   static void TearDownTestSuite() {
     delete server;
     server = nullptr;
@@ -91,10 +84,7 @@ class X11DriverTest : public ::testing::Test {
     if (!test::xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NE(server, nullptr) << "Xvfb did not start";
     std::string error;
-    // The server takes a moment after its socket appears.
-    bool ok = false;
-    for (int i = 0; i < 200 && !(ok = sys::x11::install(server->display().c_str(), &error)); ++i) Sleep(20);
-    ASSERT_TRUE(ok) << error;
+    ASSERT_TRUE(server->install_driver(&error)) << error;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = painting_proc;
