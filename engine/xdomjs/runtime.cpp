@@ -124,6 +124,8 @@ runtime::~runtime() {
                    &atoms_.symbol_factory,
                    &atoms_.symbol_props};
   for (JSAtom* atom : all) JS_FreeAtomRT(rt_, *atom);
+  for (JSAtom atom : interned_) JS_FreeAtomRT(rt_, atom);
+  if (atom_context_) JS_FreeContext(atom_context_);
   globals_.clear();
   JS_FreeRuntime(rt_);
 }
@@ -150,6 +152,14 @@ runtime::entry::~entry() {
 int runtime::interrupt(JSRuntime*, void* opaque) {
   auto* self = static_cast<runtime*>(opaque);
   return self->deadline_100ns_ && sys::now_100ns() > self->deadline_100ns_ ? 1 : 0;
+}
+
+JSAtom runtime::intern_atom(tool::chars name) {
+  if (!atom_context_) atom_context_ = JS_NewContextRaw(rt_);
+  if (!atom_context_) return JS_ATOM_NULL;
+  JSAtom atom = JS_NewAtomLen(atom_context_, name.start, name.length);
+  if (atom != JS_ATOM_NULL) interned_.push(atom);
+  return atom;
 }
 
 tool::handle<runtime> get_runtime() {

@@ -69,6 +69,10 @@ class runtime : public tool::resource {
   // Promise jobs of any context of the thread are waiting.
   bool has_pending_jobs() const;
 
+  // Interns a name for the life of the runtime (host calls naming script members); JS_ATOM_NULL
+  // when it cannot be made.
+  JSAtom intern_atom(tool::chars name);
+
   // Global variables the host set before contexts exist; every new context defines them.
   bool set_global_variable(tool::chars name, const tool::value& v);
   const tool::dictionary<tool::string, tool::value>& global_variables() const { return globals_; }
@@ -94,6 +98,8 @@ class runtime : public tool::resource {
 
   JSRuntime* rt_ = nullptr;
   runtime_atoms atoms_;
+  JSContext* atom_context_ = nullptr;  // made on the first intern_atom
+  tool::array<JSAtom> interned_;
   uint32_t time_limit_ms_ = default_time_limit_ms;
   int depth_ = 0;
   uint64_t deadline_100ns_ = 0;

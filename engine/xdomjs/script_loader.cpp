@@ -1,5 +1,6 @@
 #include "xdomjs/script_loader.h"
 #include "dom/ports/request.h"
+#include "dom/ports/view.h"  // request.h holds view handles inline
 
 namespace qjs {
 

@@ -1,0 +1,75 @@
+#include "api/engine_options.h"
+
+#include <mutex>
+#include "api/halvir.h"
+#include "graphics/resolution.h"
+#include "net/response_limit.h"
+#include "platform/windows/application.h"
+#include "platform/windows/window.h"
+
+namespace halvir {
+
+namespace {
+
+std::mutex settings_lock;
+engine_settings settings;
+
+bool is_flag(uintptr_t value) { return value <= 1; }
+
+}  // namespace
+
+engine_settings current_engine_settings() {
+  std::lock_guard<std::mutex> g(settings_lock);
+  return settings;
+}
+
+bool set_engine_option(uint32_t option, uintptr_t value) {
+  std::lock_guard<std::mutex> g(settings_lock);
+  switch (option) {
+    case HALVIR_OPTION_CONNECTION_TIMEOUT:
+      if (value < 1 || value > 600000) return false;
+      settings.connection_timeout_ms = uint32_t(value);
+      return true;
+    case HALVIR_OPTION_UNKNOWN_CA:
+      if (!is_flag(value)) return false;
+      settings.unknown_ca = uint32_t(value);
+      return true;
+    case HALVIR_OPTION_GRAPHICS_LAYER:
+      if (value < mswin::GFX_GDIPLUS || value > mswin::GFX_SKIA_OPENGL) return false;
+      mswin::set_graphics_layer(int(value));
+      return true;
+    case HALVIR_OPTION_DEBUG_MODE:
+      if (!is_flag(value)) return false;
+      settings.debug_mode = value != 0;
+      return true;
+    case HALVIR_OPTION_UX_THEMING:
+      if (!is_flag(value)) return false;
+      mswin::set_uses_platform_themes(value == 0);
+      return true;
+    case HALVIR_OPTION_MAX_HTTP_DATA:
+      if (value < 1 || value > 4096) return false;
+      html::set_max_response_size_mib(uint32_t(value));
+      return true;
+    case HALVIR_OPTION_LOGICAL_PIXELS:
+      if (!is_flag(value)) return false;
+      gool::set_resolution_option_flag(value != 0);
+      return true;
+    case HALVIR_OPTION_UI_AUTOMATION:
+      if (!is_flag(value)) return false;
+      settings.ui_automation = value != 0;
+      return true;
+    default:
+      // The main-window flag belongs to a window; without one there is nothing to set.
+      return false;
+  }
+}
+
+void reset_engine_settings() {
+  std::lock_guard<std::mutex> g(settings_lock);
+  settings = engine_settings();
+  gool::set_resolution_option_flag(false);
+  html::set_max_response_size_mib(0);
+  mswin::set_uses_platform_themes(true);
+}
+
+}  // namespace halvir

@@ -1,0 +1,60 @@
+#include "api/engine_root.h"
+
+#include <mutex>
+#include "api/host_callback.h"
+#include "backends/direct2d/application.h"
+#include "backends/direct2d/glyph_painter.h"
+#include "backends/direct2d/text_flow_analysis.h"
+#include "backends/direct2d/window.h"
+#include "dom/ports/style.h"
+#include "layout/layout_engine.h"
+#include "net/builtin_archive.h"
+#include "net/source_loader.h"
+#include "paint/shape_painter.h"
+#include "platform/windows/application.h"
+#include "platform/windows/window.h"
+#include "style/sheets/element_cascade.h"
+#include "view/host_view.h"
+
+namespace halvir {
+
+namespace {
+
+// The view of a new native window, set up from the window's parameters.
+html::window_view* make_view(const mswin::window_params& p) {
+  html::host_view* v = new html::host_view();
+  html::view_params vp;
+  vp.direction = p.rtl ? 1 : 255;
+  vp.main_window = p.main_window;
+  vp.kind = p.kind;
+  vp.debug = p.debug;
+  tool::handle<html::host_view> parent;
+  if (p.parent) parent = html::host_view::from_window_handle(uint64_t(uintptr_t(p.parent->hwnd())));
+  vp.parent = parent.ptr();
+  v->init(vp);
+  return v->window();
+}
+
+}  // namespace
+
+void start_engine() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    html::install_builtin_archive();
+    static html::cascade_services cascade;
+    html::install_style_services(&cascade);
+    html::install_layout();
+    html::install_paint();
+    static d2d::application fonts;
+    d2d::install_text_layout(fonts);
+    d2d::install_glyph_painter();
+    html::install_source_loader();
+    install_host_loader();
+    mswin::backend_makers makers;
+    makers.make_d2d = &d2d::make_application;
+    makers.make_view = &make_view;
+    mswin::install_backends(makers);
+  });
+}
+
+}  // namespace halvir

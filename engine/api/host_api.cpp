@@ -1,0 +1,183 @@
+// The host table: each entry checks its arguments and hands the work to the subsystem that owns it.
+#include "api/halvir.h"
+
+#include "api/engine_options.h"
+#include "api/engine_root.h"
+#include "api/host_callback.h"
+#include "api/app_commands.h"
+#include "api/request_table.h"
+#include "base/debug_output.h"
+#include "net/resource_archive.h"
+#include "platform/windows/message_handler.h"
+#include "style/sheets/master_style.h"
+#include "sys/user/window.h"
+#include "view/host_view.h"
+#include "xdomjs/runtime.h"
+
+namespace halvir {
+
+namespace {
+
+int show_window(HWINDOW hwnd, int show_mode) {
+  if (!hwnd) return 0;
+  ShowWindow(hwnd, show_mode);
+  return 1;
+}
+
+intptr_t window_proc_no_default(HWINDOW hwnd, unsigned message, uintptr_t wparam, intptr_t lparam,
+                                int* handled) {
+  if (!handled) return 0;
+  return mswin::window_message_handler(hwnd, message, wparam, lparam, handled);
+}
+
+intptr_t window_proc(HWINDOW hwnd, unsigned message, uintptr_t wparam, intptr_t lparam) {
+  int handled = 0;
+  LRESULT r = mswin::window_message_handler(hwnd, message, wparam, lparam, &handled);
+  return handled ? r : DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void set_callback(HWINDOW hwnd, halvir_host_callback callback, void* param) {
+  set_host_callback(hwnd, callback, param);
+}
+
+tool::handle<html::host_view> view_of(HWINDOW hwnd) {
+  return html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(hwnd)));
+}
+
+int set_option(HWINDOW hwnd, uint32_t option, uintptr_t value) {
+  if (!hwnd) {
+    if (!set_engine_option(option, value)) return 0;
+    if (option == HALVIR_OPTION_DEBUG_MODE) html::set_engine_debug_mode(value != 0);
+    return 1;
+  }
+  tool::handle<html::host_view> v = view_of(hwnd);
+  if (!v || value > 1) return 0;
+  switch (option) {
+    case HALVIR_OPTION_MAIN_WINDOW:
+      v->set_main_window(value != 0);
+      return 1;
+    case HALVIR_OPTION_DEBUG_MODE:
+      v->set_debug_mode(int32_t(value));
+      return 1;
+    default:
+      return 0;  // engine-wide options, and window settings this build keeps engine-wide only
+  }
+}
+
+int set_master_css(const uint8_t* utf8, uint32_t length) {
+  if (!utf8 || !length) return 0;
+  html::set_master_style_sheet(tool::bytes(utf8, length), false);
+  return 1;
+}
+
+int append_master_css(const uint8_t* utf8, uint32_t length) {
+  if (!utf8 || !length) return 0;
+  html::set_master_style_sheet(tool::bytes(utf8, length), true);
+  return 1;
+}
+
+// A window's debug output handed to the host's callback.
+class host_debug_sink : public html::debug_output_sink {
+ public:
+  host_debug_sink(halvir_debug_output cb, void* param) : cb_(cb), param_(param) {}
+  void output(int subsystem, int severity, tool::wchars text) override {
+    cb_(param_, unsigned(subsystem), unsigned(severity), text.start, unsigned(text.length));
+  }
+
+ private:
+  halvir_debug_output cb_;
+  void* param_;
+};
+
+struct engine_debug_target {
+  halvir_debug_output cb = nullptr;
+  void* param = nullptr;
+} engine_debug;
+
+void to_engine_debug(void* param, int subsystem, int severity, const char16_t* text, size_t length) {
+  auto* t = static_cast<engine_debug_target*>(param);
+  if (t->cb) t->cb(t->param, unsigned(subsystem), unsigned(severity), text, unsigned(length));
+}
+
+int setup_debug_output(HWINDOW hwnd, void* param, halvir_debug_output callback) {
+  if (hwnd) {
+    tool::handle<html::host_view> v = view_of(hwnd);
+    if (!v) return 0;
+    v->set_debug_sink(callback ? new host_debug_sink(callback, param) : nullptr);
+    return 1;
+  }
+  // Both the process-wide sink and the views' fallback go to the host (or nowhere).
+  tool::set_debug_output(callback, callback ? param : nullptr);
+  engine_debug = engine_debug_target{callback, callback ? param : nullptr};
+  html::set_debug_output_callback(callback ? &to_engine_debug : nullptr, &engine_debug);
+  return 1;
+}
+
+HARCHIVE open_archive(const uint8_t* bytes, uint32_t length) {
+  if (!bytes || !length) return nullptr;
+  tool::handle<html::resource_archive> archive = html::open_resource_archive(tool::bytes(bytes, length));
+  if (!archive || archive->item_count() == 0) return nullptr;
+  archive->add_ref();  // given back by close_archive
+  return reinterpret_cast<HARCHIVE>(archive.ptr());
+}
+
+int get_archive_item(HARCHIVE archive, const char16_t* path, const uint8_t** bytes, uint32_t* length) {
+  if (!archive || !path || !bytes || !length) return 0;
+  auto* reader = reinterpret_cast<html::resource_archive*>(archive);
+  tool::bytes found = reader->lookup(tool::wchars(path, std::char_traits<char16_t>::length(path)));
+  if (!found.start) return 0;
+  *bytes = found.start;
+  *length = uint32_t(found.length);
+  return 1;
+}
+
+int close_archive(HARCHIVE archive) {
+  if (!archive) return 0;
+  reinterpret_cast<html::resource_archive*>(archive)->release();
+  return 1;
+}
+
+uint32_t make_atom(const char* name) {
+  if (!name) return 0;
+  // The calling thread's script runtime is kept alive, so the atoms it gives stay valid.
+  thread_local tool::handle<qjs::runtime> runtime = qjs::get_runtime();
+  return runtime->intern_atom(tool::chars(name, std::char_traits<char>::length(name)));
+}
+
+const halvir_request_api* request_api() { return request_table(); }
+
+const halvir_graphics_api graphics_table = {sizeof(halvir_graphics_api)};
+const halvir_graphics_api* graphics_api() { return &graphics_table; }
+
+halvir_host_api make_table() {
+  halvir_host_api t = {};
+  t.version = HALVIR_API_VERSION;
+  t.size = sizeof(halvir_host_api);
+  t.create_window = &create_window;
+  t.show_window = &show_window;
+  t.window_proc = &window_proc;
+  t.window_proc_no_default = &window_proc_no_default;
+  t.set_callback = &set_callback;
+  t.set_option = &set_option;
+  t.set_master_css = &set_master_css;
+  t.append_master_css = &append_master_css;
+  t.setup_debug_output = &setup_debug_output;
+  t.open_archive = &open_archive;
+  t.get_archive_item = &get_archive_item;
+  t.close_archive = &close_archive;
+  t.make_atom = &make_atom;
+  t.app_exec = &app_exec;
+  t.request_api = &request_api;
+  t.graphics_api = &graphics_api;
+  return t;
+}
+
+}  // namespace
+
+}  // namespace halvir
+
+extern "C" const halvir_host_api* HalvirAPI(void) {
+  halvir::start_engine();
+  static const halvir_host_api table = halvir::make_table();
+  return &table;
+}

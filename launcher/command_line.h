@@ -1,0 +1,31 @@
+// halrun's command line and environment: what to run and how.
+//
+//   halrun [-d | --debug] [FILE.htm | FILE.html]
+//   halrun --assemble FOLDER OUTPUT [--icon FILE] [--version-string NAME=VALUE]...
+//
+// The environment variable "halrun-debug" with the value "on" also turns debug mode on. Without a
+// file the start files beside the executable are probed (see start_files.h).
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halrun {
+
+struct command {
+  enum kind_t { run, assemble, help } kind = run;
+  bool debug = false;
+  std::string document;  // run: the file named on the command line, or empty
+  // assemble:
+  std::string folder, output, icon;
+  std::vector<std::pair<std::string, std::string>> version_strings;
+};
+
+// False with a message for unknown options, missing or extra operands, and files that are not
+// HTML. `debug_env` is the value of "halrun-debug" (null when unset).
+bool parse_command_line(const std::vector<std::string>& args, const char* debug_env, command& out,
+                        std::string& error);
+
+const char* usage_text();
+
+}  // namespace halrun

@@ -1,0 +1,35 @@
+# Installs the build into a fresh prefix, then builds host.c against it twice (CMake package and
+# pkg-config) and runs both programs.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+
+run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${prefix}"
+    "-DCMAKE_C_FLAGS=${HOST_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${HOST_FLAGS}")
+run(${CMAKE_COMMAND} --build "${WORK_DIR}/build")
+run("${WORK_DIR}/build/host")
+if(NOT last_output MATCHES "host ok")
+  message(FATAL_ERROR "the CMake-built host said: ${last_output}")
+endif()
+
+file(GLOB_RECURSE pc_files "${prefix}/*/halvir.pc")
+list(GET pc_files 0 pc_file)
+get_filename_component(pc_dir "${pc_file}" DIRECTORY)
+run(${CMAKE_COMMAND} -E env "PKG_CONFIG_PATH=${pc_dir}" pkg-config --cflags --libs halvir)
+string(STRIP "${last_output}" pc_flags)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+separate_arguments(host_flags UNIX_COMMAND "${HOST_FLAGS}")
+run(cc ${host_flags} "${SOURCE_DIR}/host.c" ${pc_flags} -o "${WORK_DIR}/host_pc")
+get_filename_component(lib_dir "${pc_dir}" DIRECTORY)
+run(${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${lib_dir}" "${WORK_DIR}/host_pc")
+if(NOT last_output MATCHES "host ok")
+  message(FATAL_ERROR "the pkg-config-built host said: ${last_output}")
+endif()
