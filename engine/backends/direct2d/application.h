@@ -51,7 +51,7 @@ class application : public gool::application_fonts {
   tool::ustring first_family_with_glyph(uint32_t code_point);
 
   // Draws one shaped run at its baseline origin in the 32-bit ARGB colour (alpha on top).
-  void draw_glyph_run(ID2D1RenderTarget* target, const shaped_text& text, const text_run& run,
+  virtual void draw_glyph_run(ID2D1RenderTarget* target, const shaped_text& text, const text_run& run,
                               D2D1_POINT_2F origin, uint32_t argb, bool gdi_classic);
 
   IDWriteFactory* dwrite_factory() const { return factory_.get(); }
