@@ -53,6 +53,10 @@ class application : public gool::application_fonts {
   // Draws one shaped run at its baseline origin in the 32-bit ARGB colour (alpha on top).
   virtual void draw_glyph_run(ID2D1RenderTarget* target, const shaped_text& text, const text_run& run,
                               D2D1_POINT_2F origin, uint32_t argb, bool gdi_classic);
+  // The glyph run of a shaped run, pointing into the shaped text's arrays; false when the run
+  // has no glyphs, no usable font or glyphs outside the arrays.
+  static bool glyph_run_of(const shaped_text& text, const text_run& run, DWRITE_GLYPH_RUN& out);
+  static D2D1_COLOR_F colour_of(uint32_t argb);
 
   IDWriteFactory* dwrite_factory() const { return factory_.get(); }
   IDWriteFontCollection* system_collection() const { return system_collection_.get(); }

@@ -9,11 +9,6 @@ namespace {
 
 constexpr UINT16 text_brush_palette = 0xFFFF;
 
-D2D1_COLOR_F to_color(uint32_t argb) {
-  return D2D1_COLOR_F{float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
-                      float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f};
-}
-
 }  // namespace
 
 application_plus::application_plus() {
@@ -25,23 +20,15 @@ void application_plus::draw_glyph_run(ID2D1RenderTarget* target, const shaped_te
                                       D2D1_POINT_2F origin, uint32_t argb, bool gdi_classic) {
   sys::com_ptr<ID2D1DeviceContext4> context;
   if (target) target->QueryInterface(IID_ID2D1DeviceContext4, reinterpret_cast<void**>(context.put()));
-  auto* f = dynamic_cast<font*>(run.font.ptr());
-  if (!factory4_ || !context || !f || !f->face()) {
+  if (!factory4_ || !context) {
     application::draw_glyph_run(target, text, run, origin, argb, gdi_classic);
     return;
   }
-  if (run.glyph_count == 0 || run.first_glyph + run.glyph_count > uint32_t(text.glyphs.length())) return;
-  D2D1_COLOR_F colour = to_color(argb);
+  DWRITE_GLYPH_RUN glyph_run;
+  if (!glyph_run_of(text, run, glyph_run)) return;
+  D2D1_COLOR_F colour = colour_of(argb);
   sys::com_ptr<ID2D1SolidColorBrush> brush;
   if (FAILED(context->CreateSolidColorBrush(&colour, nullptr, brush.put())) || !brush) return;
-  DWRITE_GLYPH_RUN glyph_run{f->face(),
-                             f->size,
-                             run.glyph_count,
-                             text.glyphs.head() + run.first_glyph,
-                             text.advances.head() + run.first_glyph,
-                             text.offsets.head() + run.first_glyph,
-                             (run.analysis & analysis_sideways) != 0,
-                             run.bidi_level()};
   DWRITE_MEASURING_MODE mode = gdi_classic ? DWRITE_MEASURING_MODE_GDI_CLASSIC : DWRITE_MEASURING_MODE_NATURAL;
   sys::com_ptr<IDWriteColorGlyphRunEnumerator1> layers;
   HRESULT hr = factory4_->TranslateColorGlyphRun(origin, &glyph_run, nullptr, DWRITE_GLYPH_IMAGE_FORMATS(0xFF),
