@@ -52,14 +52,17 @@ value color_value(wchars digits) {
   return value::make_color(uint64_t(part[0] | part[1] << 8 | part[2] << 16 | part[3] << 24));
 }
 
-// Keys repeat from record to record: one string block per distinct short key and kind serves
-// them all (strings are copy-on-write, so sharing is invisible to the holders). The key's hash
-// is kept with it, so the map that stores the key does not hash it again.
-class key_cache {
+// Keys repeat from record to record, and so do short string values ("red", "yes", units): one
+// string block per distinct short text and kind serves them all (strings are copy-on-write, so
+// sharing is invisible to the holders), which saves the allocations and keeps the shared blocks
+// in the cache for whoever reads the values. The key's hash is kept with it, so the map that
+// stores the key does not hash it again.
+template <unsigned slots, size_t max_length>
+class string_cache {
  public:
   value make(wchars text, string_kind kind, uint32_t& hash) {
     hash = pjw_hash(text);
-    if (text.length > 32) return value::make_string(text, kind);
+    if (text.length > max_length) return value::make_string(text, kind);
     slot& s = slots_[(hash ^ uint32_t(kind)) % slots];
     if (s.kind != kind || !(s.text() == text)) {
       s.text = ustring(text);
@@ -69,7 +72,6 @@ class key_cache {
   }
 
  private:
-  static constexpr unsigned slots = 61;  // few documents have more distinct keys; small texts stay cheap
   struct slot {
     ustring text;
     string_kind kind = string_kind::plain;
@@ -170,8 +172,10 @@ class reader {
       }
       case token_color:
         return color_value(lx_.text());
-      case token_string:
-        return value::make_string(lx_.text(), string_kind::plain);
+      case token_string: {
+        uint32_t hash = 0;
+        return strings_.make(lx_.text(), string_kind::plain, hash);
+      }
       case token_name: {
         wchars name = lx_.text();
         if (name == wchars(u"true")) return value(true);
@@ -311,8 +315,9 @@ class reader {
   lexer lx_;
   int depth_ = 0;
   array<value> stack_;
-  array<uint32_t> hashes_;  // of the keys on the stack
-  key_cache keys_;
+  array<uint32_t> hashes_;     // of the keys on the stack
+  string_cache<61, 32> keys_;  // few documents have more distinct keys; small texts stay cheap
+  string_cache<127, 12> strings_;
 };
 
 }  // namespace

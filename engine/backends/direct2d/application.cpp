@@ -86,6 +86,7 @@ void application::drop_fonts() {
     if (f) f->drop();
   pool_ = std::make_unique<tool::handle_pool<font>>(font_pool_buckets);
   insertions_since_purge_ = 0;
+  fallback_cache_.clear();
 }
 
 // The list a generic item stands for; `system_item` is set for "system*" (the system font name).

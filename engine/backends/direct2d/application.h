@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "backends/direct2d/fallback_cache.h"
 #include "backends/direct2d/font.h"
 #include "base/hash_table.h"
 #include "base/pool.h"
@@ -50,8 +51,12 @@ class application : public gool::application_fonts {
   tool::ustring first_family_with_glyph(uint32_t code_point);
 
   // Draws one shaped run at its baseline origin in the 32-bit ARGB colour (alpha on top).
-  void draw_glyph_run(ID2D1RenderTarget* target, const shaped_text& text, const text_run& run,
-                      D2D1_POINT_2F origin, uint32_t argb, bool gdi_classic);
+  virtual void draw_glyph_run(ID2D1RenderTarget* target, const shaped_text& text, const text_run& run,
+                              D2D1_POINT_2F origin, uint32_t argb, bool gdi_classic);
+  // The glyph run of a shaped run, pointing into the shaped text's arrays; false when the run
+  // has no glyphs, no usable font or glyphs outside the arrays.
+  static bool glyph_run_of(const shaped_text& text, const text_run& run, DWRITE_GLYPH_RUN& out);
+  static D2D1_COLOR_F colour_of(uint32_t argb);
 
   IDWriteFactory* dwrite_factory() const { return factory_.get(); }
   IDWriteFontCollection* system_collection() const { return system_collection_.get(); }
@@ -61,6 +66,8 @@ class application : public gool::application_fonts {
   // Re-entrant: the fallback creates fonts while holding it.
   std::recursive_mutex& lock() { return lock_; }
   int pooled_font_count() const { return pool_->size(); }
+  // Answers of the fallback remembered so far (cleared by registrations and drop_fonts).
+  size_t fallback_cache_size() const { return fallback_cache_.size(); }
 
  protected:
   // The system's message font face (Segoe UI on the Windows versions the engine targets; the
@@ -68,6 +75,9 @@ class application : public gool::application_fonts {
   virtual tool::ustring query_system_font() { return tool::ustring(u"Segoe UI"); }
 
  private:
+  // The fallback's choice itself; fallback_font asks the cache first.
+  bool choose_fallback_font(tool::handle<gool::font>& out, const tool::ustring& family_list, gool::font* base,
+                            const tool::ustring& locale, int script_class, uint32_t code_point);
   bool generic_substitute(const tool::ustring& item, tool::ustring& list, bool& system_item);
   void purge_pool();
 
@@ -78,6 +88,7 @@ class application : public gool::application_fonts {
   int insertions_since_purge_ = 0;
   tool::ustring system_font_;
   bool system_font_known_ = false;
+  fallback_cache fallback_cache_;
 
   // Fonts registered from memory, by exact family name.
   tool::hash_table<tool::ustring, tool::handle<memory_font_family>> memory_families_;

@@ -46,6 +46,24 @@ const char16_t* script_list(int script_class, const tool::ustring& locale, bool 
 bool application::fallback_font(tool::handle<gool::font>& out, const tool::ustring& family_list,
                                 gool::font* base_font, const tool::ustring& locale, int script_class,
                                 uint32_t code_point) {
+  if (!base_font) return false;
+  fallback_cache::key key = fallback_cache::make_key(family_list, *base_font, locale, script_class, code_point);
+  fallback_cache::answer known;
+  if (fallback_cache_.find(key, known)) {
+    out = known.is_base ? tool::handle<gool::font>(base_font) : known.font;
+    return true;
+  }
+  uint64_t generation = fallback_cache_.generation();
+  if (!choose_fallback_font(out, family_list, base_font, locale, script_class, code_point)) return false;
+  known.is_base = out.ptr() == base_font;
+  if (!known.is_base) known.font = out;
+  fallback_cache_.store(key, known, generation);
+  return true;
+}
+
+bool application::choose_fallback_font(tool::handle<gool::font>& out, const tool::ustring& family_list,
+                                       gool::font* base_font, const tool::ustring& locale, int script_class,
+                                       uint32_t code_point) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   auto* base = dynamic_cast<font*>(base_font);
   if (!system_collection_ || !base) return false;

@@ -81,6 +81,7 @@ bool application::add_memory_font(const tool::ustring& family, int32_t weight, b
   face.data = tool::array<uint8_t>(data);
   if (!create_memory_font_collection(face)) return false;
   fam->faces.push(face);
+  fallback_cache_.clear();
   return true;
 }
 

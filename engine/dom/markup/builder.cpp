@@ -22,6 +22,9 @@ reader::reader(istream& input, scanner::reference_resolver resolver, scanner::en
     : tokens_(input, std::move(resolver), std::move(definer)) {}
 
 bool reader::next_event(int& kind) {
+  text_continues = false;
+  bool after_text = after_text_token_;
+  after_text_token_ = false;
   if (exhausted_) return false;
   switch (resume_) {
     case resume::after_self_closing:
@@ -88,12 +91,15 @@ bool reader::next_event(int& kind) {
       case scanner::tk_text:
         text = tokens_.token_text();
         kind = EVENT_TEXT;
+        text_continues = after_text;
+        after_text_token_ = true;
         return true;
       case scanner::tk_comment:
         text = tokens_.token_text();
         kind = EVENT_COMMENT;
         return true;
       default:
+        after_text = false;
         continue;  // errors, stray CDATA, processing instructions, declarations
     }
   }
@@ -348,6 +354,24 @@ void builder::add_text(tool::wchars s, int32_t a, int32_t b) {
     while (s.length) add_in_text_element(tool::next_chunk(s));
     return;
   }
+  // A text token straight after another one (markup such as "a < b" or a run of "<" is read in
+  // pieces) joins the text node the previous one made, when that is still the current element's
+  // last child: a node per piece costs far more than its characters. Texts carrying a selection
+  // marker stay nodes of their own, as do those the length limit would cut.
+  node* previous = events_.text_continues ? last_text_ : nullptr;
+  last_text_ = nullptr;
+  bool plain_append = !(current_ == root_ && insertion_index_ != UNDEFINED_POS) &&
+                      !(is_table_part(current_->tag) && !only_space(s));
+  if (previous && plain_append && a == scanner::no_offset && b == scanner::no_offset &&
+      current_->last_child() == previous && previous != selection_start.node.ptr() &&
+      previous != selection_end.node.ptr()) {
+    auto* joined = static_cast<text*>(previous);
+    if (joined->char_marks.length() == 0 && joined->characters.length() + s.length <= 0x7FFF - 1) {
+      joined->characters += s;
+      last_text_ = joined;
+      return;
+    }
+  }
   tool::handle<text> t(new text(s));
   if (current_ == root_ && insertion_index_ != UNDEFINED_POS) {
     root_->insert_child(insertion_index_++, t, nullptr);
@@ -365,6 +389,7 @@ void builder::add_text(tool::wchars s, int32_t a, int32_t b) {
   } else {
     current_->append_child(t, nullptr);
   }
+  if (plain_append) last_text_ = t.ptr();
   int32_t length = int32_t(s.length);
   auto clamp = [length](int32_t offset) {
     if (length < 2) return 0;

@@ -44,6 +44,9 @@ class reader {
   bool self_closing = false;
   int32_t start_tag_line = 0;  // the line of the last start tag that ended with ">"
   tool::wchars text;
+  // The text event follows a text token with nothing read between them (the scanner ends a text
+  // at every "<", also one that starts no markup).
+  bool text_continues = false;
 
  private:
   enum class resume { token, after_start, after_raw_text, after_self_closing };
@@ -60,6 +63,7 @@ class reader {
   }
 
   scanner tokens_;
+  bool after_text_token_ = false;
   resume resume_ = resume::token;
   bool exhausted_ = false;
   tool::string name_as_written_;
@@ -92,6 +96,11 @@ class builder {
   int32_t tag_line = 0;
   bookmark selection_start, selection_end;
 
+ private:
+  // The text node the last text event made or grew; text straight after it joins it.
+  node* last_text_ = nullptr;
+
+ public:
  private:
   void reopen_pending();
   // Appends a new element to the current one (or inserts it at the insertion index) and makes it

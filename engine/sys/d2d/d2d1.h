@@ -439,12 +439,33 @@ struct ID2D1DCRenderTarget : ID2D1RenderTarget {
 // interpolation mode.
 struct ID2D1DeviceContext : ID2D1RenderTarget {
   using ID2D1RenderTarget::DrawBitmap;
+  using ID2D1RenderTarget::DrawGlyphRun;
   virtual void WINAPI DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, FLOAT opacity,
                                  D2D1_INTERPOLATION_MODE mode, const D2D1_RECT_F* source,
                                  const void* perspectiveTransform) = 0;
+  virtual void WINAPI DrawGlyphRun(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun,
+                                   const DWRITE_GLYPH_RUN_DESCRIPTION* glyphRunDescription, ID2D1Brush* brush,
+                                   DWRITE_MEASURING_MODE measuringMode) = 0;
 
  protected:
   ~ID2D1DeviceContext() = default;
+};
+
+enum D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION : UINT32 {
+  D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION_DEFAULT = 0,
+  D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION_DISABLE = 1
+};
+
+// The device context that draws colour glyphs: bitmap glyph images in their own colours (the
+// memory targets answer it).
+struct ID2D1DeviceContext4 : ID2D1DeviceContext {
+  virtual void WINAPI DrawColorBitmapGlyphRun(DWRITE_GLYPH_IMAGE_FORMATS glyphImageFormat,
+                                              D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun,
+                                              DWRITE_MEASURING_MODE measuringMode,
+                                              D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION bitmapSnapOption) = 0;
+
+ protected:
+  ~ID2D1DeviceContext4() = default;
 };
 
 struct ID2D1Factory : IUnknown {
@@ -477,6 +498,8 @@ inline constexpr IID IID_ID2D1DCRenderTarget = {
     0x1c51bc64, 0xde61, 0x46fd, {0x98, 0x99, 0x63, 0xa5, 0xd8, 0xf0, 0x39, 0x50}};
 inline constexpr IID IID_ID2D1DeviceContext = {
     0xe8f7fe7a, 0x191c, 0x466d, {0xad, 0x95, 0x97, 0x56, 0x78, 0xbd, 0xa9, 0x98}};
+inline constexpr IID IID_ID2D1DeviceContext4 = {
+    0x8c427831, 0x3d90, 0x4476, {0xb6, 0x47, 0xc4, 0xfa, 0xe3, 0x49, 0xe4, 0xdb}};
 
 HRESULT WINAPI D2D1CreateFactory(D2D1_FACTORY_TYPE type, REFIID riid, const void* options, void** factory);
 // The matrix helpers of d2d1.dll. Angles are degrees.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "sys/d2d/objects.h"
@@ -247,7 +248,16 @@ class cairo_target : public com_object<I>, public target_base {
   }
   void WINAPI DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, ID2D1Brush* brush,
                            DWRITE_MEASURING_MODE) override {
-    if (!run || !run->fontFace || !run->glyphIndices || run->glyphCount == 0 || !finite(origin)) return;
+    brush_source* s = source_of(brush);
+    show_glyphs(origin, run, s ? s->pattern() : nullptr, false);
+  }
+
+ protected:
+  // Draws the run's glyphs filled with `p` (taken over); bitmap glyph images keep their own
+  // colours. Layered colour glyphs draw as images only when `images` is set, else as outlines.
+  void show_glyphs(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run, cairo_pattern_t* p, bool images) {
+    std::unique_ptr<cairo_pattern_t, void (*)(cairo_pattern_t*)> source(p, cairo_pattern_destroy);
+    if (!run || !run->fontFace || !run->glyphIndices || run->glyphCount == 0 || !finite(origin) || !p) return;
     if (!finite(run->fontEmSize) || !begin_op()) return;
     dwrite::face_data* face = dwrite::face_of(run->fontFace);
     if (!face || !face->cairo) return;
@@ -266,17 +276,20 @@ class cairo_target : public com_object<I>, public target_base {
         glyphs.push_back(cairo_glyph_t{run->glyphIndices[i], rtl ? pen - dx : pen + dx, origin.y - dy});
       if (!rtl) pen += adv;
     }
-    brush_source* s = source_of(brush);
-    cairo_pattern_t* p = s ? s->pattern() : nullptr;
-    if (!p) return;
     std::lock_guard<std::mutex> g(face->lock);
     cairo_set_font_face(cr_, face->cairo);
     cairo_set_font_size(cr_, run->fontEmSize);
     cairo_set_source(cr_, p);
-    cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
-    cairo_pattern_destroy(p);
+    if (face->layered && !images) {
+      cairo_new_path(cr_);
+      cairo_glyph_path(cr_, glyphs.data(), int(glyphs.size()));
+      cairo_fill(cr_);
+    } else {
+      cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
+    }
   }
 
+ public:
   void WINAPI SetTransform(const D2D1_MATRIX_3X2_F* m) override {
     if (m) transform_ = *m;
   }
@@ -614,11 +627,24 @@ class cairo_target : public com_object<I>, public target_base {
   std::vector<pushed> stack_;
 };
 
-class memory_target final : public cairo_target<ID2D1DeviceContext> {
+class memory_target final : public cairo_target<ID2D1DeviceContext4> {
  public:
   memory_target() : cairo_target({DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}) {}
   bool answers(REFIID iid) const override {
-    return iid == IID_ID2D1RenderTarget || iid == IID_ID2D1DeviceContext;
+    return iid == IID_ID2D1RenderTarget || iid == IID_ID2D1DeviceContext || iid == IID_ID2D1DeviceContext4;
+  }
+  using cairo_target::DrawGlyphRun;
+  void WINAPI DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
+                           const DWRITE_GLYPH_RUN_DESCRIPTION*, ID2D1Brush* brush,
+                           DWRITE_MEASURING_MODE mode) override {
+    DrawGlyphRun(origin, run, brush, mode);
+  }
+  // The glyph images are drawn by cairo from the font's bitmap tables; the fill only lends them
+  // full opacity.
+  void WINAPI DrawColorBitmapGlyphRun(DWRITE_GLYPH_IMAGE_FORMATS, D2D1_POINT_2F origin,
+                                      const DWRITE_GLYPH_RUN* run, DWRITE_MEASURING_MODE,
+                                      D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION) override {
+    show_glyphs(origin, run, cairo_pattern_create_rgba(0, 0, 0, 1), true);
   }
   void WINAPI DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dst, FLOAT opacity,
                          D2D1_INTERPOLATION_MODE mode, const D2D1_RECT_F* src, const void*) override {

@@ -137,6 +137,54 @@ struct DWRITE_GLYPH_RUN {
   UINT32 bidiLevel;
 };
 
+// Colour glyphs: the image formats a glyph can have, and one run of a colour translation.
+enum DWRITE_GLYPH_IMAGE_FORMATS : UINT32 {
+  DWRITE_GLYPH_IMAGE_FORMATS_NONE = 0,
+  DWRITE_GLYPH_IMAGE_FORMATS_TRUETYPE = 1,
+  DWRITE_GLYPH_IMAGE_FORMATS_CFF = 2,
+  DWRITE_GLYPH_IMAGE_FORMATS_COLR = 4,
+  DWRITE_GLYPH_IMAGE_FORMATS_SVG = 8,
+  DWRITE_GLYPH_IMAGE_FORMATS_PNG = 16,
+  DWRITE_GLYPH_IMAGE_FORMATS_JPEG = 32,
+  DWRITE_GLYPH_IMAGE_FORMATS_TIFF = 64,
+  DWRITE_GLYPH_IMAGE_FORMATS_PREMULTIPLIED_B8G8R8A8 = 128
+};
+typedef D2D1_COLOR_F DWRITE_COLOR_F;
+struct DWRITE_GLYPH_RUN_DESCRIPTION {
+  const WCHAR* localeName;
+  const WCHAR* string;
+  UINT32 stringLength;
+  const UINT16* clusterMap;
+  UINT32 textPosition;
+};
+struct DWRITE_COLOR_GLYPH_RUN {
+  DWRITE_GLYPH_RUN glyphRun;
+  DWRITE_GLYPH_RUN_DESCRIPTION* glyphRunDescription;
+  FLOAT baselineOriginX;
+  FLOAT baselineOriginY;
+  DWRITE_COLOR_F runColor;
+  UINT16 paletteIndex;  // 0xFFFF: no palette colour, the text's own brush
+};
+struct DWRITE_COLOR_GLYPH_RUN1 : DWRITE_COLOR_GLYPH_RUN {
+  DWRITE_GLYPH_IMAGE_FORMATS glyphImageFormat;
+  DWRITE_MEASURING_MODE measuringMode;
+};
+
+struct IDWriteColorGlyphRunEnumerator : IUnknown {
+  virtual HRESULT WINAPI MoveNext(BOOL* hasRun) = 0;
+  virtual HRESULT WINAPI GetCurrentRun(const DWRITE_COLOR_GLYPH_RUN** run) = 0;
+
+ protected:
+  ~IDWriteColorGlyphRunEnumerator() = default;
+};
+struct IDWriteColorGlyphRunEnumerator1 : IDWriteColorGlyphRunEnumerator {
+  using IDWriteColorGlyphRunEnumerator::GetCurrentRun;
+  virtual HRESULT WINAPI GetCurrentRun(const DWRITE_COLOR_GLYPH_RUN1** run) = 0;
+
+ protected:
+  ~IDWriteColorGlyphRunEnumerator1() = default;
+};
+
 struct IDWriteLocalizedStrings : IUnknown {
   virtual UINT32 WINAPI GetCount() = 0;
   virtual HRESULT WINAPI FindLocaleName(const WCHAR* localeName, UINT32* index, BOOL* exists) = 0;
@@ -339,6 +387,27 @@ struct IDWriteFactory : IUnknown {
   ~IDWriteFactory() = default;
 };
 
+// The factory with colour-glyph translation. A run whose glyphs have none of the desired colour
+// formats answers DWRITE_E_NOCOLOR.
+struct IDWriteFactory4 : IDWriteFactory {
+  virtual HRESULT WINAPI TranslateColorGlyphRun(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun,
+                                                const DWRITE_GLYPH_RUN_DESCRIPTION* glyphRunDescription,
+                                                DWRITE_GLYPH_IMAGE_FORMATS desiredGlyphImageFormats,
+                                                DWRITE_MEASURING_MODE measuringMode,
+                                                const DWRITE_MATRIX* worldAndDpiTransform,
+                                                UINT32 colorPaletteIndex,
+                                                IDWriteColorGlyphRunEnumerator1** colorLayers) = 0;
+
+ protected:
+  ~IDWriteFactory4() = default;
+};
+
+inline constexpr IID IID_IDWriteFactory4 = {
+    0x4b0b5bd3, 0x0797, 0x4549, {0x8a, 0xc5, 0xfe, 0x91, 0x5c, 0xc5, 0x38, 0x56}};
+inline constexpr IID IID_IDWriteColorGlyphRunEnumerator = {
+    0xd31fbe17, 0xf157, 0x41a2, {0x8d, 0x24, 0xcb, 0x77, 0x9e, 0x05, 0x60, 0xe8}};
+inline constexpr IID IID_IDWriteColorGlyphRunEnumerator1 = {
+    0x7c5f86da, 0xc7a1, 0x4f05, {0xb8, 0xe1, 0x55, 0xa1, 0x79, 0xfe, 0x5a, 0x35}};
 inline constexpr IID IID_IDWriteFactory = {
     0xb859ee5a, 0xd838, 0x4b5b, {0xa2, 0xe8, 0x1a, 0xdc, 0x7d, 0x93, 0xdb, 0x48}};
 inline constexpr IID IID_IDWriteFont1 = {

@@ -29,14 +29,6 @@ struct DWRITE_STRIKETHROUGH {
   const WCHAR* localeName;
   DWRITE_MEASURING_MODE measuringMode;
 };
-struct DWRITE_GLYPH_RUN_DESCRIPTION {
-  const WCHAR* localeName;
-  const WCHAR* string;
-  UINT32 stringLength;
-  const UINT16* clusterMap;
-  UINT32 textPosition;
-};
-
 // Objects placed inline in a text layout; the engine draws none.
 struct IDWriteInlineObject : IUnknown {
  protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "sys/dwrite/color_glyphs.h"
 #include "sys/dwrite/font_store.h"
 #include "sys/dwrite/text_analyzer.h"
 #include "sys/fail.h"
@@ -59,7 +60,7 @@ HRESULT read_file(IDWriteFontFile* file, bytes_ptr& out) {
   return S_OK;
 }
 
-class factory final : public com_object<IDWriteFactory> {
+class factory final : public com_object<IDWriteFactory4> {
   std::mutex lock_;
   std::vector<IDWriteFontCollectionLoader*> collection_loaders_;  // each holds one reference
   std::vector<IDWriteFontFileLoader*> file_loaders_;
@@ -87,7 +88,7 @@ class factory final : public com_object<IDWriteFactory> {
     for (auto* l : collection_loaders_) l->Release();
     for (auto* l : file_loaders_) l->Release();
   }
-  bool answers(REFIID iid) const override { return iid == IID_IDWriteFactory; }
+  bool answers(REFIID iid) const override { return iid == IID_IDWriteFactory || iid == IID_IDWriteFactory4; }
 
   HRESULT WINAPI GetSystemFontCollection(IDWriteFontCollection** out, BOOL) override {
     if (!out) return E_INVALIDARG;
@@ -172,6 +173,13 @@ class factory final : public com_object<IDWriteFactory> {
     *out = make_text_analyzer();
     return S_OK;
   }
+  // Device-independent: the transform changes no glyph's kind or colour.
+  HRESULT WINAPI TranslateColorGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
+                                        const DWRITE_GLYPH_RUN_DESCRIPTION*, DWRITE_GLYPH_IMAGE_FORMATS desired,
+                                        DWRITE_MEASURING_MODE mode, const DWRITE_MATRIX*, UINT32 palette,
+                                        IDWriteColorGlyphRunEnumerator1** out) override {
+    return translate_color_glyph_run(origin, run, desired, mode, palette, out);
+  }
 };
 
 }  // namespace
@@ -182,7 +190,7 @@ HRESULT WINAPI DWriteCreateFactory(DWRITE_FACTORY_TYPE, REFIID iid, IUnknown** o
   if (!out) return E_INVALIDARG;
   *out = nullptr;
   if (sys::injected_failure("DWriteCreateFactory")) return E_FAIL;
-  if (!(iid == IID_IDWriteFactory || iid == IID_IUnknown)) return E_NOINTERFACE;
+  if (!(iid == IID_IDWriteFactory || iid == IID_IDWriteFactory4 || iid == IID_IUnknown)) return E_NOINTERFACE;
   *out = new sys::dwrite::factory();
   return S_OK;
 }

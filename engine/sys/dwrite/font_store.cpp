@@ -168,6 +168,7 @@ face_ptr open_face(const font_source& source) {
   hb_font_set_scale(face->hb, int(face->upem), int(face->upem));
   hb_font_make_immutable(face->hb);
   face->cairo = cairo_ft_font_face_create_for_ft_face(face->ft, FT_LOAD_COLOR);
+  face->layered = hb_ot_color_has_layers(hb_font_get_face(face->hb));
   file_faces[key] = face;
   return face;
 }

@@ -30,8 +30,9 @@ struct face_data {
   // FreeType faces are not thread-safe: every use of `ft` holds this lock.
   std::mutex lock;
   FT_Face ft = nullptr;
-  hb_font_t* hb = nullptr;  // scaled to design units; read-only after creation
-  cairo_font_face_t* cairo = nullptr;
+  hb_font_t* hb = nullptr;             // scaled to design units; read-only after creation
+  cairo_font_face_t* cairo = nullptr;  // loads colour: bitmap glyphs draw as their images
+  bool layered = false;                // has colour layers, which cairo would paint in the font's own colours
   bytes_ptr bytes;
   unsigned upem = 1000;
   DWRITE_FONT_METRICS metrics{};

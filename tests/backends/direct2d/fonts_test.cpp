@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -235,6 +237,96 @@ TEST_F(fonts, fallback_follows_script_and_locale) {
   tool::handle<gool::font> out;
   ASSERT_TRUE(app.fallback_font(out, ustring(u"Arial"), arial.ptr(), ustring(), 0, 0x10FFFD));
   EXPECT_EQ(out.ptr(), arial.ptr());
+  // Asked again, the remembered answers are the same fonts.
+  for (const row& r : rows) {
+    tool::handle<gool::font> first, again;
+    ASSERT_TRUE(app.fallback_font(first, ustring(r.families), arial.ptr(), ustring(r.locale), 0, r.cp));
+    ASSERT_TRUE(app.fallback_font(again, ustring(r.families), arial.ptr(), ustring(r.locale), 0, r.cp));
+    EXPECT_EQ(first.ptr(), again.ptr()) << r.family;
+    EXPECT_EQ(narrow(again->family), r.family);
+  }
+  EXPECT_GT(app.fallback_cache_size(), 0u);
+}
+
+TEST_F(fonts, remembered_fallback_answers_follow_the_question) {
+  auto arial = app.create_font(ustring(u"Arial"), 16, 400, false, 1);
+  auto times = app.create_font(ustring(u"Times New Roman"), 16, 400, false, 1);
+  tool::handle<gool::font> out;
+  // "Keep the base font" is remembered as such: another base font with the same size gets itself.
+  ASSERT_TRUE(app.fallback_font(out, ustring(u"Arial"), arial.ptr(), ustring(), 0, 0x10FFFD));
+  ASSERT_TRUE(app.fallback_font(out, ustring(u"Arial"), times.ptr(), ustring(), 0, 0x10FFFD));
+  EXPECT_EQ(out.ptr(), times.ptr());
+  // Size, weight and slant are part of the question.
+  auto big = app.create_font(ustring(u"Arial"), 20, 700, true, 1);
+  ASSERT_TRUE(app.fallback_font(out, ustring(u"Arial"), big.ptr(), ustring(), 0, 0x4E2D));
+  EXPECT_EQ(out->size, 20);
+  EXPECT_EQ(out->weight, 700);
+  EXPECT_TRUE(out->italic);
+  // A family registered later answers questions asked before it existed.
+  ASSERT_TRUE(app.fallback_font(out, ustring(u"Brand Face,Courier New"), arial.ptr(), ustring(), 0, 'A'));
+  EXPECT_EQ(narrow(out->family), "Courier New");
+  std::vector<uint8_t> serif = read_file(serif_file);
+  ASSERT_TRUE(app.add_memory_font(ustring(u"Brand Face"), 400, false, tool::bytes(serif.data(), serif.size())));
+  ASSERT_TRUE(app.fallback_font(out, ustring(u"Brand Face,Courier New"), arial.ptr(), ustring(), 0, 'A'));
+  EXPECT_EQ(narrow(out->family), "Brand Face");
+  // Dropping the fonts forgets the answers that hold them.
+  app.drop_fonts();
+  EXPECT_EQ(app.fallback_cache_size(), 0u);
+}
+
+TEST_F(fonts, fallback_from_several_threads_agrees) {
+  auto arial = app.create_font(ustring(u"Arial"), 16, 400, false, 1);
+  const uint32_t points[] = {0x4E2D, 0x05D0, 0x0627, 0xD55C, 0x1F980, 0x0416, 0x3042};
+  std::vector<std::string> expected;
+  for (uint32_t cp : points) {
+    tool::handle<gool::font> out;
+    ASSERT_TRUE(app.fallback_font(out, ustring(u"Arial"), arial.ptr(), ustring(), 0, cp));
+    expected.push_back(narrow(out->family));
+  }
+  app.drop_fonts();
+  arial = app.create_font(ustring(u"Arial"), 16, 400, false, 1);
+  std::vector<std::vector<std::string>> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& mine : seen)
+    threads.emplace_back([&, mine = &mine] {
+      for (int round = 0; round < 20; ++round)
+        for (uint32_t cp : points) {
+          tool::handle<gool::font> out;
+          if (app.fallback_font(out, ustring(u"Arial"), arial.ptr(), ustring(), 0, cp) && out)
+            mine->push_back(narrow(out->family));
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  for (const auto& mine : seen) {
+    ASSERT_EQ(mine.size(), 20 * expected.size());
+    for (size_t i = 0; i < mine.size(); ++i) EXPECT_EQ(mine[i], expected[i % expected.size()]);
+  }
+}
+
+TEST(fallback_cache, stays_bounded_and_keeps_what_is_used) {
+  d2d::fallback_cache cache(4);
+  d2d::font base(ustring(u"Arial"), 16, 400, false, 1);
+  auto key = [&](uint32_t cp) {
+    return d2d::fallback_cache::make_key(ustring(u"Arial"), base, ustring(), 0, cp);
+  };
+  d2d::fallback_cache::answer a;
+  a.is_base = true;
+  uint64_t generation = cache.generation();
+  for (uint32_t cp = 1; cp <= 40; ++cp) {
+    cache.store(key(cp), a, generation);
+    d2d::fallback_cache::answer found;
+    EXPECT_TRUE(cache.find(key(1), found)) << cp;  // asked all along: never dropped
+    EXPECT_LE(cache.size(), 8u);
+  }
+  d2d::fallback_cache::answer found;
+  EXPECT_FALSE(cache.find(key(2), found));
+  EXPECT_TRUE(cache.find(key(40), found));
+  // An answer computed before a clear is not stored after it.
+  cache.clear();
+  cache.store(key(3), a, generation);
+  EXPECT_FALSE(cache.find(key(3), found));
+  cache.store(key(3), a, cache.generation());
+  EXPECT_TRUE(cache.find(key(3), found));
 }
 
 TEST_F(fonts, installed_families_are_listed) {

@@ -149,6 +149,30 @@ TEST(HtmlParse, TreeShapes) {
   }
 }
 
+// The scanner ends a text at every "<"; pieces read one straight after another make one node, while
+// text on the far side of a comment, a skipped declaration or a tag stays a node of its own.
+TEST(HtmlParse, TextReadInPiecesIsOneNode) {
+  struct row {
+    const char* markup;
+    const char* tree;
+  } rows[] = {
+      {"a < b", "\"a < b\""},
+      {"<<<<", "\"<<<<\""},
+      {"<p>1 <2 <3</p>", "p(\"1 <2 <3\")"},
+      {"x<!--c--><<", "\"x\" <!--c--> \"<<\""},
+      {"x<!DOCTYPE html><<", "\"x\" \"<<\""},
+      {"<b>x</b><<", "b(\"x\") \"<<\""},
+      {"<table>< <tr>", "\"<\" table(\" \" tbody*(tr))"},  // moved out of the table: apart
+  };
+  for (const row& r : rows) {
+    parsed p(r.markup);
+    EXPECT_EQ(p.tree(), r.tree) << r.markup;
+  }
+  // A megabyte of "<" is one text per 32767 characters at most, not a node per character.
+  parsed p(std::string(1 << 20, '<'));
+  EXPECT_LE(p.doc->children.length(), 40);
+}
+
 TEST(HtmlParse, Warnings) {
   struct row {
     const char* markup;

@@ -1,0 +1,24 @@
+// d2d::application_plus: the application for DirectWrite with colour-glyph translation. Its glyph
+// runs are translated into colour runs: layered glyphs draw layer by layer in their palette
+// colours, bitmap glyphs as their images, the rest with the text colour. Targets that cannot draw
+// colour glyphs, and runs without any, take the plain path.
+#pragma once
+
+#include "backends/direct2d/application.h"
+
+namespace d2d {
+
+class application_plus : public application {
+ public:
+  application_plus();
+
+  // True when the factory translates colour glyphs.
+  bool draws_color_glyphs() const { return bool(factory4_); }
+  void draw_glyph_run(ID2D1RenderTarget* target, const shaped_text& text, const text_run& run,
+                      D2D1_POINT_2F origin, uint32_t argb, bool gdi_classic) override;
+
+ private:
+  sys::com_ptr<IDWriteFactory4> factory4_;
+};
+
+}  // namespace d2d
