@@ -172,3 +172,34 @@ TEST(script_loader, LoadsThroughTheEnginesRequests) {
 }
 
 }  // namespace
+
+TEST_F(conversions, ScanfCollectsItemsUntilTheFirstMismatch) {
+  struct row {
+    const char* code;
+    const char* expected;
+  } rows[] = {
+      {"scanf('12 3.5 abc', '%d %f %s')", "[12,3.5,\"abc\"]"},
+      {"scanf('x=7,y=oops', 'x=%d,y=%d')", "[7]"},
+      {"scanf('ff', '%x')", "[255]"},
+      {"scanf('', '%d')", "[]"},
+      {"scanf('\\u00e9t\\u00e9 \\ud83d\\ude00 9', '%s %s %d')",
+       "[\"\xC3\xA9t\xC3\xA9\",\"\xF0\x9F\x98\x80\",9]"},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(run(std::string("JSON.stringify(") + r.code + ")"), r.expected) << r.code;
+  EXPECT_EQ(run("try { scanf('1') } catch (e) { e.name }"), "TypeError");
+}
+
+TEST_F(conversions, TokenizerGivesKindsTextsAndStarts) {
+  EXPECT_EQ(run(R"(
+    const t = new Tokenizer('a-b: 12px "s" /* c */ (x) += !');
+    const out = [];
+    for (let k = t.token(); k != 'end'; k = t.token()) out.push(k + ':' + t.value + '@' + t.tokenStart);
+    out.join(' ')
+  )"),
+            "name:a-b@0 operator::@3 number-unit:12px@5 string:s@10 comment:@14 (:@22 name:x@23 ):@24 "
+            "operator:+=@26 !:@29");
+  EXPECT_EQ(run("const u = new Tokenizer('\"open\\n'); u.token() + ':' + u.value"),
+            "unterminated-string:open");
+  EXPECT_EQ(run("try { new Tokenizer(5) } catch (e) { e.name }"), "TypeError");
+}
