@@ -94,7 +94,10 @@ def properties():
             raise DataError(f"tools/tables/properties.txt:{number}: name and change class expected")
         rows.append((fields[0], lookup(CHANGE, fields[1], "properties.txt", number)))
     text = header("properties.txt") + "".join(f"{{{c_string(n)}, {c}}},\n" for n, c in rows)
-    return {"engine/dom/css_property_builtins.inc": text}
+    ids = header("properties.txt") + "".join(
+        f"PROP_{identifier(n.rstrip('!'))}{'_EVENT' if n.endswith('!') else ''} = {i},\n" for i, (n, _) in enumerate(rows))
+    ids += f"PROP_TOTAL = {len(rows)},\n"
+    return {"engine/dom/css_property_builtins.inc": text, "engine/dom/css_property_ids.inc": ids}
 
 
 def keywords():

@@ -5,8 +5,10 @@
 //   htmldump --sheet FILE                     the style sheet as the parser reads it: its messages,
 //                                             then the rules, constants, mixins, keyframe sets and
 //                                             style sets of the bag (imports read from files)
+//   htmldump --computed FILE                  every element's computed properties (master sheet,
+//                                             tag defaults, STYLE and LINK sheets, style attributes)
 //   htmldump --layout WxH FILE                the layout boxes of every element for a viewport of
-//                                             that size (styles from the inline "style" attributes)
+//                                             that size, styled by the cascade
 //
 // Each line gives the input line where the token ended, the token kind, its name and its text.
 // Raw-text elements (script, style, ...) are read as the tree builder reads them; "<!ENTITY"
@@ -20,6 +22,7 @@
 #include <vector>
 #include "base/debug_output.h"
 #include "base/utf.h"
+#include "dom/attribute_names.h"
 #include "dom/element.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/scanner.h"
@@ -29,7 +32,15 @@
 #include "layout_fixture.h"
 #include "dom/document.h"
 #include "dom/ports/request.h"
+#include "base/value_text.h"
+#include "dom/css_property.h"
+#include "net/builtin_archive.h"
+#include "style/cascade/style.h"
+#include "style/cascade/style_values.h"
 #include "style/sheets/css_parser.h"
+#include "style/sheets/document_sheets.h"
+#include "style/sheets/element_cascade.h"
+#include "style/sheets/style_engine.h"
 #include "style/sheets/sheet_dump.h"
 #include "style/sheets/style_bag.h"
 
@@ -271,25 +282,70 @@ int dump_sheet(const std::vector<uint8_t>& data, const char* file) {
   return 0;
 }
 
-int dump_layout(const std::vector<uint8_t>& data, int32_t width, int32_t height) {
-  tool::handle<html::element> root = layout_fixture::parse(std::string(data.begin(), data.end()));
-  layout_fixture::apply_styles(root);
-  layout_fixture::layout_root(root, width, height);
-  std::fputs(layout_fixture::dump_boxes(root).c_str(), stdout);
+// The file parsed into a document with its STYLE and LINK sheets read and every element styled.
+tool::handle<html::document> load_document(const std::vector<uint8_t>& data, const char* file) {
+  html::install_builtin_archive();
+  html::install_style();
+  html::set_host_load_callback(&load_file);
+  tool::handle<html::document> doc(new html::document(tool::chars(file), html::TAG_HTML));
+  doc->style_store = new html::doc_style_bag();
+  std::string bytes(data.begin(), data.end());
+  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                   tool::string(file));
+  html::parse_html(nullptr, in, doc, doc.ptr());
+  html::add_style_elements(doc);
+  html::ensure_child_styles(doc, nullptr, doc);
+  return doc;
+}
+
+void dump_computed(html::element* e, int depth, std::string& out) {
+  out.append(size_t(depth) * 2, ' ');
+  out += e->tag_name().c_str();
+  tool::ustring id = e->attributes.find(html::ATTR_ID);
+  if (!id.is_empty()) out += std::string("#") + tool::ustring_to_utf8(id()).c_str();
+  out += '\n';
+  if (html::style* s = html::as_style_record(e->computed_style)) {
+    for (int p = 0; p < html::css_property::PROP_TOTAL; ++p) {
+      tool::value v = html::get_style_property(*s, p);
+      if (v.is_undefined()) continue;
+      out.append(size_t(depth) * 2 + 2, ' ');
+      out += html::css_property::name(p).c_str();
+      out += ": ";
+      out += tool::to_string(v).c_str();
+      out += '\n';
+    }
+  }
+  for (const tool::handle<html::node>& n : e->children)
+    if (html::element* child = html::as_element(n)) dump_computed(child, depth + 1, out);
+}
+
+int dump_styles(const std::vector<uint8_t>& data, const char* file) {
+  tool::handle<html::document> doc = load_document(data, file);
+  std::string out;
+  for (const tool::handle<html::node>& n : doc->children)
+    if (html::element* e = html::as_element(n)) dump_computed(e, 0, out);
+  std::fputs(out.c_str(), stdout);
+  return 0;
+}
+
+int dump_layout(const std::vector<uint8_t>& data, const char* file, int32_t width, int32_t height) {
+  tool::handle<html::document> doc = load_document(data, file);
+  layout_fixture::layout_root(doc, width, height);
+  std::fputs(layout_fixture::dump_boxes(doc).c_str(), stdout);
   return 0;
 }
 
 int usage() {
   std::fprintf(stderr,
                "usage: htmldump --tokens|--tree [--charset NAME] FILE | --sheet FILE\n"
-               "       htmldump --layout WxH FILE\n");
+               "       htmldump --computed FILE | --layout WxH FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool tokens = false, tree = false, sheet = false, layout = false;
+  bool tokens = false, tree = false, sheet = false, layout = false, computed = false;
   int width = 0, height = 0;
   const char* charset = nullptr;
   const char* file = nullptr;
@@ -300,6 +356,8 @@ int main(int argc, char** argv) {
       tree = true;
     else if (std::strcmp(argv[i], "--sheet") == 0)
       sheet = true;
+    else if (std::strcmp(argv[i], "--computed") == 0)
+      computed = true;
     else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
       layout = true;
       if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 0 || height < 0) return usage();
@@ -310,7 +368,7 @@ int main(int argc, char** argv) {
     else
       file = argv[i];
   }
-  if (int(tokens) + int(tree) + int(sheet) + int(layout) != 1 || !file) return usage();
+  if (int(tokens) + int(tree) + int(sheet) + int(layout) + int(computed) != 1 || !file) return usage();
   std::ifstream f(file, std::ios::binary);
   if (!f) {
     std::fprintf(stderr, "htmldump: cannot read %s\n", file);
@@ -318,6 +376,7 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (sheet) return dump_sheet(data, file);
-  if (layout) return dump_layout(data, width, height);
+  if (computed) return dump_styles(data, file);
+  if (layout) return dump_layout(data, file, width, height);
   return tree ? dump_tree(data, file, charset) : dump_tokens(data, file, charset);
 }

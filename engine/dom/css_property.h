@@ -58,6 +58,11 @@ int symbol(tool::chars name);
 int lookup(tool::chars name);
 tool::string name(int id);
 int32_t change_class(int id);
+// Ids of the built-in properties (their order of registration).
+enum builtin_id : int {
+#include "dom/css_property_ids.inc"
+};
+
 // Registers the built-in properties in their fixed order.
 void register_builtin_properties();
 

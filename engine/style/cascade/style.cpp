@@ -1,4 +1,5 @@
 #include "style/cascade/style.h"
+#include "base/symbol_table.h"
 #include "base/utf.h"
 #include "dom/css_property.h"
 #include "style/cascade/style_values.h"
@@ -50,13 +51,23 @@ int32_t style::appearance(int32_t& code) const {
 
 tool::value style::to_value() const {
   tool::value map = tool::value::make_map();
-  for (int id = 0; id <= 248; ++id) {
+  for (int id = 0; id < css_property::PROP_TOTAL; ++id) {
     tool::value v = get_style_property(*this, id);
     if (v.is_undefined()) continue;
     tool::string name = css_property::name(id);
     map.set_prop(tool::value(tool::ansi_to_ustring(name())), v);
   }
   return map;
+}
+
+tool::value style::get_property_by_name(tool::chars name) const {
+  if (name.length == 0) return tool::value();
+  if (name[0] == '-') {
+    while (name.length && name[0] == '-') name = name.sub(1);
+    return variables.get(tool::intern_symbol(tool::string(name).c_str()));
+  }
+  int id = css_property::lookup(name);
+  return id < 0 ? tool::value() : get_style_property(*this, id);
 }
 
 int32_t style::get_float() const {

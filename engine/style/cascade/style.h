@@ -109,6 +109,9 @@ class style : public style_port, public char_style, public para_style, public re
   int32_t appearance(int32_t& code) const override;
   bool is_style() const override { return true; }
   tool::value to_value() const override;
+  // A property by name: a name starting with "-" reads a variable (leading dashes dropped), any
+  // other the property of that name; undefined for an empty or unknown name.
+  tool::value get_property_by_name(tool::chars name) const;
 
   // -- as the tree reads it
   int32_t get_display() const override { return rect_style::display; }

@@ -1,5 +1,6 @@
 #include "style/sheets/element_cascade.h"
 #include "base/color.h"
+#include "base/symbol_table.h"
 #include "dom/attribute_names.h"
 #include "dom/document.h"
 #include "dom/element.h"
@@ -10,6 +11,7 @@
 #include "style/sheets/css_parser.h"
 #include "style/sheets/inline_style.h"
 #include "style/sheets/master_style.h"
+#include "style/sheets/presentational_style.h"
 #include "style/sheets/style_bag.h"
 #include "style/sheets/tag_defaults.h"
 #include "style/values/element_context.h"
@@ -68,6 +70,34 @@ void apply_mapping(style& s) {
   map_sides(s.padding, paddings);
 }
 
+// Variables as the element sees them while its style is computed: the style being computed, the
+// element's own run-time variables, then the used styles of its ancestors, the nearest first.
+class element_variables : public variable_scope {
+ public:
+  element_variables(element* e, const style& working) : element_(e), working_(working) {}
+  bool lookup_variable(const tool::string& name, tool::value& out) override {
+    uint32_t symbol = tool::intern_symbol(name.c_str());
+    int i = working_.variables.index_of(symbol);
+    if (i >= 0) return take(working_.variables[i].value, out);
+    for (const element_variable& v : element_->variables)
+      if (v.symbol == symbol) return take(v.value, out);
+    for (element* p = element_->parent_ptr(); p; p = p->parent_ptr())
+      if (style* s = as_style_record(p->used_style)) {
+        int j = s->variables.index_of(symbol);
+        if (j >= 0) return take(s->variables[j].value, out);
+      }
+    return false;
+  }
+
+ private:
+  static bool take(const tool::value& v, tool::value& out) {
+    out = v;
+    return true;
+  }
+  element* element_;
+  const style& working_;
+};
+
 bool is_auto(const length_triple& l) {
   return l.unit() == tool::keyword && l.number() == int32_t(tool::length_keyword::automatic);
 }
@@ -108,6 +138,7 @@ tool::handle<style> collect_style_rules(element* e, view* v, document* d, rule_c
     if (defaults->is_prop_list() && !static_cast<style_prop_list*>(defaults)->declarations.is_empty())
       c.add_source(defaults);
   if (e->is_document_fragment()) return base;
+  if (tool::handle<style_prop_list> attributes = presentational_style(e, d)) c.add_source(attributes);
 
   tool::handle<doc_style_bag> master = master_style_bag();
   if (master) master->apply_rules(e, d, c);
@@ -190,6 +221,8 @@ void compute_element_style(element* e, view* v, document* d) {
   style working;
   element_context ctx(v, e);
   ctx.set_style(&working);
+  element_variables scope(e, working);
+  ctx.variables = &scope;
   c.apply_variables(ctx, working);
   c.apply(ctx, working, 0);
   if (c.important_count) c.apply(ctx, working, 1);

@@ -167,12 +167,15 @@ void parse_background(const element_context& ctx, style& s, tool::slice<tool::va
     if (count == 1) s.background_color = c.v;
     return true;
   });
-  if (count != 4) return;
+  if (count == 4) four_color_gradient(s.background_gradient, colors);
+}
+
+void four_color_gradient(tool::handle<gradient>& out, const uint64_t colors[4]) {
   // corners: top-left, top-right, bottom-right, bottom-left
   if (colors[0] == colors[1] && colors[2] == colors[3])
-    s.background_gradient = two_color_gradient(colors[0], colors[2], true);
+    out = two_color_gradient(colors[0], colors[2], true);
   else if (colors[0] == colors[3] && colors[1] == colors[2])
-    s.background_gradient = two_color_gradient(colors[0], colors[2], false);
+    out = two_color_gradient(colors[0], colors[2], false);
 }
 
 void parse_foreground(const element_context& ctx, style& s, tool::slice<tool::value> terms) {

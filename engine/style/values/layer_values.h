@@ -10,6 +10,8 @@
 
 namespace html {
 
+class gradient;
+
 class style;
 
 // The record that stands for "none": no image, empty URL; one per process.
@@ -29,6 +31,9 @@ bool parse_layer_size(length_triple& width, length_triple& height, tool::slice<t
 // reader that takes it, and stop at the first term none takes. Four background colours make a
 // two-colour gradient when they pair up vertically or horizontally.
 void parse_background(const element_context& ctx, style& s, tool::slice<tool::value> terms);
+// Four corner colours that pair up vertically or horizontally make a two-colour gradient; other
+// sets leave the handle alone.
+void four_color_gradient(tool::handle<gradient>& out, const uint64_t colors[4]);
 void parse_foreground(const element_context& ctx, style& s, tool::slice<tool::value> terms);
 // "none", then image, position and type, each term where it fits; other terms are skipped.
 void parse_list_style(const element_context& ctx, style& s, tool::slice<tool::value> terms);
