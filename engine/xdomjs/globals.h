@@ -19,7 +19,7 @@ void define_console(JSContext* ctx, JSValueConst global);
 void define_timers(JSContext* ctx, JSValueConst global);
 // The JSX accessor with its default function, making VNodes.
 void define_jsx(JSContext* ctx, JSValueConst global);
-// printf and scanf.
+// printf, scanf and CSS.supports.
 void define_misc_globals(JSContext* ctx, JSValueConst global);
 // The Tokenizer class: the engine's source tokenizer over a string.
 void define_tokenizer(JSContext* ctx, JSValueConst global);

@@ -1,8 +1,11 @@
 // printf and scanf: the engine's formatter over script arguments, written to the debug output, and
-// the engine's wide scanf over a script string, its items collected into an array.
+// the engine's wide scanf over a script string, its items collected into an array. CSS.supports:
+// the style sheets' "supports" condition.
 #include "base/debug_output.h"
 #include "base/format.h"
 #include "base/text/wide_scanf.h"
+#include "style/sheets/css_parser.h"
+#include "xdomjs/context.h"
 #include "base/utf.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/function_list.h"
@@ -154,6 +157,35 @@ JSValue script_scanf(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
   });
 }
 
+// CSS.supports(name, value) or CSS.supports(condition); a condition without its parentheses is
+// tried inside a pair, as in browsers.
+JSValue css_supports(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  return om::guarded(ctx, [&] {
+    if (argc < 1) throw om::type_error("CSS.supports: condition expected");
+    context* c = context::of(ctx);
+    html::document* doc = c ? c->document() : nullptr;
+    tool::ustring condition;
+    if (argc >= 2) {
+      condition = u"(";
+      condition += value_to_wstring(ctx, argv[0]);
+      condition += u":";
+      condition += value_to_wstring(ctx, argv[1]);
+      condition += u")";
+      return JS_NewBool(ctx, html::css_parser::supports(condition(), doc));
+    }
+    condition = value_to_wstring(ctx, argv[0]);
+    if (html::css_parser::supports(condition(), doc)) return JS_NewBool(ctx, true);
+    tool::ustring wrapped(u"(");
+    wrapped += condition;
+    wrapped += u")";
+    return JS_NewBool(ctx, html::css_parser::supports(wrapped(), doc));
+  });
+}
+
+const JSCFunctionListEntry css_functions[] = {
+    function_entry("supports", 1, css_supports),
+};
+
 const JSCFunctionListEntry misc_functions[] = {
     function_entry("printf", 1, script_printf),
     function_entry("scanf", 2, script_scanf),
@@ -163,6 +195,9 @@ const JSCFunctionListEntry misc_functions[] = {
 
 void define_misc_globals(JSContext* ctx, JSValueConst global) {
   JS_SetPropertyFunctionList(ctx, global, misc_functions, int(std::size(misc_functions)));
+  JSValue css = JS_NewObject(ctx);
+  JS_SetPropertyFunctionList(ctx, css, css_functions, int(std::size(css_functions)));
+  JS_DefinePropertyValueStr(ctx, global, "CSS", css, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
 }
 
 }  // namespace qjs

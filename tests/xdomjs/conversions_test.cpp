@@ -4,6 +4,7 @@
 #include "base/value_text.h"
 #include "script_fixture.h"
 #include "dom/ports/request.h"
+#include "style/sheets/style_engine.h"
 #include "xdomjs/globals.h"
 #include "xdomjs/script_loader.h"
 #include "xdomjs/script_url.h"
@@ -202,4 +203,21 @@ TEST_F(conversions, TokenizerGivesKindsTextsAndStarts) {
   EXPECT_EQ(run("const u = new Tokenizer('\"open\\n'); u.token() + ':' + u.value"),
             "unterminated-string:open");
   EXPECT_EQ(run("try { new Tokenizer(5) } catch (e) { e.name }"), "TypeError");
+}
+
+TEST_F(conversions, CssSupportsReadsConditionsAndPairs) {
+  html::install_style();
+  struct row {
+    const char* args;
+    const char* expected;
+  } rows[] = {
+      {"'display', 'block'", "true"},
+      {"'display', 'no-such-value'", "false"},
+      {"'no-such-property', '1px'", "false"},
+      {"'(display: block) and not (color: nope)'", "true"},
+      {"'display: block'", "true"},
+      {"'(display: block'", "false"},
+      {"'((((('", "false"},
+  };
+  for (const row& r : rows) EXPECT_EQ(run(std::string("CSS.supports(") + r.args + ")"), r.expected) << r.args;
 }
