@@ -214,7 +214,7 @@ TEST_F(conversions, CssSupportsReadsConditionsAndPairs) {
       {"'display', 'block'", "true"},
       {"'display', 'no-such-value'", "false"},
       {"'no-such-property', '1px'", "false"},
-      {"'(display: block) and not (color: nope)'", "true"},
+      {"'(display: block) and not (display: nope)'", "true"},
       {"'display: block'", "true"},
       {"'(display: block'", "false"},
       {"'((((('", "false"},
