@@ -116,6 +116,7 @@ void context::define_globals() {
   define_jsx(ctx_, global);
   define_misc_globals(ctx_, global);
   define_tokenizer(ctx_, global);
+  define_url(ctx_, global);
   define_document(ctx_, global);
   const auto& vars = rt_->global_variables();
   for (int i = 0; i < vars.size(); ++i)

@@ -221,3 +221,17 @@ TEST_F(conversions, CssSupportsReadsConditionsAndPairs) {
   };
   for (const row& r : rows) EXPECT_EQ(run(std::string("CSS.supports(") + r.args + ")"), r.expected) << r.args;
 }
+
+TEST_F(conversions, UrlPartsAndResolution) {
+  EXPECT_EQ(run(R"(
+    const u = new URL('https://user:pw@Example.com:8443/a/b.html?q=1#top');
+    [u.protocol, u.username, u.host, u.hostname, u.port, u.pathname, u.search, u.hash, u.origin].join('|')
+  )"),
+            "https:|user|example.com:8443|example.com|8443|/a/b.html|?q=1|#top|https://example.com:8443");
+  EXPECT_EQ(run("new URL('http://example.com:80/x').port"), "");
+  EXPECT_EQ(run("String(new URL('../c.css', 'http://example.com/a/b/index.html'))"),
+            "http://example.com/a/c.css");
+  EXPECT_EQ(run("JSON.stringify({u: new URL('http://example.com/')})"), "{\"u\":\"http://example.com/\"}");
+  EXPECT_EQ(run("try { new URL('no scheme here') } catch (e) { e.name + ': ' + e.message }"),
+            "TypeError: Invalid URL");
+}
