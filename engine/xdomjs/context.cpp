@@ -115,6 +115,8 @@ void context::define_globals() {
   define_timers(ctx_, global);
   define_jsx(ctx_, global);
   define_misc_globals(ctx_, global);
+  define_tokenizer(ctx_, global);
+  define_url(ctx_, global);
   define_document(ctx_, global);
   const auto& vars = rt_->global_variables();
   for (int i = 0; i < vars.size(); ++i)

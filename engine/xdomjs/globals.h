@@ -19,8 +19,12 @@ void define_console(JSContext* ctx, JSValueConst global);
 void define_timers(JSContext* ctx, JSValueConst global);
 // The JSX accessor with its default function, making VNodes.
 void define_jsx(JSContext* ctx, JSValueConst global);
-// printf and scanf, CSS.supports, navigator, URL.
+// printf, scanf and CSS.supports.
 void define_misc_globals(JSContext* ctx, JSValueConst global);
+// The Tokenizer class: the engine's source tokenizer over a string.
+void define_tokenizer(JSContext* ctx, JSValueConst global);
+// The URL class: parsed absolute URLs.
+void define_url(JSContext* ctx, JSValueConst global);
 // `document`: the document of the context.
 void define_document(JSContext* ctx, JSValueConst global);
 

@@ -4,6 +4,7 @@
 #include "base/value_text.h"
 #include "script_fixture.h"
 #include "dom/ports/request.h"
+#include "style/sheets/style_engine.h"
 #include "xdomjs/globals.h"
 #include "xdomjs/script_loader.h"
 #include "xdomjs/script_url.h"
@@ -172,3 +173,65 @@ TEST(script_loader, LoadsThroughTheEnginesRequests) {
 }
 
 }  // namespace
+
+TEST_F(conversions, ScanfCollectsItemsUntilTheFirstMismatch) {
+  struct row {
+    const char* code;
+    const char* expected;
+  } rows[] = {
+      {"scanf('12 3.5 abc', '%d %f %s')", "[12,3.5,\"abc\"]"},
+      {"scanf('x=7,y=oops', 'x=%d,y=%d')", "[7]"},
+      {"scanf('ff', '%x')", "[255]"},
+      {"scanf('', '%d')", "[]"},
+      {"scanf('\\u00e9t\\u00e9 \\ud83d\\ude00 9', '%s %s %d')",
+       "[\"\xC3\xA9t\xC3\xA9\",\"\xF0\x9F\x98\x80\",9]"},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(run(std::string("JSON.stringify(") + r.code + ")"), r.expected) << r.code;
+  EXPECT_EQ(run("try { scanf('1') } catch (e) { e.name }"), "TypeError");
+}
+
+TEST_F(conversions, TokenizerGivesKindsTextsAndStarts) {
+  EXPECT_EQ(run(R"(
+    const t = new Tokenizer('a-b: 12px "s" /* c */ (x) += !');
+    const out = [];
+    for (let k = t.token(); k != 'end'; k = t.token()) out.push(k + ':' + t.value + '@' + t.tokenStart);
+    out.join(' ')
+  )"),
+            "name:a-b@0 operator::@3 number-unit:12px@5 string:s@10 comment:@14 (:@22 name:x@23 ):@24 "
+            "operator:+=@26 !:@29");
+  EXPECT_EQ(run("const u = new Tokenizer('\"open\\n'); u.token() + ':' + u.value"),
+            "unterminated-string:open");
+  EXPECT_EQ(run("try { new Tokenizer(5) } catch (e) { e.name }"), "TypeError");
+}
+
+TEST_F(conversions, CssSupportsReadsConditionsAndPairs) {
+  html::install_style();
+  struct row {
+    const char* args;
+    const char* expected;
+  } rows[] = {
+      {"'display', 'block'", "true"},
+      {"'display', 'no-such-value'", "false"},
+      {"'no-such-property', '1px'", "false"},
+      {"'(display: block) and not (display: nope)'", "true"},
+      {"'display: block'", "true"},
+      {"'(display: block'", "false"},
+      {"'((((('", "false"},
+  };
+  for (const row& r : rows) EXPECT_EQ(run(std::string("CSS.supports(") + r.args + ")"), r.expected) << r.args;
+}
+
+TEST_F(conversions, UrlPartsAndResolution) {
+  EXPECT_EQ(run(R"(
+    const u = new URL('https://user:pw@Example.com:8443/a/b.html?q=1#top');
+    [u.protocol, u.username, u.host, u.hostname, u.port, u.pathname, u.search, u.hash, u.origin].join('|')
+  )"),
+            "https:|user|example.com:8443|example.com|8443|/a/b.html|?q=1|#top|https://example.com:8443");
+  EXPECT_EQ(run("new URL('http://example.com:80/x').port"), "");
+  EXPECT_EQ(run("String(new URL('../c.css', 'http://example.com/a/b/index.html'))"),
+            "http://example.com/a/c.css");
+  EXPECT_EQ(run("JSON.stringify({u: new URL('http://example.com/')})"), "{\"u\":\"http://example.com/\"}");
+  EXPECT_EQ(run("try { new URL('no scheme here') } catch (e) { e.name + ': ' + e.message }"),
+            "TypeError: Invalid URL");
+}

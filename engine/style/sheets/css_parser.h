@@ -67,6 +67,10 @@ class css_parser : public css_tokenizer {
   void apply_mixin(style_prop_list* list, mixin* defining, int32_t message_line);
   void parse_keyframes(style_bag* target);
 
+  // Whether a "supports" condition such as "(display: flex) and not (display: nope)" holds; false
+  // when it does not parse.
+  static bool supports(tool::wchars condition_text, document* doc);
+
   // The bag the document's sheets fill; null for a document without a style bag.
   static style_bag* document_bag(document* doc);
 

@@ -234,4 +234,16 @@ void css_parser::parse_supports(style_bag* target) {
   skip_block(opened ? 1 : 0);
 }
 
+bool css_parser::supports(tool::wchars condition_text, document* doc) {
+  css_parser p(tool::string(), condition_text, doc, tool::string(), 0);
+  supports_reader reader(p);
+  try {
+    reader.next();
+    bool holds = reader.condition();
+    return holds && reader.token == tk::tk_end;
+  } catch (const supports_error&) {
+    return false;
+  }
+}
+
 }  // namespace html
