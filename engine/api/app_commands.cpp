@@ -1,4 +1,5 @@
 #include "api/app_commands.h"
+#include "api/engine_root.h"
 
 #include <string>
 #include <vector>
@@ -52,8 +53,10 @@ HWINDOW create_window(uint32_t flags, const halvir_rect* rect, halvir_window_del
   });
   RECT r;
   if (rect) r = RECT{rect->left, rect->top, rect->right, rect->bottom};
-  return mswin::create_host_window(flags, rect ? &r : nullptr,
-                                   reinterpret_cast<mswin::delegate_proc>(delegate), delegate_param, parent);
+  HWND h = mswin::create_host_window(
+      flags, rect ? &r : nullptr, reinterpret_cast<mswin::delegate_proc>(delegate), delegate_param, parent);
+  attach_created_view(h);
+  return h;
 }
 
 }  // namespace halvir

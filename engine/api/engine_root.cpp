@@ -20,6 +20,21 @@ namespace halvir {
 
 namespace {
 
+// The host's part in every view's requests: the callback set for the view's window.
+class api_request_host : public html::request_host {
+ public:
+  bool load_data(html::view* v, html::request* rq) override { return send_load_data(window_of(v), rq) > 0; }
+  bool data_loaded(html::view* v, html::request* rq) override { return send_data_loaded(window_of(v), rq); }
+
+ private:
+  static HWINDOW window_of(html::view* v) {
+    auto* hv = type_cast<html::host_view>(v);
+    return hv ? reinterpret_cast<HWINDOW>(uintptr_t(hv->window_handle())) : nullptr;
+  }
+};
+
+thread_local tool::handle<html::host_view> last_made_view;
+
 // The view of a new native window, set up from the window's parameters.
 html::window_view* make_view(const mswin::window_params& p) {
   html::host_view* v = new html::host_view();
@@ -32,10 +47,22 @@ html::window_view* make_view(const mswin::window_params& p) {
   if (p.parent) parent = html::host_view::from_window_handle(uint64_t(uintptr_t(p.parent->hwnd())));
   vp.parent = parent.ptr();
   v->init(vp);
+  static api_request_host* host = [] {
+    auto* h = new api_request_host();
+    h->add_ref();  // lives for the process
+    return h;
+  }();
+  v->set_request_host(host);
+  last_made_view = v;
   return v->window();
 }
 
 }  // namespace
+
+void attach_created_view(HWINDOW hwnd) {
+  if (hwnd && last_made_view) last_made_view->attach(uint64_t(reinterpret_cast<uintptr_t>(hwnd)));
+  last_made_view = nullptr;
+}
 
 void start_engine() {
   static std::once_flag once;

@@ -12,6 +12,12 @@
 #include "style/sheets/master_style.h"
 #include "sys/user/window.h"
 #include "view/host_view.h"
+#include "dom/markup/istream.h"
+#include "base/symbol_table.h"
+#include "base/utf.h"
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include "xdomjs/runtime.h"
 
 namespace halvir {
@@ -36,12 +42,52 @@ intptr_t window_proc(HWINDOW hwnd, unsigned message, uintptr_t wparam, intptr_t 
   return handled ? r : DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
+tool::handle<html::host_view> view_of(HWINDOW hwnd) {
+  return html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(hwnd)));
+}
+
 void set_callback(HWINDOW hwnd, halvir_host_callback callback, void* param) {
   set_host_callback(hwnd, callback, param);
 }
 
-tool::handle<html::host_view> view_of(HWINDOW hwnd) {
-  return html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(hwnd)));
+std::string utf8_of(const char16_t* text) {
+  tool::string s = tool::ustring_to_utf8(tool::wchars(text, std::char_traits<char16_t>::length(text)));
+  return std::string(s.c_str(), size_t(s.length()));
+}
+
+int load_file(HWINDOW hwnd, const char16_t* url) {
+  if (!hwnd || !url || !*url) return 0;
+  tool::handle<html::host_view> v = view_of(hwnd);
+  if (!v) return 0;
+  std::string u = utf8_of(url);
+  return v->load_url_sync(tool::string(u.c_str())) ? 1 : 0;
+}
+
+int load_html(HWINDOW hwnd, const uint8_t* html, uint32_t size, const char16_t* base_url) {
+  if (!hwnd || !html || !size) return 0;
+  tool::handle<html::host_view> v = view_of(hwnd);
+  if (!v) return 0;
+  std::string base = base_url ? utf8_of(base_url) : std::string();
+  html::istream in(tool::bytes(html, size), tool::string(base.c_str()), v->debug_mode());
+  v->load_document(in);
+  return v->document() ? 1 : 0;
+}
+
+int root_attribute(HWINDOW hwnd, const char* name, char* buf, uint32_t* size) {
+  if (!hwnd || !name || !size) return 0;
+  tool::handle<html::host_view> v = view_of(hwnd);
+  html::element* root = v ? v->document() : nullptr;
+  tool::ustring value;
+  if (!root || !root->attributes.get(tool::intern_symbol(name), value)) return 0;
+  tool::string text = tool::ustring_to_utf8(value());
+  uint32_t room = *size;
+  *size = uint32_t(text.length());
+  if (buf && room) {
+    uint32_t n = std::min<uint32_t>(room - 1, uint32_t(text.length()));
+    std::memcpy(buf, text.c_str(), n);
+    buf[n] = 0;
+  }
+  return 1;
 }
 
 int set_option(HWINDOW hwnd, uint32_t option, uintptr_t value) {
@@ -155,6 +201,9 @@ halvir_host_api make_table() {
   t.size = sizeof(halvir_host_api);
   t.create_window = &create_window;
   t.show_window = &show_window;
+  t.load_html = &load_html;
+  t.load_file = &load_file;
+  t.root_attribute = &root_attribute;
   t.window_proc = &window_proc;
   t.window_proc_no_default = &window_proc_no_default;
   t.set_callback = &set_callback;

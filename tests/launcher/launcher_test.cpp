@@ -279,8 +279,8 @@ TEST(Halrun, AssembledExecutableFindsItsApplicationWithNothingBesideIt) {
   halrun::app_source app(HalvirAPI());
   ASSERT_TRUE(app.open(a.bytes));
   EXPECT_EQ(app.start_url(), u"this://app/main.html");
-  // Alone in its folder and without a display, it gets as far as the window.
-  run_halrun(dir / "out/hello", "", out, "DISPLAY=");
+  // Alone in its folder, without a display, it opens its window in memory and runs until stopped.
+  EXPECT_EQ(run_halrun(dir / "out/hello", "", out, "DISPLAY= timeout 10"), 124) << out;
   EXPECT_EQ(out.find("nothing to run"), std::string::npos) << out;
   EXPECT_EQ(out.find("damaged"), std::string::npos) << out;
   EXPECT_EQ(out.find("no start document"), std::string::npos) << out;
