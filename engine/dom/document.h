@@ -178,7 +178,7 @@ class document : public block_vertical, public markup::document_host {
   int32_t style_unit_counter = 64;
   int32_t load_state = DOC_NOT_LOADED;
   tool::handle<script_context> script;
-  tool::handle<mswin::application> application;
+  tool::handle<application_port> application;
   tool::handle<tool::resource> debug_peer;
   bool debug = false;
 

@@ -43,7 +43,7 @@ host_view::~host_view() {
 
 void host_view::on_last_release() {
   // The application outlives the destructor of the last view.
-  tool::handle<mswin::application> app(mswin::application::current());
+  tool::handle<application_port> app(application_port::current());
   view::on_last_release();
 }
 

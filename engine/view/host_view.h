@@ -19,6 +19,7 @@
 #include "base/value.h"
 #include "base/weak.h"
 #include "dom/element.h"
+#include "dom/ports/application.h"
 #include "dom/ports/control.h"
 #include "dom/ports/event_handler.h"
 #include "dom/ports/view.h"
@@ -342,7 +343,7 @@ class host_view : public view, public event_handler, public pump {
   tool::ustring window_theme() override { return tool::ustring(); }
   const media_variables& media_vars() override { return media_vars_; }
   bool debug_mode() override;
-  mswin::application* application() override { return nullptr; }
+  application_port* application() override { return application_port::current(); }
   style_port* default_style() override;
   void refresh(element* el) override { refresh_element(el, gool::rect()); }
   element* hover_element() override { return hover_.lock().ptr(); }

@@ -34,7 +34,7 @@ class fake_image : public html::image_rec {
   int drops = 0;
 };
 
-class fake_app : public mswin::application {
+class fake_app : public html::application_port {
  public:
   tool::bytes builtin_resource(tool::chars path) override {
     static const char sheet[] = "html{}";
@@ -336,7 +336,7 @@ TEST(RequestLoadSync, WithAView) {
 
 TEST(RequestLoadSync, WithoutAView) {
   fake_app app;
-  mswin::application::install(&app);
+  html::application_port::install(&app);
   html::set_host_load_callback(host_loader);
   host_calls = 0;
   tool::handle<fake_request> master(new fake_request("halvir:master.css", html::DATA_STYLE));
@@ -350,7 +350,7 @@ TEST(RequestLoadSync, WithoutAView) {
   EXPECT_EQ(host_calls, 1);
   html::set_host_load_callback(nullptr);
   EXPECT_FALSE(html::request_load_sync(other, nullptr, true));
-  mswin::application::install(nullptr);
+  html::application_port::install(nullptr);
   EXPECT_FALSE(html::request_load_sync(master, nullptr, true));
   EXPECT_FALSE(html::request_load_sync(nullptr, nullptr, true));
 }

@@ -100,7 +100,7 @@ class fake_view : public html::view {
   tool::ustring window_theme() override { return theme; }
   const html::media_variables& media_vars() override { return vars; }
   bool debug_mode() override { return debug; }
-  mswin::application* application() override { return app; }
+  html::application_port* application() override { return app; }
   html::style_port* default_style() override { return root_style; }
   void refresh(html::element* el) override { calls.push_back({"refresh", el, 0}); }
   html::element* hover_element() override { return hover; }
@@ -144,7 +144,7 @@ class fake_view : public html::view {
   tool::ustring language, theme;
   html::media_variables vars;
   bool debug = false;
-  mswin::application* app = nullptr;
+  html::application_port* app = nullptr;
   html::style_port* root_style = nullptr;
   html::element *hover = nullptr, *focus = nullptr, *captured = nullptr;
 };

@@ -8,16 +8,16 @@
 #include "dom/ports/view.h"
 #include "sys/kernel/clock.h"
 
-namespace mswin {
+namespace html {
 
 namespace {
-std::atomic<application*> process_application{nullptr};
+std::atomic<application_port*> process_application{nullptr};
 }
 
-application* application::current() { return process_application.load(std::memory_order_acquire); }
-void application::install(application* app) { process_application.store(app, std::memory_order_release); }
+application_port* application_port::current() { return process_application.load(std::memory_order_acquire); }
+void application_port::install(application_port* app) { process_application.store(app, std::memory_order_release); }
 
-}  // namespace mswin
+}  // namespace html
 
 namespace html {
 
@@ -168,7 +168,7 @@ bool request_load_sync(request* rq, view* v, bool wait, uint32_t timeout_ms) {
   tool::string url = rq->url();
   if (url.like(tool::chars("halvir:*"))) {
     // Before the application is made, the built-in resources answer directly.
-    mswin::application* app = mswin::application::current();
+    application_port* app = application_port::current();
     tool::bytes found =
         app ? app->builtin_resource(url().sub(7)) : builtin_resource(tool::ansi_to_ustring(url().sub(7))());
     if (found.length == 0) return false;

@@ -17,10 +17,6 @@ namespace gool {
 class graphics;
 }
 
-namespace mswin {
-class application;
-}
-
 namespace tool::eval {
 class conduit;
 }
@@ -28,6 +24,7 @@ class conduit;
 namespace html {
 
 class element;
+class application_port;
 class request;
 class style_port;
 
@@ -102,7 +99,7 @@ class view : public tool::resource, public tool::weakable {
   virtual const media_variables& media_vars() = 0;
   // The view's own debug setting, or the engine-wide default when it has none.
   virtual bool debug_mode() = 0;
-  virtual mswin::application* application() = 0;
+  virtual application_port* application() = 0;
   // The style of a root element without parent.
   virtual style_port* default_style() = 0;
 

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "base/os.h"
+#include "base/utf.h"
+#include "dom/ports/builtin_resources.h"
 #include "platform/windows/message_handler.h"
 #include "platform/windows/window.h"
 #include "sys/kernel/command_line.h"
@@ -86,9 +88,14 @@ application::application() { register_child_window_class(); }
 
 application::~application() = default;
 
+tool::bytes application::builtin_resource(tool::chars path) {
+  return html::builtin_resource(tool::ansi_to_ustring(path)());
+}
+
 void application::shutdown() {
   std::lock_guard<std::recursive_mutex> g(app_lock());
   if (singleton == this) singleton = nullptr;
+  if (html::application_port::current() == this) html::application_port::install(nullptr);
   drop_all_device_resources();
   register_child_window_class();
 }
@@ -139,7 +146,10 @@ application* get_application() {
   int l = graphics_layer();
   if ((l == GFX_D2D || l == GFX_D2D_WARP) && makers.make_d2d) singleton = makers.make_d2d();
   if (!singleton && makers.make_gdi) singleton = makers.make_gdi();
-  if (singleton) singleton->add_ref();  // the process keeps it
+  if (singleton) {
+    singleton->add_ref();  // the process keeps it
+    html::application_port::install(singleton);
+  }
   return singleton;
 }
 
@@ -159,6 +169,7 @@ void install_backends(const backend_makers& m) {
 
 void reset_application_for_tests() {
   std::lock_guard<std::recursive_mutex> g(app_lock());
+  if (html::application_port::current() == singleton) html::application_port::install(nullptr);
   if (singleton) singleton->release();
   singleton = nullptr;
   set_graphics_layer(default_graphics_layer());

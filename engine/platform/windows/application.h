@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/resource.h"
+#include "dom/ports/application.h"
 #include "graphics/ports/application.h"
 #include "platform/windows/window_params.h"
 
@@ -39,15 +40,18 @@ void set_uses_platform_themes(bool on);
 // command line: whole arguments, trimmed, case-sensitive; later ones win.
 void parse_graphics_switches();
 
-class application : public tool::resource, public gool::application {
+class application : public html::application_port, public gool::application {
  public:
-  HALVIR_TYPE_TOKEN(application, tool::resource)
+  HALVIR_TYPE_TOKEN(application, html::application_port)
 
   // Registers the child window class and the engine's registered messages.
   application();
   ~application() override;
 
   tool::chars class_name() const override { return tool::chars("application", 11); }
+
+  // The built-in archive's item at the path.
+  tool::bytes builtin_resource(tool::chars path) override;
 
   // Clears the singleton under the application lock and drops the shared caches; the flavours
   // then stop their libraries.
