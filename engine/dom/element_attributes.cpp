@@ -117,23 +117,28 @@ bool element::on_attribute_removed(uint32_t id, const tool::ustring& old_value) 
   }
 }
 
-void element::on_language_changed(view* v) {
-  lang_cache = tool::ustring();
-  if (!v) v = get_view();
+namespace {
+
+// Empties the element's cached language (or theme), tells its behaviors and passes the change on
+// to the child elements.
+void tell_subtree(element* e, view* v, bool language) {
+  (language ? e->lang_cache : e->theme_cache) = tool::ustring();
+  if (!v) v = e->get_view();
   if (v)
-    for (ctl* b = behaviors.ptr(); b; b = b->next.ptr()) b->on_language_change(v, this);
-  for (const tool::handle<node>& n : children)
-    if (element* e = as_element(n.ptr())) e->on_language_changed(v);
+    for (ctl* b = e->behaviors.ptr(); b; b = b->next.ptr()) {
+      if (language)
+        b->on_language_change(v, e);
+      else
+        b->on_theme_change(v, e);
+    }
+  for (const tool::handle<node>& n : e->children)
+    if (element* c = as_element(n.ptr())) language ? c->on_language_changed(v) : c->on_theme_changed(v);
 }
 
-void element::on_theme_changed(view* v) {
-  theme_cache = tool::ustring();
-  if (!v) v = get_view();
-  if (v)
-    for (ctl* b = behaviors.ptr(); b; b = b->next.ptr()) b->on_theme_change(v, this);
-  for (const tool::handle<node>& n : children)
-    if (element* e = as_element(n.ptr())) e->on_theme_changed(v);
-}
+}  // namespace
+
+void element::on_language_changed(view* v) { tell_subtree(this, v, true); }
+void element::on_theme_changed(view* v) { tell_subtree(this, v, false); }
 
 void element::notify_attribute_change(view* v, uint32_t id) {
   for (ctl* b = behaviors.ptr(); b; b = b->next.ptr()) b->on_attribute_change(v, this, id);
