@@ -36,6 +36,7 @@
 #include "layout/text/text_flow.h"
 #include "sys/d2d/d2d1.h"
 #include "layout_fixture.h"
+#include "styled_document.h"
 #include "dom/document.h"
 #include "dom/ports/request.h"
 #include "base/value_text.h"
@@ -259,23 +260,12 @@ int dump_tree(const std::vector<uint8_t>& data, const char* file, const char* ch
   return 0;
 }
 
-// Imports are read from the file system; "file://" URLs too.
-bool load_file(html::request* rq) {
-  std::string path = rq->url().c_str();
-  if (path.rfind("file://", 0) == 0) path = path.substr(7);
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  rq->data = tool::bytes(bytes.data(), bytes.size());
-  return true;
-}
-
 int dump_sheet(const std::vector<uint8_t>& data, const char* file) {
   html::build_name_tables(true);
   tool::handle<html::document> doc(new html::document(tool::chars(file), html::TAG_HTML));
   tool::handle<html::doc_style_bag> bag(new html::doc_style_bag());
   doc->style_store = bag.ptr();
-  html::set_host_load_callback(&load_file);
+  html::set_host_load_callback(&styled_document::load_file);
   tool::ustring text =
       tool::utf8_to_ustring(tool::chars(reinterpret_cast<const char*>(data.data()), data.size()));
   tool::set_debug_output(&print_warning, nullptr);
@@ -286,22 +276,6 @@ int dump_sheet(const std::vector<uint8_t>& data, const char* file) {
   tool::set_debug_output(&tool::default_debug_output, nullptr);
   std::fputs(html::dump_style_bag(*bag).c_str(), stdout);
   return 0;
-}
-
-// The file parsed into a document with its STYLE and LINK sheets read and every element styled.
-tool::handle<html::document> load_document(const std::vector<uint8_t>& data, const char* file) {
-  html::install_builtin_archive();
-  html::install_style();
-  html::set_host_load_callback(&load_file);
-  tool::handle<html::document> doc(new html::document(tool::chars(file), html::TAG_HTML));
-  doc->style_store = new html::doc_style_bag();
-  std::string bytes(data.begin(), data.end());
-  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                   tool::string(file));
-  html::parse_html(nullptr, in, doc, doc.ptr());
-  html::add_style_elements(doc);
-  html::ensure_child_styles(doc, nullptr, doc);
-  return doc;
 }
 
 void dump_computed(html::element* e, int depth, std::string& out) {
@@ -326,7 +300,7 @@ void dump_computed(html::element* e, int depth, std::string& out) {
 }
 
 int dump_styles(const std::vector<uint8_t>& data, const char* file) {
-  tool::handle<html::document> doc = load_document(data, file);
+  tool::handle<html::document> doc = styled_document::load(data, file);
   std::string out;
   for (const tool::handle<html::node>& n : doc->children)
     if (html::element* e = html::as_element(n)) dump_computed(e, 0, out);
@@ -383,7 +357,7 @@ int dump_layout(const std::vector<uint8_t>& data, const char* file, int32_t widt
                 const char* png = nullptr) {
   static d2d::application fonts;
   d2d::install_text_layout(fonts);
-  tool::handle<html::document> doc = load_document(data, file);
+  tool::handle<html::document> doc = styled_document::load(data, file);
   html::element* root = doc;
   layout_fixture::layout_root(root, width, height);
   std::fputs(layout_fixture::dump_boxes(root).c_str(), stdout);

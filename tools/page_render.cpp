@@ -1,10 +1,13 @@
 #include "page_render.h"
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include "backends/direct2d/glyph_painter.h"
 #include "backends/direct2d/graphics.h"
 #include "backends/direct2d/text_flow_analysis.h"
 #include "net/builtin_archive.h"
 #include "layout_fixture.h"
+#include "styled_document.h"
 #include "paint/element_painter.h"
 #include "paint/shape_painter.h"
 
@@ -35,15 +38,30 @@ struct page::state {
   tool::handle<memory_surface> surface;
 };
 
-page::page(const std::string& markup, int32_t width, int32_t height) : s_(new state) {
+namespace {
+void install_painting() {
   html::install_paint();
   static d2d::application fonts;
   d2d::install_text_layout(fonts);
   d2d::install_glyph_painter();
   html::install_builtin_archive();
+}
+}  // namespace
+
+page::page(const std::string& markup, int32_t width, int32_t height) : s_(new state) {
+  install_painting();
   s_->width = width, s_->height = height;
   s_->root = layout_fixture::parse(markup);
   layout_fixture::apply_styles(s_->root);
+  if (width > 0 && height > 0) layout_fixture::layout_root(s_->root, width, height);
+}
+
+page::page(const std::vector<uint8_t>& file_data, const char* file, int32_t width, int32_t height)
+    : s_(new state) {
+  install_painting();
+  s_->width = width, s_->height = height;
+  tool::handle<html::document> doc = styled_document::load(file_data, file);
+  s_->root = doc.ptr();
   if (width > 0 && height > 0) layout_fixture::layout_root(s_->root, width, height);
 }
 
@@ -75,6 +93,14 @@ bool page::read(picture& out) const {
 
 bool page::write_png(const char* path) const {
   return s_->surface && s_->surface->rt() && SUCCEEDED(sys::d2d::write_png(s_->surface->rt(), path));
+}
+
+bool render_file(const char* file, int32_t width, int32_t height, const char* png_path) {
+  std::ifstream f(file, std::ios::binary);
+  if (!f) return false;
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  page pg(data, file, width, height);
+  return pg.paint() && pg.write_png(png_path);
 }
 
 bool render(const std::string& markup, int32_t width, int32_t height, picture& out, const char* png_path) {

@@ -1,6 +1,7 @@
-// Renders a page of markup with inline styles to pixels: parse, style (tools/layout_fixture), lay
-// out at a viewport size, paint onto a Direct2D memory target, and write it as PNG. Used by the
-// htmlpaint tool and the painting tests' picture comparisons.
+// Renders a page to pixels: parse, style, lay out at a viewport size, paint onto a Direct2D memory
+// target, and write it as PNG. A file is styled by the cascade with its sheets (the htmlpaint tool);
+// markup alone is styled from its inline styles (tools/layout_fixture; the painting tests' picture
+// comparisons).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,6 +18,8 @@ struct picture {
 class page {
  public:
   page(const std::string& markup, int32_t width, int32_t height);
+  // The file's bytes, styled by the cascade.
+  page(const std::vector<uint8_t>& file_data, const char* file, int32_t width, int32_t height);
   ~page();
   page(const page&) = delete;
   page& operator=(const page&) = delete;
@@ -30,6 +33,9 @@ class page {
   struct state;
   state* s_;
 };
+
+// Lays out, paints and writes the file's page as PNG once, styled by the cascade.
+bool render_file(const char* file, int32_t width, int32_t height, const char* png_path);
 
 // Lays out, paints and reads the page once (and writes the PNG when a path is given).
 bool render(const std::string& markup, int32_t width, int32_t height, picture& out,

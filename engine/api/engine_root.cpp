@@ -13,7 +13,7 @@
 #include "paint/shape_painter.h"
 #include "platform/windows/application.h"
 #include "platform/windows/window.h"
-#include "style/sheets/element_cascade.h"
+#include "style/sheets/style_engine.h"
 #include "view/host_view.h"
 
 namespace halvir {
@@ -68,8 +68,7 @@ void start_engine() {
   static std::once_flag once;
   std::call_once(once, [] {
     html::install_builtin_archive();
-    static html::cascade_services cascade;
-    html::install_style_services(&cascade);
+    html::install_style();
     html::install_layout();
     html::install_paint();
     static d2d::application fonts;

@@ -15,7 +15,9 @@ std::atomic<application_port*> process_application{nullptr};
 }
 
 application_port* application_port::current() { return process_application.load(std::memory_order_acquire); }
-void application_port::install(application_port* app) { process_application.store(app, std::memory_order_release); }
+void application_port::install(application_port* app) {
+  process_application.store(app, std::memory_order_release);
+}
 
 }  // namespace html
 
