@@ -30,7 +30,9 @@ function(halvir_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE halvir_options halvir_test_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # Listed when the tests run, not at link time: a test program started while the parallel build
+  # still holds it open for writing fails with "Text file busy".
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "HALVIR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
 

@@ -199,7 +199,12 @@ TEST_F(PumpTest, AbandonedCallNeverRunsAfterTheCallerLeft) {
     returned = true;
   });
   while (view->posted_count() == 0) std::this_thread::yield();
-  clock.advance(20001);  // the caller's time is up; the view never pumped
+  // The caller's time runs out while the view never pumps. The caller reads its start time after
+  // posting, so the clock keeps moving until it has given up.
+  while (!returned) {
+    clock.advance(20001);
+    std::this_thread::yield();
+  }
   caller.join();
   EXPECT_TRUE(returned);
   EXPECT_FALSE(got);
