@@ -10,6 +10,7 @@
 #include "dom/markup/istream.h"
 #include "dom/ports/request.h"
 #include "dom/svg_document.h"
+#include "style/sheets/document_sheets.h"
 #include "view/host_view.h"
 #include "dom/tag_table.h"
 #include "dom/attribute_names.h"
@@ -213,6 +214,11 @@ void host_view::load_document(istream& in) {
   on_document_created(doc);
   bool pushed = push_update_scope(doc);
   parse_html(this, in, doc, doc);
+  // The STYLE and LINK elements the parser closed give the document its sheets, in their order.
+  tool::array<tool::weak_handle<element>> sheets;
+  std::swap(sheets, doc->style_elements);
+  for (const tool::weak_handle<element>& w : sheets)
+    if (tool::handle<element> e = w.lock()) add_style_element(doc, e);
   on_document_ready(doc, had_previous);
   tool::handle<event_behavior> change(
       new event_behavior(nullptr, nullptr, EV_CONTENT_CHANGE, had_previous ? 3 : 1));
