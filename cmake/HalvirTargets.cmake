@@ -32,7 +32,7 @@ function(halvir_test name)
   target_link_libraries(${name} PRIVATE halvir_options halvir_test_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   # Listed when the tests run, not at link time: a test program started while the parallel build
   # still holds it open for writing fails with "Text file busy".
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "HALVIR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
 
