@@ -171,6 +171,10 @@ TEST_F(text_layout, line_height_shares_out_above_and_below) {
   f = paragraph("font-size:13px", "x");
   EXPECT_EQ(f->lines[0].baseline, 10);
   EXPECT_EQ(f->lines[0].height, 13);
+  // Zero is a size like any other: the text takes no room (it used to fall back to the default size).
+  f = paragraph("font-size:0", "x");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->lines[0].height, 0);
 }
 
 TEST(run_order, bidi_levels_are_reordered_visually) {

@@ -9,7 +9,7 @@ font_request font_request_of(view* v, element* el, const style& s) {
   r.family = s.font_family.is_empty() ? tool::ustring(u"sans-serif") : s.font_family;
   if (!s.font_size.is_undefined()) {
     int32_t px = to_px(v, el, s.font_size, {}, false);
-    if (px > 0) r.size = float(std::min(px, 4096));
+    if (px >= 0) r.size = float(std::min(px, 4096));
   }
   if (is_set(s.font_weight) && s.font_weight >= 100 && s.font_weight <= 1000) r.weight = s.font_weight;
   r.italic = is_set(s.font_style) && s.font_style != 0;

@@ -61,9 +61,10 @@ void skip_declaration(css_tokenizer& tz) {
 
 bool read_integer(css_tokenizer& tz, unsigned radix, tool::value& out) {
   tool::wchars text = tz.token_text();
-  uint32_t n = 0;
-  if (!tool::to_uint(text, n, radix)) return false;
-  out = tool::value(int(n));
+  // The sign belongs to the token ("-1" is one integer): z-index and order take negative values.
+  int32_t n = 0;
+  if (!tool::to_int(text, n, radix)) return false;
+  out = tool::value(n);
   return true;
 }
 

@@ -85,6 +85,8 @@ TEST_F(PropertyValues, DeclarationsReadBack) {
       {"font: 12px/1.5 Arial", "line-height", "150%"},
       {"font: 12px/1.5 Arial", "font-family", "Arial"},
       {"z-index: 3", "z-index", "3"},
+      {"z-index: -100", "z-index", "-100"},
+      {"z-index: +7", "z-index", "7"},
       {"overflow: hidden", "overflow-y", "hidden"},
       {"no-such-property: 1px", "width", "undefined"},
       {"width: red", "width", "undefined"},
