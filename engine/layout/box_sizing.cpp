@@ -385,11 +385,17 @@ void align_content_horizontally_of(view* v, element* el, int32_t) {
 }
 
 element* positioning_ancestor(view* v, element* el) {
+  // Fixed boxes belong to the document; others to the nearest ancestor that positions, transforms
+  // or clips its content, or else to the document. The document is also the stacking root that
+  // paints z-indexed boxes, so they must not stop at the body.
   element* top = nullptr;
+  bool fixed = position_of(style_of(v, el)) == POSITION_FIXED;
   for (element* p = el->parent_ptr(); p; p = p->parent_ptr()) {
-    if (p->is_document()) break;
     top = p;
-    if (position_of(style_of(v, p)) >= 1) return p;
+    if (p->is_document() || !p->parent_ptr() || (p->state & state_bits::POPUP)) return p;
+    if (fixed) continue;
+    const style& s = style_of(v, p);
+    if (position_of(s) >= POSITION_RELATIVE || s.transforms || overflow_x(s) > 0 || overflow_y(s) > 0) return p;
   }
   return top;
 }

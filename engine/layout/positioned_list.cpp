@@ -28,7 +28,11 @@ gool::point offset_from(view* v, element* owner, element* el) {
   if (!a) return {0, 0};
   gool::point p = positioned_offset(a, el);
   if (a != owner) {
-    gool::point o = offset_in(a, owner);
+    // A positioned ancestor sits where its own entry says (a relative one is shifted from its
+    // flow place); any other lies in the flow.
+    element* aa = a->positioning_parent.lock().ptr();
+    bool listed = aa && (aa == owner || aa->is_descendant_of(owner, false));
+    gool::point o = listed ? offset_from(v, owner, a) : offset_in(a, owner);
     p.x = sat(int64_t(p.x) + o.x);
     p.y = sat(int64_t(p.y) + o.y);
   }

@@ -85,7 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
             "div>"
             "</div>",
             "fill_rect_color(ffff0000,0,0,5,5)\nfill_rect_color(ff0000ff,0,0,20,10)\n"
-            "fill_rect_color(ff00ff00,0,0,5,5)\n"}));
+            "fill_rect_color(ff00ff00,0,0,5,5)\n"},
+        row{"a z-indexed box under static ancestors paints with the document",
+            "<div style='height:10px'></div><div style='position:absolute;left:3px;top:4px;width:5px;"
+            "height:5px;z-index:1;background-color:#0f0'></div>",
+            "fill_rect_color(ff00ff00,3,4,8,9)\n"},
+        row{"a z-indexed box moves with its relatively shifted container",
+            "<div style='position:relative;left:10px;height:10px'><div style='position:absolute;left:0;"
+            "top:0;width:5px;height:5px;z-index:1;background-color:#0f0'></div></div>",
+            "fill_rect_color(ff00ff00,10,0,15,5)\n"}));
 
 // Degenerate sizes and transforms neither crash nor draw.
 TEST(pipeline_bad_input, zero_sizes_and_huge_values) {

@@ -133,7 +133,10 @@ void add_style_elements(document* d) {
       if (!n->is_element()) continue;
       element* child = static_cast<element*>(n.ptr());
       if (child->is_document()) continue;
-      if (child->tag == TAG_STYLE || child->tag == TAG_LINK) add_style_element(d, child);
+      // As the parser: only a LINK to a style sheet gives one (rel=icon or rel=match do not).
+      bool sheet_link =
+          child->tag == TAG_LINK && child->attributes.find(ATTR_REL)() == tool::wchars(u"stylesheet");
+      if (child->tag == TAG_STYLE || sheet_link) add_style_element(d, child);
       walk(child);
     }
   };
