@@ -320,6 +320,9 @@ class host_view : public view, public event_handler, public pump {
   // The script side of the view (kept for it by the installed script hook), or null.
   tool::resource* script_side() const { return script_side_.ptr(); }
   void set_script_side(tool::resource* side) { script_side_ = side; }
+  // Global variables of the document's scripts (through the script hook; false without one).
+  bool get_global_variable(tool::chars name, tool::value& out);
+  bool set_global_variable(tool::chars name, const tool::value& val);
   // Who is told of completed requests (scripts); nobody in the plain view.
   virtual void request_observer(const void*, html::request*) {}
   // The root's "window-state" attribute as a window state (1 shown, 2 minimised, 3 maximised,

@@ -310,4 +310,14 @@ void host_view::send_unload_event(element* doc, uint32_t code) {
 
 void host_view::document_complete(element* doc, const tool::string&) { on_document_complete(doc); }
 
+bool host_view::get_global_variable(tool::chars name, tool::value& out) {
+  script_hook* h = installed_script_hook();
+  return h && h->get_global(this, name, out);
+}
+
+bool host_view::set_global_variable(tool::chars name, const tool::value& val) {
+  script_hook* h = installed_script_hook();
+  return h && h->set_global(this, name, val);
+}
+
 }  // namespace html

@@ -1,6 +1,7 @@
 #include "xdomjs/xview.h"
 #include "sys/kernel/clock.h"
 #include "view/ports/script_hook.h"
+#include "xdomjs/conversions.h"
 #include "xdomjs/script_loader.h"
 
 namespace qjs {
@@ -19,7 +20,7 @@ xview* xview::of(html::host_view* v, bool make) {
 void xview::create_context(html::document* doc) {
   drop_context();
   if (!doc || !view_) return;
-  cx_ = new context(doc, this);
+  cx_ = new context(doc, this, rt_);
   doc->script = cx_.ptr();
 }
 
@@ -54,6 +55,44 @@ void xview::timer_fired(uint64_t key) {
     cx->run_due_timers();
   else if (key == ANIMATION_FRAME_KEY)
     cx->run_animation_frames();
+}
+
+bool xview::get_global_variable(tool::chars name, tool::value& out) {
+  tool::handle<context> cx = cx_;
+  if (!cx || !name.length) return false;
+  JSContext* c = cx->ctx();
+  tool::string n(name);
+  JSValue global = JS_GetGlobalObject(c);
+  bool ok;
+  {
+    runtime::entry in(cx->rt());  // a getter is script too
+    JSValue v = JS_GetPropertyStr(c, global, n.c_str());
+    ok = !JS_IsException(v);
+    if (ok)
+      out = script_to_value(c, v);
+    else
+      cx->report_exception();
+    JS_FreeValue(c, v);
+  }
+  JS_FreeValue(c, global);
+  return ok;
+}
+
+bool xview::set_global_variable(tool::chars name, const tool::value& val) {
+  tool::handle<context> cx = cx_;
+  if (!name.length) return false;
+  if (!cx) return rt_->set_global_variable(name, val);
+  JSContext* c = cx->ctx();
+  tool::string n(name);
+  JSValue global = JS_GetGlobalObject(c);
+  int r;
+  {
+    runtime::entry in(cx->rt());
+    r = JS_SetPropertyStr(c, global, n.c_str(), value_to_script(c, val));
+  }
+  if (r < 0) cx->report_exception();
+  JS_FreeValue(c, global);
+  return r >= 0;
 }
 
 void xview::request_job_pump() {
@@ -111,6 +150,14 @@ class view_script_hook : public html::script_hook {
   void document_closed(html::host_view* v, html::document* doc) override {
     xview* side = xview::of(v, false);
     if (side && side->script_context() && side->script_context()->document() == doc) side->drop_context();
+  }
+  bool get_global(html::host_view* v, tool::chars name, tool::value& out) override {
+    xview* side = xview::of(v, false);
+    return side && side->get_global_variable(name, out);
+  }
+  bool set_global(html::host_view* v, tool::chars name, const tool::value& val) override {
+    xview* side = xview::of(v, true);
+    return side && side->set_global_variable(name, val);
   }
   void view_destroyed(html::host_view* v) override {
     if (xview* side = xview::of(v, false)) side->detach_view();

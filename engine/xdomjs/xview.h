@@ -20,7 +20,7 @@ class xview : public tool::resource, public script_host {
   // Frames come at most this often.
   static constexpr uint32_t frame_interval_ms = 16;
 
-  explicit xview(html::host_view* v) : view_(v) {}
+  explicit xview(html::host_view* v) : view_(v), rt_(get_runtime()) {}
   ~xview() override;
   xview(const xview&) = delete;
   xview& operator=(const xview&) = delete;
@@ -41,6 +41,9 @@ class xview : public tool::resource, public script_host {
   // The view is gone: nothing more goes to it.
   void detach_view();
   void timer_fired(uint64_t key);
+  // Global variables of the context (see html::script_hook::get_global and set_global).
+  bool get_global_variable(tool::chars name, tool::value& out);
+  bool set_global_variable(tool::chars name, const tool::value& val);
 
   // ---- script_host ----------------------------------------------------------------------------
   html::view* host_view() override { return view_; }
@@ -51,7 +54,8 @@ class xview : public tool::resource, public script_host {
   void debug_output(unsigned subsystem, unsigned severity, tool::wchars text) override;
 
  private:
-  html::host_view* view_;  // owns this side; cleared when it is destroyed
+  html::host_view* view_;     // owns this side; cleared when it is destroyed
+  tool::handle<runtime> rt_;  // the thread's runtime lives while a view does
   tool::handle<context> cx_;
   bool jobs_posted_ = false;
 };

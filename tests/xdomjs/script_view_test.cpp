@@ -15,6 +15,7 @@
 #include "sys/kernel/clock.h"
 #include "view/host_view.h"
 #include "view/ports/script_hook.h"
+#include "xdomjs/conversions.h"
 #include "xdomjs/runtime.h"
 #include "xdomjs/xview.h"
 
@@ -176,6 +177,27 @@ TEST_F(script_view, DocumentWriteGoesAfterTheScript) {
   tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
   EXPECT_FALSE(cx->eval(tool::chars("document.write('<p>late</p>')"), tool::chars("late.js")));
   EXPECT_NE(log->lines.find("TypeError"), std::string::npos) << log->lines;
+}
+
+TEST_F(script_view, GlobalVariablesPassBetweenTheViewAndItsScripts) {
+  // Set before there is a context: it waits for the next one.
+  ASSERT_TRUE(view->set_global_variable(tool::chars("preset_from_view"), tool::value::make_int(5)));
+  load(
+      "<script>var answer = preset_from_view * 2 + 32;"
+      "Object.defineProperty(globalThis, 'broken', {get() { throw new Error('no reading') }})</script>");
+  tool::value v;
+  ASSERT_TRUE(view->get_global_variable(tool::chars("answer"), v));
+  EXPECT_EQ(v.get_int(), 42);
+  ASSERT_TRUE(view->set_global_variable(tool::chars("answer"), tool::value::make_int(7)));
+  tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
+  JSValue r = JS_UNDEFINED;
+  ASSERT_TRUE(cx->eval(tool::chars("answer + 1"), tool::chars("check.js"), &r));
+  EXPECT_EQ(qjs::value_to_string(cx->ctx(), r), tool::string("8"));
+  JS_FreeValue(cx->ctx(), r);
+  EXPECT_FALSE(view->get_global_variable(tool::chars("broken"), v));
+  EXPECT_NE(log->lines.find("Error: no reading"), std::string::npos) << log->lines;
+  ASSERT_TRUE(view->get_global_variable(tool::chars("notDefined"), v));
+  EXPECT_TRUE(v.is_undefined());
 }
 
 class script_view_clocked : public script_view {

@@ -4,6 +4,8 @@
 // composition root installs the one the engine uses. Without one, documents run no scripts.
 #pragma once
 #include <cstdint>
+#include "base/string.h"
+#include "base/value.h"
 
 namespace html {
 
@@ -20,6 +22,12 @@ class script_hook {
   virtual void document_closed(host_view* v, document* doc) = 0;
   // The view is destroyed: whatever scripts kept for it goes.
   virtual void view_destroyed(host_view* v) = 0;
+  // A global variable of the script context of the view's document, converted; false without a
+  // context or when reading it threw (the exception is reported).
+  virtual bool get_global(host_view* v, tool::chars name, tool::value& out) = 0;
+  // Sets a global variable; without a context the value waits for the contexts made later on the
+  // view's thread. False when it could not be set.
+  virtual bool set_global(host_view* v, tool::chars name, const tool::value& val) = 0;
   // A view timer the script side set (no element, kind SCRIPT_ONESHOT_TIMER) fired with its key.
   virtual void timer_fired(host_view* v, uint64_t key) = 0;
 
