@@ -268,10 +268,14 @@ bool context::run_script_element(html::document* d, html::element* el, int index
   return eval(code(), doc_url());
 }
 
-bool context::write_markup(tool::wchars markup) {
-  if (!running_script_) return false;
+context::write_result context::write_markup(tool::wchars markup) {
+  if (!running_script_) return WRITE_NOT_LOADING;
+  if (size_t(written_.length()) + markup.length > max_written_chars) {
+    written_.clear();
+    return WRITE_TOO_LONG;
+  }
   written_ += markup;
-  return true;
+  return WRITE_KEPT;
 }
 
 JSValue context::call(JSValueConst fn, JSValueConst this_val, int argc, JSValueConst* argv) {

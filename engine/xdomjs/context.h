@@ -53,8 +53,10 @@ class context : public html::script_context {
   // "src"), then marks the document loaded. False when one of them failed.
   bool run_document_scripts();
   // Markup that a running document script writes: parsed in after its SCRIPT element once the
-  // script ends. False when no document script is running.
-  bool write_markup(tool::wchars markup);
+  // script ends. A script writes at most this many characters: past it, what it wrote is dropped.
+  static constexpr size_t max_written_chars = size_t(8) << 20;
+  enum write_result { WRITE_KEPT, WRITE_NOT_LOADING, WRITE_TOO_LONG };
+  write_result write_markup(tool::wchars markup);
   // Calls a function within the time limit; the exception marker when it threw.
   JSValue call(JSValueConst fn, JSValueConst this_val, int argc, JSValueConst* argv);
 

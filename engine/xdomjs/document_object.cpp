@@ -58,9 +58,14 @@ JSValue document_write(JSContext* ctx, JSValueConst this_val, int argc, JSValueC
   for (int i = 0; i < argc; ++i) text += value_to_wstring(ctx, argv[i]);
   if (line) text += u'\n';
   context* c = context::of(ctx);
-  if (!c || c->document() != d || !c->write_markup(text()))
-    return JS_ThrowTypeError(ctx, "document.write is only available while the document's scripts run");
-  return JS_UNDEFINED;
+  switch (c && c->document() == d ? c->write_markup(text()) : context::WRITE_NOT_LOADING) {
+    case context::WRITE_KEPT:
+      return JS_UNDEFINED;
+    case context::WRITE_TOO_LONG:
+      return JS_ThrowRangeError(ctx, "document.write: too much markup, what the script wrote is dropped");
+    default:
+      return JS_ThrowTypeError(ctx, "document.write is only available while the document's scripts run");
+  }
 }
 
 const JSCFunctionListEntry document_functions[] = {

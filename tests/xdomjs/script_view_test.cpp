@@ -8,6 +8,7 @@
 #include "base/utf.h"
 #include "dom/document.h"
 #include "dom/markup/istream.h"
+#include "dom/tag_table.h"
 #include "dom/ports/request.h"
 #include "support/debug_capture.h"
 #include "support/dom_fakes.h"
@@ -172,6 +173,14 @@ TEST_F(script_view, DocumentWriteGoesAfterTheScript) {
   EXPECT_EQ(tool::ustring_to_utf8(w->text_content()()), tool::string("written"));
   ASSERT_NE(w->next_element_sibling(), nullptr);
   EXPECT_EQ(w->next_element_sibling(), doc()->find_by_id(u"b"));
+  // A script that writes without end is stopped, and what it wrote is dropped.
+  pump();
+  log->lines.clear();
+  load(
+      "<body><script>var s = '<p>' + 'x'.repeat(1 << 20);"
+      "try { for (;;) document.write(s) } catch (e) { console.log(e.name) }</script><p id=b>b</p></body>");
+  EXPECT_EQ(log->lines, "RangeError\n");
+  EXPECT_EQ(doc()->find_by_id(u"b")->previous_element_sibling()->tag, html::TAG_SCRIPT);
   log->lines.clear();
   // Once the document is loaded there is nowhere sound for the markup to go.
   tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
