@@ -1,11 +1,17 @@
 // Start-up cost of scripting per view: a script context made for a document and a small script run
-// in it, against a bare engine context running the same script (the engine's own floor).
+// in it, against a bare engine context running the same script (the engine's own floor); and a
+// document with that script loaded into a view, with and without the view's script side.
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include "dom/document.h"
 #include "dom/tag_table.h"
 #include "quickjs.h"
+#include "dom/markup/istream.h"
+#include "style/sheets/style_engine.h"
+#include "view/host_view.h"
+#include "view/ports/script_hook.h"
 #include "xdomjs/context.h"
+#include "xdomjs/xview.h"
 
 namespace {
 
@@ -63,5 +69,26 @@ void BM_BareEngineCreateAndRun(benchmark::State& state) {
   JS_FreeRuntime(rt);
 }
 BENCHMARK(BM_BareEngineCreateAndRun);
+
+// A small page with the script, loaded into a fresh view: arg 1 with the script side installed.
+void BM_ViewLoadPage(benchmark::State& state) {
+  html::install_style();
+  if (state.range(0))
+    qjs::install_script_views();
+  else
+    html::install_script_hook(nullptr);
+  std::string page =
+      std::string("<html><body><h1>Hello</h1><p>Text</p><script>") + small_script + "</script></body></html>";
+  for (auto _ : state) {
+    tool::handle<html::host_view> v = new html::host_view();
+    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(page.data()), page.size()),
+                     tool::string("file:///bench/page.html"));
+    v->load_document(in);
+    benchmark::DoNotOptimize(v->document());
+    v->on_destroy();
+  }
+  html::install_script_hook(nullptr);
+}
+BENCHMARK(BM_ViewLoadPage)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/windows/window.h"
 #include "style/sheets/style_engine.h"
 #include "view/host_view.h"
+#include "xdomjs/xview.h"
 
 namespace halvir {
 
@@ -76,6 +77,7 @@ void start_engine() {
     d2d::install_glyph_painter();
     html::install_source_loader();
     install_host_loader();
+    qjs::install_script_views();
     mswin::backend_makers makers;
     makers.make_d2d = &d2d::make_application;
     makers.make_view = &make_view;

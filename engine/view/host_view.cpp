@@ -5,6 +5,7 @@
 #include "dom/ports/application.h"
 #include "sys/nls/locale.h"
 #include "sys/nls/locale_info.h"
+#include "view/ports/script_hook.h"
 
 namespace html {
 namespace {
@@ -158,6 +159,8 @@ void host_view::on_destroy() {
   busy_ = 1;
   tool::handle<element> doc = doc_;
   kill_all_timers();
+  if (script_hook* h = installed_script_hook()) h->view_destroyed(this);
+  script_side_.release();
   set_document(nullptr);
   updates_.clear();
   update_scopes_.clear();

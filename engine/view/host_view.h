@@ -317,6 +317,12 @@ class host_view : public view, public event_handler, public pump {
   virtual void on_document_complete(element* doc);
   virtual void on_beforeunload(element* doc);
   virtual void on_close(element* doc);
+  // The script side of the view (kept for it by the installed script hook), or null.
+  tool::resource* script_side() const { return script_side_.ptr(); }
+  void set_script_side(tool::resource* side) { script_side_ = side; }
+  // Global variables of the document's scripts (through the script hook; false without one).
+  bool get_global_variable(tool::chars name, tool::value& out);
+  bool set_global_variable(tool::chars name, const tool::value& val);
   // Who is told of completed requests (scripts); nobody in the plain view.
   virtual void request_observer(const void*, html::request*) {}
   // The root's "window-state" attribute as a window state (1 shown, 2 minimised, 3 maximised,
@@ -437,6 +443,7 @@ class host_view : public view, public event_handler, public pump {
   tool::handle<element> doc_;
   tool::handle<html::request> document_request_;  // whose data became the document
   tool::handle<request_host> host_;
+  tool::handle<tool::resource> script_side_;
   std::mutex queue_lock_;
   tool::array<tool::handle<posted_event>> posted_events_;
   tool::array<tool::handle<tool::functor>> posted_calls_;

@@ -12,6 +12,7 @@
 #include "dom/svg_document.h"
 #include "style/sheets/document_sheets.h"
 #include "view/host_view.h"
+#include "view/ports/script_hook.h"
 #include "dom/tag_table.h"
 #include "dom/attribute_names.h"
 
@@ -266,12 +267,20 @@ bool host_view::unload_document(bool force) {
 // ---- document hooks -------------------------------------------------------------------------------
 
 void host_view::on_document_created(element* doc) {
+  if (script_hook* h = installed_script_hook(); h && doc->is_document())
+    h->document_created(this, static_cast<html::document*>(doc));
   tool::handle<event_behavior> e(new event_behavior(doc, doc, EV_NEW_DOCUMENT, 0));
   e->set_data(url_value(doc));
   send_event(e);
 }
 
 void host_view::on_document_ready(element* doc, bool had_previous) {
+  if (script_hook* h = installed_script_hook(); h && doc->is_document()) {
+    tool::handle<element> hold(doc);
+    h->document_parsed(this, static_cast<html::document*>(doc));
+    // A script may have replaced or unloaded the document: "ready" belongs to the one that stayed.
+    if (doc_.ptr() != doc) return;
+  }
   doc->state |= state_bits::READY;
   tool::handle<event_behavior> e(new event_behavior(doc, doc, EV_READY, had_previous ? 1 : 0));
   e->set_data(url_value(doc));
@@ -288,7 +297,11 @@ void host_view::on_document_complete(element* doc) {
 
 void host_view::on_beforeunload(element* doc) { send_unload_event(doc, EV_BEFORE_UNLOAD); }
 
-void host_view::on_close(element* doc) { send_unload_event(doc, EV_CLOSE); }
+void host_view::on_close(element* doc) {
+  send_unload_event(doc, EV_CLOSE);
+  if (script_hook* h = installed_script_hook(); h && doc->is_document())
+    h->document_closed(this, static_cast<html::document*>(doc));
+}
 
 void host_view::send_unload_event(element* doc, uint32_t code) {
   tool::handle<event_behavior> e(new event_behavior(doc, doc, code, 0));
@@ -296,5 +309,15 @@ void host_view::send_unload_event(element* doc, uint32_t code) {
 }
 
 void host_view::document_complete(element* doc, const tool::string&) { on_document_complete(doc); }
+
+bool host_view::get_global_variable(tool::chars name, tool::value& out) {
+  script_hook* h = installed_script_hook();
+  return h && h->get_global(this, name, out);
+}
+
+bool host_view::set_global_variable(tool::chars name, const tool::value& val) {
+  script_hook* h = installed_script_hook();
+  return h && h->set_global(this, name, val);
+}
 
 }  // namespace html

@@ -5,6 +5,7 @@
 #include "sys/kernel/thread.h"
 #include "view/event_dispatch.h"
 #include "view/host_view.h"
+#include "view/ports/script_hook.h"
 
 namespace html {
 namespace {
@@ -313,6 +314,16 @@ bool host_view::on_timer(uintptr_t id) {
     set_window_timer(t->id, t->delay);
     t->due = int32_t(clock_ms() + std::min<uint32_t>(t->delay, 0x7FFFFFFF));
     timers_.push(t);
+    return true;
+  }
+  // A timer of the view's script side.
+  if (!t->for_element && t->kind == SCRIPT_ONESHOT_TIMER) {
+    set_window_timer(t->id, 0);
+    timers_.remove(i);
+    if (script_hook* h = installed_script_hook()) {
+      event_scope scope(this, nullptr, false, false);
+      h->timer_fired(this, t->key);
+    }
     return true;
   }
   // The element died: its timer goes with it instead of turning into a mouse timer.

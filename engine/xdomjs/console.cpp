@@ -1,5 +1,4 @@
 // console: script text to the engine's debug output, with the severity of the method.
-#include "base/debug_output.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/function_list.h"
@@ -8,8 +7,6 @@
 namespace qjs {
 
 namespace {
-
-constexpr unsigned script_subsystem = 3;
 
 // The arguments' string forms joined by spaces, with a line end.
 tool::ustring join_arguments(JSContext* ctx, int argc, JSValueConst* argv) {
@@ -24,7 +21,7 @@ tool::ustring join_arguments(JSContext* ctx, int argc, JSValueConst* argv) {
 
 JSValue console_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int severity) {
   tool::ustring text = join_arguments(ctx, argc, argv);
-  tool::debug_output(script_subsystem, unsigned(severity), text.c_str(), unsigned(text.length()));
+  debug_output(ctx, unsigned(severity), text());
   return JS_UNDEFINED;
 }
 
@@ -38,7 +35,7 @@ JSValue console_assert(JSContext* ctx, JSValueConst this_val, int argc, JSValueC
   } else {
     text += u'\n';
   }
-  tool::debug_output(script_subsystem, 2, text.c_str(), unsigned(text.length()));
+  debug_output(ctx, 2, text());
   (void)this_val;
   return JS_UNDEFINED;
 }

@@ -5,6 +5,8 @@
 #include "base/utf.h"
 #include "dom/tag_table.h"
 #include "dom/attribute_names.h"
+#include "dom/markup/html_parse.h"
+#include "dom/markup/istream.h"
 #include "sys/kernel/clock.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/globals.h"
@@ -118,6 +120,7 @@ void context::define_globals() {
   define_tokenizer(ctx_, global);
   define_url(ctx_, global);
   define_document(ctx_, global);
+  define_navigator(ctx_, global);
   const auto& vars = rt_->global_variables();
   for (int i = 0; i < vars.size(); ++i)
     JS_SetPropertyStr(ctx_, global, vars.key(i).c_str(), value_to_script(ctx_, vars.value(i)));
@@ -212,37 +215,18 @@ bool context::run_document_scripts() {
       if (e->tag == html::TAG_SCRIPT) scripts.push(tool::handle<html::element>(e));
     for (const tool::handle<html::element>& el : scripts()) {
       ++index;
-      tool::ustring type = el->attributes.find(html::ATTR_TYPE, u"");
-      bool module = is_module_type(type);
-      if (!module && !is_classic_type(type)) continue;
-      tool::ustring src;
-      bool ok;
-      if (el->attributes.get(html::ATTR_SRC, src) && src.length()) {
-        tool::string url = resolve_script_url(doc_url(), tool::ustring_to_utf8(src())());
-        if (module) {
-          JSValue ns = import_module(url());
-          ok = !JS_IsNull(ns);
-          if (!ok) report_exception();
-          JS_FreeValue(ctx_, ns);
-        } else {
-          tool::array<uint8_t> data;
-          ok = host_ && host_->load_script(url, data);
-          if (ok)
-            ok = eval(
-                tool::chars(reinterpret_cast<const char*>(data.length() ? &data[0] : nullptr), data.length()),
-                url());
-          else
-            debug_printf(script_subsystem, severity_error, "failed to load script %s\n", url.c_str());
-        }
-      } else {
-        tool::string code = tool::ustring_to_utf8(el->text_content()());
-        if (module) {
-          tool::string name = tool::string::format("%s#script-%d", doc_url.c_str(), index);
-          ok = eval_module(code(), name());
-        } else {
-          ok = eval(code(), doc_url());
-        }
+      running_script_ = el.ptr();
+      written_.clear();
+      bool ok = run_script_element(d, el.ptr(), index);
+      running_script_ = nullptr;
+      if (written_.length() && document() == d && el->parent_ptr()) {
+        tool::string bytes("\xEF\xBB\xBF");
+        bytes += tool::ustring_to_utf8(written_());
+        html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.c_str()), bytes.length()), doc_url);
+        tool::handle<html::element> at = el;
+        html::insert_html(view(), in, d, d, at, html::INSERT_AFTER, 0);
       }
+      written_.clear();
       all_ok = all_ok && ok;
       if (!document()) break;  // a script unloaded the document
     }
@@ -250,6 +234,48 @@ bool context::run_document_scripts() {
   if (html::document* now = document()) now->load_state = html::DOC_LOADED;
   run_jobs();
   return all_ok;
+}
+
+bool context::run_script_element(html::document* d, html::element* el, int index) {
+  tool::string doc_url = d->document_url();
+  tool::ustring type = el->attributes.find(html::ATTR_TYPE, u"");
+  bool module = is_module_type(type);
+  if (!module && !is_classic_type(type)) return true;
+  tool::ustring src;
+  if (el->attributes.get(html::ATTR_SRC, src) && src.length()) {
+    tool::string url = resolve_script_url(doc_url(), tool::ustring_to_utf8(src())());
+    if (module) {
+      JSValue ns = import_module(url());
+      bool ok = !JS_IsNull(ns);
+      if (!ok) report_exception();
+      JS_FreeValue(ctx_, ns);
+      return ok;
+    }
+    tool::array<uint8_t> data;
+    if (!host_ || !host_->load_script(url, data)) {
+      debug_output(severity_error,
+                   tool::utf8_to_ustring(tool::string::format("failed to load script %s\n", url.c_str())())());
+      return false;
+    }
+    return eval(tool::chars(reinterpret_cast<const char*>(data.length() ? &data[0] : nullptr), data.length()),
+                url());
+  }
+  tool::string code = tool::ustring_to_utf8(el->text_content()());
+  if (module) {
+    tool::string name = tool::string::format("%s#script-%d", doc_url.c_str(), index);
+    return eval_module(code(), name());
+  }
+  return eval(code(), doc_url());
+}
+
+context::write_result context::write_markup(tool::wchars markup) {
+  if (!running_script_) return WRITE_NOT_LOADING;
+  if (size_t(written_.length()) + markup.length > max_written_chars) {
+    written_.clear();
+    return WRITE_TOO_LONG;
+  }
+  written_ += markup;
+  return WRITE_KEPT;
 }
 
 JSValue context::call(JSValueConst fn, JSValueConst this_val, int argc, JSValueConst* argv) {
@@ -266,6 +292,20 @@ void context::set_unhandled_exception_handler(JSValueConst fn) {
   unhandled_handler_ = JS_IsFunction(ctx_, fn) ? JS_DupValue(ctx_, fn) : JS_UNDEFINED;
 }
 
+void context::debug_output(unsigned severity, tool::wchars text) {
+  if (host_)
+    host_->debug_output(script_subsystem, severity, text);
+  else
+    tool::debug_output(script_subsystem, severity, text.start, unsigned(text.length));
+}
+
+void debug_output(JSContext* ctx, unsigned severity, tool::wchars text) {
+  if (context* c = context::of(ctx))
+    c->debug_output(severity, text);
+  else
+    tool::debug_output(script_subsystem, severity, text.start, unsigned(text.length));
+}
+
 namespace {
 void write_exception(JSContext* ctx, JSValueConst ex) {
   tool::ustring text = value_to_wstring(ctx, ex);
@@ -279,7 +319,7 @@ void write_exception(JSContext* ctx, JSValueConst ex) {
     JS_FreeValue(ctx, stack);
   }
   if (!text.length() || text[text.length() - 1] != u'\n') text += u'\n';
-  tool::debug_output(script_subsystem, severity_error, text.c_str(), unsigned(text.length()));
+  debug_output(ctx, severity_error, text());
 }
 }  // namespace
 
@@ -288,7 +328,7 @@ void context::report_exception(JSValue ex) {
   if (rt_->take_memory_exhausted() && JS_IsNull(ex)) {
     // The engine could not make its error object: say what happened.
     static const char16_t text[] = u"InternalError: out of memory\n";
-    tool::debug_output(script_subsystem, severity_error, text, unsigned(std::size(text) - 1));
+    debug_output(severity_error, tool::wchars(text, std::size(text) - 1));
     return;
   }
   if (JS_IsFunction(ctx_, unhandled_handler_)) {

@@ -52,6 +52,11 @@ class context : public html::script_context {
   // Runs the SCRIPT elements of the document in order (classic or type "module", inline or by
   // "src"), then marks the document loaded. False when one of them failed.
   bool run_document_scripts();
+  // Markup that a running document script writes: parsed in after its SCRIPT element once the
+  // script ends. A script writes at most this many characters: past it, what it wrote is dropped.
+  static constexpr size_t max_written_chars = size_t(8) << 20;
+  enum write_result { WRITE_KEPT, WRITE_NOT_LOADING, WRITE_TOO_LONG };
+  write_result write_markup(tool::wchars markup);
   // Calls a function within the time limit; the exception marker when it threw.
   JSValue call(JSValueConst fn, JSValueConst this_val, int argc, JSValueConst* argv);
 
@@ -59,6 +64,10 @@ class context : public html::script_context {
   // handler when one is set, else writes its message and stack to the debug output.
   void report_exception(JSValue ex = JS_UNINITIALIZED);
   void set_unhandled_exception_handler(JSValueConst fn);
+  // Script diagnostics (subsystem 3) to the host's debug output.
+  void debug_output(unsigned severity, tool::wchars text);
+  // The host goes before the context: nothing is asked of it any more.
+  void forget_host() { host_ = nullptr; }
 
   // ---- pumping -------------------------------------------------------------------------------
   // Asks the host to run the pending promise jobs when there are any.
@@ -97,6 +106,7 @@ class context : public html::script_context {
     JSValue fn;
   };
   void define_globals();
+  bool run_script_element(html::document* d, html::element* el, int index);
   void free_timer(timer& t);
   void ask_for_timer();
 
@@ -109,6 +119,8 @@ class context : public html::script_context {
   std::vector<frame> frames_;
   int32_t next_timer_id_ = 1;
   object_proxy* proxies_ = nullptr;
+  html::element* running_script_ = nullptr;  // held by run_document_scripts
+  tool::ustring written_;
 };
 
 // The handle every native called from script makes on entry: the script context of the call and,
@@ -128,5 +140,8 @@ class xcontext {
 void request_job_pump(JSContext* ctx);
 // The exception of the call's context reported (see context::report_exception).
 void report_exception(JSContext* ctx, JSValue ex = JS_UNINITIALIZED);
+// Script diagnostics of the call's context to its view's debug output (the process-wide sink
+// without a context).
+void debug_output(JSContext* ctx, unsigned severity, tool::wchars text);
 
 }  // namespace qjs

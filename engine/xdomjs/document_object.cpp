@@ -48,9 +48,31 @@ JSValue get_ready_state(JSContext* ctx, JSValueConst this_val) {
   return JS_NewString(ctx, state);
 }
 
+// write(...markup), writeln(...markup): while a document script runs, the markup goes in after its
+// SCRIPT element when the script ends. Later the document is complete and a write would have
+// nowhere sound to go, so it throws.
+JSValue document_write(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int line) {
+  html::document* d = document_of(ctx, this_val);
+  if (!d) return JS_EXCEPTION;
+  tool::ustring text;
+  for (int i = 0; i < argc; ++i) text += value_to_wstring(ctx, argv[i]);
+  if (line) text += u'\n';
+  context* c = context::of(ctx);
+  switch (c && c->document() == d ? c->write_markup(text()) : context::WRITE_NOT_LOADING) {
+    case context::WRITE_KEPT:
+      return JS_UNDEFINED;
+    case context::WRITE_TOO_LONG:
+      return JS_ThrowRangeError(ctx, "document.write: too much markup, what the script wrote is dropped");
+    default:
+      return JS_ThrowTypeError(ctx, "document.write is only available while the document's scripts run");
+  }
+}
+
 const JSCFunctionListEntry document_functions[] = {
     getset_entry("url", get_url, nullptr),
     getset_entry("readyState", get_ready_state, nullptr),
+    function_entry("write", 1, document_write, 0),
+    function_entry("writeln", 1, document_write, 1),
 };
 
 }  // namespace

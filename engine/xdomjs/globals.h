@@ -25,6 +25,10 @@ void define_misc_globals(JSContext* ctx, JSValueConst global);
 void define_tokenizer(JSContext* ctx, JSValueConst global);
 // The URL class: parsed absolute URLs.
 void define_url(JSContext* ctx, JSValueConst global);
+// `navigator`: userAgent, language and platform.
+void define_navigator(JSContext* ctx, JSValueConst global);
+// The user agent text scripts and requests name the engine with.
+const char* user_agent();
 // `document`: the document of the context.
 void define_document(JSContext* ctx, JSValueConst global);
 

@@ -105,7 +105,7 @@ JSValue script_printf(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
   return om::guarded(ctx, [&] {
     tool::string text = script_format(ctx, argc, argv);
     tool::ustring wide = tool::utf8_to_ustring(text());
-    tool::debug_output(3, 0, wide.c_str(), unsigned(wide.length()));
+    debug_output(ctx, 0, wide());
     return JS_NewInt32(ctx, int32_t(text.length()));
   });
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "base/array.h"
+#include "base/debug_output.h"
 #include "base/string.h"
 
 namespace html {
@@ -24,6 +25,10 @@ class script_host {
   virtual void request_animation_frame() = 0;
   // The bytes of a script or module at an absolute URL; false when it cannot be had.
   virtual bool load_script(const tool::string& url, tool::array<uint8_t>& data) = 0;
+  // Text for the debug output of the context's view; the process-wide sink when there is none.
+  virtual void debug_output(unsigned subsystem, unsigned severity, tool::wchars text) {
+    tool::debug_output(subsystem, severity, text.start, unsigned(text.length));
+  }
 
  protected:
   ~script_host() = default;

@@ -1,5 +1,5 @@
 // The engine's changes to the script engine (patches/quickjs/): exotic handlers that may decline,
-// the per-array host slot, the stack-variable lookup and the JSX syntax; and the engine's own test
+// the per-array host slot, the stack-variable lookup, the JSX syntax and storage tags; and the engine's own test
 // scripts, which must still pass with the changes in.
 #include <gtest/gtest.h>
 #include <cstring>
@@ -237,6 +237,147 @@ TEST_F(jsx_syntax, MalformedElementsAreSyntaxErrors) {
     std::string r = eval(code);
     EXPECT_EQ(r.rfind("exception: SyntaxError", 0), 0u) << code << " -> " << r;
   }
+}
+
+// ---- storage tags ------------------------------------------------------------------------------
+
+// A fake storage: loading fills the object with {loaded: id} (or fails when told to); releasing
+// records the id and state and reads a property of the dying object.
+struct fake_storage {
+  static inline fake_storage* current = nullptr;
+  int loads = 0;
+  bool fail = false;
+  std::string released;  // "id:state:value of 'v'" per release
+
+  static int load(JSContext* ctx, JSValueConst obj, void* storage, uint32_t id) {
+    auto* self = static_cast<fake_storage*>(storage);
+    ++self->loads;
+    if (self->fail) {
+      JS_ThrowInternalError(ctx, "storage unavailable");
+      return -1;
+    }
+    // The loader's own reads and writes load nothing and change nothing.
+    JSValue seen = JS_GetPropertyStr(ctx, obj, "loaded");
+    JS_FreeValue(ctx, seen);
+    return JS_SetPropertyStr(ctx, obj, "loaded", JS_NewInt32(ctx, int32_t(id))) < 0 ? -1 : 0;
+  }
+  static void release(JSRuntime*, JSValueConst obj, void* storage, uint32_t id, int state) {
+    auto* self = static_cast<fake_storage*>(storage);
+    JSValue v = JS_GetPropertyStr(current_ctx, obj, "v");
+    int32_t n = -1;
+    if (JS_IsNumber(v)) JS_ToInt32(current_ctx, &n, v);
+    JS_FreeValue(current_ctx, v);
+    self->released += std::to_string(id) + ":" + std::to_string(state) + ":" + std::to_string(n) + " ";
+  }
+  static inline JSContext* current_ctx = nullptr;
+};
+
+class storage_tags : public patched_engine {
+ protected:
+  void SetUp() override {
+    patched_engine::SetUp();
+    fake_storage::current_ctx = ctx;
+    JSStorageTagHooks hooks{&fake_storage::load, &fake_storage::release};
+    JS_SetStorageTagHooks(rt, &hooks);
+  }
+  void TearDown() override {
+    JS_SetStorageTagHooks(rt, nullptr);  // what the context still holds goes without the hooks
+    patched_engine::TearDown();
+  }
+  // Makes `code`'s value the global `o`, tagged with the state.
+  void tag(const char* code, int state, uint32_t id = 7) {
+    JSValue v = JS_Eval(ctx, code, strlen(code), "<tag>", JS_EVAL_TYPE_GLOBAL);
+    ASSERT_EQ(JS_SetStorageTag(ctx, v, &storage, id, state), 1);
+    set_global("o", v);
+  }
+  int state_of_o() {
+    JSValue global = JS_GetGlobalObject(ctx);
+    JSValue o = JS_GetPropertyStr(ctx, global, "o");
+    int st = JS_GetStorageTag(rt, o, nullptr, nullptr);
+    JS_FreeValue(ctx, o);
+    JS_FreeValue(ctx, global);
+    return st;
+  }
+  fake_storage storage;
+};
+
+TEST_F(storage_tags, AccessLoadsAStoredObjectOnceAndWritesMarkItChanged) {
+  struct row {
+    const char* object;
+    const char* access;
+    const char* result;
+    int state_after;
+  } rows[] = {
+      {"({})", "o.loaded", "7", JS_STORAGE_TAG_LOADED},
+      {"({})", "Object.keys(o).join()", "loaded", JS_STORAGE_TAG_LOADED},
+      {"({})", "'loaded' in o", "true", JS_STORAGE_TAG_LOADED},
+      {"({})", "o.hasOwnProperty('loaded')", "true", JS_STORAGE_TAG_LOADED},
+      {"({})", "JSON.stringify(o)", "{\"loaded\":7}", JS_STORAGE_TAG_LOADED},
+      {"({})", "o.x = 1; o.loaded + o.x", "8", JS_STORAGE_TAG_CHANGED},
+      {"({})", "Object.defineProperty(o, 'y', {value: 2}); o.y", "2", JS_STORAGE_TAG_CHANGED},
+      {"({})", "delete o.loaded; String(o.loaded)", "undefined", JS_STORAGE_TAG_CHANGED},
+      {"[1, 2]", "o.loaded + o.length", "9", JS_STORAGE_TAG_LOADED},
+      {"[1, 2]", "o[0]", "1", JS_STORAGE_TAG_LOADED},
+      {"[1, 2]", "o.push(3); o.join()", "1,2,3", JS_STORAGE_TAG_CHANGED},
+      {"[1, 2]", "o[1] = 5; o.join()", "1,5", JS_STORAGE_TAG_CHANGED},
+      {"[1, 2]", "o.length = 1; o.join()", "1", JS_STORAGE_TAG_CHANGED},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.object) + " / " + r.access);
+    storage.loads = 0;
+    tag(r.object, JS_STORAGE_TAG_STORED);
+    EXPECT_EQ(eval(r.access), r.result);
+    EXPECT_EQ(eval("Object.keys(o).length >= 0"), "true");  // loaded already: no second load
+    EXPECT_EQ(storage.loads, 1);
+    EXPECT_EQ(state_of_o(), r.state_after);
+  }
+}
+
+TEST_F(storage_tags, OnlyStoredObjectsLoadAndOtherClassesTakeNoTag) {
+  tag("({a: 1})", JS_STORAGE_TAG_LOADED);
+  EXPECT_EQ(eval("o.a"), "1");
+  EXPECT_EQ(storage.loads, 0);
+  JSValue fn = JS_Eval(ctx, "(function () {})", 16, "<t>", JS_EVAL_TYPE_GLOBAL);
+  EXPECT_EQ(JS_SetStorageTag(ctx, fn, &storage, 1, JS_STORAGE_TAG_STORED), 0);
+  EXPECT_EQ(JS_GetStorageTag(rt, fn, nullptr, nullptr), JS_STORAGE_TAG_NONE);
+  EXPECT_EQ(JS_SetStorageTag(ctx, JS_NewInt32(ctx, 3), &storage, 1, JS_STORAGE_TAG_STORED), 0);
+  JS_FreeValue(ctx, fn);
+  void* where = nullptr;
+  uint32_t id = 0;
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue o = JS_GetPropertyStr(ctx, global, "o");
+  EXPECT_EQ(JS_GetStorageTag(rt, o, &where, &id), JS_STORAGE_TAG_LOADED);
+  EXPECT_EQ(where, &storage);
+  EXPECT_EQ(id, 7u);
+  // State 0 removes the tag: the object is ordinary again and its release is not reported.
+  EXPECT_EQ(JS_SetStorageTag(ctx, o, nullptr, 0, JS_STORAGE_TAG_NONE), 1);
+  EXPECT_EQ(JS_GetStorageTag(rt, o, nullptr, nullptr), JS_STORAGE_TAG_NONE);
+  JS_FreeValue(ctx, o);
+  JS_FreeValue(ctx, global);
+  eval("o = null");
+  EXPECT_EQ(storage.released, "");
+}
+
+TEST_F(storage_tags, AFailedLoadFailsTheAccessAndIsTriedAgain) {
+  storage.fail = true;
+  tag("({})", JS_STORAGE_TAG_STORED);
+  EXPECT_EQ(eval("o.loaded"), "exception: InternalError: storage unavailable");
+  EXPECT_EQ(state_of_o(), JS_STORAGE_TAG_STORED);
+  storage.fail = false;
+  EXPECT_EQ(eval("o.loaded"), "7");
+  EXPECT_EQ(storage.loads, 2);
+}
+
+TEST_F(storage_tags, FreeingATaggedObjectHandsItToTheReleaseHook) {
+  tag("({v: 1})", JS_STORAGE_TAG_LOADED, 3);
+  eval("o.v = 2; o = null");
+  tag("({v: 5})", JS_STORAGE_TAG_LOADED, 4);
+  eval("o = null");
+  // A tagged object inside a cycle is released when the collector frees the cycle.
+  tag("({v: 6})", JS_STORAGE_TAG_LOADED, 5);
+  eval("o.self = o; o = null");
+  JS_RunGC(rt);
+  EXPECT_EQ(storage.released, "3:3:2 4:2:5 5:3:6 ");
 }
 
 // ---- the engine's own test scripts -------------------------------------------------------------

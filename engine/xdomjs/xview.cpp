@@ -1,0 +1,180 @@
+#include "xdomjs/xview.h"
+#include "sys/kernel/clock.h"
+#include "view/ports/script_hook.h"
+#include "xdomjs/conversions.h"
+#include "xdomjs/script_loader.h"
+
+namespace qjs {
+
+xview::~xview() { drop_context(); }
+
+xview* xview::of(html::host_view* v, bool make) {
+  if (!v) return nullptr;
+  if (auto* side = static_cast<xview*>(v->script_side())) return side;
+  if (!make || v->is_destroyed()) return nullptr;
+  auto* side = new xview(v);
+  v->set_script_side(side);
+  return side;
+}
+
+void xview::create_context(html::document* doc) {
+  drop_context();
+  if (!doc || !view_) return;
+  cx_ = new context(doc, this, rt_);
+  doc->script = cx_.ptr();
+}
+
+bool xview::run_scripts() {
+  if (!cx_) return false;
+  tool::handle<context> hold = cx_;
+  return hold->run_document_scripts();
+}
+
+void xview::drop_context() {
+  if (!cx_) return;
+  tool::handle<context> cx = std::move(cx_);
+  cx_ = nullptr;
+  if (view_) {
+    view_->kill_timer(nullptr, SCRIPT_TIMERS_KEY, html::SCRIPT_ONESHOT_TIMER);
+    view_->kill_timer(nullptr, ANIMATION_FRAME_KEY, html::SCRIPT_ONESHOT_TIMER);
+  }
+  if (html::document* d = cx->document())
+    if (d->script.ptr() == cx.ptr()) d->script.release();
+  cx->forget_host();
+}
+
+void xview::detach_view() {
+  drop_context();
+  view_ = nullptr;
+}
+
+void xview::timer_fired(uint64_t key) {
+  tool::handle<context> cx = cx_;
+  if (!cx) return;
+  if (key == SCRIPT_TIMERS_KEY)
+    cx->run_due_timers();
+  else if (key == ANIMATION_FRAME_KEY)
+    cx->run_animation_frames();
+}
+
+bool xview::get_global_variable(tool::chars name, tool::value& out) {
+  tool::handle<context> cx = cx_;
+  if (!cx || !name.length) return false;
+  JSContext* c = cx->ctx();
+  tool::string n(name);
+  JSValue global = JS_GetGlobalObject(c);
+  bool ok;
+  {
+    runtime::entry in(cx->rt());  // a getter is script too
+    JSValue v = JS_GetPropertyStr(c, global, n.c_str());
+    ok = !JS_IsException(v);
+    if (ok)
+      out = script_to_value(c, v);
+    else
+      cx->report_exception();
+    JS_FreeValue(c, v);
+  }
+  JS_FreeValue(c, global);
+  return ok;
+}
+
+bool xview::set_global_variable(tool::chars name, const tool::value& val) {
+  tool::handle<context> cx = cx_;
+  if (!name.length) return false;
+  if (!cx) return rt_->set_global_variable(name, val);
+  JSContext* c = cx->ctx();
+  tool::string n(name);
+  JSValue global = JS_GetGlobalObject(c);
+  int r;
+  {
+    runtime::entry in(cx->rt());
+    r = JS_SetPropertyStr(c, global, n.c_str(), value_to_script(c, val));
+  }
+  if (r < 0) cx->report_exception();
+  JS_FreeValue(c, global);
+  return r >= 0;
+}
+
+void xview::request_job_pump() {
+  if (!view_ || jobs_posted_) return;
+  jobs_posted_ = true;
+  tool::handle<xview> self(this);
+  view_->post_functor(
+      [self] {
+        self->jobs_posted_ = false;
+        if (tool::handle<context> cx = self->cx_) cx->run_jobs();
+        return true;
+      },
+      false);
+}
+
+void xview::request_timer(uint64_t due_100ns) {
+  if (!view_) return;
+  uint64_t now = sys::now_100ns();
+  // Rounded up: a timer that fires early finds nothing due.
+  uint64_t ms = due_100ns > now ? (due_100ns - now + 9999) / 10000 : 0;
+  if (ms > 0x7FFFFFFF) ms = 0x7FFFFFFF;
+  view_->set_timer(nullptr, uint32_t(ms ? ms : 1), SCRIPT_TIMERS_KEY, html::SCRIPT_ONESHOT_TIMER);
+}
+
+void xview::request_animation_frame() {
+  if (view_) view_->set_timer(nullptr, frame_interval_ms, ANIMATION_FRAME_KEY, html::SCRIPT_ONESHOT_TIMER);
+}
+
+bool xview::load_script(const tool::string& url, tool::array<uint8_t>& data) {
+  return view_ && load_script_by_request(view_, url, data);
+}
+
+void xview::debug_output(unsigned subsystem, unsigned severity, tool::wchars text) {
+  if (view_)
+    view_->debug_output(int(subsystem), int(severity), text);
+  else
+    script_host::debug_output(subsystem, severity, text);
+}
+
+// ---- the view's script hook ---------------------------------------------------------------------
+
+namespace {
+
+class view_script_hook : public html::script_hook {
+ public:
+  void document_created(html::host_view* v, html::document* doc) override {
+    if (xview* side = xview::of(v, true)) side->create_context(doc);
+  }
+  void document_parsed(html::host_view* v, html::document* doc) override {
+    xview* side = xview::of(v, false);
+    if (!side || !side->script_context() || side->script_context()->document() != doc) return;
+    tool::handle<xview> hold(side);
+    side->run_scripts();
+  }
+  void document_closed(html::host_view* v, html::document* doc) override {
+    xview* side = xview::of(v, false);
+    if (side && side->script_context() && side->script_context()->document() == doc) side->drop_context();
+  }
+  bool get_global(html::host_view* v, tool::chars name, tool::value& out) override {
+    xview* side = xview::of(v, false);
+    return side && side->get_global_variable(name, out);
+  }
+  bool set_global(html::host_view* v, tool::chars name, const tool::value& val) override {
+    xview* side = xview::of(v, true);
+    return side && side->set_global_variable(name, val);
+  }
+  void view_destroyed(html::host_view* v) override {
+    if (xview* side = xview::of(v, false)) side->detach_view();
+  }
+  void timer_fired(html::host_view* v, uint64_t key) override {
+    if (xview* side = xview::of(v, false)) {
+      tool::handle<xview> hold(side);
+      side->timer_fired(key);
+    }
+  }
+};
+
+}  // namespace
+
+void install_script_views() {
+  static view_script_hook hook;
+  html::install_script_hook(&hook);
+}
+
+}  // namespace qjs

@@ -1,0 +1,66 @@
+// qjs::xview: the script side of one view. It makes the script context of every document the view
+// loads, runs the document's scripts before the view raises "ready", and answers what the context
+// asks of its host over the view: promise jobs through the view's posted calls, timers and
+// animation frames through view timers, script bytes through the view's requests and diagnostics
+// through the view's debug output. install_script_views puts one behind every view that loads a
+// document (as the view's script hook).
+#pragma once
+#include <cstdint>
+#include "base/resource.h"
+#include "view/host_view.h"
+#include "xdomjs/context.h"
+#include "xdomjs/script_host.h"
+
+namespace qjs {
+
+class xview : public tool::resource, public script_host {
+ public:
+  // Keys of the view timers this side sets.
+  enum timer_key : uint64_t { SCRIPT_TIMERS_KEY = 0x5C1, ANIMATION_FRAME_KEY = 0x5C2 };
+  // Frames come at most this often.
+  static constexpr uint32_t frame_interval_ms = 16;
+
+  explicit xview(html::host_view* v) : view_(v), rt_(get_runtime()) {}
+  ~xview() override;
+  xview(const xview&) = delete;
+  xview& operator=(const xview&) = delete;
+
+  // The script side of a view; with `make`, made on first need.
+  static xview* of(html::host_view* v, bool make);
+
+  html::host_view* view() const { return view_; }
+  // The context of the view's current document, or null.
+  context* script_context() const { return cx_.ptr(); }
+
+  // A new context for the document (the previous one goes); the document holds it too.
+  void create_context(html::document* doc);
+  // Runs the scripts of the context's document; false when one failed.
+  bool run_scripts();
+  // Lets go of the context: the document forgets it and it asks nothing more of this side.
+  void drop_context();
+  // The view is gone: nothing more goes to it.
+  void detach_view();
+  void timer_fired(uint64_t key);
+  // Global variables of the context (see html::script_hook::get_global and set_global).
+  bool get_global_variable(tool::chars name, tool::value& out);
+  bool set_global_variable(tool::chars name, const tool::value& val);
+
+  // ---- script_host ----------------------------------------------------------------------------
+  html::view* host_view() override { return view_; }
+  void request_job_pump() override;
+  void request_timer(uint64_t due_100ns) override;
+  void request_animation_frame() override;
+  bool load_script(const tool::string& url, tool::array<uint8_t>& data) override;
+  void debug_output(unsigned subsystem, unsigned severity, tool::wchars text) override;
+
+ private:
+  html::host_view* view_;     // owns this side; cleared when it is destroyed
+  tool::handle<runtime> rt_;  // the thread's runtime lives while a view does
+  tool::handle<context> cx_;
+  bool jobs_posted_ = false;
+};
+
+// Installs the script hook that gives every view its script side.
+void install_script_views();
+
+}  // namespace qjs

@@ -1,0 +1,296 @@
+// A view with its script side: documents loaded into it run their scripts before "ready", with
+// timers, promise jobs, module loading through the view's requests and diagnostics on the view's
+// debug output; bad scripts leave the view working.
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+#include "base/utf.h"
+#include "dom/document.h"
+#include "dom/markup/istream.h"
+#include "dom/tag_table.h"
+#include "dom/ports/request.h"
+#include "support/debug_capture.h"
+#include "support/dom_fakes.h"
+#include "support/fake_iwindow.h"
+#include "sys/kernel/clock.h"
+#include "view/host_view.h"
+#include "view/ports/script_hook.h"
+#include "xdomjs/conversions.h"
+#include "xdomjs/runtime.h"
+#include "xdomjs/xview.h"
+
+namespace {
+
+constexpr uint32_t ready_code = 195;
+
+// One log of what the view says and raises, in order.
+struct view_log : html::debug_output_sink {
+  void output(int, int, tool::wchars text) override { lines += tool::ustring_to_utf8(text).c_str(); }
+  std::string lines;
+};
+
+class logging_view : public html::host_view {
+ public:
+  bool send_event(html::event_behavior* e) override {
+    if (e->code_without_prevented() == ready_code && log) log->lines += "<ready>\n";
+    return host_view::send_event(e);
+  }
+  view_log* log = nullptr;
+};
+
+// Serves scripts and pages from a table, counting the requests per URL.
+class table_loader : public html::request_loader {
+ public:
+  bool resolve_request(html::view* v, html::request* rq) override {
+    rq->request_set_owner(v);
+    std::string url = rq->url().c_str();
+    ++requests[url];
+    auto it = files.find(url);
+    std::string body = it == files.end() ? std::string() : it->second;
+    rq->data = tool::bytes(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    rq->complete_local(it != files.end(), it != files.end() ? 200 : 404);
+    return true;
+  }
+  bool check_archive_data(html::view*, html::request*) override { return true; }
+  std::map<std::string, std::string> files;
+  std::map<std::string, int> requests;
+};
+
+class script_view : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(dom_test::test_null_style(), nullptr);
+    qjs::install_script_views();
+    html::install_request_loader(&loader);
+    log = new view_log();
+    view = new logging_view();
+    view->log = log.ptr();
+    view->window()->set_window(&window);
+    view->attach(0x3000 + uintptr_t(this));
+    view->set_debug_sink(log.ptr());
+    view->set_language(tool::ustring(u"fr-CA"));
+  }
+  void TearDown() override {
+    html::install_request_loader(nullptr);
+    view->on_destroy();
+    view->window()->set_window(nullptr);
+    view = nullptr;
+    html::install_script_hook(nullptr);
+  }
+  void load(const std::string& markup, const char* url = "file:///app/main.htm") {
+    std::string bytes = "\xEF\xBB\xBF" + markup;
+    html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                     tool::string(url));
+    view->load_document(in);
+  }
+  // Runs the posted work (events, promise jobs) as the window's idle pass would.
+  void pump() { view->call_in_view_scope(); }
+  // Fires the window timers that are due on the clock, as the native window would.
+  void fire_due_timers() {
+    std::vector<UINT_PTR> ids;
+    for (const auto& t : window.timers) ids.push_back(t.first);
+    for (UINT_PTR id : ids)
+      for (const auto& rec : view->timers())
+        if (rec->id == id && int32_t(view->clock_ms() - uint32_t(rec->due)) >= 0) {
+          view->window()->on_timer(id);
+          break;
+        }
+  }
+  html::document* doc() const { return static_cast<html::document*>(view->document()); }
+
+  table_loader loader;
+  test::fake_iwindow window;
+  tool::handle<view_log> log;
+  tool::handle<logging_view> view;
+};
+
+struct run_case {
+  const char* name;
+  std::map<std::string, std::string> files;
+  const char* markup;
+  const char* expected;  // the log after loading and one pump
+};
+
+TEST_F(script_view, DocumentScriptsRunBeforeReady) {
+  const run_case cases[] = {
+      {"inline script sees its document",
+       {},
+       "<script>console.log(document.url, document.readyState)</script>",
+       "file:///app/main.htm loading\n<ready>\n"},
+      {"scripts in document order, src through the view's requests",
+       {{"file:///app/a.js", "console.log('a')"}},
+       "<script>console.log('first')</script><script "
+       "src='a.js'></script><script>console.log('last')</script>",
+       "first\na\nlast\n<ready>\n"},
+      {"a missing src is reported and the next script runs",
+       {},
+       "<script src='gone.js'></script><script>console.log('next')</script>",
+       "failed to load script file:///app/gone.js\nnext\n<ready>\n"},
+      {"navigator speaks the view's language",
+       {},
+       "<script>console.log(navigator.language, navigator.platform, /^Mozilla.* "
+       "Halvir\\/\\d/.test(navigator.userAgent))"
+       "</script>",
+       "fr-CA Linux true\n<ready>\n"},
+      {"other types are not run", {}, "<script type='text/template'>console.log('no')</script>", "<ready>\n"},
+      {"promise jobs run after the scripts",
+       {},
+       "<script>Promise.resolve().then(() => console.log('job')); console.log('sync')</script>",
+       "sync\njob\n<ready>\n"},
+      {"modules import once per document",
+       {{"file:///app/m.js", "console.log('m runs'); export const n = 7;"}},
+       "<script type='module'>import {n} from './m.js'; console.log('one', n)</script>"
+       "<script type='module'>import {n} from './m.js'; console.log('two', n)</script>",
+       "m runs\none 7\ntwo 7\n<ready>\n"},
+  };
+  for (const run_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loader.files = c.files;
+    log->lines.clear();
+    load(c.markup);
+    pump();
+    EXPECT_EQ(log->lines, c.expected);
+  }
+}
+
+TEST_F(script_view, ExceptionsGoToTheViewWithTheirStack) {
+  load(
+      "<script>function inner() { throw new Error('boom') }\nfunction outer() { inner() }\nouter()</script>"
+      "<script>console.log('still running')</script>");
+  EXPECT_NE(log->lines.find("Error: boom\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("at inner (file:///app/main.htm"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("at outer"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("still running\n"), std::string::npos) << log->lines;
+}
+
+TEST_F(script_view, DocumentWriteGoesAfterTheScript) {
+  load(
+      "<body><p id=a>a</p><script>document.write('<p id=w>', 'written'); document.writeln('</p>')</script>"
+      "<p id=b>b</p></body>");
+  html::element* w = doc()->find_by_id(u"w");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(tool::ustring_to_utf8(w->text_content()()), tool::string("written"));
+  ASSERT_NE(w->next_element_sibling(), nullptr);
+  EXPECT_EQ(w->next_element_sibling(), doc()->find_by_id(u"b"));
+  // A script that writes without end is stopped, and what it wrote is dropped.
+  pump();
+  log->lines.clear();
+  load(
+      "<body><script>var s = '<p>' + 'x'.repeat(1 << 20);"
+      "try { for (;;) document.write(s) } catch (e) { console.log(e.name) }</script><p id=b>b</p></body>");
+  EXPECT_EQ(log->lines, "RangeError\n");
+  EXPECT_EQ(doc()->find_by_id(u"b")->previous_element_sibling()->tag, html::TAG_SCRIPT);
+  log->lines.clear();
+  // Once the document is loaded there is nowhere sound for the markup to go.
+  tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
+  EXPECT_FALSE(cx->eval(tool::chars("document.write('<p>late</p>')"), tool::chars("late.js")));
+  EXPECT_NE(log->lines.find("TypeError"), std::string::npos) << log->lines;
+}
+
+TEST_F(script_view, GlobalVariablesPassBetweenTheViewAndItsScripts) {
+  // Set before there is a context: it waits for the next one.
+  ASSERT_TRUE(view->set_global_variable(tool::chars("preset_from_view"), tool::value::make_int(5)));
+  load(
+      "<script>var answer = preset_from_view * 2 + 32;"
+      "Object.defineProperty(globalThis, 'broken', {get() { throw new Error('no reading') }})</script>");
+  tool::value v;
+  ASSERT_TRUE(view->get_global_variable(tool::chars("answer"), v));
+  EXPECT_EQ(v.get_int(), 42);
+  ASSERT_TRUE(view->set_global_variable(tool::chars("answer"), tool::value::make_int(7)));
+  tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
+  JSValue r = JS_UNDEFINED;
+  ASSERT_TRUE(cx->eval(tool::chars("answer + 1"), tool::chars("check.js"), &r));
+  EXPECT_EQ(qjs::value_to_string(cx->ctx(), r), tool::string("8"));
+  JS_FreeValue(cx->ctx(), r);
+  EXPECT_FALSE(view->get_global_variable(tool::chars("broken"), v));
+  EXPECT_NE(log->lines.find("Error: no reading"), std::string::npos) << log->lines;
+  ASSERT_TRUE(view->get_global_variable(tool::chars("notDefined"), v));
+  EXPECT_TRUE(v.is_undefined());
+}
+
+class script_view_clocked : public script_view {
+ protected:
+  script_view_clocked() : use(clock) {}
+  sys::manual_clock clock;
+  sys::scoped_clock use;
+};
+
+TEST_F(script_view_clocked, TimersAndFramesFireThroughTheView) {
+  load(
+      "<script>setTimeout(() => console.log('once'), 100);"
+      "let n = 0; const id = setInterval(() => { console.log('every', ++n); if (n == 2) clearInterval(id) }, "
+      "40);"
+      "requestAnimationFrame(() => console.log('frame'))</script>");
+  pump();
+  log->lines.clear();
+  for (int ms = 0; ms < 200; ms += 10) {
+    clock.advance(10);
+    fire_due_timers();
+    pump();
+  }
+  EXPECT_EQ(log->lines, "frame\nevery 1\nevery 2\nonce\n");
+}
+
+TEST_F(script_view_clocked, ALoadedDocumentTakesItsTimersAndContextAlong) {
+  load("<script>setTimeout(() => console.log('old timer'), 50)</script>");
+  tool::handle<qjs::context> old_cx = static_cast<qjs::context*>(doc()->script.ptr());
+  ASSERT_TRUE(old_cx);
+  load("<script>console.log('new document')</script>", "file:///app/next.htm");
+  EXPECT_NE(doc()->script.ptr(), old_cx.ptr());
+  pump();
+  log->lines.clear();
+  clock.advance(100);
+  fire_due_timers();
+  pump();
+  EXPECT_EQ(log->lines, "");
+  // Its own timers still run when asked; what they say no longer goes to the view.
+  test_support::debug_text elsewhere;
+  EXPECT_EQ(old_cx->run_due_timers(), 1);
+  EXPECT_EQ(log->lines, "");
+  EXPECT_EQ(elsewhere.text, "old timer\n");
+}
+
+TEST_F(script_view_clocked, DestroyingTheViewWithWorkPendingIsSafe) {
+  load("<script>setInterval(() => console.log('tick'), 20); Promise.resolve().then(() => 0)</script>");
+  tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
+  view->on_destroy();
+  clock.advance(100);
+  test_support::debug_text elsewhere;
+  EXPECT_EQ(cx->run_due_timers(), 1);
+  EXPECT_EQ(elsewhere.text, "tick\n");
+  cx->run_jobs();
+}
+
+// Runaway and greedy scripts are stopped; the view reports it and goes on with the document.
+TEST_F(script_view, BadScriptsAreStoppedAndTheViewGoesOn) {
+  struct bad_case {
+    const char* name;
+    const char* script;
+    const char* report;
+  };
+  const bad_case cases[] = {
+      {"never ends", "for (;;) {}", "interrupted"},
+      {"allocates without bound", "var keep = []; for (;;) keep.push(new Array(100000).fill(1.5));",
+       "out of memory"},
+      {"never ends in a promise job", "Promise.resolve().then(() => { for (;;) {} })", "interrupted"},
+  };
+  tool::handle<qjs::runtime> rt = qjs::get_runtime();
+  rt->set_time_limit(100);
+  rt->set_memory_limit(size_t(64) << 20);
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log->lines.clear();
+    load(std::string("<script>") + c.script + "</script><script>console.log('next script')</script>");
+    pump();
+    EXPECT_NE(log->lines.find(c.report), std::string::npos) << log->lines;
+    EXPECT_NE(log->lines.find("next script\n"), std::string::npos) << log->lines;
+    EXPECT_NE(log->lines.find("<ready>"), std::string::npos) << log->lines;
+    load("<script>console.log('later', [1, 2, 3].map(x => x * 2).join())</script>", "file:///app/after.htm");
+    EXPECT_NE(log->lines.find("later 2,4,6\n"), std::string::npos) << log->lines;
+  }
+  rt->set_time_limit(qjs::runtime::default_time_limit_ms);
+  rt->set_memory_limit(qjs::runtime::default_memory_limit);
+}
+
+}  // namespace
