@@ -4,10 +4,24 @@
 #include "backends/direct2d/graphics.h"
 #include "backends/direct2d/window.h"
 #include "platform/windows/window.h"
+#include "sys/user/paint.h"
 #include "sys/user/window.h"
 #include "view/host_view.h"
 
 namespace halvir {
+
+namespace {
+
+// A surface over a render target the host owns: its size is the clip box.
+class host_target_graphics : public d2d::graphics {
+ public:
+  host_target_graphics(ID2D1RenderTarget* target, bool transparent, gool::rect box) : graphics(transparent) {
+    set_render_target(target);
+    clip_ = box;
+  }
+};
+
+}  // namespace
 
 bool paint_window_now(HWINDOW hwnd, bool) {
   tool::handle<mswin::window> w = mswin::window::from_hwnd(hwnd);
@@ -18,10 +32,10 @@ bool paint_window_now(HWINDOW hwnd, bool) {
     html::host_view::idle_tick();
     face->call_in_view_scope();
   }
-  HDC dc = GetDC(hwnd);
-  bool painted = dw->paint_rect(dc, RECT{0, 0, 0, 0});
-  if (dc) ReleaseDC(hwnd, dc);
-  return painted;
+  if (!dw->is_shown()) return false;
+  // The window's pixels are reached only inside its paint, so the paint runs now, synchronously.
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return UpdateWindow(hwnd) != FALSE;
 }
 
 bool paint_onto_target(HWINDOW hwnd, ID2D1RenderTarget* target) {
@@ -31,9 +45,8 @@ bool paint_onto_target(HWINDOW hwnd, ID2D1RenderTarget* target) {
   D2D1_SIZE_F size = target->GetSize();
   D2D1_ALPHA_MODE alpha = target->GetPixelFormat().alphaMode;
   bool transparent = alpha == D2D1_ALPHA_MODE_PREMULTIPLIED || alpha == D2D1_ALPHA_MODE_STRAIGHT;
-  tool::handle<d2d::graphics> surface(new d2d::graphics(transparent));
-  surface->set_render_target(target);
   gool::rect area(0, 0, int(std::ceil(size.width)), int(std::ceil(size.height)));
+  tool::handle<d2d::graphics> surface(new host_target_graphics(target, transparent, area));
   face->draw(surface.ptr(), area);
   // Whatever the drawing left open is closed before the host ends its frame.
   surface->restore_state_to(0);

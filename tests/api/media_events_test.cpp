@@ -1,5 +1,5 @@
 // Host entries on a window's document: media variables and the media queries that read them,
-// posted events and forwarded key and mouse input.
+// posted events, forwarded key and mouse input, and rendering now or onto the host's render target.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "dom/ports/control.h"
 #include "style/cascade/style_values.h"
 #include "style/sheets/element_cascade.h"
+#include "sys/d2d/d2d1.h"
 #include "sys/user/window.h"
 #include "view/event.h"
 #include "view/host_view.h"
@@ -259,6 +260,52 @@ TEST_F(HostDocument, ForwardedInputTravelsAsTheWindowsOwn) {
   EXPECT_EQ(api()->send_mouse_event(nullptr, &m, nullptr), 0);
   DestroyWindow(other);
   v->detach_ctl(rec.ptr());
+}
+
+// The view drawn onto a memory render target of the host's: the coloured box lands where the
+// layout put it, over the page's background, inside the target's bounds.
+TEST_F(HostDocument, RendersOntoTheHostsRenderTarget) {
+  load(
+      "<html><body style='margin:0; background: #fff'>"
+      "<div style='margin: 10px; width: 30px; height: 20px; background: #f00'/></body></html>");
+  RECT client;
+  GetClientRect(w, &client);
+  v->window()->on_size(client.right, client.bottom);
+  ID2D1RenderTarget* target = nullptr;
+  ASSERT_EQ(sys::d2d::create_memory_render_target(UINT(client.right), UINT(client.bottom), &target), S_OK);
+  target->BeginDraw();
+  ASSERT_EQ(api()->render_on_d2d_target(w, target), 1);
+  ASSERT_EQ(target->EndDraw(nullptr, nullptr), S_OK);
+  UINT stride = 0;
+  const uint8_t* px = sys::d2d::memory_target_pixels(target, &stride);
+  ASSERT_NE(px, nullptr);
+  auto bgra = [&](int x, int y) {
+    const uint8_t* p = px + size_t(y) * stride + size_t(x) * 4;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  EXPECT_EQ(bgra(15, 15), 0xFF0000u);  // inside the box
+  EXPECT_EQ(bgra(39, 29), 0xFF0000u);
+  EXPECT_EQ(bgra(5, 5), 0xFFFFFFu);  // the margin
+  EXPECT_EQ(bgra(45, 15), 0xFFFFFFu);
+  target->Release();
+
+  EXPECT_EQ(api()->render_on_d2d_target(w, nullptr), 0);
+  EXPECT_EQ(api()->render_on_d2d_target(nullptr, target), 0);
+}
+
+TEST_F(HostDocument, RenderWindowPaintsOnlyForItsOwnElements) {
+  load("<html><body><div id=a/></body></html>");
+  EXPECT_EQ(api()->render_window(w, nullptr, 0), 0);  // a hidden window has nothing to show
+  ShowWindow(w, SW_SHOW);
+  // The view drew: the area waiting for a paint is gone.
+  v->invalidate(gool::rect());
+  ASSERT_FALSE(v->dirty_area().empty());
+  EXPECT_EQ(api()->render_window(w, nullptr, 0), 1);
+  EXPECT_TRUE(v->dirty_area().empty());
+  EXPECT_EQ(api()->render_window(w, reinterpret_cast<HELEMENT>(by_id(u"a")), 1), 1);
+  tool::handle<html::element> loose(new html::element(html::TAG_DIV));
+  EXPECT_EQ(api()->render_window(w, reinterpret_cast<HELEMENT>(loose.ptr()), 0), 0);
+  EXPECT_EQ(api()->render_window(nullptr, nullptr, 0), 0);
 }
 
 }  // namespace
