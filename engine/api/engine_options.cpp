@@ -6,6 +6,7 @@
 #include "net/response_limit.h"
 #include "platform/windows/application.h"
 #include "platform/windows/window.h"
+#include "view/host_view.h"
 
 namespace halvir {
 
@@ -70,6 +71,13 @@ void reset_engine_settings() {
   gool::set_resolution_option_flag(false);
   html::set_max_response_size_mib(0);
   mswin::set_uses_platform_themes(true);
+}
+
+void publish_platform_media_vars() {
+  tool::value vars = tool::value::make_map();
+  vars.set_prop("graphics-layer", tool::value(int32_t(mswin::graphics_layer())));
+  vars.set_prop("uses-platform-themes", tool::value(mswin::uses_platform_themes()));
+  html::set_global_media_vars(vars);
 }
 
 }  // namespace halvir

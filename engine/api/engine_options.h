@@ -22,4 +22,8 @@ bool set_engine_option(uint32_t option, uintptr_t value);
 // Back to the defaults (tests).
 void reset_engine_settings();
 
+// Hands the platform's settings that style sheets can test ("graphics-layer",
+// "uses-platform-themes") to the process-wide media variables.
+void publish_platform_media_vars();
+
 }  // namespace halvir

@@ -1,6 +1,7 @@
 #include "api/engine_root.h"
 
 #include <mutex>
+#include "api/engine_options.h"
 #include "api/host_callback.h"
 #include "backends/direct2d/application.h"
 #include "backends/direct2d/glyph_painter.h"
@@ -82,6 +83,7 @@ void start_engine() {
     makers.make_d2d = &d2d::make_application;
     makers.make_view = &make_view;
     mswin::install_backends(makers);
+    publish_platform_media_vars();
   });
 }
 

@@ -124,6 +124,33 @@ typedef void (*halvir_debug_output)(void* param, unsigned subsystem, unsigned se
 
 typedef struct halvir_archive_handle* HARCHIVE;
 
+/* An element of a window's document; valid while the document holds it. */
+typedef struct halvir_element* HELEMENT;
+
+typedef struct halvir_point {
+  int32_t x, y;
+} halvir_point;
+
+/* Key events: codes 0 key down, 1 key up, 2 character; key_state bits: 1 control, 2 shift, 4 alt,
+ * 0x10 meta. A null target delivers to the window itself. */
+typedef struct halvir_key_event {
+  uint32_t code;
+  HELEMENT target;
+  uint32_t key_code;
+  uint32_t key_state;
+} halvir_key_event;
+
+/* Mouse events: codes 0 enter, 1 leave, 2 move, 3 up, 4 down, 5 double click, 6 wheel; pos relative to the target, pos_view to
+ * the window's view; button_state 1 left, 2 right, 4 middle. */
+typedef struct halvir_mouse_event {
+  uint32_t code;
+  HELEMENT target;
+  halvir_point pos;
+  halvir_point pos_view;
+  uint32_t button_state;
+  uint32_t key_state;
+} halvir_mouse_event;
+
 /* app_exec kinds. */
 enum halvir_app_command {
   HALVIR_APP_QUIT = 0,     /* param: the exit code */
@@ -187,7 +214,9 @@ typedef struct halvir_host_api {
   intptr_t (*window_proc)(HWINDOW hwnd, unsigned message, uintptr_t wparam, intptr_t lparam);
   intptr_t (*window_proc_no_default)(HWINDOW hwnd, unsigned message, uintptr_t wparam, intptr_t lparam,
                                      int* handled);
-  int (*render_window)(HWINDOW hwnd, void* element, int keep_content);
+  /* Paints the window now: the pending work first (posted events, timers), then the whole client
+   * area; with an element, only when the element is in the window's document. */
+  int (*render_window)(HWINDOW hwnd, HELEMENT element, int keep_content);
 
   /* Host callback: with a window, that window's; without one, the process-wide one that answers
    * requests made outside any window. */
@@ -212,6 +241,29 @@ typedef struct halvir_host_api {
 
   const halvir_request_api* (*request_api)(void);
   const halvir_graphics_api* (*graphics_api)(void);
+
+  /* Media variables from a JSON object (UTF-8): with a window, merged into that window's variables
+   * and its media queries re-evaluated; without one, the process-wide variables every new window
+   * starts from ("lang" and "country" given together also set the engine's language). 0 for text
+   * that is not a JSON object. */
+  int (*set_media_vars)(HWINDOW hwnd, const char* json);
+  /* A comma-separated list of names that become true media variables of the window, which first
+   * loses all its variables. */
+  int (*set_media_type)(HWINDOW hwnd, const char* names);
+
+  /* Events. The root element of a window's document, or null. */
+  HELEMENT (*root_element)(HWINDOW hwnd);
+  /* Queues a behavior event (code, reason) for the element and its source (null: the element);
+   * any thread. 0 when the element is not in a window's document. */
+  int (*post_event)(HELEMENT target, uint32_t code, HELEMENT source, uintptr_t reason);
+  /* Input delivered as the window's own input is (on the window's thread); *handled tells whether
+   * a handler took it. 0 when the window or the target is not the window's. */
+  int (*send_key_event)(HWINDOW hwnd, const halvir_key_event* event, int* handled);
+  int (*send_mouse_event)(HWINDOW hwnd, const halvir_mouse_event* event, int* handled);
+
+  /* Rendering. Draws the window's view at the size of a host's Direct2D render target (an
+   * ID2D1RenderTarget*), between the host's BeginDraw and EndDraw. */
+  int (*render_on_d2d_target)(HWINDOW hwnd, void* render_target);
 } halvir_host_api;
 
 /* The host table; the same pointer on every call. */

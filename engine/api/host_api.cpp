@@ -19,6 +19,9 @@
 #include <cstring>
 #include <string>
 #include "xdomjs/runtime.h"
+#include "api/window_rendering.h"
+#include "base/xjson.h"
+#include "view/event_dispatch.h"
 
 namespace halvir {
 
@@ -94,6 +97,8 @@ int set_option(HWINDOW hwnd, uint32_t option, uintptr_t value) {
   if (!hwnd) {
     if (!set_engine_option(option, value)) return 0;
     if (option == HALVIR_OPTION_DEBUG_MODE) html::set_engine_debug_mode(value != 0);
+    if (option == HALVIR_OPTION_GRAPHICS_LAYER || option == HALVIR_OPTION_UX_THEMING)
+      publish_platform_media_vars();
     return 1;
   }
   tool::handle<html::host_view> v = view_of(hwnd);
@@ -190,6 +195,125 @@ uint32_t make_atom(const char* name) {
   return runtime->intern_atom(tool::chars(name, std::char_traits<char>::length(name)));
 }
 
+// A JSON object's text as a map value; undefined for anything else.
+tool::value map_of_json(const char* json) {
+  if (!json) return tool::value();
+  tool::value v =
+      tool::xjson::parse(tool::chars(json, std::char_traits<char>::length(json)), false, [](tool::wchars) {});
+  return v.is_map() ? v : tool::value();
+}
+
+int set_media_vars(HWINDOW hwnd, const char* json) {
+  tool::value map = map_of_json(json);
+  if (!map.is_map()) return 0;
+  if (!hwnd) {
+    html::set_global_media_vars(map);
+    return 1;
+  }
+  tool::handle<html::host_view> v = view_of(hwnd);
+  if (!v) return 0;
+  return v->run_in_view_thread([v, map] {
+    v->set_media_vars(map, false, false);
+    return true;
+  })
+             ? 1
+             : 0;
+}
+
+int set_media_type(HWINDOW hwnd, const char* names) {
+  if (!hwnd || !names) return 0;
+  tool::handle<html::host_view> v = view_of(hwnd);
+  if (!v) return 0;
+  tool::ustring list = tool::utf8_to_ustring(tool::chars(names, std::char_traits<char>::length(names)));
+  return v->run_in_view_thread([v, list] {
+    v->set_media_names(list(), true, false);
+    return true;
+  })
+             ? 1
+             : 0;
+}
+
+html::element* element_of(HELEMENT he) { return reinterpret_cast<html::element*>(he); }
+
+// The view that shows the element's document; null for an element outside every window.
+tool::handle<html::host_view> view_of_element(html::element* el) {
+  if (!el || !el->is_attached()) return {};
+  auto* v = type_cast<html::host_view>(el->get_view());
+  return v && !v->is_destroyed() ? tool::handle<html::host_view>(v) : tool::handle<html::host_view>();
+}
+
+HELEMENT root_element(HWINDOW hwnd) {
+  tool::handle<html::host_view> v = hwnd ? view_of(hwnd) : tool::handle<html::host_view>();
+  return v ? reinterpret_cast<HELEMENT>(v->document()) : nullptr;
+}
+
+int post_event(HELEMENT target, uint32_t code, HELEMENT source, uintptr_t reason) {
+  html::element* el = element_of(target);
+  tool::handle<html::host_view> v = view_of_element(el);
+  if (!v) return 0;
+  html::element* from = source ? element_of(source) : el;
+  tool::handle<html::event_behavior> e(new html::event_behavior(from, el, code, int64_t(reason)));
+  v->post_event(e.ptr(), false);
+  return 1;
+}
+
+// The window's view when the target (if any) is in its document.
+tool::handle<html::host_view> input_view(HWINDOW hwnd, HELEMENT target) {
+  tool::handle<html::host_view> v = hwnd ? view_of(hwnd) : tool::handle<html::host_view>();
+  if (!v || (target && !html::belongs_to(element_of(target), v.ptr()))) return {};
+  return v;
+}
+
+int send_key_event(HWINDOW hwnd, const halvir_key_event* rec, int* handled) {
+  if (!rec) return 0;
+  tool::handle<html::host_view> v = input_view(hwnd, rec->target);
+  if (!v) return 0;
+  halvir_key_event r = *rec;
+  bool taken = v->run_in_view_thread([v, r] {
+    html::element* el = element_of(r.target);
+    tool::handle<html::event_key> e(new html::event_key(el, r.code));
+    e->key = r.key_code;
+    e->key_state = r.key_state;
+    html::host_view::event_scope scope(v.ptr(), el, false, false);
+    return html::send_key_event(v.ptr(), el, e.ptr());
+  });
+  if (handled) *handled = taken ? 1 : 0;
+  return 1;
+}
+
+int send_mouse_event(HWINDOW hwnd, const halvir_mouse_event* rec, int* handled) {
+  if (!rec) return 0;
+  tool::handle<html::host_view> v = input_view(hwnd, rec->target);
+  if (!v) return 0;
+  halvir_mouse_event r = *rec;
+  bool taken = v->run_in_view_thread([v, r] {
+    html::element* el = element_of(r.target);
+    if (!el) el = v->document();
+    tool::handle<html::event_mouse> e(
+        new html::event_mouse(el, gool::point(r.pos.x, r.pos.y), r.button_state, r.key_state));
+    e->code = r.code;
+    e->pos_view = gool::point(r.pos_view.x, r.pos_view.y);
+    html::host_view::event_scope scope(v.ptr(), el, false, false);
+    return html::send_mouse_event(v.ptr(), el, e.ptr());
+  });
+  if (handled) *handled = taken ? 1 : 0;
+  return 1;
+}
+
+int render_window(HWINDOW hwnd, HELEMENT element, int keep_content) {
+  if (!hwnd) return 0;
+  if (element) {
+    tool::handle<html::host_view> v = view_of(hwnd);
+    if (!v || !html::belongs_to(element_of(element), v.ptr())) return 0;
+  }
+  return paint_window_now(hwnd, keep_content != 0) ? 1 : 0;
+}
+
+int render_on_d2d_target(HWINDOW hwnd, void* target) {
+  if (!hwnd || !target) return 0;
+  return paint_onto_target(hwnd, static_cast<ID2D1RenderTarget*>(target)) ? 1 : 0;
+}
+
 const halvir_request_api* request_api() { return request_table(); }
 
 const halvir_graphics_api graphics_table = {sizeof(halvir_graphics_api)};
@@ -218,6 +342,14 @@ halvir_host_api make_table() {
   t.app_exec = &app_exec;
   t.request_api = &request_api;
   t.graphics_api = &graphics_api;
+  t.render_window = &render_window;
+  t.set_media_vars = &set_media_vars;
+  t.set_media_type = &set_media_type;
+  t.root_element = &root_element;
+  t.post_event = &post_event;
+  t.send_key_event = &send_key_event;
+  t.send_mouse_event = &send_mouse_event;
+  t.render_on_d2d_target = &render_on_d2d_target;
   return t;
 }
 

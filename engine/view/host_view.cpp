@@ -86,6 +86,8 @@ void host_view::init(const view_params& p) {
   survives_owner_ = p.survives_owner;
   main_window_ = p.main_window;
   window_kind_ = p.kind;
+  media_vars_ = process_media_vars();
+  set_media_types();
   if (p.parent && p.parent->debug_mode())
     debug_mode_ = 1;
   else
@@ -191,16 +193,32 @@ bool host_view::request_close(int reason) {
 
 // ---- language -----------------------------------------------------------------------------------
 
-tool::ustring host_view::system_language() {
-  static std::once_flag once;
+namespace {
+std::mutex& language_lock() {
+  static std::mutex m;
+  return m;
+}
+tool::ustring& process_language() {
   static tool::ustring lang;
-  std::call_once(once, [] {
+  return lang;
+}
+}  // namespace
+
+tool::ustring host_view::system_language() {
+  std::lock_guard<std::mutex> g(language_lock());
+  tool::ustring& lang = process_language();
+  if (lang.is_empty()) {
     char16_t l[16] = {}, c[16] = {};
     GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SISO639LANGNAME, l, 16);
     GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SISO3166CTRYNAME, c, 16);
     lang = tool::ustring(l) + tool::wchars(u"-") + tool::wchars(c);
-  });
+  }
   return lang;
+}
+
+void host_view::set_system_language(const tool::ustring& language, const tool::ustring& country) {
+  std::lock_guard<std::mutex> g(language_lock());
+  process_language() = language + tool::wchars(u"-") + country();
 }
 
 tool::ustring host_view::language() {
@@ -289,7 +307,6 @@ resolution_pair host_view::resolution() {
 element* host_view::find_popup_owner(element*) { return nullptr; }
 
 void host_view::document_parsed(element*) {}
-bool host_view::eval_media_for(element*, tool::eval::conduit*) { return false; }
 
 void host_view::release_element(element* el, bool) {
   if (!el) return;

@@ -59,6 +59,13 @@ void set_engine_debug_mode(bool on);
 // 3 scripts. Severity: 1 warning, 2 error.
 void debug_printf(int subsystem, int severity, const char* format, ...);
 
+// The process-wide media variables, which every new view copies: the engine's own, built on first
+// use, and whatever the host set since. A copy, taken under the lock the setter takes.
+media_variables process_media_vars();
+// Stores each entry of the map (keys as text) in the process-wide variables, in the map's order;
+// "lang" and "country" given together also become the process's language.
+void set_global_media_vars(const tool::value& map);
+
 // What a new view is made with (the view's part of the window parameters).
 struct view_params {
   int32_t direction = 255;  // tri-state: set and not 0 is right-to-left
@@ -168,6 +175,8 @@ class host_view : public view, public event_handler, public pump {
   // Language: the stored one, else the system's "language-COUNTRY".
   tool::ustring language();
   static tool::ustring system_language();
+  // Replaces the process's language and country (from the global media variables).
+  static void set_system_language(const tool::ustring& language, const tool::ustring& country);
   tool::ustring owner_language();
   void set_language(const tool::ustring& lang);
 
@@ -295,6 +304,22 @@ class host_view : public view, public event_handler, public pump {
   // A scroll request of the update queue is due; the element's scrolling carries it out.
   virtual void scroll_request_due(element* el, int32_t kind, gool::point to, uint8_t option, uint8_t option2);
 
+  // ---- media variables (view_media.cpp) ---------------------------------------------------------
+  // Each name of the comma-separated list becomes a variable holding true; with reset the
+  // dictionary is emptied first. Media queries are re-evaluated after (restyled when forced).
+  void set_media_names(tool::wchars names, bool reset, bool force);
+  // Each entry of the map (keys as text) becomes a variable; with reset the dictionary is emptied
+  // first. A value that is not a map changes nothing but the re-evaluation.
+  void set_media_vars(const tool::value& map, bool reset, bool force);
+  // Moves the document's media generation on; restyles it when forced or when a media condition of
+  // its style store now holds differently.
+  void reevaluate_media(bool force);
+  // The system's theme or display settings changed: the view's variables are recomputed, queries
+  // re-evaluated and "mediachange" posted once.
+  bool on_media_change();
+  // The view's own variables: the media type, the device and the see-through state.
+  void set_media_types();
+
   // ---- requests and documents (view_load.cpp) ---------------------------------------------------
   void set_request_host(request_host* host) { host_ = host; }
   // Fetches the URL through the view's sources and, when data came at once, loads it as the
@@ -396,7 +421,7 @@ class host_view : public view, public event_handler, public pump {
     bool paint_suspended() override { return false; }
     void on_window_focus(bool) override {}
     void set_window_active(bool) override {}
-    void on_environment_change() override {}
+    void on_environment_change() override { v_->on_media_change(); }
     void close_popups_down() override {}
     void reset_resolution() override;
     void set_resolution(gool::size dpi) override;

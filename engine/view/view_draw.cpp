@@ -129,6 +129,7 @@ void host_view::on_size(int width, int height) {
     }
     media_vars_[tool::ustring(u"width")] = tool::value::make_thousandths(w * 1000, tool::px);
     media_vars_[tool::ustring(u"height")] = tool::value::make_thousandths(h * 1000, tool::px);
+    reevaluate_media(false);
     if (uses_viewport_units_ != 0 && uses_viewport_units_ != UNSET_TRISTATE && uses_viewport_units_ != -1)
       doc_->reset_styles(this);
     after_update();

@@ -148,6 +148,9 @@ class style_bag_port : public tool::resource {
   virtual void drop_render_handles() = 0;
   // Whether a selector of the store tests the attribute.
   virtual bool uses_attribute(uint32_t) const { return false; }
+  // Re-evaluates the media conditions of the store's rules for the document in the view (after its
+  // media generation moved on); true when one of them now holds differently.
+  virtual bool media_results_changed(view*, element*) { return true; }
 };
 
 // An element's generated content: the boxes made before and after its children, its list marker

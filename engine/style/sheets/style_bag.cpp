@@ -2,6 +2,7 @@
 #include "base/utf.h"
 #include "dom/document.h"
 #include "dom/element.h"
+#include "dom/ports/view.h"
 #include "dom/tag_table.h"
 #include "dom/data_holders.h"
 #include "style/values/element_context.h"
@@ -185,6 +186,20 @@ bool style_bag::has_rules_from(const tool::string& url) const {
   for (const tool::handle<style_def>& r : rules)
     if (r->url() == url()) return true;
   return false;
+}
+
+bool style_bag::media_results_changed(view* v, element* doc) {
+  bool changed = false;
+  for (const tool::handle<style_def>& r : rules) {
+    tool::eval::conduit* c = r->media.ptr();
+    if (!c) continue;
+    bool before = c->result;
+    v->eval_media_for(doc, c);
+    if (c->result != before) changed = true;
+  }
+  for (const tool::handle<style_bag>& set : child_sets.values())
+    if (set && set->media_results_changed(v, doc)) changed = true;
+  return changed;
 }
 
 int style_bag::apply_rules(element* e, element* scope, rule_collector& collector) {

@@ -77,6 +77,7 @@ class style_bag : public style_bag_port, public tool::weakable, public tool::eva
   void remove_origin(const element* e);
   bool uses_attribute(uint32_t attribute) const override;
   bool has_rules_from(const tool::string& url) const;
+  bool media_results_changed(view* v, element* doc) override;
   // The style the rules of the class give in the state: rules whose first attribute test is the
   // word test of the class name, whose state mask the given mask contains. Null when none applies.
   tool::handle<style> style_for_class(const tool::ustring& class_name, element_state state, element* e);

@@ -1,0 +1,57 @@
+#include "api/window_rendering.h"
+
+#include <cmath>
+#include "backends/direct2d/graphics.h"
+#include "backends/direct2d/window.h"
+#include "platform/windows/window.h"
+#include "sys/user/paint.h"
+#include "sys/user/window.h"
+#include "view/host_view.h"
+
+namespace halvir {
+
+namespace {
+
+// A surface over a render target the host owns: its size is the clip box.
+class host_target_graphics : public d2d::graphics {
+ public:
+  host_target_graphics(ID2D1RenderTarget* target, bool transparent, gool::rect box) : graphics(transparent) {
+    set_render_target(target);
+    clip_ = box;
+  }
+};
+
+}  // namespace
+
+bool paint_window_now(HWINDOW hwnd, bool) {
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(hwnd);
+  auto* dw = dynamic_cast<d2d::window*>(w.ptr());
+  if (!dw) return false;
+  if (html::window_view* face = w->view()) {
+    face->on_animation_tick();
+    html::host_view::idle_tick();
+    face->call_in_view_scope();
+  }
+  if (!dw->is_shown()) return false;
+  // The window's pixels are reached only inside its paint, so the paint runs now, synchronously.
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return UpdateWindow(hwnd) != FALSE;
+}
+
+bool paint_onto_target(HWINDOW hwnd, ID2D1RenderTarget* target) {
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(hwnd);
+  html::window_view* face = w ? w->view() : nullptr;
+  if (!face || !target) return false;
+  D2D1_SIZE_F size = target->GetSize();
+  D2D1_ALPHA_MODE alpha = target->GetPixelFormat().alphaMode;
+  bool transparent = alpha == D2D1_ALPHA_MODE_PREMULTIPLIED || alpha == D2D1_ALPHA_MODE_STRAIGHT;
+  gool::rect area(0, 0, int(std::ceil(size.width)), int(std::ceil(size.height)));
+  tool::handle<d2d::graphics> surface(new host_target_graphics(target, transparent, area));
+  face->draw(surface.ptr(), area);
+  // Whatever the drawing left open is closed before the host ends its frame.
+  surface->restore_state_to(0);
+  while (surface->layer_depth() > 0) surface->pop_layer();
+  return true;
+}
+
+}  // namespace halvir

@@ -1,0 +1,311 @@
+// Host entries on a window's document: media variables and the media queries that read them,
+// posted events, forwarded key and mouse input, and rendering now or onto the host's render target.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include "api/halvir.h"
+#include "base/symbol_table.h"
+#include "base/utf.h"
+#include "base/value_text.h"
+#include "dom/tag_table.h"
+#include "dom/css_property.h"
+#include "dom/ports/control.h"
+#include "style/cascade/style_values.h"
+#include "style/sheets/element_cascade.h"
+#include "sys/d2d/d2d1.h"
+#include "sys/user/window.h"
+#include "view/event.h"
+#include "view/host_view.h"
+
+namespace {
+
+const halvir_host_api* api() { return HalvirAPI(); }
+
+// Records what reaches the view's own handler chain.
+class recorder : public html::ctl {
+ public:
+  bool on_event(html::view*, html::element*, html::event_behavior* e) override {
+    if ((e->code & html::SINKING) || e->type() < html::CUSTOM) return false;
+    log.push_back("event " + std::to_string(e->type()) + "/" + std::to_string(e->reason()) + " " +
+                  id_of(e->target) + " from " + id_of(e->source()));
+    return false;
+  }
+  bool on_key(html::view*, html::element*, html::event_key* e) override {
+    if (e->code & html::SINKING) return false;
+    log.push_back("key " + std::to_string(e->type()) + " " + std::to_string(e->key) + " " + id_of(e->target) +
+                  " " + std::to_string(e->key_state));
+    return e->key == 13;  // Enter is taken
+  }
+  bool on_mouse(html::view*, html::element*, html::event_mouse* e) override {
+    if (e->code & html::SINKING) return false;
+    log.push_back("mouse " + std::to_string(e->type()) + " " + id_of(e->target) + " at " +
+                  std::to_string(e->pos_view.x) + "," + std::to_string(e->pos_view.y) + " buttons " +
+                  std::to_string(e->button_state));
+    return false;
+  }
+  static std::string id_of(html::element* el) {
+    tool::ustring id;
+    if (!el || !el->attributes.get(tool::intern_symbol("id"), id)) return "-";
+    return std::string(tool::ustring_to_utf8(id()).c_str());
+  }
+  std::vector<std::string> log;
+};
+
+class HostDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    v = html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(w)));
+    ASSERT_TRUE(v);
+  }
+  void TearDown() override {
+    v = nullptr;
+    if (w) DestroyWindow(w);
+  }
+  void load(const std::string& html) {
+    ASSERT_EQ(api()->load_html(w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()),
+                               u"file:///app/"),
+              1);
+  }
+  html::element* by_id(const char16_t* id) {
+    return v->document() ? v->document()->find_by_id(tool::wchars(id), false, true) : nullptr;
+  }
+  std::string width_of(const char16_t* id) {
+    html::element* e = by_id(id);
+    if (!e) return "missing";
+    html::style* s = html::as_style_record(e->used_style_for(v));
+    if (!s) return "unstyled";
+    return std::string(tool::to_string(html::get_style_property(*s, html::css_property::PROP_WIDTH)).c_str());
+  }
+  std::string media_var(const char16_t* name) {
+    tool::value out;
+    if (!v->media_vars().find(tool::ustring(name), out)) return "absent";
+    return std::string(tool::to_string(out).c_str());
+  }
+
+  HWINDOW w = nullptr;
+  tool::handle<html::host_view> v;
+};
+
+TEST_F(HostDocument, WindowsStartWithTheEngineAndMediaTypeVariables) {
+  struct row {
+    const char16_t* name;
+    const char* value;
+  } rows[] = {{u"engine", "halvir"},  {u"halvir", "4"},           {u"screen", "true"},
+              {u"print", "absent"},   {u"desktop", "true"},       {u"device", "desktop"},
+              {u"on-glass", "false"}, {u"os-vendor", "Microsoft"}};
+  for (const row& r : rows)
+    EXPECT_EQ(media_var(r.name), r.value) << std::string(tool::ustring_to_utf8(r.name).c_str());
+
+  // The graphics-layer option reaches the variables of windows made afterwards.
+  ASSERT_EQ(api()->set_option(nullptr, HALVIR_OPTION_GRAPHICS_LAYER, 2), 1);
+  HWINDOW later = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  tool::handle<html::host_view> lv =
+      html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(later)));
+  ASSERT_TRUE(lv);
+  tool::value layer;
+  ASSERT_TRUE(lv->media_vars().find(tool::ustring(u"graphics-layer"), layer));
+  EXPECT_EQ(layer.get_int(), 2);
+  ASSERT_EQ(api()->set_option(nullptr, HALVIR_OPTION_GRAPHICS_LAYER, 3), 1);
+  lv = nullptr;
+  DestroyWindow(later);
+}
+
+// Rules inside media blocks follow the window's variables: set through the host table, the queries
+// are evaluated anew and the document restyled.
+TEST_F(HostDocument, MediaVariablesDecideWhichBlocksApply) {
+  load(
+      "<html><head><style>"
+      "#a { width: 1px }"
+      "@media all { #b { width: 2px } }"
+      "@media unknown-name { #b { width: 3px } }"
+      "@media compact { #a { width: 10px } @media wide == 2 { #a { width: 20px } } }"
+      "@media theme == \"dark\" { #c { width: 30px } }"
+      "</style></head><body><div id=a/><div id=b/><div id=c/></body></html>");
+  struct row {
+    const char* json;  // null: the state as loaded
+    const char* a;
+    const char* c;
+  } rows[] = {
+      {nullptr, "1px", ""},
+      {"{\"compact\": true}", "10px", ""},
+      {"{\"wide\": 2}", "20px", ""},
+      {"{\"compact\": false}", "1px", ""},  // the nested block goes with its enclosing one
+      {"{\"theme\": \"dark\"}", "1px", "30px"},
+      {"{\"theme\": \"light\"}", "1px", ""},
+  };
+  for (const row& r : rows) {
+    if (r.json) ASSERT_EQ(api()->set_media_vars(w, r.json), 1) << r.json;
+    EXPECT_EQ(width_of(u"a"), r.a) << (r.json ? r.json : "loaded");
+    EXPECT_EQ(width_of(u"b"), "2px");
+    EXPECT_EQ(width_of(u"c"), r.c) << (r.json ? r.json : "loaded");
+  }
+  EXPECT_EQ(media_var(u"theme"), "light");
+
+  // The type list replaces every variable.
+  ASSERT_EQ(api()->set_media_type(w, " compact , handheld,"), 1);
+  EXPECT_EQ(media_var(u"compact"), "true");
+  EXPECT_EQ(media_var(u"handheld"), "true");
+  EXPECT_EQ(media_var(u"screen"), "absent");
+  EXPECT_EQ(width_of(u"a"), "10px");
+}
+
+// The client size is a pair of variables; a new size re-evaluates the queries that read it.
+TEST_F(HostDocument, ClientSizeQueriesFollowTheWindow) {
+  load(
+      "<html><head><style>#a { width: 1px } @media width < 300px { #a { width: 5px } }</style></head>"
+      "<body><div id=a/></body></html>");
+  struct row {
+    int width;
+    const char* a;
+  } rows[] = {{500, "1px"}, {200, "5px"}, {299, "5px"}, {300, "1px"}};
+  for (const row& r : rows) {
+    v->window()->on_size(r.width, 100);
+    EXPECT_EQ(width_of(u"a"), r.a) << r.width;
+  }
+}
+
+TEST_F(HostDocument, MediaVariableTextThatIsNotAnObjectIsRefused) {
+  const char* bad[] = {nullptr, "", "[1,2]", "\"text\"", "{\"open\": ", "{a:", "12"};
+  for (const char* text : bad) {
+    EXPECT_EQ(api()->set_media_vars(w, text), 0) << (text ? text : "null");
+    EXPECT_EQ(api()->set_media_vars(nullptr, text), 0) << (text ? text : "null");
+  }
+  EXPECT_EQ(api()->set_media_type(nullptr, "screen"), 0);
+  EXPECT_EQ(api()->set_media_type(w, nullptr), 0);
+}
+
+// Process-wide variables reach windows made afterwards; the language changes only when both
+// "lang" and "country" come together.
+TEST(HostMedia, ProcessVariablesReachNewWindowsAndSetTheLanguage) {
+  tool::ustring before = html::host_view::system_language();
+  ASSERT_EQ(api()->set_media_vars(nullptr, "{\"brand\": \"acme\", \"lang\": \"xx\"}"), 1);
+  EXPECT_EQ(html::host_view::system_language(), before);
+  HWINDOW w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  tool::handle<html::host_view> v =
+      html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(w)));
+  tool::value brand;
+  ASSERT_TRUE(v->media_vars().find(tool::ustring(u"brand"), brand));
+  EXPECT_EQ(tool::value_to_text(brand), tool::ustring(u"acme"));
+
+  ASSERT_EQ(api()->set_media_vars(nullptr, "{\"lang\": \"fr\", \"country\": \"CA\"}"), 1);
+  EXPECT_EQ(html::host_view::system_language(), tool::ustring(u"fr-CA"));
+  int dash = before().index_of(u'-');
+  ASSERT_GT(dash, 0);
+  html::host_view::set_system_language(tool::ustring(before().sub(0, size_t(dash))),
+                                       tool::ustring(before().sub(size_t(dash) + 1)));
+  v = nullptr;
+  DestroyWindow(w);
+}
+
+TEST_F(HostDocument, PostedEventsArriveFromTheirSourceOnTheViewsTurn) {
+  load("<html><body><div id=a><p id=b>text</p></div></body></html>");
+  tool::handle<recorder> rec(new recorder());
+  v->attach_ctl(rec.ptr());
+  HELEMENT a = reinterpret_cast<HELEMENT>(by_id(u"a"));
+  HELEMENT b = reinterpret_cast<HELEMENT>(by_id(u"b"));
+  ASSERT_EQ(api()->post_event(b, html::CUSTOM + 1, a, 7), 1);
+  ASSERT_EQ(api()->post_event(a, html::CUSTOM + 2, nullptr, 0), 1);
+  EXPECT_TRUE(rec->log.empty());  // queued, not sent
+  v->call_in_view_scope();
+  EXPECT_EQ(rec->log, (std::vector<std::string>{"event 241/7 b from a", "event 242/0 a from a"}));
+
+  // Elements outside every window's document are refused.
+  tool::handle<html::element> loose(new html::element(html::TAG_DIV));
+  EXPECT_EQ(api()->post_event(reinterpret_cast<HELEMENT>(loose.ptr()), html::CUSTOM, nullptr, 0), 0);
+  EXPECT_EQ(api()->post_event(nullptr, html::CUSTOM, nullptr, 0), 0);
+  EXPECT_EQ(api()->root_element(w), reinterpret_cast<HELEMENT>(v->document()));
+  EXPECT_EQ(api()->root_element(nullptr), nullptr);
+  v->detach_ctl(rec.ptr());
+}
+
+TEST_F(HostDocument, ForwardedInputTravelsAsTheWindowsOwn) {
+  load("<html><body><div id=a><p id=b>text</p></div></body></html>");
+  tool::handle<recorder> rec(new recorder());
+  v->attach_ctl(rec.ptr());
+  HELEMENT b = reinterpret_cast<HELEMENT>(by_id(u"b"));
+  struct key_row {
+    halvir_key_event e;
+    int handled;
+    const char* logged;
+  } keys[] = {
+      {{0, b, 65, 2}, 0, "key 0 65 b 2"},
+      {{0, b, 13, 0}, 1, "key 0 13 b 0"},
+      {{1, nullptr, 65, 0}, 0, "key 1 65 - 0"},
+  };
+  for (const key_row& r : keys) {
+    rec->log.clear();
+    int handled = -1;
+    ASSERT_EQ(api()->send_key_event(w, &r.e, &handled), 1);
+    EXPECT_EQ(handled, r.handled) << r.logged;
+    ASSERT_FALSE(rec->log.empty()) << r.logged;
+    EXPECT_EQ(rec->log.back(), r.logged);
+  }
+  rec->log.clear();
+  halvir_mouse_event m = {4, b, {3, 4}, {13, 24}, 1, 0};
+  int handled = -1;
+  ASSERT_EQ(api()->send_mouse_event(w, &m, &handled), 1);
+  EXPECT_EQ(handled, 0);
+  ASSERT_FALSE(rec->log.empty());
+  EXPECT_EQ(rec->log.back(), "mouse 4 b at 13,24 buttons 1");
+
+  // Targets of another window, or none at all, are refused.
+  HWINDOW other = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  halvir_key_event foreign = {0, b, 65, 0};
+  EXPECT_EQ(api()->send_key_event(other, &foreign, nullptr), 0);
+  EXPECT_EQ(api()->send_key_event(w, nullptr, nullptr), 0);
+  EXPECT_EQ(api()->send_mouse_event(nullptr, &m, nullptr), 0);
+  DestroyWindow(other);
+  v->detach_ctl(rec.ptr());
+}
+
+// The view drawn onto a memory render target of the host's: the coloured box lands where the
+// layout put it, over the page's background, inside the target's bounds.
+TEST_F(HostDocument, RendersOntoTheHostsRenderTarget) {
+  load(
+      "<html><body style='margin:0; background: #fff'>"
+      "<div style='margin: 10px; width: 30px; height: 20px; background: #f00'/></body></html>");
+  RECT client;
+  GetClientRect(w, &client);
+  v->window()->on_size(client.right, client.bottom);
+  ID2D1RenderTarget* target = nullptr;
+  ASSERT_EQ(sys::d2d::create_memory_render_target(UINT(client.right), UINT(client.bottom), &target), S_OK);
+  target->BeginDraw();
+  ASSERT_EQ(api()->render_on_d2d_target(w, target), 1);
+  ASSERT_EQ(target->EndDraw(nullptr, nullptr), S_OK);
+  UINT stride = 0;
+  const uint8_t* px = sys::d2d::memory_target_pixels(target, &stride);
+  ASSERT_NE(px, nullptr);
+  auto bgra = [&](int x, int y) {
+    const uint8_t* p = px + size_t(y) * stride + size_t(x) * 4;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  EXPECT_EQ(bgra(15, 15), 0xFF0000u);  // inside the box
+  EXPECT_EQ(bgra(39, 29), 0xFF0000u);
+  EXPECT_EQ(bgra(5, 5), 0xFFFFFFu);  // the margin
+  EXPECT_EQ(bgra(45, 15), 0xFFFFFFu);
+  target->Release();
+
+  EXPECT_EQ(api()->render_on_d2d_target(w, nullptr), 0);
+  EXPECT_EQ(api()->render_on_d2d_target(nullptr, target), 0);
+}
+
+TEST_F(HostDocument, RenderWindowPaintsOnlyForItsOwnElements) {
+  load("<html><body><div id=a/></body></html>");
+  EXPECT_EQ(api()->render_window(w, nullptr, 0), 0);  // a hidden window has nothing to show
+  ShowWindow(w, SW_SHOW);
+  // The view drew: the area waiting for a paint is gone.
+  v->invalidate(gool::rect());
+  ASSERT_FALSE(v->dirty_area().empty());
+  EXPECT_EQ(api()->render_window(w, nullptr, 0), 1);
+  EXPECT_TRUE(v->dirty_area().empty());
+  EXPECT_EQ(api()->render_window(w, reinterpret_cast<HELEMENT>(by_id(u"a")), 1), 1);
+  tool::handle<html::element> loose(new html::element(html::TAG_DIV));
+  EXPECT_EQ(api()->render_window(w, reinterpret_cast<HELEMENT>(loose.ptr()), 0), 0);
+  EXPECT_EQ(api()->render_window(nullptr, nullptr, 0), 0);
+}
+
+}  // namespace
