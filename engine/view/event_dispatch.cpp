@@ -211,7 +211,29 @@ bool host_view::offer_focus(element* el, event_focus* e) { return offer(this, el
 bool host_view::offer_scroll(element* el, event_scroll* e) { return offer(this, el, e, true); }
 bool host_view::offer_command(element* el, event_command* e) { return offer(this, el, e, true); }
 bool host_view::offer_gesture(element* el, event_gesture* e) { return offer(this, el, e, false); }
-bool host_view::offer_exchange(element* el, event_exchange* e) { return offer(this, el, e, false); }
+// The drag-over state follows the unhandled enter, leave and cancel of a drag.
+bool host_view::offer_exchange(element* el, event_exchange* e) {
+  if (!el) return false;
+  tool::handle<element> hold(el);
+  switch (e->code) {
+    case 0:  // "dragenter", bubbling
+      if (!offer(this, el, e, false)) return false;
+      el->state |= state_bits::DRAG_OVER;
+      return true;
+    case 1:  // "dragleave"
+    case 6:  // "dragcancel"
+    case SINKING | 1:
+    case SINKING | 6:
+      if (el->state & state_bits::DRAG_OVER) {
+        el->state &= ~state_bits::DRAG_OVER;
+        refresh_element(el, gool::rect());
+      }
+      break;
+    default:
+      break;
+  }
+  return offer(this, el, e, false);
+}
 
 bool host_view::offer_behavior_event(element* el, event_behavior* e) {
   if (e->code == ACCESSIBILITY_FOCUS) focus_notified(e->source());

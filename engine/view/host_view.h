@@ -353,6 +353,16 @@ class host_view : public view, public event_handler, public pump {
   // One update pass and the layout check; with `paint` the window repaints at once.
   void update_now(bool paint);
   void request_scroll(element* el, int alignment, int mode);
+  // Scrolls the element (and then its scrolling ancestors) so that a rectangle in view coordinates
+  // becomes visible; false when no scrolling ancestor is left to take the rest.
+  bool scroll_rect_into_view(element* el, gool::rect r, bool to_top, int mode);
+  // Scrolls the element's content to the position (modes 3 and 4 would animate; they jump until
+  // scroll animations exist); with `close_popups` the popups inside the element close.
+  bool scroll_to(gool::point pos, element* el, int mode, bool close_popups, bool extra);
+  // The nearest ancestor whose content scrolls, or null.
+  element* scrolling_ancestor(element* el);
+  // Brings the updates up to date and paints the window that shows the element now.
+  void update_window_of(element* el);
   // A scroll request of the update queue is due; the element's scrolling carries it out.
   virtual void scroll_request_due(element* el, int32_t kind, gool::point to, uint8_t option, uint8_t option2);
 

@@ -108,7 +108,7 @@ void host_view::capture_strict(element* el) {
 bool host_view::set_events_root(element* el) {
   set_capture(nullptr);
   if (el && el == doc_.ptr()) el = nullptr;
-  if (el) refresh_element(el, gool::rect());
+  if (el) update_window_of(el);
   events_root_ = el;
   // The focus may not stay outside the confined subtree.
   if (tool::handle<element> f = focus_.lock(); el && f && !within(f, el)) set_focus(nullptr);

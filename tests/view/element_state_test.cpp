@@ -35,7 +35,9 @@ class state_ctl : public html::ctl {
     log_.push_back("request " + id_of(el) + (set ? " set" : " clear"));
     return true;
   }
+  bool on_exchange(html::view*, html::element*, html::event_exchange*) override { return takes_exchange; }
   bool takes_checked = false;
+  bool takes_exchange = false;
 
  private:
   std::vector<std::string>& log_;
@@ -157,6 +159,27 @@ TEST_F(ElementStateTest, OutsideEntriesRouteFocusAndLetControlsTakeChecked) {
   // Without a view only the word changes.
   EXPECT_FALSE(html::set_state_flags(x1, CHECKED, nullptr));
   EXPECT_TRUE(x1->state & CHECKED);
+}
+
+TEST_F(ElementStateTest, DragOverFollowsTheTakenEnterUntilLeaveOrCancel) {
+  html::element* el = by_id("inner");
+  auto offer = [&](uint32_t code) {
+    tool::handle<html::event_exchange> e(new html::event_exchange(el, code, 0, nullptr, {0, 0}, nullptr));
+    return view->offer_exchange(el, e);
+  };
+  EXPECT_FALSE(offer(0));  // nobody takes the enter: no drag-over
+  EXPECT_FALSE(el->state & DRAG_OVER);
+  static_cast<state_ctl*>(el->behaviors.ptr())->takes_exchange = true;
+  EXPECT_TRUE(offer(html::SINKING | 0));
+  EXPECT_FALSE(el->state & DRAG_OVER);  // only the bubbling enter counts
+  struct row {
+    uint32_t code;
+    bool over_after;
+  } rows[] = {{0, true}, {1, false}, {0, true}, {6, false}, {0, true}, {html::SINKING | 1, false}};
+  for (const row& r : rows) {
+    offer(r.code);
+    EXPECT_EQ((el->state & DRAG_OVER) != 0, r.over_after) << r.code;
+  }
 }
 
 TEST_F(ElementStateTest, WalkersVisitInDocumentOrderWithTheirFilters) {

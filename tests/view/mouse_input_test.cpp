@@ -8,7 +8,6 @@
 #include "dom/attribute_names.h"
 #include "dom/element_state.h"
 #include "dom/tag_table.h"
-#include "layout_fixture.h"
 #include "view/element_state_change.h"
 #include "view/event_dispatch.h"
 #include "view_fixture.h"
@@ -99,15 +98,12 @@ class MouseTest : public ViewTest {
     view = mv;
     view->window()->set_window(&window);
     window.size = {200, 200};
-    load(
+    load_laid_out(
         "<html style='margin:0'><body style='margin:0'>"
         "<div id=a style='width:100px;height:50px'>"
         "<div id=a1 style='width:40px;height:20px'></div><div id=a2 style='width:40px;height:20px'></div>"
-        "</div><div id=b style='width:100px;height:50px'></div></body></html>");
-    // The fixture styles every element but the document itself.
-    doc->used_style = doc->computed_style = layout_fixture::style_for(html::TAG_HTML, u"margin:0");
-    layout_fixture::apply_styles(doc);
-    layout_fixture::layout_root(doc, 200, 200);
+        "</div><div id=b style='width:100px;height:50px'></div></body></html>",
+        200, 200);
     for (const char* id : {"a", "a1", "a2", "b"}) watch(by_id(id), id);
   }
   recorder* watch(html::element* el, const char* who) {
