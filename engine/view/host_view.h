@@ -25,6 +25,7 @@
 #include "dom/ports/event_handler.h"
 #include "dom/ports/view.h"
 #include "graphics/geom.h"
+#include "graphics/resolution.h"
 #include "view/event.h"
 #include "view/iwindow.h"
 #include "view/pump.h"
@@ -315,7 +316,10 @@ class host_view : public view, public event_handler, public pump {
   void pop_update_scope();
 
   // ---- drawing and sizing (view_draw.cpp) -------------------------------------------------------
-  // Paints the element (the document when null) onto the surface, after one update pass.
+  // The view as a resolution provider: what surfaces it draws on convert lengths with.
+  gool::resolution_provider* resolution_source() { return &resolution_face_; }
+  // Paints the element (the document when null) onto the surface, after one update pass; meanwhile
+  // the surface knows the document and takes the view's resolution.
   virtual void draw(gool::graphics* surface, element* el, bool with_overlays);
   virtual void after_update();
   gool::point overlay_position(element* el, int32_t index);
@@ -487,7 +491,24 @@ class host_view : public view, public event_handler, public pump {
   // Draws one element at a point of the surface (view coordinates).
   void draw_element(gool::graphics* surface, element* el, gool::point at);
 
+  // The view's resolution for the surfaces it draws on.
+  class resolution_face : public gool::resolution_provider {
+   public:
+    explicit resolution_face(host_view* v) : v_(v) {}
+    void set_resolution(gool::size dpi) override { v_->face_.set_resolution(dpi); }
+    gool::size resolution() override {
+      resolution_pair r = v_->resolution();
+      return {r.x, r.y};
+    }
+    void refresh() override { v_->face_.reset_resolution(); }
+    bool option_flag() const override { return gool::default_resolution_provider().option_flag(); }
+
+   private:
+    host_view* v_;
+  };
+
   window_face face_{this};
+  resolution_face resolution_face_{this};
   iwindow* window_ = nullptr;
   uint64_t hwnd_ = 0;
   int32_t window_kind_ = FRAME_WINDOW;
