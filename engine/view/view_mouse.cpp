@@ -229,7 +229,9 @@ bool host_view::process_mouse_input(int type, uint32_t buttons, uint32_t key_sta
   e->target = target;
 
   tool::handle<element> hover = replaces_hover ? capturing : hover_.lock();
-  if (hover && !live_in(this, hover)) hover = nullptr;
+  // A hovered element that left the tree: its ancestors still hovered are left from the nearest
+  // one that is still there.
+  while (hover && !live_in(this, hover)) hover = hover == root ? nullptr : hover->parent_ptr();
   bool full_scope = type >= 0 && type <= 5;
   event_scope scope(this, target ? target.ptr() : hover.ptr(), !full_scope, full_scope);
 
@@ -297,6 +299,7 @@ bool host_view::process_mouse_input(int type, uint32_t buttons, uint32_t key_sta
         tool::handle<element> click(pressed == hover ? pressed.ptr() : common_ancestor(this, pressed, hover));
         if (!click) click = root;
         e->code = MOUSE_CLICK;
+        e->target = click;
         send_to(click);
         e->code = window_view::MOUSE_UP;
       }
@@ -307,7 +310,6 @@ bool host_view::process_mouse_input(int type, uint32_t buttons, uint32_t key_sta
       gool::point previous_down = mouse_down_;
       mouse_down_ = at;
       drag_request_sent_ = false;
-      tool::handle<element> focus_before = focus_.lock();
       focus_redirected_ = 0;
       if (!popups_.is_empty()) {
         tool::handle<element> under = hit_test(at);
@@ -329,7 +331,6 @@ bool host_view::process_mouse_input(int type, uint32_t buttons, uint32_t key_sta
         e->code = window_view::MOUSE_DOWN;
       }
       if (!handled) handled = send_to(hover);
-      (void)focus_before;
       break;
     }
     case window_view::MOUSE_DCLICK: {

@@ -92,11 +92,8 @@ class MouseTest : public ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
-    view->window()->set_window(nullptr);
-    view->attach(0);
     mv = new mouse_view();
-    view = mv;
-    view->window()->set_window(&window);
+    replace_view(mv);
     window.size = {200, 200};
     load_laid_out(
         "<html style='margin:0'><body style='margin:0'>"
@@ -370,6 +367,10 @@ TEST_F(MouseTest, RemovedElementsAreDroppedCleanly) {
   input(UP, 1, IN_A1);
   EXPECT_EQ(view->capture(), nullptr);
   EXPECT_EQ(view->pressed_element(), nullptr);
+  // The parent of the removed element was hovered through it; moving away leaves it.
+  input(MOVE, 0, IN_B);
+  EXPECT_FALSE(by_id("a")->state & (HOVER | ACTIVE));
+  EXPECT_EQ(view->hover_element(), by_id("b"));
   // A capture of an element that is gone is simply released.
   tool::handle<html::element> b(by_id("b"));
   view->set_capture(b);

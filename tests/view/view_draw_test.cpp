@@ -33,11 +33,8 @@ class ViewDrawTest : public ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
-    view->window()->set_window(nullptr);
-    view->attach(0);
     sized = new sized_view();
-    view = sized;
-    view->window()->set_window(&window);
+    replace_view(sized);
     load("<html><body><div id=a>x</div></body></html>");
   }
   sized_view* sized = nullptr;

@@ -24,6 +24,13 @@ void ViewTest::TearDown() {
   view = nullptr;
 }
 
+void ViewTest::replace_view(html::host_view* v) {
+  view->window()->set_window(nullptr);
+  view->attach(0);
+  view = v;
+  view->window()->set_window(&window);
+}
+
 html::element* ViewTest::load(const char* markup) {
   tool::handle<html::document> d(
       new html::document(tool::chars("http://example.com/index.html"), html::TAG_HTML));

@@ -14,6 +14,8 @@ class ViewTest : public ::testing::Test {
   ViewTest() : scoped(clock) {}
   void SetUp() override;
   void TearDown() override;
+  // Puts a view of a derived class in place of the plain one (before a document is loaded).
+  void replace_view(html::host_view* v);
   // Loads markup as the view's document.
   html::element* load(const char* html);
   // Loads markup (inline styles only) as the document, styled and laid out in a viewport as the
