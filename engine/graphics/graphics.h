@@ -18,7 +18,7 @@
 namespace html {
 class style;    // the element style vector images take their colours from
 class element;  // the element painting is drawing
-}
+}  // namespace html
 
 namespace gool {
 
@@ -32,6 +32,7 @@ class path;
 class text_layout;
 class filter_graph_builder;
 class graphics;
+class resolution_provider;
 
 // Where one rectangle of an image goes; image_part_painter hands one out.
 using image_part_painter_fn = std::function<void(const rect& dst, const rect& src)>;
@@ -218,6 +219,10 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable {
   const html::style* current_style = nullptr;
   html::element* current_element = nullptr;
   html::element* root_element = nullptr;
+  // While a view draws: its document, and the view as the source of the resolution that lengths
+  // in device-independent units are converted with (null: the process default).
+  html::element* current_document = nullptr;
+  resolution_provider* resolution_source = nullptr;
   bool backdrop_pass = false;
   int32_t draw_count_of_outlines = 0;
 

@@ -203,19 +203,6 @@ element* find_enabled(element* el) {
   return candidate;
 }
 
-// ---- per-group element operations -------------------------------------------------------------
-
-bool handle_mouse_event(host_view* v, element* el, event_mouse* e) { return v->offer_mouse(el, e); }
-bool handle_key_event(host_view* v, element* el, event_key* e) { return v->offer_key(el, e); }
-bool handle_focus_event(host_view* v, element* el, event_focus* e) { return v->offer_focus(el, e); }
-bool handle_scroll_event(host_view* v, element* el, event_scroll* e) { return v->offer_scroll(el, e); }
-bool handle_behavior_event(host_view* v, element* el, event_behavior* e) {
-  return v->offer_behavior_event(el, e);
-}
-bool handle_exchange_event(host_view* v, element* el, event_exchange* e) { return v->offer_exchange(el, e); }
-bool handle_gesture_event(host_view* v, element* el, event_gesture* e) { return v->offer_gesture(el, e); }
-bool handle_command_event(host_view* v, element* el, event_command* e) { return v->offer_command(el, e); }
-
 // ---- the view's offers --------------------------------------------------------------------------
 
 bool host_view::offer_mouse(element* el, event_mouse* e) { return offer(this, el, e, true); }
@@ -224,7 +211,29 @@ bool host_view::offer_focus(element* el, event_focus* e) { return offer(this, el
 bool host_view::offer_scroll(element* el, event_scroll* e) { return offer(this, el, e, true); }
 bool host_view::offer_command(element* el, event_command* e) { return offer(this, el, e, true); }
 bool host_view::offer_gesture(element* el, event_gesture* e) { return offer(this, el, e, false); }
-bool host_view::offer_exchange(element* el, event_exchange* e) { return offer(this, el, e, false); }
+// The drag-over state follows the unhandled enter, leave and cancel of a drag.
+bool host_view::offer_exchange(element* el, event_exchange* e) {
+  if (!el) return false;
+  tool::handle<element> hold(el);
+  switch (e->code) {
+    case 0:  // "dragenter", bubbling
+      if (!offer(this, el, e, false)) return false;
+      el->state |= state_bits::DRAG_OVER;
+      return true;
+    case 1:  // "dragleave"
+    case 6:  // "dragcancel"
+    case SINKING | 1:
+    case SINKING | 6:
+      if (el->state & state_bits::DRAG_OVER) {
+        el->state &= ~state_bits::DRAG_OVER;
+        refresh_element(el, gool::rect());
+      }
+      break;
+    default:
+      break;
+  }
+  return offer(this, el, e, false);
+}
 
 bool host_view::offer_behavior_event(element* el, event_behavior* e) {
   if (e->code == ACCESSIBILITY_FOCUS) focus_notified(e->source());
@@ -298,6 +307,25 @@ bool dispatch_exchange_event(host_view* v, element* el, event_exchange* e, eleme
 }
 bool dispatch_gesture_event(host_view* v, element* el, event_gesture* e) {
   return dispatch_mapped(v, el, e, nullptr);
+}
+
+void sink_mouse_path(host_view* v, element* from, element* stop, event_mouse* e) {
+  tool::handle<view> hold(v);
+  sink_mapped(v, from, stop, e, nullptr);
+}
+
+void bubble_mouse_path(host_view* v, element* from, element* stop, event_mouse* e) {
+  tool::handle<view> hold(v);
+  bubble_mapped(v, from, stop, e, nullptr);
+}
+
+element* common_ancestor(host_view* v, element* a, element* b) {
+  if (!a || !b) return nullptr;
+  if (a == b) return event_parent(v, a);
+  for (element* x = a; x; x = event_parent(v, x))
+    for (element* y = b; y; y = event_parent(v, y))
+      if (x == y) return x;
+  return nullptr;
 }
 
 bool send_mouse_event(host_view* v, element* el, event_mouse* e) {

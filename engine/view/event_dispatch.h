@@ -21,8 +21,8 @@ element* event_parent(host_view* v, element* el);
 // The element itself or, above every disabled one, the nearest enabled ancestor; null when none.
 element* find_enabled(element* el);
 
-// The elements' per-group operations: the element's handler chain now; the elements' default
-// handling joins here.
+// The elements' per-group operations (element_events.cpp): each offers the event to the element's
+// handler chain and applies the element's default behaviour around that offer.
 bool handle_mouse_event(host_view* v, element* el, event_mouse* e);
 bool handle_key_event(host_view* v, element* el, event_key* e);
 bool handle_focus_event(host_view* v, element* el, event_focus* e);
@@ -32,10 +32,21 @@ bool handle_exchange_event(host_view* v, element* el, event_exchange* e);
 bool handle_gesture_event(host_view* v, element* el, event_gesture* e);
 bool handle_command_event(host_view* v, element* el, event_command* e);
 
+// Where a point (element coordinates, border box at 0,0) lies outside the content box of a block
+// box: the hover-top, -bottom, -left and -right state bits.
+element_state pointer_edge_bits(host_view* v, element* el, gool::point p);
+
 // Full two-phase dispatch of the mouse-like events (coordinates mapped per element).
 bool dispatch_mouse_event(host_view* v, element* el, event_mouse* e);
 bool dispatch_exchange_event(host_view* v, element* el, event_exchange* e, element** first_handler = nullptr);
 bool dispatch_gesture_event(host_view* v, element* el, event_gesture* e);
+// One phase of a mouse event along the path from `from` up to (not including) `stop`, each element
+// seeing its own point: root-most first when sinking, `from` first when bubbling.
+void sink_mouse_path(host_view* v, element* from, element* stop, event_mouse* e);
+void bubble_mouse_path(host_view* v, element* from, element* stop, event_mouse* e);
+// The nearest element that both lie in along the event-parent chains (for one element, its
+// parent); null when either is null or they share none.
+element* common_ancestor(host_view* v, element* a, element* b);
 // The entry of mouse input: confines the target to the events root first.
 bool send_mouse_event(host_view* v, element* el, event_mouse* e);
 

@@ -76,8 +76,10 @@ host_view::event_scope::~event_scope() {
   if (saved_depth_ != 0 && !force_) return;
   q.scope_depth = 0;
   if (!no_flush_) view_->process_update_queue();
-  // The mouse recheck belongs to the input layer; the flag is consumed here.
+  // Geometry changed under the pointer: what it hovers is looked at again.
+  bool recheck = q.mouse_recheck;
   q.mouse_recheck = false;
+  if (recheck && !no_flush_) view_->post_mouse_recheck(false);
 }
 
 void host_view::init(const view_params& p) {

@@ -7,7 +7,8 @@
 // Areas: host_view.cpp (object, registry, current view, language, close, destroy),
 // view_pump.cpp (posted events and calls, delivery, timers, idle tick, calls from other threads),
 // view_debug.cpp (debug output), view_draw.cpp (draw, size, sizing, default style),
-// view_services.cpp (refresh, scrolling into view and other small services).
+// view_services.cpp (refresh, scrolling into view and other small services), view_mouse.cpp (hit
+// testing, capture, events root, mouse input and its timers).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "dom/ports/event_handler.h"
 #include "dom/ports/view.h"
 #include "graphics/geom.h"
+#include "graphics/resolution.h"
 #include "view/event.h"
 #include "view/iwindow.h"
 #include "view/pump.h"
@@ -251,10 +253,70 @@ class host_view : public view, public event_handler, public pump {
   bool get_element_value(element* el, tool::value& out);
   bool set_element_value(element* el, const tool::value& val);
   element* events_root() const { return events_root_.lock().ptr(); }
-  void set_events_root(element* el) { events_root_ = el; }
   bool input_disabled() const { return enabled_ == 1; }
   void set_input_disabled(bool off) { enabled_ = off ? 1 : 0; }
   virtual void focus_notified(element*) {}
+
+  // ---- hit testing and mouse input (view_mouse.cpp) -----------------------------------------------
+  // The element under a point of the view: open popups (newest first), overlay layers (topmost
+  // first), the capture element, then the document; null without a document.
+  virtual element* hit_test(gool::point at);
+  // Weak; null releases the capture and rechecks what is under the pointer.
+  virtual void set_capture(element* el);
+  element* capture() const { return capture_.lock().ptr(); }
+  // The capture marked exclusive: every mouse event goes to it, wherever the pointer is.
+  void capture_strict(element* el);
+  // Confines interaction to a subtree (the root or null: no confinement); releases the capture.
+  bool set_events_root(element* el);
+  // Elements shown as popups, in opening order (dead ones are dropped by the hit test).
+  tool::array<tool::weak_handle<element>>& popups() { return popups_; }
+
+  // Mouse input types beyond the window layer's.
+  enum mouse_input : int {
+    MOUSE_ENTER = 0,
+    MOUSE_LEAVE = 1,
+    MOUSE_TICK = 7,
+    MOUSE_IDLE = 8,
+    MOUSE_TCLICK = 15,
+    MOUSE_DRAG_REQUEST = 254,
+    MOUSE_CLICK = 255,
+    MOUSE_PREVIEW = 0xFFE,
+    MOUSE_CHECK = 0xFFF,
+    MOUSE_CURSOR_ONLY = 0x10002,
+  };
+  // Mouse timers of the view (element-less timers of kind 1).
+  enum mouse_timer : uint64_t {
+    LEAVE_POLL_TIMER = 11,
+    IDLE_TIMER = 12,
+    FIRST_TICK_TIMER = 13,
+    TICK_TIMER = 14
+  };
+  // What the window layer calls for every mouse message (view pixels).
+  virtual bool process_mouse_message(int type, uint32_t buttons, uint32_t key_state, gool::point at);
+  // One input: targeting, hover transition, the event itself, the cursor.
+  virtual bool process_mouse_input(int type, uint32_t buttons, uint32_t key_state, gool::point at);
+  // Re-evaluates the element under the last position; answers the pointer-inside state, the last
+  // input type when skipped, or the recheck's result.
+  int recheck_mouse(bool force);
+  void post_mouse_recheck(bool force);
+  // The smooth-scrolling ancestor, or above the outermost disabled one; null without input.
+  element* adjust_mouse_target(element* el);
+  // The cursor that an element's style asks for; false when it names none.
+  virtual bool cursor_of(element* el, gool::point element_pos, int32_t& cursor);
+  // Sets the window's cursor (cursor kinds of the system's shared cursors; 0 the arrow).
+  virtual void set_window_cursor(int32_t cursor) { window_cursor_ = cursor; }
+  int32_t window_cursor() const { return window_cursor_; }
+  // Whether the window under a point (view coordinates) is this view's own window.
+  virtual bool is_own_window_at(gool::point at);
+  // The longest pause between the clicks of a double click; the idle timer waits a little longer.
+  virtual uint32_t double_click_time() { return 500; }
+  // The longest pause between a double click and the press that makes it a triple click.
+  virtual uint32_t delay_400() { return 400; }
+  int32_t pointer_inside() const { return pointer_inside_; }
+  gool::point last_mouse_position() const { return last_mouse_; }
+  uint32_t last_mouse_buttons() const { return last_buttons_; }
+  element* pressed_element() const { return pressed_.lock().ptr(); }
+  bool accepts_input() const { return enabled_ != 1; }
 
   // ---- update queue (update_queue.cpp) ----------------------------------------------------------
   update_queue& updates() { return updates_; }
@@ -263,7 +325,10 @@ class host_view : public view, public event_handler, public pump {
   void pop_update_scope();
 
   // ---- drawing and sizing (view_draw.cpp) -------------------------------------------------------
-  // Paints the element (the document when null) onto the surface, after one update pass.
+  // The view as a resolution provider: what surfaces it draws on convert lengths with.
+  gool::resolution_provider* resolution_source() { return &resolution_face_; }
+  // Paints the element (the document when null) onto the surface, after one update pass; meanwhile
+  // the surface knows the document and takes the view's resolution.
   virtual void draw(gool::graphics* surface, element* el, bool with_overlays);
   virtual void after_update();
   gool::point overlay_position(element* el, int32_t index);
@@ -301,6 +366,16 @@ class host_view : public view, public event_handler, public pump {
   // One update pass and the layout check; with `paint` the window repaints at once.
   void update_now(bool paint);
   void request_scroll(element* el, int alignment, int mode);
+  // Scrolls the element (and then its scrolling ancestors) so that a rectangle in view coordinates
+  // becomes visible; false when no scrolling ancestor is left to take the rest.
+  bool scroll_rect_into_view(element* el, gool::rect r, bool to_top, int mode);
+  // Scrolls the element's content to the position (modes 3 and 4 would animate; they jump until
+  // scroll animations exist); with `close_popups` the popups inside the element close.
+  bool scroll_to(gool::point pos, element* el, int mode, bool close_popups, bool extra);
+  // The nearest ancestor whose content scrolls, or null.
+  element* scrolling_ancestor(element* el);
+  // Brings the updates up to date and paints the window that shows the element now.
+  void update_window_of(element* el);
   // A scroll request of the update queue is due; the element's scrolling carries it out.
   virtual void scroll_request_due(element* el, int32_t kind, gool::point to, uint8_t option, uint8_t option2);
 
@@ -407,7 +482,9 @@ class host_view : public view, public event_handler, public pump {
     long add_ref() override { return v_->add_ref(); }
     long release() override { return v_->release(); }
     void set_window(iwindow* w) override { v_->window_ = w; }
-    bool process_mouse_input(int, uint32_t, uint32_t, gool::point) override { return false; }
+    bool process_mouse_input(int type, uint32_t buttons, uint32_t key_state, gool::point at) override {
+      return v_->process_mouse_message(type, buttons, key_state, at);
+    }
     bool process_key_input(int, int, uint32_t, const int32_t*) override { return false; }
     bool on_context_menu(gool::point) override { return false; }
     void clear_capture_element() override { v_->release_capture(); }
@@ -445,7 +522,24 @@ class host_view : public view, public event_handler, public pump {
   // Draws one element at a point of the surface (view coordinates).
   void draw_element(gool::graphics* surface, element* el, gool::point at);
 
+  // The view's resolution for the surfaces it draws on.
+  class resolution_face : public gool::resolution_provider {
+   public:
+    explicit resolution_face(host_view* v) : v_(v) {}
+    void set_resolution(gool::size dpi) override { v_->face_.set_resolution(dpi); }
+    gool::size resolution() override {
+      resolution_pair r = v_->resolution();
+      return {r.x, r.y};
+    }
+    void refresh() override { v_->face_.reset_resolution(); }
+    bool option_flag() const override { return gool::default_resolution_provider().option_flag(); }
+
+   private:
+    host_view* v_;
+  };
+
   window_face face_{this};
+  resolution_face resolution_face_{this};
   iwindow* window_ = nullptr;
   uint64_t hwnd_ = 0;
   int32_t window_kind_ = FRAME_WINDOW;
@@ -481,9 +575,21 @@ class host_view : public view, public event_handler, public pump {
   int32_t resolution_x_ = int32_t(0x80000000u);
   int32_t resolution_y_ = int32_t(0x80000000u);
   gool::point last_mouse_{0, 0};
+  uint32_t last_buttons_ = 0;
+  int32_t last_input_ = -1;
+  uint32_t last_dblclick_time_ = 0;
+  bool dblclick_seen_ = false;
+  gool::point mouse_down_{0, 0};
+  bool drag_request_sent_ = false;
+  int32_t pointer_inside_ = 0;
+  int32_t focus_redirected_ = 0;
+  int32_t window_cursor_ = -1;
+  tool::weak_handle<element> pressed_;
+  tool::array<tool::weak_handle<element>> popups_;
   tool::weak_handle<element> hover_;
   tool::weak_handle<element> capture_;
   bool strict_capture_ = false;
+  bool drag_drop_running_ = false;
   std::atomic<int32_t> destroyed_{UNSET_TRISTATE};
   int32_t busy_ = UNSET_TRISTATE;
   int32_t enabled_ = UNSET_TRISTATE;

@@ -66,6 +66,18 @@ void host_view::draw(gool::graphics* surface, element* el, bool with_overlays) {
   tool::handle<gool::graphics> gfx(surface);
   if (!doc || !gfx) return;
   tool::handle<view> hold(this);
+  // The surface knows the document and the view's resolution for this draw only.
+  struct surface_scope {
+    gool::graphics* g;
+    element* document;
+    gool::resolution_provider* provider;
+    ~surface_scope() {
+      g->current_document = document;
+      g->resolution_source = provider;
+    }
+  } restore{gfx.ptr(), gfx->current_document, gfx->resolution_source};
+  gfx->current_document = doc.ptr();
+  gfx->resolution_source = resolution_source();
   process_update_queue();
   after_update();
   tool::handle<element> what(el ? el : doc.ptr());

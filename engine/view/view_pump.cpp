@@ -295,8 +295,6 @@ void host_view::set_window_timer(uint64_t id, uint32_t delay_ms) {
   if (window_) window_->set_timer(UINT_PTR(id), delay_ms);
 }
 
-bool host_view::on_mouse_timer(uint64_t, int32_t) { return false; }
-
 bool host_view::on_timer(uintptr_t id) {
   if (id < FIRST_VIEW_TIMER_ID) return false;
   int i = timers_.length() - 1;
@@ -332,6 +330,8 @@ bool host_view::on_timer(uintptr_t id) {
     timers_.remove(i);
     return false;
   }
+  // View timers repeat until stopped.
+  t->due = int32_t(clock_ms() + std::min<uint32_t>(t->delay, 0x7FFFFFFF));
   return on_mouse_timer(t->key, t->kind);
 }
 

@@ -1,5 +1,10 @@
+#include <algorithm>
+
 #include "dom/document.h"
 #include "dom/element_state.h"
+#include "layout/layout_style.h"
+#include "paint/element_painter.h"
+#include "style/cascade/style.h"
 #include "view/host_view.h"
 
 namespace html {
@@ -52,18 +57,25 @@ void host_view::pop_update_scope() {
 // ---- refresh --------------------------------------------------------------------------------------
 
 void host_view::refresh_element(element* el, gool::rect area) {
-  if (destroyed_ == 1 || !el || !belongs_to(el, this)) return;
+  if (destroyed_ == 1 || !el || !belongs_to(el, this) || !el->layout) return;
   gool::rect box = el->border_box(this, 4);
   if (area.empty())
     area = box;
   else
     area = {area.left + box.left, area.top + box.top, area.right + box.left, area.bottom + box.top};
-  // Ancestors that are not displayed hide it.
-  for (element* p = el; p; p = p->parent_element())
+  // What the ancestors clip away is not repainted; under a transform the place on screen is not
+  // known from the boxes, so the whole window is.
+  bool whole = false;
+  for (element* p = el; p; p = p->parent_element()) {
     if (!p->is_rendered(this)) return;
-  if (area.empty()) return;
+    if (!p->layout) continue;
+    const style& s = style_of(this, p);
+    if (p != el && clips_overflow(s)) area = area & p->content_box(this, 4);
+    if (s.transforms && s.transforms->items.length()) whole = true;
+  }
+  if (area.empty() && !whole) return;
   if (window_ && !window_->is_shown()) return;
-  invalidate(area);
+  invalidate(whole ? gool::rect() : area);
 }
 
 void host_view::refresh_view() {
@@ -100,9 +112,109 @@ void host_view::request_scroll(element* el, int alignment, int mode) {
   wake_pump();
 }
 
-void host_view::scroll_request_due(element* el, int32_t, gool::point, uint8_t, uint8_t) {
-  // Elements have no scroll positions of their own yet: the request repaints what it aimed at.
+void host_view::scroll_request_due(element* el, int32_t kind, gool::point to, uint8_t option, uint8_t) {
+  if (kind == 255) {
+    scroll_to(to, el, option ? 3 : 2, false, false);
+    return;
+  }
+  element* container = scrolling_ancestor(el);
+  if (!container || !el->layout) return;
+  scroll_rect_into_view(container, el->border_box(this, 4), kind != 0, option ? 3 : 2);
+}
+
+namespace {
+
+// Overflow values above 1 scroll.
+bool scrolls_x(const style& s) { return is_set(s.overflow_x) && s.overflow_x > 1; }
+bool scrolls_y(const style& s) { return is_set(s.overflow_y) && s.overflow_y > 1; }
+
+// Keeps a position within [lo, last - viewport + 1], `last` being the last pixel of the content
+// (one less than its extent).
+int32_t clamp_scroll(int64_t at, int32_t lo, int32_t extent, int32_t viewport) {
+  int64_t hi = std::max<int64_t>(lo, int64_t(extent) - 1 - viewport + 1);
+  if (at > hi) at = hi;
+  if (at < lo) at = lo;
+  return int32_t(at);
+}
+
+}  // namespace
+
+element* host_view::scrolling_ancestor(element* el) {
+  for (element* p = el ? el->parent_element() : nullptr; p; p = p->parent_element()) {
+    if (!p->layout) continue;
+    const style& s = style_of(this, p);
+    if (scrolls_x(s) || scrolls_y(s)) return p;
+  }
+  return nullptr;
+}
+
+bool host_view::scroll_rect_into_view(element* el, gool::rect r, bool to_top, int mode) {
+  if (!el || !el->layout || !belongs_to(el, this)) return false;
+  tool::handle<element> hold(el);
+  layout_data& d = *el->layout;
+  gool::point origin = el->position_in_document(this);
+  gool::rect vis(origin, gool::size(d.width, d.height));
+  int32_t x = d.content_offset_x, y = d.content_offset_y;
+  const style& s = style_of(this, el);
+  bool has_range = d.scroll_width != UNDEFINED_SIZE && d.scroll_height != UNDEFINED_SIZE;
+  if (has_range && scrolls_y(s)) {
+    int64_t ny = y;
+    if (r.height() <= vis.height()) {
+      if (to_top)
+        ny += r.top - vis.top;
+      else if (r.top < vis.top)
+        ny += r.top - vis.top;
+      else if (r.bottom > vis.bottom)
+        ny += r.bottom - vis.bottom;
+    } else if (r.bottom <= vis.top || r.top >= vis.bottom) {
+      ny += r.top - vis.top;
+    }
+    y = clamp_scroll(ny, 0, d.scroll_height, d.height);
+  }
+  if (has_range && scrolls_x(s)) {
+    int64_t nx = x;
+    bool overlap = r.right > vis.left && r.left < vis.right;
+    if (!(r.width() > vis.width() && overlap)) {
+      bool rtl = is_set(s.direction) && s.direction == 1;
+      if (rtl ? r.right > vis.right : r.left < vis.left)
+        nx += rtl ? r.right - vis.right : r.left - vis.left;
+      else if (rtl ? r.left < vis.left : r.right > vis.right)
+        nx += rtl ? r.left - vis.left : r.right - vis.right;
+    }
+    x = clamp_scroll(nx, 0, d.scroll_width, d.width);
+  }
+  int32_t dx = x - d.content_offset_x, dy = y - d.content_offset_y;
+  if (dx || dy) scroll_to({x, y}, el, mode, false, false);
+  if (el->is_fixed(this) || (el->state & state_bits::POPUP)) return true;
+  element* next = scrolling_ancestor(el);
+  if (!next) return false;
+  gool::rect moved(r.left - dx, r.top - dy, r.right - dx, r.bottom - dy);
+  return scroll_rect_into_view(next, moved & vis, false, mode);
+}
+
+bool host_view::scroll_to(gool::point pos, element* el, int mode, bool close_popups, bool) {
+  if (!el || !el->layout) return false;
+  layout_data& d = *el->layout;
+  if (d.content_offset_x == pos.x && d.content_offset_y == pos.y) return true;
+  (void)mode;  // without scroll animations every mode jumps
+  tool::handle<element> hold(el);
+  if (close_popups)
+    for (int i = popups_.length(); i-- > 0;) {
+      tool::handle<element> p = popups_[i].lock();
+      if (!p || p->is_inside(el, false)) popups_.remove(i);
+    }
+  refresh_element(el, gool::rect());  // where the old content was
+  d.content_offset_x = pos.x;
+  d.content_offset_y = pos.y;
   refresh_element(el, gool::rect());
+  post_mouse_recheck(false);
+  update_window_of(el);
+  return true;
+}
+
+void host_view::update_window_of(element*) {
+  process_update_queue();
+  if (window_ && destroyed_ != 1) window_->update_window();
 }
 
 void host_view::reset_device_resources(element* el) {

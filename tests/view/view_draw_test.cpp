@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "dom/tag_table.h"
+#include "paint/element_painter.h"
 #include "style/cascade/style.h"
 #include "support/recording_graphics.h"
 #include "view_fixture.h"
@@ -16,19 +17,24 @@ class sized_view : public html::host_view {
  public:
   float aspect_ratio() override { return ratio; }
   void on_shown_state_changed(bool) override { ++shown_changes; }
+  // What the surface tells the painting of an element with a host-drawn background.
+  bool draw_background_hook(html::element*, gool::graphics* g, gool::point) override {
+    if (g->resolution_source) seen_dpi = g->resolution_source->resolution();
+    seen_document = g->current_document;
+    return false;
+  }
   float ratio = std::numeric_limits<float>::infinity();
   int shown_changes = 0;
+  gool::size seen_dpi{0, 0};
+  html::element* seen_document = nullptr;
 };
 
 class ViewDrawTest : public ViewTest {
  protected:
   void SetUp() override {
     ViewTest::SetUp();
-    view->window()->set_window(nullptr);
-    view->attach(0);
     sized = new sized_view();
-    view = sized;
-    view->window()->set_window(&window);
+    replace_view(sized);
     load("<html><body><div id=a>x</div></body></html>");
   }
   sized_view* sized = nullptr;
@@ -52,6 +58,21 @@ TEST_F(ViewDrawTest, FirstDrawShowsTheViewOnceAndDropsForeignOverlays) {
   view->invalidate({1, 1, 5, 5});
   view->draw(nullptr, nullptr, true);
   EXPECT_TRUE(view->dirty_area().empty());
+}
+
+TEST_F(ViewDrawTest, SurfaceTakesTheViewsResolutionWhileItDraws) {
+  load_laid_out(
+      "<html style='margin:0'><body style='margin:0'><div id=a style='width:10px;height:10px'></div>"
+      "</body></html>",
+      100, 100);
+  by_id("a")->flags |= html::FLAG_HOST_BACKGROUND;
+  view->window()->set_resolution({144, 144});
+  tool::handle<test_support::recording_graphics> g(new test_support::recording_graphics());
+  view->draw(g.ptr(), nullptr, false);
+  EXPECT_EQ(sized->seen_dpi, gool::size(144, 144));
+  EXPECT_EQ(sized->seen_document, doc.ptr());
+  EXPECT_EQ(g->resolution_source, nullptr);  // restored afterwards
+  EXPECT_EQ(g->current_document, nullptr);
 }
 
 TEST_F(ViewDrawTest, WindowPaintsThroughTheView) {

@@ -5,6 +5,7 @@
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
 #include "dom/tag_table.h"
+#include "layout_fixture.h"
 #include "support/dom_fakes.h"
 
 namespace view_test {
@@ -23,6 +24,13 @@ void ViewTest::TearDown() {
   view = nullptr;
 }
 
+void ViewTest::replace_view(html::host_view* v) {
+  view->window()->set_window(nullptr);
+  view->attach(0);
+  view = v;
+  view->window()->set_window(&window);
+}
+
 html::element* ViewTest::load(const char* markup) {
   tool::handle<html::document> d(
       new html::document(tool::chars("http://example.com/index.html"), html::TAG_HTML));
@@ -33,6 +41,15 @@ html::element* ViewTest::load(const char* markup) {
   doc = d.ptr();
   view->set_document(d.ptr());
   return d.ptr();
+}
+
+html::element* ViewTest::load_laid_out(const char* markup, int32_t width, int32_t height) {
+  load(markup);
+  // The fixture styles every element but the document itself.
+  doc->used_style = doc->computed_style = layout_fixture::style_for(html::TAG_HTML, u"margin:0");
+  layout_fixture::apply_styles(doc);
+  layout_fixture::layout_root(doc, width, height);
+  return doc.ptr();
 }
 
 html::element* ViewTest::by_id(const char* id) {

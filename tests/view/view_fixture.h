@@ -14,8 +14,13 @@ class ViewTest : public ::testing::Test {
   ViewTest() : scoped(clock) {}
   void SetUp() override;
   void TearDown() override;
+  // Puts a view of a derived class in place of the plain one (before a document is loaded).
+  void replace_view(html::host_view* v);
   // Loads markup as the view's document.
   html::element* load(const char* html);
+  // Loads markup (inline styles only) as the document, styled and laid out in a viewport as the
+  // layout fixtures do.
+  html::element* load_laid_out(const char* html, int32_t width, int32_t height);
   // The first element with the id.
   html::element* by_id(const char* id);
   // Runs the view's posted work as the window's idle timer would.

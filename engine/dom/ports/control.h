@@ -39,6 +39,9 @@ class ctl : public tool::resource, public event_handler {
   // The element's value as the control keeps it; true when the control answers.
   virtual bool get_value(view* v, element* el, tool::value& out);
   virtual bool set_value(view* v, element* el, const tool::value& val);
+  // A request to set (or clear) state bits of `el` (the control's element or a descendant); the
+  // control may change the bits. True when it took the request over.
+  virtual bool on_state_request(view*, element*, uint64_t& /*bits*/, bool /*set*/) { return false; }
   // The view that the control is attached to closes.
   virtual void detach(view* v, element* el);
 

@@ -1,0 +1,107 @@
+// Repainting an element clipped by its scrolling ancestors (a whole window under a transform), and
+// scrolling rectangles into view through a scroll container.
+#include "view_fixture.h"
+
+namespace view_test {
+namespace {
+
+class ViewScrollTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    load_laid_out(
+        "<html style='margin:0'><body style='margin:0'>"
+        "<div id=s style='width:100px;height:50px;overflow:auto'>"
+        "<div id=c1 style='height:40px'></div><div id=c2 style='height:40px'></div>"
+        "<div id=c3 style='height:40px;width:300px'></div></div>"
+        "<div id=t style='width:50px;height:20px;transform:translate(5px,5px)'>"
+        "<div id=tc style='height:10px'></div></div></body></html>",
+        200, 200);
+  }
+  // The areas the window was asked to repaint since the last call.
+  std::vector<gool::rect> repainted() {
+    std::vector<gool::rect> out;
+    out.swap(window.invalidated);
+    return out;
+  }
+  gool::point scroll_of(const char* id) {
+    const html::layout_data& d = *by_id(id)->layout;
+    return {d.content_offset_x, d.content_offset_y};
+  }
+};
+
+TEST_F(ViewScrollTest, RefreshRepaintsOnlyWhatTheAncestorsShow) {
+  struct row {
+    const char* what;
+    const char* id;
+    gool::point scroll;
+    bool expect_any;
+    gool::rect area;  // empty: the whole window
+  } rows[] = {
+      {"inside the scroller", "c1", {0, 0}, true, {0, 0, 100, 40}},
+      {"partly shown: cut at the scroller's edge", "c2", {0, 0}, true, {0, 40, 100, 50}},
+      {"scrolled fully out of view: nothing", "c3", {0, 0}, false, {}},
+      {"scrolled into view", "c3", {0, 60}, true, {0, 20, 100, 50}},
+      {"under a transform: the whole window", "tc", {0, 0}, true, {}},
+  };
+  for (const row& r : rows) {
+    html::layout_data& d = *by_id("s")->layout;
+    d.content_offset_x = r.scroll.x;
+    d.content_offset_y = r.scroll.y;
+    repainted();
+    view->refresh_element(by_id(r.id), gool::rect());
+    std::vector<gool::rect> got = repainted();
+    ASSERT_EQ(got.size(), r.expect_any ? 1u : 0u) << r.what;
+    if (!r.expect_any) continue;
+    gool::rect expected = r.area.empty() ? gool::rect(0, 0, 800, 600) : r.area;
+    EXPECT_EQ(got[0], expected) << r.what;
+  }
+}
+
+TEST_F(ViewScrollTest, ScrollingARectangleIntoView) {
+  html::element* s = by_id("s");
+  struct row {
+    const char* what;
+    gool::point start;
+    gool::rect r;  // view coordinates
+    bool to_top;
+    gool::point expected;
+  } rows[] = {
+      {"visible already: nothing moves", {0, 0}, {0, 10, 10, 20}, false, {0, 0}},
+      {"below: its bottom meets the bottom", {0, 0}, {0, 80, 10, 90}, false, {0, 40}},
+      {"above: its top meets the top", {0, 40}, {0, -20, 10, -10}, false, {0, 20}},
+      {"to top aligns the top", {0, 0}, {0, 30, 10, 40}, true, {0, 30}},
+      {"taller and overlapping: unchanged", {0, 10}, {0, 0, 10, 200}, false, {0, 10}},
+      {"taller and apart: top aligned, no further than the content ends", {0, 0}, {0, 100, 10, 300}, false, {0, 70}},
+      {"right of the visible area: right edges meet", {0, 0}, {150, 0, 160, 10}, false, {60, 0}},
+  };
+  for (const row& r : rows) {
+    html::layout_data& d = *s->layout;
+    d.content_offset_x = r.start.x;
+    d.content_offset_y = r.start.y;
+    view->scroll_rect_into_view(s, r.r, r.to_top, 2);
+    EXPECT_EQ(scroll_of("s"), r.expected) << r.what;
+  }
+}
+
+TEST_F(ViewScrollTest, ScrollRequestsAndScrollToRepaintAndUpdate) {
+  // A queued request scrolls the element into view through its container at the next pass.
+  view->request_scroll(by_id("c3"), 0, 0);
+  view->process_update_queue();
+  EXPECT_EQ(scroll_of("s"), gool::point(0, 70));
+  int updates = window.updates;
+  repainted();
+  EXPECT_TRUE(view->scroll_to({0, 0}, by_id("s"), 2, false, false));
+  EXPECT_EQ(scroll_of("s"), gool::point(0, 0));
+  EXPECT_GT(window.updates, updates);
+  EXPECT_FALSE(repainted().empty());
+  // A popup inside the scrolled element closes with close-popups.
+  view->popups().push(tool::weak_handle<html::element>(by_id("c1")));
+  view->popups().push(tool::weak_handle<html::element>(by_id("t")));
+  view->scroll_to({0, 5}, by_id("s"), 2, true, false);
+  ASSERT_EQ(view->popups().length(), 1);
+  EXPECT_EQ(view->popups()[0].lock().ptr(), by_id("t"));
+}
+
+}  // namespace
+}  // namespace view_test
