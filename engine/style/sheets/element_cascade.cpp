@@ -12,6 +12,7 @@
 #include "style/sheets/inline_style.h"
 #include "style/sheets/master_style.h"
 #include "style/sheets/presentational_style.h"
+#include "style/sheets/style_change_effects.h"
 #include "style/sheets/style_bag.h"
 #include "style/sheets/tag_defaults.h"
 #include "style/values/element_context.h"
@@ -301,9 +302,31 @@ style_port* resolve_element_style(element* e, view* v, document* d, bool apply_c
         relayout = true;
     }
     if (relayout) e->drop_layout(nullptr);
-    (void)apply_changes;
+    if (apply_changes) apply_style_change(e, v, d);
   }
   e->flags &= ~element_flags::STYLES_FIXED;
+  return e->computed_style;
+}
+
+style_port* apply_element_runtime_styles(element* e, view* v, document* d, bool apply_changes) {
+  if (!d) d = as_document(e->get_document());
+  style* current = as_style_record(e->computed_style);
+  if (!current || !current->is_private) {
+    tool::handle<style> copy = new_private_style(current);
+    e->computed_style = copy.ptr();
+    current = copy.ptr();
+  }
+  if (e->runtime_styles) {
+    element_context ctx(v, e);
+    ctx.set_style(current);
+    element_variables scope(e, *current);
+    ctx.variables = &scope;
+    e->runtime_styles->apply(ctx, *current, PART_ALL, 0);
+  }
+  if (apply_changes)
+    apply_style_change(e, v, d);
+  else
+    e->used_style = e->computed_style;
   return e->computed_style;
 }
 
@@ -325,5 +348,21 @@ void cascade_services::resolve_style(element* el, view* v, bool force) {
 }
 
 tool::handle<style_bag_port> cascade_services::make_style_bag() { return new doc_style_bag(); }
+
+tool::handle<style_prop_bag> cascade_services::make_runtime_styles() { return new style_prop_map(); }
+
+bool cascade_services::parse_runtime_style(style_prop_bag& map, element* doc, int property, tool::wchars text) {
+  if (!map.is_runtime_map() || property < 0) return false;
+  return parse_runtime_style_value(doc, static_cast<style_prop_map*>(&map), uint32_t(property), text) == 0;
+}
+
+void cascade_services::apply_style_change(element* el, view* v, element* doc) {
+  if (el) html::apply_style_change(el, v, as_document(doc));
+}
+
+style_port* cascade_services::apply_runtime_styles(element* el, view* v, element* doc, bool apply_changes) {
+  if (!el) return nullptr;
+  return apply_element_runtime_styles(el, v, as_document(doc), apply_changes);
+}
 
 }  // namespace html
