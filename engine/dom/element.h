@@ -44,6 +44,7 @@ class state_provider {
   ~state_provider() = default;
 };
 
+class element_style_set;
 class request;
 
 using element_visitor = std::function<bool(element*)>;
@@ -310,6 +311,14 @@ class element : public node, public tool::weakable, public style_provider, publi
   // when the element disappears), updates the generated content and marks the element ready.
   // The cascade runs it whenever it resolves a style with changes applied.
   virtual void apply_style_change(view* v, element* doc);
+
+  // ---- style set binding (element_style_set.cpp) ---------------------------------------------
+  // Binds the element (and its descendants) to the named set of the style sheet at source; kind 0
+  // puts the set's rules before the document's, any other kind after them.
+  void set_style_set(const tool::string& name, const tool::string& source, int kind);
+  // The binding in force: the element's own, else its nearest ancestor's (kept until the styles
+  // are reset); null when there is none.
+  element_style_set* style_set_in_force();
 
   // ---- runtime styles (element_runtime_styles.cpp) ---------------------------------------------
   // Style properties set on the element at run time (scripts, size setters of controls) sit in a

@@ -7,9 +7,11 @@
 #include "dom/css_property.h"
 #include "dom/document.h"
 #include "dom/element.h"
+#include "dom/element_style_set.h"
 #include "dom/tag_table.h"
 #include "style/sheets/inline_style.h"
 #include "style/values/keyword_values.h"
+#include "style/values/property_readers.h"
 #include "style/values/keywords.h"
 #include "style/values/length_text.h"
 
@@ -130,6 +132,31 @@ tool::value font_size_attribute(tool::wchars text) {
   return tool::value::make_thousandths(n + 1, tool::length_unit::keyword);
 }
 
+// "styleset": "source#name" binds the element to the set; a name starting with "!" puts the set's
+// rules after the document's. A value without "#" binds nothing.
+void bind_style_set(element* e, document* d) {
+  if (!e->attributes.exist(ATTR_STYLESET)) return;
+  tool::string base = d ? d->document_url() : tool::string();
+  tool::string url = element_attribute_url(e->attributes, base(), ATTR_STYLESET);
+  int hash = url().index_of('#');
+  if (hash < 0) return;
+  tool::string source(url().sub(0, size_t(hash)));
+  tool::chars name = url().sub(size_t(hash) + 1);
+  int kind = 0;
+  if (name.length && name[0] == '!') {
+    kind = 1;
+    name = name.sub(1);
+  }
+  if (name.length == 0) return;
+  tool::string set_name(name);
+  // The binding is made again on every cascade; an equal one the element made is kept.
+  if (e->style_set && e->style_set->belongs_to(e)) {
+    auto* own = static_cast<element_style_set*>(e->style_set.ptr());
+    if (own->name == set_name && own->source == source && own->kind == kind) return;
+  }
+  e->set_style_set(set_name, source, kind);
+}
+
 // The element a USE names with "#id" in its xlink:href; null for other references or none found.
 element* use_target(element* use) {
   static const uint32_t href = tool::intern_symbol("xlink:href");
@@ -161,7 +188,7 @@ element* nearest_table(element* e) {
   return nullptr;
 }
 
-tool::handle<style_prop_list> presentational_style(element* e, document*) {
+tool::handle<style_prop_list> presentational_style(element* e, document* d) {
   builder b(e);
   uint32_t tag = e->tag >= 0xFFFFFFFEu ? 0 : e->tag;
   switch (tag) {
@@ -297,6 +324,7 @@ tool::handle<style_prop_list> presentational_style(element* e, document*) {
   }
   if (e->state & (state_bits::LTR | state_bits::RTL))
     b.keyword(PROP_HORIZONTAL_ALIGN, text_align_keywords(), 5);
+  bind_style_set(e, d);
   return b.list;
 }
 
