@@ -44,6 +44,7 @@ class state_provider {
   ~state_provider() = default;
 };
 
+class element_style_set;
 class request;
 
 using element_visitor = std::function<bool(element*)>;
@@ -177,6 +178,20 @@ class element : public node, public tool::weakable, public style_provider, publi
   element* marker_element() const { return content ? content->marker_box() : nullptr; }
   element* shade_element() const { return content ? content->shade_box() : nullptr; }
 
+  // ---- generated content (element_generated_content.cpp) ---------------------------------------
+  // Makes the generated boxes and the content text follow the computed style: boxes the rules ask
+  // for are made, the others unbound and dropped; the layout is dropped when anything changed.
+  void update_generated_content(view* v, style_port* computed);
+  // The text of a "content" value for the element: a string, attr(name) and parent-attr(name)
+  // (a generated box reads its owner's attributes); anything else gives the empty text.
+  static tool::ustring content_text(view* v, const element* e, const tool::value& content);
+  // What layout lays out for the element, appended to the list: the before box, the content text
+  // or else the children, the after box; elements with display contents give their children.
+  void layout_children(view* v, tool::array<tool::handle<node>>& out);
+  static void append_layout_nodes(view* v, tool::slice<tool::handle<node>> nodes,
+                                  tool::array<tool::handle<node>>& out, int depth = 0);
+  static tool::handle<element> make_shade_box(element* owner);
+
   // ---- rendered children ----------------------------------------------------------------------
   // The element children with the generated boxes; text and comments are never offered. Forward:
   // before, children first to last, after, marker, shade. Backward: marker, shade, after,
@@ -290,6 +305,42 @@ class element : public node, public tool::weakable, public style_provider, publi
   void forget_view(view* v);
   // The same for the laid-out subtree, children before parents.
   void forget_view_deep(view* v);
+
+  // After the computed style changed: keeps it as the previous style, leaves the positioning
+  // parent when no longer positioned, queues the repaint or relayout the change needs (the parent
+  // when the element disappears), updates the generated content and marks the element ready.
+  // The cascade runs it whenever it resolves a style with changes applied.
+  virtual void apply_style_change(view* v, element* doc);
+
+  // ---- style set binding (element_style_set.cpp) ---------------------------------------------
+  // Binds the element (and its descendants) to the named set of the style sheet at source; kind 0
+  // puts the set's rules before the document's, any other kind after them.
+  void set_style_set(const tool::string& name, const tool::string& source, int kind);
+  // The binding in force: the element's own, else its nearest ancestor's (kept until the styles
+  // are reset); null when there is none.
+  element_style_set* style_set_in_force();
+
+  // ---- runtime styles (element_runtime_styles.cpp) ---------------------------------------------
+  // Style properties set on the element at run time (scripts, size setters of controls) sit in a
+  // map the cascade applies after every other source. A change answers whether it changed the map.
+  using runtime_style_change = std::function<bool(style_prop_bag& map)>;
+  struct runtime_style_entry {
+    int property = 0;
+    tool::value value;
+  };
+  // Applies the map to the computed style in place, copying a shared style first; with
+  // apply_changes the style change effects follow, otherwise the used style becomes the computed.
+  virtual style_port* apply_runtime_styles(view* v, element* doc, bool apply_changes);
+  // Runs the change on the map (made on first need unless only_if_present) and, when the map
+  // changed, invalidates the style and queues the element with the map's change class.
+  virtual bool update_runtime_styles(view* v, element* doc, const runtime_style_change& change,
+                                     bool only_if_present);
+  // The setters need the element's document and its view; without them they answer 0 / false.
+  // The value text is parsed as the property's value.
+  int set_runtime_style_text(int property, tool::wchars text);
+  bool set_runtime_style(int property, const tool::value& value);
+  // Entries set last to first, so the first entry of a property wins.
+  bool set_runtime_styles(view* v, element* doc, tool::slice<runtime_style_entry> entries);
 
   // ---- script and requests --------------------------------------------------------------------
   // Releases the script objects of the element and its rendered subtree.

@@ -42,24 +42,6 @@ bool is_inline_level(view* v, node* n) {
 
 bool is_blank_node(node* n) { return n->is_comment() || (n->is_text() && n->is_blank()); }
 
-// The children with display contents replaced by their own children, and the generated boxes.
-void gather(view* v, element* el, std::vector<tool::handle<node>>& out, int depth = 0) {
-  if (depth == 0)
-    if (element* b = el->before_element()) out.emplace_back(b);
-  for (int i = 0; i < el->children.length(); ++i) {
-    node* n = el->children[i];
-    if (!n) continue;
-    element* e = as_element(n);
-    if (e && depth < 64 && style_of(v, e).display == DISPLAY_CONTENTS) {
-      gather(v, e, out, depth + 1);
-      continue;
-    }
-    out.emplace_back(n);
-  }
-  if (depth == 0)
-    if (element* a = el->after_element()) out.emplace_back(a);
-}
-
 bool editable_host(element* el) {
   if (!(el->state & state_bits::CONTENT_EDITABLE) || (el->flags & element_flags::SYNTHETIC)) return false;
   switch (el->tag) {
@@ -111,6 +93,13 @@ void wrap_run(view* v, element* container, const std::vector<tool::handle<node>>
 }
 
 }  // namespace
+
+void gather_layout_nodes(view* v, element* el, std::vector<tool::handle<node>>& out) {
+  tool::array<tool::handle<node>> list;
+  el->layout_children(v, list);
+  out.reserve(out.size() + size_t(list.length()));
+  for (tool::handle<node>& n : list) out.emplace_back(std::move(n));
+}
 
 void set_text_layout_class(const layout_class* c) { text_class = c; }
 const layout_class* text_layout_class() { return text_class ? text_class : null_layout_class::instance(); }
@@ -166,7 +155,7 @@ void measure_element(view* v, element* el) {
   if (d == 0 && b == DISPLAY_TABLE_ROW) d = 1;
 
   std::vector<tool::handle<node>> nodes;
-  gather(v, el, nodes);
+  gather_layout_nodes(v, el, nodes);
   // An empty editable element gets a layout-only text node to put the caret in; the document
   // itself is not changed by measuring.
   if (editable_host(el)) {

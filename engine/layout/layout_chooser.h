@@ -3,6 +3,7 @@
 // object stays the same) and gathers the layout children, wrapping runs of inline content that
 // sit between block-level children in engine-made "TEXT" elements.
 #pragma once
+#include <vector>
 #include "dom/element.h"
 
 namespace html {
@@ -15,5 +16,8 @@ block_layout_data* make_layout_class(view* v, element* el, int kind);
 // content is sized as an empty box.
 void set_text_layout_class(const layout_class* c);
 const layout_class* text_layout_class();
+// What the element lays out, in order: its generated boxes, its content text or else its children,
+// with elements of display contents replaced by their children.
+void gather_layout_nodes(view* v, element* el, std::vector<tool::handle<node>>& out);
 
 }  // namespace html

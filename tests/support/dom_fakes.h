@@ -103,6 +103,9 @@ class fake_view : public html::view {
   html::application_port* application() override { return app; }
   html::style_port* default_style() override { return root_style; }
   void refresh(html::element* el) override { calls.push_back({"refresh", el, 0}); }
+  void post_visibility_event(html::element* el, bool shown) override {
+    calls.push_back({"visibility", el, shown ? 1 : 0});
+  }
   html::element* hover_element() override { return hover; }
   void set_hover_element(html::element* el) override { hover = el; }
   html::element* focus_element() override { return focus; }

@@ -12,6 +12,10 @@ style_services* installed_style_services() { return services; }
 css_content::css_content() = default;
 css_content::~css_content() = default;
 
+style_port* style_services::apply_runtime_styles(element* el, view*, element*, bool) {
+  return el ? el->computed_style.ptr() : nullptr;
+}
+
 style_port* null_style() { return services ? services->null_style() : nullptr; }
 
 }  // namespace html

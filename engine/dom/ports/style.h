@@ -10,6 +10,7 @@
 namespace html {
 
 class element;
+class node;
 class view;
 // Defined by the style subsystem; the tree only passes them through.
 class element_context;
@@ -101,6 +102,11 @@ class style_prop_bag : public tool::resource {
   virtual bool is_reserved_kind() const { return false; }
   virtual bool is_prop_list() const { return false; }
   virtual bool is_runtime_map() const { return false; }
+  // A runtime style map: sets (or, with the undefined value, removes) one property; true when the
+  // map changed. Other sources refuse.
+  virtual bool set_property(uint32_t /*property*/, const tool::value& /*v*/) { return false; }
+  // A runtime style map: the largest change class of the properties set through it.
+  virtual int32_t change_class() const { return 0; }
   virtual bool is_style() const { return false; }
   virtual bool is_rule() const { return false; }
   // What scripts see of the source when they inspect an element's styles.
@@ -130,6 +136,10 @@ class style_port : public style_prop_bag {
   virtual tool::value offset(int side) const = 0;
   // 0 normal, 1 nowrap, others preserve white space; UNDEFINED_VALUE while not set.
   virtual int32_t get_white_space() const = 0;
+  // Which generated boxes the element's rules ask for: the bits of css_content's boxes.
+  virtual uint32_t generated_boxes() const { return 0; }
+  // The "content" value; undefined when none was given.
+  virtual tool::value content_value() const { return tool::value(); }
 };
 
 // An element's binding to a style set.
@@ -154,17 +164,26 @@ class style_bag_port : public tool::resource {
 };
 
 // An element's generated content: the boxes made before and after its children, its list marker
-// and its shade. Each is null when absent.
+// and its shade, and the text of its "content" value, which stands in for its children in layout.
+// Each is null when absent.
 class css_content : public tool::resource {
  public:
+  // The bits of generated_boxes().
+  static constexpr uint32_t BEFORE = 0x10000;
+  static constexpr uint32_t AFTER = 0x20000;
+  static constexpr uint32_t MARKER = 0x40000;
+  static constexpr uint32_t SHADE = 0x80000;
+
   css_content();
   ~css_content() override;
   element* before_box() const { return before.ptr(); }
   element* after_box() const { return after.ptr(); }
   element* marker_box() const { return marker.ptr(); }
   element* shade_box() const { return shade.ptr(); }
+  node* content_text() const { return text.ptr(); }
 
   tool::handle<element> before, after, marker, shade;
+  tool::handle<node> text;
 };
 
 // Entry points of the style subsystem, installed once at start-up.
@@ -180,6 +199,18 @@ class style_services {
   virtual void resolve_style(element* el, view* v, bool force) = 0;
   // An empty style store without a parent store.
   virtual tool::handle<style_bag_port> make_style_bag() = 0;
+  // An empty runtime style map for an element; null when the services have none.
+  virtual tool::handle<style_prop_bag> make_runtime_styles() { return nullptr; }
+  // Parses the text as the value of the property into the runtime style map; false when the
+  // text gives no value.
+  virtual bool parse_runtime_style(style_prop_bag& /*map*/, element* /*doc*/, int /*property*/,
+                                   tool::wchars /*text*/) {
+    return false;
+  }
+  // The runtime styles applied to the element's computed style in place (see element).
+  virtual style_port* apply_runtime_styles(element* el, view* v, element* doc, bool apply_changes);
+  // Carries a change of the element's computed style into the element and the view (see element).
+  virtual void apply_style_change(element* /*el*/, view* /*v*/, element* /*doc*/) {}
 };
 
 void install_style_services(style_services* services);

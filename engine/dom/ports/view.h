@@ -106,6 +106,9 @@ class view : public tool::resource, public tool::weakable {
   // ---- element bookkeeping --------------------------------------------------------------------
   // Repaints the element's area.
   virtual void refresh(element* el) = 0;
+  // The element became shown or hidden through a style change: the visibility notice of its
+  // behaviors. Views without behaviors ignore it.
+  virtual void post_visibility_event(element* /*el*/, bool /*shown*/) {}
   virtual element* hover_element() = 0;
   virtual void set_hover_element(element* el) = 0;
   virtual element* focus_element() = 0;

@@ -1,6 +1,7 @@
 #include "layout/text/inline_content.h"
 #include "base/char_table.h"
 #include "dom/tag_table.h"
+#include "layout/layout_chooser.h"
 #include "layout/layout_style.h"
 #include "layout/text/text_run.h"
 
@@ -52,23 +53,6 @@ bool flows_inline(view* v, element* e) {
   return s.display == DISPLAY_INLINE && s.get_float() != 1 && s.get_float() != 2 && position_of(s) == 0;
 }
 
-void layout_nodes_of(view* v, element* e, std::vector<tool::handle<node>>& out, int depth = 0) {
-  if (depth == 0)
-    if (element* b = e->before_element()) out.emplace_back(b);
-  for (int i = 0; i < e->children.length(); ++i) {
-    node* n = e->children[i];
-    if (!n) continue;
-    element* c = as_element(n);
-    if (c && depth < 64 && style_of(v, c).display == DISPLAY_CONTENTS) {
-      layout_nodes_of(v, c, out, depth + 1);
-      continue;
-    }
-    out.emplace_back(n);
-  }
-  if (depth == 0)
-    if (element* a = e->after_element()) out.emplace_back(a);
-}
-
 struct walker {
   view* v;
   tool::array<char16_t>& text;
@@ -116,7 +100,7 @@ struct walker {
       if (!displayed(es) || es.visibility == VISIBILITY_COLLAPSE) continue;
       if (flows_inline(v, e) && depth < 64) {
         std::vector<tool::handle<node>> kids;
-        layout_nodes_of(v, e, kids);
+        gather_layout_nodes(v, e, kids);
         for (auto& k : kids) k->layout_parent = owner;
         walk(e, tool::slice<tool::handle<node>>(kids.data(), kids.size()), depth + 1);
         continue;

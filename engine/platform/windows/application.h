@@ -69,8 +69,8 @@ class application : public html::application_port, public gool::application {
 
   // The face, size in device-independent pixels, weight and italic flag of a system font:
   // "system-caption", "system-menu", "system-status"; any other name gives the message font.
-  virtual bool get_system_font(const std::u16string& name, std::u16string& face, int& size, int& weight,
-                               bool& italic);
+  bool get_system_font(const std::u16string& name, std::u16string& face, int& size, int& weight,
+                       bool& italic) override;
 
   // A window object for an existing native window (child windows and adopted host windows); the
   // caller attaches the handle. The backends make their window classes.

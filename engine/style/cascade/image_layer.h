@@ -15,6 +15,7 @@ namespace html {
 struct image_ref {
   tool::handle<image_rec> image;
   tool::handle<image_rec> base;
+  tool::string url;  // as the style gave it, for reading back; empty for "none" and image maps
   bool is_set() const { return bool(image); }
   friend bool operator==(const image_ref& a, const image_ref& b) {
     return a.image.ptr() == b.image.ptr() && a.base.ptr() == b.base.ptr();

@@ -127,6 +127,10 @@ class style : public style_port, public char_style, public para_style, public re
   bool paints_box() const override;
   tool::value offset(int side) const override;
   int32_t get_white_space() const override { return white_space; }
+  uint32_t generated_boxes() const override {
+    return flags & (STYLE_HAS_BEFORE | STYLE_HAS_AFTER | STYLE_HAS_MARKER | STYLE_HAS_SHADE);
+  }
+  tool::value content_value() const override { return content; }
 
   bool is_private = false;
   bool modified_by_behaviors = false;

@@ -4,6 +4,8 @@
 #include "dom/attribute_names.h"
 #include "dom/document.h"
 #include "dom/element.h"
+#include "dom/element_style_set.h"
+#include "base/debug_output.h"
 #include "dom/ports/view.h"
 #include "dom/tag_table.h"
 #include "style/cascade/rule_collector.h"
@@ -12,6 +14,7 @@
 #include "style/sheets/inline_style.h"
 #include "style/sheets/master_style.h"
 #include "style/sheets/presentational_style.h"
+#include "style/sheets/style_change_effects.h"
 #include "style/sheets/style_bag.h"
 #include "style/sheets/tag_defaults.h"
 #include "style/values/element_context.h"
@@ -26,6 +29,22 @@ bool holds_no_style(const style_port* s) { return !s || is_null_style(s) || s ==
 void apply_named_set(style_bag* bag, element* e, element* scope, rule_collector& c, const tool::string& name) {
   if (!bag || name.is_empty()) return;
   if (style_bag* set = bag->child_set(name)) set->apply_rules(e, scope, c);
+}
+
+// The rules of the element's style set, scoped to the element that made the binding. The set is
+// looked up among the document's sets; a set the document does not hold is reported once per
+// binding and applies nothing.
+void apply_element_set(element_style_set* set, style_bag* doc_bag, element* e, rule_collector& c) {
+  style_bag* rules = doc_bag ? doc_bag->child_set(set->name) : nullptr;
+  if (!rules) {
+    if (!set->reported) {
+      set->reported = true;
+      debug_printf(2, 2, "style set \"%s\" not found in %s\n", set->name.c_str(), set->source.c_str());
+    }
+    return;
+  }
+  element* scope = set->owner_element();
+  rules->apply_rules(e, scope ? scope : e, c);
 }
 
 // The tag's default declarations: the last entry for ids past the table, entry 0 for the two
@@ -147,6 +166,8 @@ tool::handle<style> collect_style_rules(element* e, view* v, document* d, rule_c
   second.style_set = c.style_set;
   tool::string first_set = c.style_set, first_base = c.style_set_base;
   style_bag* doc_bag = d ? css_parser::document_bag(d) : nullptr;
+  element_style_set* bound = e->style_set_in_force();
+  if (bound && bound->kind == 0) apply_element_set(bound, doc_bag, e, second);
   if (doc_bag) doc_bag->apply_rules(e, d, second);
   if (!second.style_set.is_empty()) apply_named_set(doc_bag, e, d, second, second.style_set);
   if (second.appearance == 0 || second.appearance == UNDEFINED_VALUE)
@@ -155,6 +176,7 @@ tool::handle<style> collect_style_rules(element* e, view* v, document* d, rule_c
     const tool::string& name = second.appearance == 1 && !first_base.is_empty() ? first_base : first_set;
     apply_named_set(master, e, d, c, name);
   }
+  if (bound && bound->kind != 0) apply_element_set(bound, doc_bag, e, second);
   c.merge(second);
 
   tool::ustring inline_text;
@@ -250,7 +272,9 @@ style_port* find_shared_style(element* e, view*) {
   if (e->runtime_styles || sib->runtime_styles || e->animations || sib->animations || e->behaviors ||
       sib->behaviors)
     return nullptr;
-  if (e->state != sib->state || (sib->flags & element_flags::SIBLING_MATCHED)) return nullptr;
+  // The ready bit only says that a style was applied before.
+  if (((e->state ^ sib->state) & ~state_bits::READY) || (sib->flags & element_flags::SIBLING_MATCHED))
+    return nullptr;
   if (differs(e->attributes, sib->attributes)) return nullptr;
   return s;
 }
@@ -301,9 +325,31 @@ style_port* resolve_element_style(element* e, view* v, document* d, bool apply_c
         relayout = true;
     }
     if (relayout) e->drop_layout(nullptr);
-    (void)apply_changes;
+    if (apply_changes) apply_style_change(e, v, d);
   }
   e->flags &= ~element_flags::STYLES_FIXED;
+  return e->computed_style;
+}
+
+style_port* apply_element_runtime_styles(element* e, view* v, document* d, bool apply_changes) {
+  if (!d) d = as_document(e->get_document());
+  style* current = as_style_record(e->computed_style);
+  if (!current || !current->is_private) {
+    tool::handle<style> copy = new_private_style(current);
+    e->computed_style = copy.ptr();
+    current = copy.ptr();
+  }
+  if (e->runtime_styles) {
+    element_context ctx(v, e);
+    ctx.set_style(current);
+    element_variables scope(e, *current);
+    ctx.variables = &scope;
+    e->runtime_styles->apply(ctx, *current, PART_ALL, 0);
+  }
+  if (apply_changes)
+    apply_style_change(e, v, d);
+  else
+    e->used_style = e->computed_style;
   return e->computed_style;
 }
 
@@ -325,5 +371,21 @@ void cascade_services::resolve_style(element* el, view* v, bool force) {
 }
 
 tool::handle<style_bag_port> cascade_services::make_style_bag() { return new doc_style_bag(); }
+
+tool::handle<style_prop_bag> cascade_services::make_runtime_styles() { return new style_prop_map(); }
+
+bool cascade_services::parse_runtime_style(style_prop_bag& map, element* doc, int property, tool::wchars text) {
+  if (!map.is_runtime_map() || property < 0) return false;
+  return parse_runtime_style_value(doc, static_cast<style_prop_map*>(&map), uint32_t(property), text) == 0;
+}
+
+void cascade_services::apply_style_change(element* el, view* v, element* doc) {
+  if (el) html::apply_style_change(el, v, as_document(doc));
+}
+
+style_port* cascade_services::apply_runtime_styles(element* el, view* v, element* doc, bool apply_changes) {
+  if (!el) return nullptr;
+  return apply_element_runtime_styles(el, v, as_document(doc), apply_changes);
+}
 
 }  // namespace html

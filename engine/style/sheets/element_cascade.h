@@ -33,6 +33,10 @@ style_port* find_shared_style(element* e, view* v);
 // Makes the element's styles current and answers the computed style (the null style for an
 // unbound element). The document defaults to the element's own.
 style_port* resolve_element_style(element* e, view* v, document* d, bool apply_changes, bool force);
+// Applies the element's runtime styles to its computed style in place (a private copy first when
+// the record is shared); with apply_changes the style change effects follow, otherwise the used
+// style becomes the computed one. Answers the computed style.
+style_port* apply_element_runtime_styles(element* e, view* v, document* d, bool apply_changes);
 // Resolves the element and every descendant that still holds the null style.
 void ensure_child_styles(element* e, view* v, document* d);
 
@@ -43,6 +47,10 @@ class cascade_services : public style_services {
   void build_tag_defaults() override;
   void resolve_style(element* el, view* v, bool force) override;
   tool::handle<style_bag_port> make_style_bag() override;
+  tool::handle<style_prop_bag> make_runtime_styles() override;
+  bool parse_runtime_style(style_prop_bag& map, element* doc, int property, tool::wchars text) override;
+  style_port* apply_runtime_styles(element* el, view* v, element* doc, bool apply_changes) override;
+  void apply_style_change(element* el, view* v, element* doc) override;
 };
 
 }  // namespace html

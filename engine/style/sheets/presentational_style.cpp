@@ -1,13 +1,17 @@
 #include "style/sheets/presentational_style.h"
+#include <algorithm>
 #include "base/number_read.h"
+#include "base/symbol_table.h"
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/css_property.h"
 #include "dom/document.h"
 #include "dom/element.h"
+#include "dom/element_style_set.h"
 #include "dom/tag_table.h"
 #include "style/sheets/inline_style.h"
 #include "style/values/keyword_values.h"
+#include "style/values/property_readers.h"
 #include "style/values/keywords.h"
 #include "style/values/length_text.h"
 
@@ -34,9 +38,10 @@ class builder {
     if (!c.is_special() || c.id() != 0) add(property, tool::value::make_color(c.v));
   }
   // The attribute's text as the property's value.
-  void parsed(int property, uint32_t attribute) {
+  void parsed(int property, uint32_t attribute) { parsed(property, attribute, e_->attributes); }
+  void parsed(int property, uint32_t attribute, const attribute_list& attributes) {
     tool::ustring text;
-    if (!e_->attributes.get(attribute, text)) return;
+    if (!attributes.get(attribute, text)) return;
     if (!list) list = new style_prop_list();
     parse_style_value(e_, uint32_t(property), text(), list);
   }
@@ -91,7 +96,8 @@ class builder {
       if (t() == tool::wchars(row.text, std::char_traits<char16_t>::length(row.text)))
         keyword(PROP_LIST_STYLE_TYPE, list_style_type_keywords(), row.code);
   }
-  void svg_paint() {
+  void svg_paint() { svg_paint(e_->attributes); }
+  void svg_paint(const attribute_list& attributes) {
     static const struct {
       uint32_t attribute;
       int property;
@@ -102,7 +108,7 @@ class builder {
                  {ATTR_STOP_COLOR, PROP_STOP_COLOR},
                  {ATTR_OPACITY, PROP_OPACITY},
                  {ATTR_TRANSFORM, PROP_TRANSFORM}};
-    for (const auto& row : paint) parsed(row.property, row.attribute);
+    for (const auto& row : paint) parsed(row.property, row.attribute, attributes);
   }
 
   tool::handle<style_prop_list> list;
@@ -112,6 +118,54 @@ class builder {
 };
 
 bool to_whole_number(tool::wchars text, int32_t& n) { return tool::to_int(text, n, 10) && text.length == 0; }
+
+// The FONT size: "+n" and "-n" one step larger or smaller than the parent's size (the step count is
+// not kept); "n" the keyword size n + 1, n held to 1..7 so that no other length keyword (thin,
+// auto, ...) can come of it. Undefined when the text does not start with a number.
+tool::value font_size_attribute(tool::wchars text) {
+  if (text.length && (text[0] == u'+' || text[0] == u'-'))
+    return tool::value::make_thousandths(text[0] == u'+' ? 1 : -1, tool::length_unit::font_step);
+  int32_t n = 0;
+  tool::wchars rest = text;
+  if (!tool::to_int_saturated(rest, n, 10)) return tool::value();
+  n = std::clamp(n, 1, 7);
+  return tool::value::make_thousandths(n + 1, tool::length_unit::keyword);
+}
+
+// "styleset": "source#name" binds the element to the set; a name starting with "!" puts the set's
+// rules after the document's. A value without "#" binds nothing.
+void bind_style_set(element* e, document* d) {
+  if (!e->attributes.exist(ATTR_STYLESET)) return;
+  tool::string base = d ? d->document_url() : tool::string();
+  tool::string url = element_attribute_url(e->attributes, base(), ATTR_STYLESET);
+  int hash = url().index_of('#');
+  if (hash < 0) return;
+  tool::string source(url().sub(0, size_t(hash)));
+  tool::chars name = url().sub(size_t(hash) + 1);
+  int kind = 0;
+  if (name.length && name[0] == '!') {
+    kind = 1;
+    name = name.sub(1);
+  }
+  if (name.length == 0) return;
+  tool::string set_name(name);
+  // The binding is made again on every cascade; an equal one the element made is kept.
+  if (e->style_set && e->style_set->belongs_to(e)) {
+    auto* own = static_cast<element_style_set*>(e->style_set.ptr());
+    if (own->name == set_name && own->source == source && own->kind == kind) return;
+  }
+  e->set_style_set(set_name, source, kind);
+}
+
+// The element a USE names with "#id" in its xlink:href; null for other references or none found.
+element* use_target(element* use) {
+  static const uint32_t href = tool::intern_symbol("xlink:href");
+  tool::ustring ref;
+  if (!use->attributes.get(href, ref) || ref.length() < 2 || ref()[0] != u'#') return nullptr;
+  document* d = as_document(use->get_document());
+  element* target = d ? d->find_by_id(ref().sub(1)) : nullptr;
+  return target == use ? nullptr : target;
+}
 
 bool flag_attribute(const attribute_list& a, uint32_t attribute) {
   tool::ustring t;
@@ -134,7 +188,7 @@ element* nearest_table(element* e) {
   return nullptr;
 }
 
-tool::handle<style_prop_list> presentational_style(element* e, document*) {
+tool::handle<style_prop_list> presentational_style(element* e, document* d) {
   builder b(e);
   uint32_t tag = e->tag >= 0xFFFFFFFEu ? 0 : e->tag;
   switch (tag) {
@@ -191,10 +245,27 @@ tool::handle<style_prop_list> presentational_style(element* e, document*) {
     case TAG_STOP:
       b.svg_paint();
       break;
+    case TAG_USE: {
+      // The referenced element's paint attributes take the place of the USE element's own.
+      element* target = use_target(e);
+      if (!target) break;
+      attribute_list merged(e->attributes);
+      for (int i = 0; i < target->attributes.size(); ++i) {
+        const attribute_list::entry& a = target->attributes.at(i);
+        merged.set(a.name, a.value);
+      }
+      b.svg_paint(merged);
+      break;
+    }
     case TAG_FONT: {
       tool::ustring face;
       if (e->attributes.get(ATTR_FACE, face) && !face.is_empty())
         b.add(PROP_FONT_FAMILY, tool::value::make_string(face, tool::string_kind::plain));
+      tool::ustring size;
+      if (e->attributes.get(ATTR_SIZE, size) && !size.is_empty()) {
+        tool::value v = font_size_attribute(size());
+        if (!v.is_undefined()) b.add(PROP_FONT_SIZE, v);
+      }
       b.colour(PROP_COLOR, ATTR_COLOR);
       b.colour(PROP_BACKGROUND_COLOR, ATTR_BGCOLOR);
       break;
@@ -253,6 +324,7 @@ tool::handle<style_prop_list> presentational_style(element* e, document*) {
   }
   if (e->state & (state_bits::LTR | state_bits::RTL))
     b.keyword(PROP_HORIZONTAL_ALIGN, text_align_keywords(), 5);
+  bind_style_set(e, d);
   return b.list;
 }
 

@@ -128,7 +128,7 @@ bool style_prop_map::add(uint32_t property, const tool::value& given, uint8_t) {
     break;
   }
   if (v.is_undefined()) return false;
-  change_class = std::max(change_class, css_property::change_class(int(property)));
+  change_class_ = std::max(change_class_, css_property::change_class(int(property)));
   return style_prop_list::add(property, v, 0);
 }
 

@@ -74,8 +74,10 @@ class style_prop_map : public style_prop_list {
   // False when nothing changed (the same value again, or removing an absent property).
   bool add(uint32_t property, const tool::value& v, uint8_t row) override;
   bool is_runtime_map() const override { return true; }
+  bool set_property(uint32_t property, const tool::value& v) override { return add(property, v, 0); }
+  int32_t change_class() const override { return change_class_; }
 
-  int32_t change_class = 0;  // the largest change class of the properties set through the map
+  int32_t change_class_ = 0;  // the largest change class of the properties set through the map
 
  protected:
   const char16_t* type_name() const override { return u"runtime-style"; }

@@ -36,12 +36,14 @@ bool image_for_url(const element_context& ctx, image_ref& ref, tool::wchars url)
   if (hash > 0) base = r->image_record(doc, tool::chars(narrow.c_str(), size_t(hash)));
   ref.image = image;
   ref.base = base;
+  ref.url = narrow;
   return true;
 }
 
 void reset_layer(image_layer& layer) {
   layer.image.image = none_image_record();
   layer.image.base = nullptr;
+  layer.image.url = tool::string();
   layer.attachment = 0;
   layer.repeat = 0;
   for (length_triple& p : layer.position) p = auto_length();
@@ -107,6 +109,7 @@ bool parse_image_ref(const element_context& ctx, image_ref& ref, const tool::val
   if (value_is_none_marker(v)) {
     ref.image = none_image_record();
     ref.base = nullptr;
+    ref.url = tool::string();
     return true;
   }
   if (value_is_url(v)) return image_for_url(ctx, ref, v.get_chars());
@@ -121,6 +124,7 @@ bool parse_image_ref(const element_context& ctx, image_ref& ref, const tool::val
     if (!image) return false;
     ref.image = image;
     ref.base = nullptr;
+    ref.url = tool::string();
     return true;
   }
   if (is_function(v, u"url")) {

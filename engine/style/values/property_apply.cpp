@@ -4,6 +4,7 @@
 #include "base/utf.h"
 #include "dom/css_property.h"
 #include "dom/document.h"
+#include "dom/ports/application.h"
 #include "style/cascade/style.h"
 #include "style/sheets/style_bag.h"
 #include "style/values/aspect_values.h"
@@ -98,6 +99,18 @@ value evaluate(const element_context& ctx, const value& given, expansion& open) 
 bool is_inherit_value(const value& v) {
   if (is_marker(v, 0xFFFF)) return true;
   return v.is_length() && v.units() == uint32_t(tool::keyword) && v.thousandths() == 12;
+}
+
+// What a colour property accepts: a colour, "inherit", "none", or nothing (an unresolved variable).
+// Anything else is refused so that the declaration leaves the field as the cascade had it.
+bool colour_accepted(const value& v) {
+  return v.is_undefined() || v.is_color() || is_marker(v, INHERIT_MARKER) || is_marker(v, NONE_MARKER);
+}
+
+bool colours_accepted(values_t values) {
+  for (const value& v : values)
+    if (!colour_accepted(v)) return false;
+  return true;
 }
 
 uint64_t colour(const value& v) {
@@ -224,6 +237,30 @@ void join_family(tool::ustring& out, const value& v) {
   out += t;
 }
 
+struct system_font {
+  tool::ustring face;
+  int size = 0;
+  int weight = 0;
+  bool italic = false;
+};
+
+// The platform's system font of the name; the message font for names it does not know. Without an
+// application nothing is known and the face stays empty.
+system_font query_system_font(const element_context& ctx, const tool::ustring& name) {
+  system_font f;
+  application_port* app = ctx.view() ? ctx.view()->application() : nullptr;
+  if (!app) app = application_port::current();
+  if (!app) return f;
+  std::u16string face;
+  app->get_system_font(std::u16string(name().start, name().length), face, f.size, f.weight, f.italic);
+  f.face = tool::ustring(tool::wchars(face.data(), face.size()));
+  return f;
+}
+
+bool names_system_font(const tool::ustring& text) {
+  return text.length() >= 6 && tool::eq_ci(text().sub(0, 6), tool::wchars(u"system"));
+}
+
 void apply_font(const element_context& ctx, style& s, values_t values) {
   s.font_family = tool::ustring();
   s.font_size = length_triple();
@@ -258,10 +295,29 @@ void apply_font(const element_context& ctx, style& s, values_t values) {
     if (s.font_weight == UNDEFINED_VALUE && parse_font_weight(s.font_weight, v)) return;
     if (s.font_style == UNDEFINED_VALUE && keyword_from_value(keywords(KEYWORDS_FONT_STYLE), s.font_style, v))
       return;
-    if (v.is_string()) join_family(family, v);
+    if (!v.is_string()) return;
+    tool::ustring name = value_string(v);
+    if (names_system_font(name)) {
+      system_font f = query_system_font(ctx, name);
+      if (!f.face.is_empty()) {
+        s.font_size = length_triple::make(f.size, tool::dip);
+        s.font_weight = f.weight;
+        s.font_style = f.italic ? 1 : 0;
+        s.font_rendering_mode = 1;
+        join_family(family, value(f.face));
+        return;
+      }
+    }
+    join_family(family, v);
   };
   for (const value& v : values) read(read, v);
   if (!family.is_empty()) s.font_family = intern_wide(ctx, family);
+  if (s.font_family.is_empty() || s.font_size.is_undefined()) {
+    system_font f = query_system_font(ctx, family);
+    if (s.font_family.is_empty() && !f.face.is_empty()) s.font_family = intern_wide(ctx, f.face);
+    if (s.font_size.is_undefined() && !f.face.is_empty())
+      s.font_size = length_triple::make(f.size, tool::dip);
+  }
 }
 
 void animation_shorthand(const element_context& ctx, style& s, values_t values, style_bag* bag) {
@@ -323,6 +379,35 @@ bool property_values::apply_style_property(element_context& ctx, style& s, int p
   for (size_t i = 0; i < given.length; ++i) items[i] = evaluate_style_value(ctx, given[i]);
   values_t values(items, given.length);
   const value& v = values[0];
+
+  switch (property) {
+    case PROP_COLOR:
+    case PROP_TEXT_DECORATION_COLOR:
+    case PROP_TEXT_SELECTION_COLOR:
+    case PROP_TEXT_SELECTION_BACKGROUND_COLOR:
+    case PROP_TEXT_SELECTION_CARET_COLOR:
+    case PROP_FOREGROUND_COLOR:
+    case PROP_BORDER_LEFT_COLOR:
+    case PROP_BORDER_TOP_COLOR:
+    case PROP_BORDER_RIGHT_COLOR:
+    case PROP_BORDER_BOTTOM_COLOR:
+    case PROP_LIST_MARKER_COLOR:
+    case PROP_OUTLINE_COLOR:
+    case PROP_STOP_COLOR:
+      if (!colour_accepted(v)) return false;
+      break;
+    case PROP_TEXT_SELECTION:
+    case PROP_BACKGROUND_COLOR:
+    case PROP_BORDER_COLOR:
+      if (!colours_accepted(values)) return false;
+      break;
+    case PROP_FILL:
+    case PROP_STROKE:
+      if (!colour_accepted(v) && !value_is_url(v)) return false;
+      break;
+    default:
+      break;
+  }
 
   switch (property) {
     // -- keywords

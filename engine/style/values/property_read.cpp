@@ -43,8 +43,8 @@ value text_field(const tool::string& t, tool::string_kind kind) {
   return value::make_string(tool::ansi_to_ustring(t()), kind);
 }
 
-// Image records do not keep their URL yet: an image reads as undefined until they do.
-value image_field(const image_ref&) { return value(); }
+// An image reads as the URL it was given; "none" and image maps as undefined.
+value image_field(const image_ref& ref) { return ref.image ? url_reference_to_value(ref.url) : value(); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include "style/values/property_values.h"
 #include "style_fixtures.h"
 #include "support/dom_fakes.h"
 #include "support/fake_style_values.h"
@@ -265,6 +266,28 @@ TEST_F(CssParser, SupportsConditions) {
     EXPECT_TRUE(b) << row.text;
     EXPECT_EQ(log.text, row.message) << row.text;
   }
+}
+
+// With the engine's converters, a word that names no colour is not a supported colour.
+TEST_F(CssParser, SupportsAsksTheConverters) {
+  html::install_property_values();
+  struct row {
+    const char* text;
+    bool entered;
+  } rows[] = {
+      {"@supports (color: red) { a { color: red } }", true},
+      {"@supports (color: nope) { a { color: red } }", false},
+      {"@supports (border-color: 12px) { a { color: red } }", false},
+      {"@supports (width: 12px) { a { color: red } }", true},
+  };
+  for (const row& r : rows) {
+    bag().clear();
+    parse(r.text);
+    bool a = false;
+    for (const auto& rule : bag().rules) a |= rule->tag_name == tool::string("a");
+    EXPECT_EQ(a, r.entered) << r.text;
+  }
+  html::install_style_values(&style_test::installed_fake_values());
 }
 
 TEST_F(CssParser, SupportsWithoutBraceGoesOnAsIfOpened) {

@@ -258,3 +258,31 @@ TEST(AdjustStyleOther, TbodyOverflowAutoMarginsRtlListsCollapsedSpacing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A "styleset" attribute binds the element and its descendants to a set of the document's sheet:
+// "#name" puts the set's rules before the document's, "#!name" after them.
+TEST_F(ElementCascade, StyleSetAttributeBindsTheSubtree) {
+  struct row {
+    const char* styleset;
+    const char* id;
+    uint64_t colour;
+  } rows[] = {
+      {"#panel", "in", BLUE},     // the document rule comes later and wins
+      {"#!panel", "in", RED},     // the set comes after the document
+      {"#!panel", "out", BLUE},   // only the bound subtree
+      {"#!missing", "in", BLUE},  // a set the document lacks applies nothing
+      {"panel", "in", BLUE},      // no "#": no binding
+  };
+  for (const row& r : rows) {
+    std::string markup = std::string("<style>@set panel { p { color: red } } p { color: blue }</style>") +
+                         "<div styleset='" + r.styleset + "'><p id=in>a</p></div><p id=out>b</p>";
+    debug_capture log;
+    html::style* s = style_of(markup.c_str(), r.id);
+    ASSERT_TRUE(s) << r.styleset;
+    EXPECT_EQ(s->color, r.colour) << r.styleset << " " << r.id;
+  }
+}
+
+}  // namespace

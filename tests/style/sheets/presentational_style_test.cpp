@@ -73,11 +73,33 @@ TEST_F(Presentational, AttributesBecomeDeclarations) {
       {"<font id=x face=Arial color=blue>a</font>", "font-family", "Arial"},
       {"<p id=x dir=rtl>a</p>", "direction", "rtl"},
       {"<svg><rect id=x fill=red stroke-width=2 /></svg>", "fill", "rgb(255,0,0)"},
+      {"<svg><rect id=r fill=red /><use id=x xlink:href='#r' /></svg>", "fill", "rgb(255,0,0)"},
+      {"<svg><rect id=r fill=red /><use id=x xlink:href='#r' fill=blue /></svg>", "fill", "rgb(255,0,0)"},
+      {"<svg><rect id=r /><use id=x xlink:href='#r' fill=blue /></svg>", "fill", "rgb(0,0,255)"},
+      {"<svg><use id=x xlink:href='#gone' fill=blue /></svg>", "fill", "undefined"},
       {"<style>td { background-color: blue }</style><table><tr><td id=x bgcolor=red>a</td></tr></table>",
        "background-color", "rgb(0,0,255)"},
   };
   for (const row& r : rows)
     EXPECT_EQ(read(r.markup, r.property), r.expected) << r.markup << " " << r.property;
+}
+
+// A FONT size reads as the CSS size it stands for; out-of-range numbers are held to the scale.
+TEST_F(Presentational, FontSizes) {
+  struct row {
+    const char* size;
+    const char* css;
+  } rows[] = {
+      {"1", "xx-small"},  {"2", "x-small"},  {"4", "medium"},  {"7", "xx-large"},
+      {"99", "xx-large"}, {"0", "xx-small"}, {"+1", "larger"}, {"-2", "smaller"},
+  };
+  for (const row& r : rows) {
+    std::string font = std::string("<div><font id=x size=") + r.size + ">a</font></div>";
+    std::string css = std::string("<div><font id=x style='font-size: ") + r.css + "'>a</font></div>";
+    EXPECT_EQ(read(font.c_str(), "font-size"), read(css.c_str(), "font-size")) << r.size;
+  }
+  EXPECT_EQ(read("<div><font id=x size=big>a</font></div>", "font-size"),
+            read("<div><font id=x>a</font></div>", "font-size"));
 }
 
 }  // namespace

@@ -129,12 +129,12 @@ TEST(StylePropMap, ReplacesAndRemoves) {
   EXPECT_TRUE(map->add(P_COLOR, colour(2), 1));
   EXPECT_EQ(map->declarations.length(), 1);
   EXPECT_TRUE(map->important.is_empty());
-  EXPECT_EQ(map->change_class, 1);
+  EXPECT_EQ(map->change_class(), 1);
   EXPECT_TRUE(map->add(P_WIDTH, px(1), 0));
-  EXPECT_EQ(map->change_class, 4);
+  EXPECT_EQ(map->change_class(), 4);
   EXPECT_TRUE(map->add(P_WIDTH, tool::value(), 0));
   EXPECT_FALSE(map->add(P_WIDTH, tool::value(), 0));
-  EXPECT_EQ(map->change_class, 4);
+  EXPECT_EQ(map->change_class(), 4);
   EXPECT_EQ(map->to_value().get_item("type"), tool::value(u"runtime-style"));
   EXPECT_TRUE(map->is_runtime_map());
 }

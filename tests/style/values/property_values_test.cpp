@@ -6,6 +6,7 @@
 #include "base/value_text.h"
 #include "dom/css_property.h"
 #include "dom/document.h"
+#include "dom/ports/application.h"
 #include "dom/tag_table.h"
 #include "style/cascade/style.h"
 #include "style/sheets/element_cascade.h"
@@ -16,6 +17,7 @@
 #include "style/values/gradient_values.h"
 #include "style/values/property_values.h"
 #include "style_fixtures.h"
+#include "support/fake_style_resources.h"
 #include "support/fake_style_values.h"
 
 namespace {
@@ -112,6 +114,107 @@ TEST_F(PropertyValues, ColoursAndTheFourColourGradient) {
   html::style sides = applied("border-color: red blue");
   EXPECT_EQ(sides.border_color[1], tool::color::rgb(255, 0, 0).v);
   EXPECT_EQ(sides.border_color[0], tool::color::rgb(0, 0, 255).v);
+}
+
+// A word that names no colour is refused: the declaration leaves what the earlier ones set.
+TEST_F(PropertyValues, InvalidColoursAreRefused) {
+  struct row {
+    const char* with_bad_value;
+    const char* without;
+    const char* property;
+  } rows[] = {
+      {"color: red; color: nope", "color: red", "color"},
+      {"color: red; color: 12px", "color: red", "color"},
+      {"background-color: blue; background-color: nope", "background-color: blue", "background-color"},
+      {"background-color: red red blue blue; background-color: red nope blue blue",
+       "background-color: red red blue blue", "background-color"},
+      {"border-color: red; border-color: nope blue", "border-color: red", "border-top-color"},
+      {"border-color: red; border-color: nope blue", "border-color: red", "border-left-color"},
+      {"outline-color: green; outline-color: nope", "outline-color: green", "outline-color"},
+      {"fill: red; fill: nope", "fill: red", "fill"},
+      {"color: red; color: var(--missing, nope)", "color: red", "color"},
+  };
+  for (const row& r : rows) {
+    std::string bad = read(applied(r.with_bad_value), r.property);
+    EXPECT_EQ(bad, read(applied(r.without), r.property)) << r.with_bad_value;
+    EXPECT_NE(bad, "undefined") << r.with_bad_value;
+  }
+  // What still is accepted: keywords that stand for colours, and a reference to a paint server.
+  EXPECT_NE(applied("color: red; color: inherit").color, tool::color::rgb(255, 0, 0).v);
+  EXPECT_NE(applied("border-color: none").border_color[1], tool::color::null_value);
+  EXPECT_EQ(applied("fill: url(#grad)").fill_ref, tool::string("grad"));
+}
+
+// Images read back as the URL they were given, and apply again to the same record.
+TEST_F(PropertyValues, ImagesReadBackAsTheirUrl) {
+  test_support::scoped_style_resources resources;
+  struct row {
+    const char* declarations;
+    const char* property;
+    const char* expected;
+  } rows[] = {
+      {"background-image: url(a.png)", "background-image", "file://a.png"},
+      {"list-style-image: url(dot.png#x)", "list-style-image", "file://dot.png#x"},
+      {"foreground-image: url(f.png)", "foreground-image", "file://f.png"},
+      {"background-image: none", "background-image", "undefined"},
+  };
+  for (const row& r : rows) {
+    html::style s = applied(r.declarations);
+    tool::value v = s.get_property_by_name(tool::chars(r.property, std::strlen(r.property)));
+    std::string text =
+        v.is_undefined() ? "undefined" : std::string(tool::ustring_to_utf8(v.get_chars()).c_str());
+    EXPECT_EQ(text, r.expected) << r.declarations;
+    if (v.is_undefined()) continue;
+    EXPECT_EQ(v.units(), uint32_t(tool::string_kind::url)) << r.declarations;
+    std::string again = std::string(r.property) + ": url(" + text + ")";
+    html::style t = applied(again.c_str());
+    EXPECT_EQ(t.get_property_by_name(tool::chars(r.property, std::strlen(r.property))), v) << again;
+  }
+}
+
+// The platform's fonts stand in for the family and size a "font" value leaves open.
+class system_fonts : public html::application_port {
+ public:
+  tool::bytes builtin_resource(tool::chars) override { return {}; }
+  bool get_system_font(const std::u16string& name, std::u16string& face, int& size, int& weight,
+                       bool& italic) override {
+    asked.push_back(name);
+    face = name == u"system-caption" ? u"Caption Face" : u"Message Face";
+    size = name == u"system-caption" ? 13 : 11;
+    weight = name == u"system-caption" ? 700 : 400;
+    italic = name == u"system-caption";
+    return true;
+  }
+  std::vector<std::u16string> asked;
+};
+
+TEST_F(PropertyValues, SystemFontsInTheFontShorthand) {
+  tool::handle<system_fonts> fonts = new system_fonts();
+  html::application_port* previous = html::application_port::current();
+  html::application_port::install(fonts);
+  struct row {
+    const char* declarations;
+    const char* family;
+    const char* size;
+    const char* weight;
+    const char* style;
+    int queries;
+  } rows[] = {
+      {"font: system-caption", "Caption Face", "9.75pt", "700", "italic", 1},  // 13dip
+      {"font: bold", "Message Face", "8.25pt", "700", "undefined", 1},         // 11dip
+      {"font: 12px Arial", "Arial", "9pt", "undefined", "undefined", 0},
+      {"font: 20px", "Message Face", "15pt", "undefined", "undefined", 1},
+  };
+  for (const row& r : rows) {
+    fonts->asked.clear();
+    html::style s = applied(r.declarations);
+    EXPECT_EQ(read(s, "font-family"), r.family) << r.declarations;
+    EXPECT_EQ(read(s, "font-size"), r.size) << r.declarations;
+    EXPECT_EQ(read(s, "font-weight"), r.weight) << r.declarations;
+    EXPECT_EQ(read(s, "font-style"), r.style) << r.declarations;
+    EXPECT_EQ(int(fonts->asked.size()), r.queries) << r.declarations;
+  }
+  html::application_port::install(previous);
 }
 
 // A variable defined through itself, directly or through another, must end (as undefined) rather

@@ -1,0 +1,87 @@
+#include "style/sheets/style_change_effects.h"
+#include "dom/document.h"
+#include "dom/element.h"
+#include "style/cascade/style_change.h"
+#include "style/sheets/element_cascade.h"
+
+namespace html {
+
+namespace {
+
+bool displayed(const style_port* s) {
+  if (!s || is_null_style(s)) return false;
+  int32_t d = s->get_display(), vis = s->get_visibility();
+  return is_set(d) && d != DISPLAY_NONE && vis != VISIBILITY_NONE;
+}
+
+bool shown(const style_port* s) {
+  int32_t vis = s ? s->get_visibility() : UNDEFINED_VALUE;
+  return displayed(s) && (vis == UNDEFINED_VALUE || vis == VISIBILITY_VISIBLE);
+}
+
+// The change between the element's last style and its new used style, queued on the view.
+void queue_change(element* e, view* v, style* before, style* now, const style_port* old_port) {
+  int32_t k = classify_style_change(*before, *now);
+  if (k != STYLE_CHANGE_NONE && v) {
+    // An element that disappears leaves a gap its parent has to close.
+    element* target = e;
+    if (displayed(old_port) && !displayed(e->used_style))
+      if (element* p = e->parent_ptr()) target = p;
+    switch (k) {
+      case STYLE_CHANGE_REPAINT:
+        v->refresh(e);
+        break;
+      case STYLE_CHANGE_REPOSITION:
+        v->refresh(e);
+        v->queue_element_update(target, k);
+        break;
+      default:
+        v->queue_element_update(target, k);
+        break;
+    }
+  }
+  bool was_shown = shown(old_port), is_shown = shown(e->used_style);
+  if (v && was_shown != is_shown) v->post_visibility_event(e, is_shown);
+}
+
+}  // namespace
+
+void apply_style_change(element* e, view* v, document* d) {
+  (void)d;
+  tool::handle<element> hold(e);
+  tool::handle<style_port> old_port = e->previous_style;
+  style_port* current = e->computed_style;
+  if (!current || is_null_style(current)) return;
+  e->previous_style = current;
+  e->transition_style = current;
+
+  // An element that stops being positioned, or changes its stacking, leaves its positioning
+  // parent's list of dependants.
+  style* before = as_style_record(old_port);
+  style* now = as_style_record(current);
+  int32_t position = now ? now->get_position() : UNDEFINED_VALUE;
+  bool positioned = position != POSITION_STATIC && position != UNDEFINED_VALUE;
+  if (now && before && (!positioned || now->z_index != before->z_index))
+    if (tool::handle<element> anchor = e->positioning_parent.lock()) {
+      tool::array<layout_data::dependant>& list = anchor->layout->dependants;
+      for (int i = list.length(); i-- > 0;)
+        if (list[i].el.ptr() == e) list.remove(i, 1);
+      e->positioning_parent = static_cast<element*>(nullptr);
+    }
+
+  if (before && now) {
+    style* used = as_style_record(e->used_style);
+    queue_change(e, v, before, used ? used : now, old_port);
+  }
+
+  e->update_generated_content(v, current);
+
+  // A change of overflow changes what the box lays out (scroll bars): relayout it once.
+  if (before && now && v && (before->overflow_x != now->overflow_x || before->overflow_y != now->overflow_y))
+    v->queue_element_update(e, STYLE_CHANGE_REBUILD);
+
+  if (is_null_style(e->used_style) && v) v->add_to_update_queue(e);
+  if (!e->is_document()) e->state |= state_bits::READY;
+}
+
+}  // namespace html
