@@ -307,14 +307,14 @@ class run_painter {
     draw_run_text(r, r.first_glyph, r.glyph_count, x, baseline, text_color_);
   }
 
-  float ellipsis_reserve(tool::slice<glyph_run> runs) const {
-    float size = 16;
+  static gool::font* first_font(tool::slice<glyph_run> runs) {
     for (const glyph_run& r : runs)
-      if (r.font) {
-        size = r.font->size;
-        break;
-      }
-    return 0.85f * size;
+      if (r.font) return r.font;
+    return nullptr;
+  }
+  static float ellipsis_reserve(tool::slice<glyph_run> runs) {
+    gool::font* f = first_font(runs);
+    return 0.85f * (f ? f->size : 16.f);
   }
 
   // Left-to-right lines without a line limit: the runs that fit in `avail` (from the content's
@@ -368,12 +368,7 @@ class run_painter {
   // A path keeps its last part (from the last slash, else the last backslash) at the right edge; the
   // ellipsis goes into the part before it. False when no run holds a separator.
   bool paint_with_path_ellipsis(tool::slice<glyph_run> runs) {
-    gool::font* f = nullptr;
-    for (const glyph_run& r : runs)
-      if (r.font) {
-        f = r.font;
-        break;
-      }
+    gool::font* f = first_font(runs);
     if (!f) return false;
     uint16_t separators[2] = {f->glyph_index(u'/'), f->glyph_index(u'\\')};
     int run = -1, at = -1;
