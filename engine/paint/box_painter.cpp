@@ -10,7 +10,9 @@
 #include "graphics/image/image_reader.h"
 #include "layout/layout_style.h"
 #include "paint/element_painter.h"
+#include "paint/gradient_brushes.h"
 #include "style/cascade/style_queries.h"
+#include "style/values/layer_values.h"
 
 namespace html {
 
@@ -46,6 +48,11 @@ namespace {
 
 bool gradient_present(const tool::handle<gradient>& gr) { return gr && gr->stops.length() > 0; }
 
+// An image other than the explicit "none".
+bool image_present(const image_layer& l) {
+  return l.image.is_set() && l.image.image.ptr() != none_image_record();
+}
+
 // The rounded-rectangle path of the rectangle, or null when no corner is rounded.
 tool::handle<gool::path> background_area_shape(const style& s, view* v, gool::graphics* g,
                                                const gool::rect& r, element* el) {
@@ -58,25 +65,44 @@ tool::handle<gool::path> background_area_shape(const style& s, view* v, gool::gr
   return p;
 }
 
-// Colour, then gradient, into the rectangle. Gradient brushes and image layers belong to the image
-// painters; a gradient without them paints nothing here.
-void paint_background_layers(const style& s, gool::graphics* g, const gool::rect& r) {
-  if (color_present(s.background_color))
-    g->fill_rect_color(gool::color_to_argb(tool::color(s.background_color)), r);
+void fill_gradient(gool::graphics* g, view* v, element* el, const gool::rect& r,
+                   const tool::handle<gradient>& gr) {
+  if (!gradient_present(gr) || r.empty()) return;
+  if (tool::handle<gool::brush> b = make_gradient_brush(v, el, r, *gr)) g->fill_rect_gradient(b, r);
 }
 
-void paint_foreground_layers(const style& s, gool::graphics* g, const gool::rect& r) {
+// Colour, then gradient, into the rectangle.
+void paint_background_layers(const style& s, view* v, gool::graphics* g, const gool::rect& r, element* el) {
+  if (color_present(s.background_color))
+    g->fill_rect_color(gool::color_to_argb(tool::color(s.background_color)), r);
+  fill_gradient(g, v, el, r, s.background_gradient);
+}
+
+void paint_foreground_layers(const style& s, view* v, gool::graphics* g, const gool::rect& r, element* el) {
   if (color_present(s.foreground_color))
     g->fill_rect_color(gool::color_to_argb(tool::color(s.foreground_color)), r);
+  fill_gradient(g, v, el, r, s.foreground_gradient);
 }
 
 // Straight into the rounded path; false when a layer must clip instead (an image is to be drawn).
-bool fill_rounded_background(const style& s, gool::graphics* g, gool::path* p) {
-  if (s.background.image.is_set()) return false;
+bool fill_rounded_background(const style& s, view* v, gool::graphics* g, gool::path* p, element* el) {
+  if (image_present(s.background)) return false;
   if (color_present(s.background_color)) {
     gool::state_scope keep(g);
     g->set_fill_color(gool::color_to_argb(tool::color(s.background_color)));
     g->draw_path(p, false, true);
+  }
+  if (gradient_present(s.background_gradient)) {
+    gool::rectf b = p->bounds();
+    gool::rect r(int32_t(std::floor(b.left)), int32_t(std::floor(b.top)), int32_t(std::ceil(b.right)),
+                 int32_t(std::ceil(b.bottom)));
+    tool::handle<gool::brush> brush =
+        r.empty() ? nullptr : make_gradient_brush(v, el, r, *s.background_gradient);
+    if (brush) {
+      gool::state_scope keep(g);
+      g->set_fill_brush(brush);
+      g->draw_path(p, false, true);
+    }
   }
   return true;
 }
@@ -149,12 +175,12 @@ bool dash_pattern(int32_t border_style, int32_t w, int32_t& dash, int32_t& perio
 
 bool has_background(const style& s) {
   return color_present(s.background_color) || gradient_present(s.background_gradient) ||
-         s.background.image.is_set() || (s.backdrop_filter && s.backdrop_filter->items.length() > 0);
+         image_present(s.background) || (s.backdrop_filter && s.backdrop_filter->items.length() > 0);
 }
 
 bool has_foreground(const style& s, const element* el) {
   return color_present(s.foreground_color) || gradient_present(s.foreground_gradient) ||
-         s.foreground.image.is_set() || (el && el->behaviors);
+         image_present(s.foreground) || (el && el->behaviors);
 }
 
 void paint_background(const style& s, view* v, gool::graphics* g, const gool::rect& r, element* el,
@@ -162,20 +188,20 @@ void paint_background(const style& s, view* v, gool::graphics* g, const gool::re
   tool::handle<gool::path> shape = background_area_shape(s, v, g, r, el);
   bool generated = el && (el->before_element() || el->after_element());
   if (!shape) {
-    paint_background_layers(s, g, r);
+    paint_background_layers(s, v, g, r, el);
     if (generated) element_draw_generated(el, v, g, at, 0);
     return;
   }
   if (generated) {
     g->push_layer_path(shape, 255);
-    paint_background_layers(s, g, r);
+    paint_background_layers(s, v, g, r, el);
     element_draw_generated(el, v, g, at, 0);
     g->pop_layer();
     return;
   }
-  if (fill_rounded_background(s, g, shape)) return;
+  if (fill_rounded_background(s, v, g, shape, el)) return;
   g->push_layer_path(shape, 255);
-  paint_background_layers(s, g, r);
+  paint_background_layers(s, v, g, r, el);
   g->pop_layer();
 }
 
@@ -184,11 +210,11 @@ void paint_foreground(const style& s, view* v, gool::graphics* g, const gool::re
   tool::handle<gool::path> shape;
   if (s.foreground.clip != UNDEFINED_VALUE) shape = background_area_shape(s, v, g, r, el);
   if (!shape) {
-    paint_foreground_layers(s, g, r);
+    paint_foreground_layers(s, v, g, r, el);
     return;
   }
   g->push_layer_path(shape, 255);
-  paint_foreground_layers(s, g, r);
+  paint_foreground_layers(s, v, g, r, el);
   g->pop_layer();
 }
 

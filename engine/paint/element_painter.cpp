@@ -7,6 +7,8 @@
 #include "graphics/path.h"
 #include "layout/layout_style.h"
 #include "paint/box_painter.h"
+#include "paint/list_marker_painter.h"
+#include "paint/shadow_painter.h"
 
 namespace html {
 
@@ -80,10 +82,10 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
   if ((el->flags & FLAG_HOST_OUTLINE) && v) v->draw_outline_hook(el, g, at);
 }
 
-// The border box and the content that overflows it.
-gool::rect paint_box_of(element* el, gool::point at) {
+// The border box, its outer shadows and the content that overflows it.
+gool::rect paint_box_of(element* el, view* v, gool::point at) {
   element_boxes b = boxes_of(el, at);
-  gool::rect r = b.border;
+  gool::rect r = box_shadow_area(style_of(v, el), v, el, b.border);
   if (el->layout->scroll_width != UNDEFINED_SIZE && el->layout->scroll_height != UNDEFINED_SIZE)
     r.unite(gool::rect(at, gool::size(el->layout->scroll_width, el->layout->scroll_height)));
   return r;
@@ -94,7 +96,7 @@ void draw_layered(element* el, view* v, gool::graphics* g, gool::point at, int32
     draw_content_with_handlers(el, v, g, at);
   } else if (opacity > 0) {
     // The layer's pixels are allocated: keep it inside the clip when the clip is in the same space.
-    gool::rect r = paint_box_of(el, at);
+    gool::rect r = paint_box_of(el, v, at);
     if (g->get_transform().is_identity()) r = r & g->clip_rect();
     if (r.empty()) return;
     gool::layer l(g, r, uint8_t(opacity));
@@ -195,12 +197,14 @@ void element_draw_background(element* el, view* v, gool::graphics* g, gool::poin
     gool::rect r = layer_area(boxes_of(el, at), s.background.clip);
     paint_background(s, v, g, r, el, at);
   }
+  if (has_list_marker(s)) paint_list_marker(el, v, g, at);
   if (el->before_element() || el->after_element()) element_draw_generated(el, v, g, at, -1);
 }
 
 void element_draw_border(element* el, view* v, gool::graphics* g, gool::point at) {
   const style& s = style_of(v, el);
   element_boxes b = boxes_of(el, at);
+  paint_box_shadows(s, v, g, b.border, b.borders, el);
   paint_borders(s, v, g, b.border, b.borders, el);
 }
 

@@ -56,11 +56,16 @@ class run_painter {
 
   void paint_runs() {
     int n = flow_.glyph_runs.length();
-    if (marks_ || overflow_mode_ == 0 || rtl_block_) {
+    if (marks_ || overflow_mode_ == 0) {
       for (int i = 0; i < n; ++i) paint_run(flow_.glyph_runs[rtl_block_ ? n - 1 - i : i]);
       return;
     }
-    paint_with_end_ellipsis();
+    tool::slice<glyph_run> runs(flow_.glyph_runs.head(), size_t(n));
+    if (overflow_mode_ == 2 && paint_with_path_ellipsis(runs)) return;
+    if (rtl_block_)
+      paint_with_rtl_ellipsis(runs);
+    else
+      paint_with_end_ellipsis(runs, float(content_width_));
   }
 
  private:
@@ -302,35 +307,104 @@ class run_painter {
     draw_run_text(r, r.first_glyph, r.glyph_count, x, baseline, text_color_);
   }
 
-  // Left-to-right lines without a line limit: the runs that fit, the crossing run cut at a glyph,
-  // then the ellipsis character in the block's font.
-  void paint_with_end_ellipsis() {
-    const tool::array<glyph_run>& runs = flow_.glyph_runs;
-    float size = 16;
+  static gool::font* first_font(tool::slice<glyph_run> runs) {
     for (const glyph_run& r : runs)
-      if (r.font) {
-        size = r.font->size;
-        break;
-      }
-    float reserve = 0.85f * size, limit = float(content_width_) - reserve;
-    int cut = -1, whole = runs.length();
-    float room = limit;
-    for (int i = runs.length(); i-- > 0;) {
-      float right = runs[i].x + advance_sum(runs[i].first_glyph, runs[i].glyph_count);
-      if (limit > right) {
-        room = limit - right;
-        break;
-      }
+      if (r.font) return r.font;
+    return nullptr;
+  }
+  static float ellipsis_reserve(tool::slice<glyph_run> runs) {
+    gool::font* f = first_font(runs);
+    return 0.85f * (f ? f->size : 16.f);
+  }
+
+  // Left-to-right lines without a line limit: the runs that fit in `avail` (from the content's
+  // left), the crossing run cut at a glyph, then the ellipsis character in the run's font.
+  void paint_with_end_ellipsis(tool::slice<glyph_run> runs, float avail) {
+    float reserve = ellipsis_reserve(runs), limit = avail - reserve;
+    int cut = -1, whole = int(runs.length);
+    for (int i = int(runs.length); i-- > 0;) {
+      if (limit > runs[i].extent(flow_).second) break;
       cut = i;
       whole = i;
-      room = limit - runs[i].x;
     }
     for (int i = 0; i < whole; ++i) paint_run(runs[i]);
     if (cut < 0) return;
     glyph_run c = runs[cut];
-    float end_x = c.truncate_at(flow_, std::max(room, 0.0f), whole == 0);
+    float end_x = c.truncate_at(flow_, limit, whole == 0);
     paint_run(c);
-    // The ellipsis glyph after the cut.
+    draw_ellipsis(c, float(origin_.x) + end_x, false);
+  }
+
+  // Right-to-left blocks: the runs at the right that keep clear of the reserve at the left edge, the
+  // crossing run cut at a glyph, the ellipsis left of the cut.
+  void paint_with_rtl_ellipsis(tool::slice<glyph_run> runs) {
+    float reserve = ellipsis_reserve(runs);
+    int cut = -1, first_whole = int(runs.length);
+    for (int i = int(runs.length); i-- > 0;) {
+      if (runs[i].extent(flow_).first < reserve) {
+        cut = i;
+        break;
+      }
+      first_whole = i;
+    }
+    for (int i = first_whole; i < int(runs.length); ++i) paint_run(runs[i]);
+    if (cut < 0) return;
+    glyph_run c = runs[cut];
+    bool keep_one = first_whole == int(runs.length);
+    if (c.is_rtl()) {
+      float end_x = c.truncate_at(flow_, reserve, keep_one);
+      paint_run(c);
+      draw_ellipsis(c, float(origin_.x) + end_x, true);
+      return;
+    }
+    // A left-to-right run keeps its start and moves right by what was cut from its end.
+    float right = c.extent(flow_).second;
+    float end_x = c.truncate_at(flow_, right - reserve, keep_one);
+    c.x += right - end_x;
+    paint_run(c);
+    draw_ellipsis(c, float(origin_.x) + c.x, true);
+  }
+
+  // A path keeps its last part (from the last slash, else the last backslash) at the right edge; the
+  // ellipsis goes into the part before it. False when no run holds a separator.
+  bool paint_with_path_ellipsis(tool::slice<glyph_run> runs) {
+    gool::font* f = first_font(runs);
+    if (!f) return false;
+    uint16_t separators[2] = {f->glyph_index(u'/'), f->glyph_index(u'\\')};
+    int run = -1, at = -1;
+    for (int i = int(runs.length); i-- > 0 && run < 0;) {
+      const glyph_run& r = runs[i];
+      for (uint16_t sep : separators) {
+        if (!sep) continue;
+        for (int g = r.glyph_count; g-- > 0;)
+          if (r.first_glyph + g < flow_.glyph_ids.length() && flow_.glyph_ids[r.first_glyph + g] == sep) {
+            run = i, at = g;
+            break;
+          }
+        if (run >= 0) break;
+      }
+    }
+    if (run < 0) return false;
+    std::vector<glyph_run> head(runs.start, runs.start + run + 1),
+        tail(runs.start + run, runs.start + runs.length);
+    head.back().glyph_count = at;
+    tail.front().first_glyph += at;
+    tail.front().glyph_count -= at;
+    float s = 0;
+    for (const glyph_run& r : tail) s += advance_sum(r.first_glyph, r.glyph_count);
+    s = std::floor(s + 0.5f);
+    paint_with_end_ellipsis(tool::slice<glyph_run>(head.data(), head.size()), float(content_width_) - s);
+    float x = float(content_width_) - s;
+    for (glyph_run& r : tail) {
+      r.x = x;
+      paint_run(r);
+      x += advance_sum(r.first_glyph, r.glyph_count);
+    }
+    return true;
+  }
+
+  // The ellipsis character at x on the run's baseline; `before` puts it left of x.
+  void draw_ellipsis(const glyph_run& c, float x, bool before) {
     if (!c.font) return;
     uint16_t id = c.font->glyph_index(0x2026);
     float adv = 0, adv_h = 0;
@@ -343,7 +417,7 @@ class run_painter {
     span.glyphs = &id;
     span.advances = &adv;
     span.count = 1;
-    gp->draw_glyphs(g_, span, gool::pointf(float(origin_.x) + end_x, baseline_of(c, flow_.line(c.line))),
+    gp->draw_glyphs(g_, span, gool::pointf(before ? x - adv : x, baseline_of(c, flow_.line(c.line))),
                     text_color_);
   }
 };

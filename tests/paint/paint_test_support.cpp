@@ -2,6 +2,7 @@
 #include "base/utf.h"
 #include "layout_fixture.h"
 #include "paint/element_painter.h"
+#include "styled_document.h"
 
 namespace paint_test {
 
@@ -17,8 +18,10 @@ tool::handle<html::element> lay_out(const std::string& body_markup, int32_t widt
   return root;
 }
 
-painted paint(const std::string& body_markup, int32_t width, int32_t height) {
-  painted out{lay_out(body_markup, width, height), {}};
+namespace {
+
+painted paint_root(tool::handle<html::element> root) {
+  painted out{root, {}};
   tool::handle<test_support::recording_graphics> g(new test_support::recording_graphics());
   html::element_draw(out.root, nullptr, g, gool::point(0, 0), true);
   for (const std::string& line : g->log) {
@@ -26,6 +29,22 @@ painted paint(const std::string& body_markup, int32_t width, int32_t height) {
     out.log += line + "\n";
   }
   return out;
+}
+
+}  // namespace
+
+painted paint(const std::string& body_markup, int32_t width, int32_t height) {
+  return paint_root(lay_out(body_markup, width, height));
+}
+
+painted paint_styled(const std::string& body_markup, int32_t width, int32_t height) {
+  std::string page = "<html style='margin:0;background-color:transparent'><body style='margin:0'>" +
+                     body_markup + "</body></html>";
+  tool::handle<html::document> doc =
+      styled_document::load(std::vector<uint8_t>(page.begin(), page.end()), "test.html");
+  tool::handle<html::element> root(doc.ptr());
+  layout_fixture::layout_root(root, width, height);
+  return paint_root(root);
 }
 
 }  // namespace paint_test

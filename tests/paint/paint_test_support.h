@@ -15,6 +15,9 @@ struct painted {
 
 // Parses, styles, lays out (margins of html and body 0) and paints the body's content.
 painted paint(const std::string& body_markup, int32_t width = 200, int32_t height = 200);
+// The same styled by the cascade (master sheet, then the inline styles): for the properties the layout
+// fixture's own reader leaves out.
+painted paint_styled(const std::string& body_markup, int32_t width = 200, int32_t height = 200);
 // The document laid out only.
 tool::handle<html::element> lay_out(const std::string& body_markup, int32_t width = 200, int32_t height = 200);
 

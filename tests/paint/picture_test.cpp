@@ -12,7 +12,8 @@ namespace {
 
 int channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
 
-void expect_like_fixture(const char* name, int32_t w, int32_t h) {
+// `cascade`: styled by the cascade (master sheet and inline styles) rather than the layout fixture.
+void expect_like_fixture(const char* name, int32_t w, int32_t h, bool cascade = false) {
   const char* data = std::getenv("HALVIR_TEST_DATA");
   ASSERT_TRUE(data) << "HALVIR_TEST_DATA names the fixtures folder";
   std::string base = std::string(data) + "/paint/" + name;
@@ -22,7 +23,14 @@ void expect_like_fixture(const char* name, int32_t w, int32_t h) {
   std::string out = ::testing::TempDir() + "paint_" + name + ".png";
   bool update = std::getenv("HALVIR_UPDATE_FIXTURES") != nullptr;
   page_render::picture pic;
-  ASSERT_TRUE(page_render::render(markup, w, h, pic, update ? (base + ".png").c_str() : out.c_str()));
+  std::string png_path = update ? base + ".png" : out;
+  const char* png = png_path.c_str();
+  if (cascade) {
+    page_render::page pg(std::vector<uint8_t>(markup.begin(), markup.end()), (base + ".html").c_str(), w, h);
+    ASSERT_TRUE(pg.paint() && pg.read(pic) && pg.write_png(png));
+  } else {
+    ASSERT_TRUE(page_render::render(markup, w, h, pic, png));
+  }
   UINT fw = 0, fh = 0;
   std::vector<uint32_t> expected;
   ASSERT_EQ(sys::d2d::read_png((base + ".png").c_str(), &fw, &fh, &expected), S_OK) << base << ".png";
@@ -46,5 +54,9 @@ TEST(pictures, boxes) { expect_like_fixture("boxes", 260, 320); }
 // Wrapped text, underline, line-through, wavy and dashed decorations, an ellipsis and an inline
 // background.
 TEST(pictures, text) { expect_like_fixture("text", 260, 200); }
+
+// Linear and radial gradients, square and rounded; outer, rounded, inset and half-transparent box
+// shadows.
+TEST(pictures, effects) { expect_like_fixture("effects", 260, 340, true); }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // per character, advances of half the font size) and a glyph painter that logs what it is asked.
 #include <gtest/gtest.h>
 #include "paint/ports/glyph_painter.h"
+#include "layout/layout_style.h"
+#include "paint/list_marker_painter.h"
 #include "paint/text_painter.h"
 #include "paint_test_support.h"
 #include "support/fake_text_analysis.h"
@@ -112,6 +114,103 @@ TEST_F(text_painting, selection_splits_the_run) {
     for (const std::string& line : g->log) log += line + "\n";
     EXPECT_EQ(log, c.expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Markers of list items: shapes centred in the gap beside the item on the first line, texts in the
+// line's font ending half a baseline before the item.
+class styled_text_rows : public text_painting, public ::testing::WithParamInterface<row> {};
+
+TEST_P(styled_text_rows, paint_as_expected) {
+  const row& r = GetParam();
+  EXPECT_EQ(paint_test::paint_styled(r.markup).log, r.expected) << r.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    markers, styled_text_rows,
+    ::testing::Values(row{"a disc in the left padding of the list",
+                          "<div style='padding-left:40px;font-size:20px'><div "
+                          "style='display:list-item;list-style-type:disc'>"
+                          "a</div></div>",
+                          "set_fill_color(ff000000)\nellipse(17.5,10.5;5,5;01)\nglyphs(1,40,15,ff000000)\n"},
+                      row{"a circle is stroked one pixel wide half a pixel in",
+                          "<div style='padding-left:40px;font-size:16px'><div "
+                          "style='display:list-item;list-style-type:circle'>"
+                          "a</div></div>",
+                          "set_stroke_color(ff000000)\nset_stroke_width(1)\nellipse(18,8.5;3.5,3.5;10)"
+                          "\nglyphs(1,40,12,ff000000)\n"},
+                      row{"a square inside the content box",
+                          "<div style='font-size:20px'><div style='display:list-item;list-style-type:square;"
+                          "list-style-position:inside'>a</div></div>",
+                          "set_fill_color(ff000000)\nrectangle(-3.33333,7.16667;6.66667,6.66667;01)\nglyphs("
+                          "1,0,15,ff000000)\n"},
+                      row{"decimal items count on from the list's start",
+                          "<div start=5 style='padding-left:40px;font-size:20px'>"
+                          "<div style='display:list-item;list-style-type:decimal'>a</div>"
+                          "<div style='display:list-item;list-style-type:decimal'>b</div></div>",
+                          "glyphs(2,12.5,15,ff000000)\nglyphs(1,40,15,ff000000)\nglyphs(2,12.5,35,ff000000)"
+                          "\nglyphs(1,40,35,ff000000)\n"},
+                      row{"a value attribute restarts the count",
+                          "<div style='padding-left:40px;font-size:20px'>"
+                          "<div value=10 style='display:list-item;list-style-type:decimal'>a</div>"
+                          "<div style='display:list-item;list-style-type:decimal'>b</div></div>",
+                          "glyphs(3,2.5,15,ff000000)\nglyphs(1,40,15,ff000000)\nglyphs(3,2.5,35,ff000000)"
+                          "\nglyphs(1,40,35,ff000000)\n"},
+                      row{"list-style-type none paints no marker",
+                          "<div style='padding-left:40px;font-size:20px'><div "
+                          "style='display:list-item;list-style-type:none'>"
+                          "a</div></div>",
+                          "glyphs(1,40,15,ff000000)\n"}));
+
+// Overflowing text of other directions and of paths.
+INSTANTIATE_TEST_SUITE_P(
+    ellipses, styled_text_rows,
+    ::testing::Values(
+        row{"a path keeps its last part at the right edge and cuts the part before",
+            "<div style='width:60px;font-size:20px;overflow:hidden;text-overflow:path-ellipsis;"
+            "white-space:nowrap'>ab/cdefgh/ij</div>",
+            "glyphs(1,0,15,ff000000)\nglyphs(1,10,15,ff000000)\nglyphs(3,30,15,ff000000)\n"},
+        row{"a path ellipsis without a separator falls back to the end ellipsis",
+            "<div style='width:60px;font-size:20px;overflow:hidden;text-overflow:path-ellipsis;"
+            "white-space:nowrap'>abcdefghij</div>",
+            "glyphs(4,0,15,ff000000)\nglyphs(1,40,15,ff000000)\n"},
+        row{"a right-to-left block keeps the runs at the right and cuts at the left",
+            "<div style='width:60px;font-size:20px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap;"
+            "direction:rtl'>abcdefghij</div>",
+            "glyphs(4,60,15,ff000000)\nglyphs(1,10,15,ff000000)\n"}));
+
+// The numbers behind the marker texts: the list's start, counted on, restarted by a value.
+TEST_F(text_painting, list_item_numbers) {
+  paint_test::painted p = paint_test::paint_styled(
+      "<div start=5><div id=a style='display:list-item;list-style-type:decimal'>a</div>"
+      "<div id=b style='display:list-item;list-style-type:decimal'>b</div>"
+      "<div id=c style='display:list-item;list-style-type:square'>c</div>"
+      "<div id=d style='display:list-item;list-style-type:decimal'>d</div>"
+      "<div id=e value=20 style='display:list-item;list-style-type:decimal'>e</div>"
+      "<div id=f style='display:list-item;list-style-type:decimal'>f</div></div>");
+  struct row {
+    const char* id;
+    int32_t n;
+  } rows[] = {{"a", 5}, {"b", 6}, {"c", 5}, {"d", 7}, {"e", 20}, {"f", 21}};
+  for (const row& r : rows) {
+    html::element* e = p[r.id];
+    ASSERT_TRUE(e) << r.id;
+    EXPECT_EQ(html::list_item_number(e, html::style_of(nullptr, e).list_style_type, nullptr), r.n) << r.id;
+  }
+}
+
+TEST(list_markers, texts) {
+  struct row {
+    int32_t type, n;
+    const char16_t* text;
+  } rows[] = {
+      {4, 3, u"3."}, {5, 4, u"iv."},  {6, 9, u"IX."},         {7, 1, u"a."}, {8, 2, u"B."},
+      {9, 5, u"5"},  {4, -2, u"-2."}, {0x2013, 1, u"\u2013"}, {0, 1, u""},
+  };
+  for (const row& r : rows) EXPECT_EQ(html::list_marker_text(r.type, r.n), std::u16string(r.text)) << r.type;
 }
 
 }  // namespace

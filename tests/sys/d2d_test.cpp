@@ -198,6 +198,83 @@ TEST_F(target_fixture, LayerWithGeometricMaskAndOpacity) {
   EXPECT_EQ(pixel(37, 27), 0u);
 }
 
+// A layer draws only inside its content bounds (under the transform at push time, pixels partly
+// covered included), and the clip it takes ends with it.
+TEST_F(target_fixture, LayerKeepsToItsContentBounds) {
+  struct row {
+    const char* name;
+    D2D1_MATRIX_3X2_F world;
+    D2D1_RECT_F bounds;
+    int in_x, in_y, out_x, out_y;
+  } rows[] = {
+      {"plain", {1, 0, 0, 1, 0, 0}, {10, 5, 20, 15}, 10, 5, 20, 15},
+      {"shifted", {1, 0, 0, 1, 12, 3}, {0, 0, 6, 6}, 17, 8, 18, 9},
+      {"scaled", {2, 0, 0, 2, 0, 0}, {5, 5, 10, 10}, 19, 19, 20, 20},
+      {"fractional", {1, 0, 0, 1, 0, 0}, {10.5f, 5.5f, 20.5f, 15.5f}, 15, 10, 21, 16},
+      {"negative extent", {1, 0, 0, 1, 0, 0}, {-10, -10, 4, 4}, 0, 0, 4, 4},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    rt->BeginDraw();
+    D2D1_COLOR_F none{0, 0, 0, 0};
+    rt->Clear(&none);
+    rt->SetTransform(&r.world);
+    com_ptr<ID2D1Layer> layer;
+    rt->CreateLayer(nullptr, layer.put());
+    D2D1_LAYER_PARAMETERS lp{r.bounds, nullptr, D2D1_ANTIALIAS_MODE_ALIASED, {1, 0, 0, 1, 0, 0},
+                             1.0f,     nullptr, D2D1_LAYER_OPTIONS_NONE};
+    rt->PushLayer(&lp, layer.get());
+    D2D1_RECT_F all{-100, -100, 100, 100};
+    rt->FillRectangle(&all, red.get());
+    rt->PopLayer();
+    EXPECT_EQ(rt->EndDraw(nullptr, nullptr), S_OK);
+    EXPECT_EQ(pixel(r.in_x, r.in_y) >> 24, 0xFFu);
+    EXPECT_EQ(pixel(r.out_x, r.out_y), 0u);
+  }
+  // After the layer nothing is clipped any more.
+  rt->BeginDraw();
+  D2D1_MATRIX_3X2_F id{1, 0, 0, 1, 0, 0};
+  rt->SetTransform(&id);
+  D2D1_RECT_F all{0, 0, 40, 30};
+  rt->FillRectangle(&all, blue.get());
+  EXPECT_EQ(rt->EndDraw(nullptr, nullptr), S_OK);
+  EXPECT_EQ(pixel(39, 29), 0xFF0000FFu);
+}
+
+// Layers inside clips and clips inside layers close in order; a layer whose transform collapses
+// draws nothing.
+TEST_F(target_fixture, BoundedLayersNestWithClips) {
+  D2D1_RECT_F clip{0, 0, 20, 30}, all{-100, -100, 100, 100};
+  com_ptr<ID2D1Layer> outer, inner;
+  rt->CreateLayer(nullptr, outer.put());
+  rt->CreateLayer(nullptr, inner.put());
+  rt->PushAxisAlignedClip(&clip, D2D1_ANTIALIAS_MODE_ALIASED);
+  D2D1_LAYER_PARAMETERS lp{{10, 0, 40, 30},        nullptr, D2D1_ANTIALIAS_MODE_ALIASED,
+                           {1, 0, 0, 1, 0, 0},     0.5f,    nullptr,
+                           D2D1_LAYER_OPTIONS_NONE};
+  rt->PushLayer(&lp, outer.get());  // drawn only where both the clip and the bounds allow: x 10..20
+  D2D1_RECT_F inner_clip{0, 0, 15, 30};
+  rt->PushAxisAlignedClip(&inner_clip, D2D1_ANTIALIAS_MODE_ALIASED);
+  rt->FillRectangle(&all, red.get());
+  rt->PopAxisAlignedClip();
+  rt->PopLayer();
+  rt->PopAxisAlignedClip();
+  D2D1_MATRIX_3X2_F flat{0, 0, 0, 0, 0, 0};
+  rt->SetTransform(&flat);
+  D2D1_LAYER_PARAMETERS whole{{0, 0, 40, 30}, nullptr, D2D1_ANTIALIAS_MODE_ALIASED, {1, 0, 0, 1, 0, 0},
+                              1.0f,           nullptr, D2D1_LAYER_OPTIONS_NONE};
+  rt->PushLayer(&whole, inner.get());
+  D2D1_MATRIX_3X2_F id{1, 0, 0, 1, 0, 0};
+  rt->SetTransform(&id);
+  rt->FillRectangle(&all, blue.get());
+  rt->PopLayer();
+  EXPECT_EQ(rt->EndDraw(nullptr, nullptr), S_OK);
+  EXPECT_EQ(pixel(5, 5), 0u);
+  EXPECT_NEAR(int(pixel(12, 5) >> 24), 128, 1);
+  EXPECT_EQ(pixel(16, 5), 0u);
+  EXPECT_EQ(pixel(30, 5), 0u);
+}
+
 TEST(d2d_geometry, HitTestsBoundsAndStates) {
   com_ptr<ID2D1PathGeometry> g;
   com_ptr<ID2D1GeometrySink> sink;

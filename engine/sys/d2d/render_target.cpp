@@ -317,6 +317,16 @@ class cairo_target : public com_object<I>, public target_base {
     p.world = world();
     p.mask = params->geometricMask;
     p.opacity_brush = params->opacityBrush;
+    // The group surface takes the size of the clip, so clipping to the content bounds first keeps
+    // a small layer from costing a whole-target group. Unbounded layers keep the current clip.
+    cairo_save(cr_);
+    if (bounded(params->contentBounds)) {
+      cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+      if (usable_matrix(p.world))
+        clip_to_device_box(params->contentBounds, p.world, true);
+      else
+        clip_to_device_box(D2D1_RECT_F{0, 0, 0, 0}, identity_matrix);
+    }
     cairo_identity_matrix(cr_);
     cairo_push_group(cr_);
     stack_.push_back(std::move(p));
@@ -351,27 +361,9 @@ class cairo_target : public com_object<I>, public target_base {
     if (!r || !usable()) return;
     cairo_save(cr_);
     stack_.push_back(pushed{});
-    cairo_identity_matrix(cr_);
-    D2D1_MATRIX_3X2_F w = world();
-    double l = 0, t = 0, rr = 0, b = 0;
-    if (finite(*r) && finite(w)) {
-      D2D1_POINT_2F c[4] = {apply(w, {r->left, r->top}), apply(w, {r->right, r->top}),
-                            apply(w, {r->left, r->bottom}), apply(w, {r->right, r->bottom})};
-      l = rr = c[0].x, t = b = c[0].y;
-      for (const D2D1_POINT_2F& p : c) {
-        l = std::min(l, double(p.x)), rr = std::max(rr, double(p.x));
-        t = std::min(t, double(p.y)), b = std::max(b, double(p.y));
-      }
-      l = std::clamp(l, -coordinate_limit, coordinate_limit),
-      rr = std::clamp(rr, -coordinate_limit, coordinate_limit);
-      t = std::clamp(t, -coordinate_limit, coordinate_limit),
-      b = std::clamp(b, -coordinate_limit, coordinate_limit);
-    }
     cairo_set_antialias(cr_,
                         mode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, l, t, std::max(0.0, rr - l), std::max(0.0, b - t));
-    cairo_clip(cr_);
+    clip_to_device_box(*r, world());
   }
   void WINAPI PopAxisAlignedClip() override {
     if (!usable()) return;
@@ -552,14 +544,12 @@ class cairo_target : public com_object<I>, public target_base {
   void compose_layer(pushed& p) {
     cairo_identity_matrix(cr_);
     cairo_pattern_t* group = cairo_pop_group(cr_);
+    cairo_restore(cr_);  // the clip to the content bounds taken when the layer was pushed
     cairo_save(cr_);
     cairo_set_source(cr_, group);
     const D2D1_RECT_F& cb = p.params.contentBounds;
-    bool bounded = finite(cb) && std::fabs(cb.left) < coordinate_limit &&
-                   std::fabs(cb.top) < coordinate_limit && std::fabs(cb.right) < coordinate_limit &&
-                   std::fabs(cb.bottom) < coordinate_limit;
     bool drawable = usable_matrix(p.world);
-    if (drawable && bounded) {
+    if (drawable && bounded(cb)) {
       cairo_matrix_t m = to_cairo(p.world);
       cairo_set_matrix(cr_, &m);
       cairo_rectangle(cr_, cb.left, cb.top, cb.right - cb.left, cb.bottom - cb.top);
@@ -603,6 +593,33 @@ class cairo_target : public com_object<I>, public target_base {
     }
     cairo_restore(cr_);
     cairo_pattern_destroy(group);
+  }
+  static bool bounded(const D2D1_RECT_F& r) {
+    return finite(r) && std::fabs(r.left) < coordinate_limit && std::fabs(r.top) < coordinate_limit &&
+           std::fabs(r.right) < coordinate_limit && std::fabs(r.bottom) < coordinate_limit;
+  }
+  // Clips to the device-space box of `r` under `w` (its bounding box when `w` rotates); `outward`
+  // rounds the box out to whole pixels so that no partly covered pixel is lost.
+  void clip_to_device_box(const D2D1_RECT_F& r, const D2D1_MATRIX_3X2_F& w, bool outward = false) {
+    cairo_identity_matrix(cr_);
+    double l = 0, t = 0, rr = 0, b = 0;
+    if (finite(r) && finite(w)) {
+      D2D1_POINT_2F c[4] = {apply(w, {r.left, r.top}), apply(w, {r.right, r.top}),
+                            apply(w, {r.left, r.bottom}), apply(w, {r.right, r.bottom})};
+      l = rr = c[0].x, t = b = c[0].y;
+      for (const D2D1_POINT_2F& p : c) {
+        l = std::min(l, double(p.x)), rr = std::max(rr, double(p.x));
+        t = std::min(t, double(p.y)), b = std::max(b, double(p.y));
+      }
+      if (outward) l = std::floor(l), t = std::floor(t), rr = std::ceil(rr), b = std::ceil(b);
+      l = std::clamp(l, -coordinate_limit, coordinate_limit),
+      rr = std::clamp(rr, -coordinate_limit, coordinate_limit);
+      t = std::clamp(t, -coordinate_limit, coordinate_limit),
+      b = std::clamp(b, -coordinate_limit, coordinate_limit);
+    }
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, l, t, std::max(0.0, rr - l), std::max(0.0, b - t));
+    cairo_clip(cr_);
   }
   // Closes what was left open: layers are composed, clips dropped.
   void unwind() {

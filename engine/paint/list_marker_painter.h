@@ -1,0 +1,24 @@
+// List-item markers: the disc, circle and square shapes, and the number, letter, roman-numeral or
+// single-character texts, placed on the item's first line inside its content box or centred in the
+// gap beside it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "dom/element.h"
+#include "graphics/graphics.h"
+#include "style/cascade/style.h"
+
+namespace html {
+
+// True when the style asks for a marker: a list item with a list-style-type other than none.
+bool has_list_marker(const style& s);
+// The number an item shows: the parent's "start" (default 1) counted on through the earlier items of
+// the same list-style-type; a "value" attribute met on the way sets the number from there on.
+int32_t list_item_number(const element* item, int32_t type, view* v);
+// The marker text of a numbering type (4 decimal, 5 and 6 roman, 7 and 8 letters, 9 index), or the
+// character of a character-code type.
+std::u16string list_marker_text(int32_t type, int32_t n);
+
+void paint_list_marker(element* el, view* v, gool::graphics* g, gool::point at);
+
+}  // namespace html
