@@ -121,6 +121,7 @@ void host_view::on_size(int width, int height) {
     c = next;
   }
   if (doc_ && width > 0 && height > 0) {
+    fill_media_variables();
     resolution_pair dpi = resolution();
     int32_t w = width, h = height;
     if (dip_units_ && dpi.x > 0 && dpi.y > 0) {

@@ -27,7 +27,7 @@ class window : public mswin::window {
   void set_transparent(bool on);
   bool is_transparent() const { return transparent_ != 255 && transparent_ != 0; }
   // 3 Direct2D on the device, 2 software, 1 and 0 after layered failures.
-  int32_t graphics_layer() const { return layer_; }
+  int32_t graphics_layer() const override { return layer_; }
   const char* graphics_layer_name() const;
   graphics* current_surface() const { return surface_.ptr(); }
   void drop_surface() { surface_ = nullptr; }
