@@ -418,6 +418,9 @@ class host_view : public view, public event_handler, public pump {
   // Settings, display or theme changed: media variables again, then styles.
   void on_environment_change();
   bool root_attribute_flag(const char16_t* name, bool def);
+  // Gives an element drawn out of flow the size its placement asks for.
+  void fit_to_placement(element* el);
+  bool draw_popup_element(gool::graphics* surface, element* el);
   bool has_matching_element(const char16_t* selector);
 
   bool send_change_copy(posted_event* pe);

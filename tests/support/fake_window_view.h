@@ -42,6 +42,8 @@ class fake_window_view : public html::window_view {
     auto it = root_flags.find(name);
     return it == root_flags.end() ? def : it->second;
   }
+  // Fills the popup box with `popup_color` and notes "popup element"; false for an empty box.
+  bool draw_popup_element(gool::graphics* surface, html::element* el) override;
   bool has_matching_element(const char16_t* selector) override {
     for (const std::u16string& s : matching)
       if (s == selector) return true;
@@ -70,6 +72,8 @@ class fake_window_view : public html::window_view {
   std::atomic<int> popup_closes{0};
   std::function<void(gool::graphics*)> on_draw;
   html::element* root_element = reinterpret_cast<html::element*>(0x1234);
+  gool::size popup_box{0, 0};  // the box of the element a popup shows
+  uint32_t popup_color = 0xFF00FF00;
   std::map<std::u16string, bool> root_flags;  // the root element's boolean attributes
   std::vector<std::u16string> matching;       // selectors some element matches
 

@@ -22,6 +22,8 @@ class window : public mswin::window {
   // not shown or no surface could be had.
   bool paint_rect(HDC dc, RECT area);
   bool paint_layered();
+  // Popups of this window paint through Direct2D.
+  tool::handle<mswin::popup> make_popup(int kind, int placement) override;
 
   bool is_layered() const;
   void set_transparent(bool on);

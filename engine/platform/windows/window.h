@@ -158,6 +158,8 @@ class window : public tool::resource, public html::iwindow {
   // ---- popup.cpp
   // A popup window at a screen rectangle, shown without activation; null when it cannot be made.
   tool::handle<popup> create_popup(const gool::rect& screen, int kind, int placement, bool transparent);
+  // The popup object of a new popup window; the backends make their painting kind.
+  virtual tool::handle<popup> make_popup(int kind, int placement);
   // Destroys a popup's window (not while a menu loop runs); false when it was not open.
   bool close_popup(popup* p);
   // Closes every popup of the window (the view first does its bookkeeping).
