@@ -139,6 +139,7 @@ void host_view::set_document(element* doc) {
   if (doc)
     if (html::document* d = type_cast<html::document>(doc)) d->set_view(this);
   uses_viewport_units_ = 0;
+  if (doc) fill_media_variables();
 }
 
 bool host_view::debug_mode() {

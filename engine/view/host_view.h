@@ -498,7 +498,7 @@ class host_view : public view, public event_handler, public pump {
     bool paint_suspended() override { return false; }
     void on_window_focus(bool) override {}
     void set_window_active(bool) override {}
-    void on_environment_change() override { v_->on_media_change(); }
+    void on_environment_change() override { v_->on_environment_change(); }
     void close_popups_down() override {}
     void reset_resolution() override;
     void set_resolution(gool::size dpi) override;
@@ -510,10 +510,26 @@ class host_view : public view, public event_handler, public pump {
     }
     void report_graphics_failure() override { v_->report_graphics_failure(); }
     element* root() override { return v_->doc_.ptr(); }
+    bool root_attribute_flag(const char16_t* name, bool def) override {
+      return v_->root_attribute_flag(name, def);
+    }
+    bool has_matching_element(const char16_t* selector) override {
+      return v_->has_matching_element(selector);
+    }
 
    private:
     host_view* v_;
   };
+
+  // Lets the window add its media variables (in device-independent pixels when the view uses them).
+  void fill_media_variables();
+  // Settings, display or theme changed: media variables again, then styles.
+  void on_environment_change();
+  bool root_attribute_flag(const char16_t* name, bool def);
+  // Gives an element drawn out of flow the size its placement asks for.
+  void fit_to_placement(element* el);
+  bool draw_popup_element(gool::graphics* surface, element* el);
+  bool has_matching_element(const char16_t* selector);
 
   bool send_change_copy(posted_event* pe);
   bool deliver_to_receiver(html::request* rq);
@@ -604,6 +620,7 @@ class host_view : public view, public event_handler, public pump {
   int32_t debug_mode_ = 0;
   tool::array<tool::handle<element>> overlays_;
   bool dip_units_ = true;  // sizes reported to style sheets in device-independent pixels
+  bool in_environment_change_ = false;
 
   // The last 200 debug messages of a view in debug mode, replayed to a sink attached later.
   struct debug_entry {

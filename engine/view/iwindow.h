@@ -1,10 +1,11 @@
 // Implemented by: engine/platform/windows/
 // html::iwindow: what a view asks of the native window that shows it: where the window is, how big
 // its client area is, how points move between the screen and the view, repainting, the monitor it
-// is on, whether it is shown, waking the view's pump and the
-// window timers that carry the view's timers. The platform's window object implements it; popups will too.
+// is on, whether it is shown, waking the view's pump, the
+// window timers that carry the view's timers and the window's media variables. The platform's window object implements it; popups will too.
 #pragma once
 
+#include "dom/ports/view.h"
 #include "graphics/geom.h"
 #include "sys/wintypes.h"
 
@@ -33,6 +34,9 @@ class iwindow {
   virtual void request_idle() = 0;
   // Starts the window timer with the id (a period of 0 kills it); answers the timer's id or 0.
   virtual UINT_PTR set_timer(UINT_PTR id, UINT period_ms) = 0;
+  // Adds what the window knows to the view's media variables (its size, the display, the input
+  // devices, system settings); the view has filled its own ones first.
+  virtual void fill_media_variables(media_variables&) {}
 };
 
 }  // namespace html

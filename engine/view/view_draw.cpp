@@ -92,16 +92,33 @@ void host_view::draw(gool::graphics* surface, element* el, bool with_overlays) {
     ++i;
     airborn_ctx* ctx = o->airborn.ptr();
     if (!ctx || ctx->mode != 0) continue;  // other modes show in popup windows
-    if (ctx->width != UNSET_POS) {
-      int32_t h = ctx->height == UNSET_POS ? 0 : ctx->height;
-      gool::size now = o->box_size();
-      if (now.x != ctx->width || now.y != h) {
-        o->set_width(this, ctx->width);
-        o->set_height(this, h);
-      }
-    }
+    fit_to_placement(o.ptr());
     draw_element(gfx.ptr(), o.ptr(), overlay_position(o.ptr(), i - 1));
   }
+}
+
+void host_view::fit_to_placement(element* el) {
+  airborn_ctx* ctx = el->airborn.ptr();
+  if (!ctx || ctx->width == UNSET_POS) return;
+  int32_t h = ctx->height == UNSET_POS ? 0 : ctx->height;
+  gool::size now = el->box_size();
+  if (now.x != ctx->width || now.y != h) {
+    el->set_width(this, ctx->width);
+    el->set_height(this, h);
+  }
+}
+
+bool host_view::draw_popup_element(gool::graphics* surface, element* el) {
+  if (!el || !surface || !doc_ || !el->has_layout()) return false;
+  tool::handle<view> hold(this);
+  tool::handle<element> what(el);
+  fit_to_placement(el);
+  gool::rect box = el->border_box(this, 4);
+  if (box.right <= box.left || box.bottom <= box.top) return false;
+  gool::point previous = surface->set_offset(gool::point(-box.left, -box.top));
+  draw_element(surface, el, gool::point(box.left, box.top));
+  surface->set_offset(previous);
+  return true;
 }
 
 gool::point host_view::overlay_position(element* el, int32_t index) {
@@ -133,6 +150,7 @@ void host_view::on_size(int width, int height) {
     c = next;
   }
   if (doc_ && width > 0 && height > 0) {
+    fill_media_variables();
     resolution_pair dpi = resolution();
     int32_t w = width, h = height;
     if (dip_units_ && dpi.x > 0 && dpi.y > 0) {

@@ -81,6 +81,24 @@ class window_view : public tool::resource {
 
   // The root element, which answers the "which view" question of other windows.
   virtual element* root() = 0;
+  // Draws a popup's element with the top-left corner of its box at the surface's origin, after
+  // giving it the size its popup placement asks for; false when it has no box to draw.
+  virtual bool draw_popup_element(gool::graphics* surface, element* el) {
+    (void)surface;
+    (void)el;
+    return false;
+  }
+  // The root element's boolean attribute ("false", "no" and "off" are false); `def` when it is
+  // absent or there is no document.
+  virtual bool root_attribute_flag(const char16_t* name, bool def) {
+    (void)name;
+    return def;
+  }
+  // Whether an element of the document matches the selector.
+  virtual bool has_matching_element(const char16_t* selector) {
+    (void)selector;
+    return false;
+  }
 };
 
 }  // namespace html

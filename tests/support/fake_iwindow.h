@@ -1,11 +1,14 @@
 // A fake native window for views: it records invalidated areas, repaint requests, wake-ups and the
 // window timers the view starts and kills, and answers a settable client size. Thread-safe where
-// a view calls it from other threads (wake-ups).
+// a view calls it from other threads (wake-ups). It adds the media variables a test gives it.
 #pragma once
 
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "view/iwindow.h"
 
@@ -34,6 +37,10 @@ class fake_iwindow : public html::iwindow {
       timers.erase(id);
     return period_ms ? id : 0;
   }
+  void fill_media_variables(html::media_variables& vars) override {
+    ++media_fills;
+    for (const auto& [name, v] : media) vars[tool::ustring(name.c_str())] = v;
+  }
   bool has_timer(UINT_PTR id) {
     std::lock_guard<std::mutex> g(lock);
     return timers.count(id) != 0;
@@ -44,6 +51,9 @@ class fake_iwindow : public html::iwindow {
   std::map<UINT_PTR, UINT> timers;
   std::atomic<int> wakes{0};
   std::atomic<int> updates{0};
+  // What the window adds to the view's media variables.
+  std::vector<std::pair<std::u16string, tool::value>> media;
+  int media_fills = 0;
   gool::point origin{0, 0};
   gool::point cursor{0, 0};
   gool::size size{800, 600};

@@ -59,6 +59,13 @@ void fake_window_view::draw(gool::graphics* surface, const gool::rect&) {
   if (on_draw) on_draw(surface);
 }
 
+bool fake_window_view::draw_popup_element(gool::graphics* surface, html::element*) {
+  note("popup element");
+  if (popup_box.x <= 0 || popup_box.y <= 0) return false;
+  surface->fill_rect_color(gool::argb::from_value(popup_color), gool::rect(0, 0, popup_box.x, popup_box.y));
+  return true;
+}
+
 void fake_window_view::surface_lost() { note("surface lost"); }
 void fake_window_view::report_graphics_failure() { note("graphics failure"); }
 

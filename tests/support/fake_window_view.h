@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,6 +38,17 @@ class fake_window_view : public html::window_view {
   void set_moving_or_sizing(bool on) override;
   bool raise_window_event(const char16_t* name, bool post, int reason) override;
   html::element* root() override { return root_element; }
+  bool root_attribute_flag(const char16_t* name, bool def) override {
+    auto it = root_flags.find(name);
+    return it == root_flags.end() ? def : it->second;
+  }
+  // Fills the popup box with `popup_color` and notes "popup element"; false for an empty box.
+  bool draw_popup_element(gool::graphics* surface, html::element* el) override;
+  bool has_matching_element(const char16_t* selector) override {
+    for (const std::u16string& s : matching)
+      if (s == selector) return true;
+    return false;
+  }
   // Fills the client size last given to on_size: the left half in `left`, the rest in `right`
   // (so a new size shows), and runs `on_draw` when set.
   void draw(gool::graphics* surface, const gool::rect& area) override;
@@ -60,6 +72,10 @@ class fake_window_view : public html::window_view {
   std::atomic<int> popup_closes{0};
   std::function<void(gool::graphics*)> on_draw;
   html::element* root_element = reinterpret_cast<html::element*>(0x1234);
+  gool::size popup_box{0, 0};  // the box of the element a popup shows
+  uint32_t popup_color = 0xFF00FF00;
+  std::map<std::u16string, bool> root_flags;  // the root element's boolean attributes
+  std::vector<std::u16string> matching;       // selectors some element matches
 
  private:
   void note(const std::string& line);

@@ -4,6 +4,7 @@
 #include "sys/fail.h"
 #include "sys/gdi/gdi.h"
 #include "sys/user/dpi.h"
+#include "sys/user/headless.h"
 
 namespace {
 
@@ -126,6 +127,30 @@ TEST(Gdi, IconsKeepCopiesOfTheirBitmaps) {
   EXPECT_EQ(sys::gdi_object_count(), before);
   ICONINFO no_mask{0, 0, 0, nullptr, nullptr};
   EXPECT_EQ(CreateIconIndirect(&no_mask), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Gdi, ScreenCapabilities) {
+  sys::headless::set_monitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, u"one"}});
+  HDC dc = GetDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  struct row {
+    int index;
+    int expected;
+  };
+  const row rows[] = {{HORZRES, 1920}, {VERTRES, 1080}, {HORZSIZE, 508},  {VERTSIZE, 286},
+                      {BITSPIXEL, 32}, {COLORRES, 24},  {LOGPIXELSX, 96}, {12345, 0}};
+  for (const row& r : rows) EXPECT_EQ(GetDeviceCaps(dc, r.index), r.expected) << r.index;
+  EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, 0);
+  sys::set_system_dpi(192);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), 254);  // the same pixels, twice as dense
+  sys::set_system_dpi(0);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 0);  // a released context answers nothing
+  sys::headless::set_monitors({});
 }
 
 }  // namespace

@@ -150,3 +150,19 @@ TEST_F(ViewDrawTest, DefaultStyleFollowsTheViewDirection) {
 
 }  // namespace
 }  // namespace view_test
+
+namespace view_test {
+namespace {
+
+TEST_F(ViewDrawTest, PopupElementWithoutLayoutDrawsNothing) {
+  tool::handle<test_support::recording_graphics> g(new test_support::recording_graphics());
+  tool::handle<html::element> loose(new html::element(html::TAG_DIV));
+  loose->airborn = new html::airborn_ctx();
+  loose->airborn->width = 120;  // not applied: there is no box to size
+  EXPECT_FALSE(view->window()->draw_popup_element(g.ptr(), loose.ptr()));
+  EXPECT_FALSE(view->window()->draw_popup_element(g.ptr(), nullptr));
+  EXPECT_TRUE(g->log.empty());
+}
+
+}  // namespace
+}  // namespace view_test

@@ -1,6 +1,7 @@
 #include "backends/direct2d/window.h"
 
 #include "backends/direct2d/path.h"
+#include "backends/direct2d/popup.h"
 #include "backends/direct2d/surfaces.h"
 #include "platform/windows/frame.h"
 #include "sys/user/paint.h"
@@ -173,6 +174,10 @@ bool window::paint_layered() {
   painted_once_ = 1;
   if (failed) view_->report_graphics_failure();
   return true;
+}
+
+tool::handle<mswin::popup> window::make_popup(int kind, int placement) {
+  return tool::handle<mswin::popup>(new popup(this, kind, placement));
 }
 
 // ---- the application flavour

@@ -22,12 +22,14 @@ class window : public mswin::window {
   // not shown or no surface could be had.
   bool paint_rect(HDC dc, RECT area);
   bool paint_layered();
+  // Popups of this window paint through Direct2D.
+  tool::handle<mswin::popup> make_popup(int kind, int placement) override;
 
   bool is_layered() const;
   void set_transparent(bool on);
   bool is_transparent() const { return transparent_ != 255 && transparent_ != 0; }
   // 3 Direct2D on the device, 2 software, 1 and 0 after layered failures.
-  int32_t graphics_layer() const { return layer_; }
+  int32_t graphics_layer() const override { return layer_; }
   const char* graphics_layer_name() const;
   graphics* current_surface() const { return surface_.ptr(); }
   void drop_surface() { surface_ = nullptr; }

@@ -283,8 +283,9 @@ BITMAPV5HEADER v5_header(int32_t w, int32_t h) {
 }
 }  // namespace
 
-HICON bitmap_to_cursor_handle(bitmap* b, point hot_spot) {
-  pixel_view v = b->view();
+namespace {
+HICON icon_handle(bitmap* b, bool is_icon, point hot_spot) {
+  pixel_view v = b ? b->view() : pixel_view{};
   if (!v.pixels) return nullptr;
   BITMAPV5HEADER hdr = v5_header(v.width, v.height);
   HDC screen = GetDC(nullptr);
@@ -301,16 +302,20 @@ HICON bitmap_to_cursor_handle(bitmap* b, point hot_spot) {
   argb* out = static_cast<argb*>(bits);
   for (size_t i = 0; i < v.count(); ++i) out[i] = argb_demultiply(v.pixels[i]);
   ICONINFO info{};
-  info.fIcon = 0;  // a cursor
+  info.fIcon = is_icon ? 1 : 0;
   info.xHotspot = DWORD(hot_spot.x);
   info.yHotspot = DWORD(hot_spot.y);
   info.hbmMask = mask;
   info.hbmColor = color;
-  HICON cursor = CreateIconIndirect(&info);
+  HICON made = CreateIconIndirect(&info);
   DeleteObject(mask);
   DeleteObject(color);
-  return cursor;
+  return made;
 }
+}  // namespace
+
+HICON bitmap_to_cursor_handle(bitmap* b, point hot_spot) { return icon_handle(b, false, hot_spot); }
+HICON bitmap_to_icon_handle(bitmap* b) { return icon_handle(b, true, point{0, 0}); }
 
 HBITMAP image_to_hbitmap(image* img) {
   tool::handle<bitmap> b;

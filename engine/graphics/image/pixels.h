@@ -53,6 +53,8 @@ void adjust_contrast_brightness_gamma(bitmap* b, float contrast, float brightnes
 
 // A cursor with the bitmap's straight pixels and the hot spot; null on failure.
 HICON bitmap_to_cursor_handle(bitmap* b, point hot_spot);
+// An icon of the bitmap's size (the caller destroys it); null for a bitmap without pixels.
+HICON bitmap_to_icon_handle(bitmap* b);
 // A 32-bit top-down DIB section with the image's premultiplied pixels; the caller owns it.
 HBITMAP image_to_hbitmap(image* img);
 void delete_icon_info_bitmaps(ICONINFO& info);

@@ -66,6 +66,9 @@ class application : public html::application_port, public gool::application {
   virtual int graphics_caps() { return 0; }
   virtual bool is_gdi_flavour() { return false; }
   virtual bool is_d2d_flavour() { return false; }
+  // Whether the backend renders filter effects and prints (media variables read them).
+  virtual bool supports_filters() { return false; }
+  virtual bool supports_printing() { return false; }
 
   // The face, size in device-independent pixels, weight and italic flag of a system font:
   // "system-caption", "system-menu", "system-status"; any other name gives the message font.

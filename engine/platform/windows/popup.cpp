@@ -98,7 +98,7 @@ tool::handle<popup> window::create_popup(const gool::rect& screen, int kind, int
     return {};
   }
   SetTimer(h, POPUP_WATCHDOG_ID, 20, nullptr);
-  tool::handle<popup> p(new popup(this, kind, placement));
+  tool::handle<popup> p = make_popup(kind, placement);
   p->hwnd_ = h;
   {
     std::lock_guard<std::mutex> g(popups_lock_);
@@ -117,6 +117,22 @@ tool::handle<popup> window::create_popup(const gool::rect& screen, int kind, int
   if (transparent) InvalidateRect(h, nullptr, TRUE);
   UpdateWindow(h);
   return p;
+}
+
+gool::size popup::client_size() const {
+  RECT r{};
+  if (!hwnd_ || !GetClientRect(hwnd_, &r)) return {0, 0};
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+gool::size popup::window_size() const {
+  RECT r{};
+  if (!hwnd_ || !GetWindowRect(hwnd_, &r)) return {0, 0};
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+tool::handle<popup> window::make_popup(int kind, int placement) {
+  return tool::handle<popup>(new popup(this, kind, placement));
 }
 
 bool window::close_popup(popup* p) {
@@ -172,10 +188,18 @@ LRESULT CALLBACK popup_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
     case WM_ACTIVATE:
       return 0;
     case WM_PAINT: {
-      // What the popup shows is the backend popup's to draw; here the area is only validated.
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
+      if (p->layered())
+        p->paint_layered();
+      else
+        p->paint_rect(ps.hdc, ps.rcPaint);
       EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT: {
+      gool::size c = p->client_size();
+      p->paint_dc(HDC(wparam), RECT{0, 0, c.x, c.y});
       return 0;
     }
     case WM_ACTIVATEAPP:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/resource.h"
+#include "dom/element.h"
 #include "sys/user/user_types.h"
 
 namespace mswin {
@@ -20,12 +21,29 @@ class popup : public tool::resource {
   // Kinds: 1 and 2 popups (2 topmost), 3 a popup that survives losing the foreground and brings its
   // owner forward when clicked, 4 the child window of a windowed element (no input routing).
   popup(window* owner, int kind, int placement) : owner_(owner), kind_(kind), placement_(placement) {}
+  ~popup() override = default;
 
   HWND hwnd() const { return hwnd_; }
   window* owner() const { return owner_; }
   int kind() const { return kind_; }
   int placement() const { return placement_; }
   bool layered() const { return layered_; }
+
+  // The one element of the owner's view that the popup shows.
+  void set_element(html::element* el) { element_ = el; }
+  html::element* element() const { return element_.ptr(); }
+
+  // Painting is the backend's: WM_PAINT of an ordinary popup, of a layered one, and WM_PRINTCLIENT.
+  // The base draws nothing (the area is only validated).
+  virtual bool paint_rect(HDC, const RECT&) { return false; }
+  virtual bool paint_layered() { return false; }
+  virtual bool paint_dc(HDC, const RECT&) { return false; }
+  gool::size client_size() const;
+  gool::size window_size() const;
+
+ protected:
+  bool painting_guard_ = false;
+  tool::handle<html::element> element_;
 
  private:
   friend class window;

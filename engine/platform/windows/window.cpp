@@ -8,6 +8,7 @@
 #include "sys/user/input.h"
 #include "sys/user/message.h"
 #include "sys/user/paint.h"
+#include "sys/gdi/gdi.h"
 #include "sys/user/window.h"
 
 namespace mswin {
@@ -32,7 +33,10 @@ bool window::destroy_window() {
   return DestroyWindow(hwnd_) != FALSE;
 }
 
-window::~window() = default;
+window::~window() {
+  for (HICON& icon : icons_)
+    if (icon) DestroyIcon(icon);
+}
 
 tool::handle<window> window::from_hwnd(HWND hwnd) {
   std::lock_guard<std::mutex> g(registry_lock());
@@ -204,7 +208,5 @@ int window::window_state() const {
   if (IsZoomed(hwnd_)) return full_screen_ ? 5 : 3;
   return 1;
 }
-
-bool window::is_resizable() const { return hwnd_ && (GetWindowLongW(hwnd_, GWL_STYLE) & WS_THICKFRAME); }
 
 }  // namespace mswin

@@ -7,6 +7,8 @@
 // window_geometry.cpp: positions and sizes, coordinate conversion, frame margins and metrics,
 //   resolution, monitors, the "which view" question.
 // window_timers.cpp: timers, idle work, the animation tick, event pumping.
+// window_media.cpp: the window's media variables.
+// window_frame.cpp: engine-drawn frames, style flags, icon, caption, closing.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "base/resource.h"
+#include "graphics/image/image.h"
+#include "platform/windows/window_controls.h"
 #include "platform/windows/window_params.h"
 #include "sys/user/user_types.h"
 #include "view/iwindow.h"
@@ -90,10 +94,35 @@ class window : public tool::resource, public html::iwindow {
   // Moves the window into a state (window_state.cpp); false without a window.
   bool set_window_state(int state);
   bool is_full_screen() const { return full_screen_; }
-  // 0: the system draws the frame; 1 to 4 the engine does.
+
+  // ---- window_frame.cpp: frames, styles, icon, caption and closing.
+  // 0: the system draws the frame; 1 to 4 the engine does (window_controls.h). False without a
+  // document.
+  bool set_frame_type(int type);
   int frame_type() const { return frame_type_; }
-  void set_frame_type(int t) { frame_type_ = t; }
-  bool is_resizable() const;
+  // A frame type of 0 or 4 keeps WS_THICKFRAME in step.
+  bool set_resizable(bool on);
+  // Cached; by default application windows are, unless the root element says otherwise.
+  bool is_resizable();
+  bool set_topmost(bool on);
+  bool is_topmost() const;
+  bool set_minimizable(bool on);
+  bool is_minimizable() const;
+  bool set_maximizable(bool on);
+  bool is_maximizable() const;
+  // WS_EX_LAYERED by the engine's choice.
+  void set_layered(bool on);
+  bool layered() const { return layered_; }
+  // Makes the system recompute the frame (styles changed).
+  void refresh_frame();
+  // Null clears the icon; false when no icon could be made of the image.
+  bool set_icon(gool::image* img);
+  gool::image* icon() const { return icon_.ptr(); }
+  // Posts WM_CLOSE (wParam 0 when forced, else the window handle); child windows post nothing.
+  bool request_close(bool forced);
+  tool::ustring caption();
+  bool set_caption(const tool::ustring& text);
+  bool show();
 
   // ---- window_geometry.cpp: html::iwindow and the geometry of the window.
   gool::point window_position() override;
@@ -129,6 +158,8 @@ class window : public tool::resource, public html::iwindow {
   // ---- popup.cpp
   // A popup window at a screen rectangle, shown without activation; null when it cannot be made.
   tool::handle<popup> create_popup(const gool::rect& screen, int kind, int placement, bool transparent);
+  // The popup object of a new popup window; the backends make their painting kind.
+  virtual tool::handle<popup> make_popup(int kind, int placement);
   // Destroys a popup's window (not while a menu loop runs); false when it was not open.
   bool close_popup(popup* p);
   // Closes every popup of the window (the view first does its bookkeeping).
@@ -140,6 +171,11 @@ class window : public tool::resource, public html::iwindow {
   // Windows registered, in registration order (the popup hook walks them).
   static std::vector<tool::handle<window>> registered_windows();
   bool is_active() const;
+
+  // ---- window_media.cpp
+  void fill_media_variables(html::media_variables& vars) override;
+  // The graphics layer of the backend that draws the window (0 when none does).
+  virtual int32_t graphics_layer() const { return 0; }
 
   // ---- window_timers.cpp
   UINT_PTR set_timer(UINT_PTR id, UINT period_ms) override;
@@ -170,6 +206,18 @@ class window : public tool::resource, public html::iwindow {
   bool main_window_ = false;
   bool is_child_ = false;
   int frame_type_ = 0;
+  tool::handle<window_controls> controls_;  // while the engine draws the frame
+  int32_t resizable_ = 255;                 // 255: not decided yet
+  bool layered_ = false;
+  tool::handle<gool::image> icon_;
+  HICON icons_[2] = {nullptr, nullptr};  // made from icon_: small and big
+
+ private:
+  // The frame styles of the engine-drawn frame types, put on and taken off.
+  void apply_frame_styles();
+  void restore_frame_styles();
+
+ protected:
   bool painting_ = false;
   bool painting_guard_ = false;  // a backend's frame is being drawn
   bool minimised_ = false;

@@ -23,6 +23,7 @@ bool window::set_window_state(int target) {
   const int shown_before = show_command;
   switch (target) {
     case 1:
+      if (controls_ && current == 4) apply_frame_styles();
       ShowWindow(hwnd_, current == 3 || current == 5 ? SW_RESTORE : SW_SHOWNORMAL);
       break;
     case 2:

@@ -8,6 +8,7 @@
 #include "sys/fail.h"
 #include "sys/kernel/error.h"
 #include "sys/user/dpi.h"
+#include "sys/user/metrics.h"
 #include "sys/user/syscolor.h"
 
 namespace {
@@ -214,8 +215,31 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
 
 int WINAPI GetDeviceCaps(HDC dc, int index) {
   if (!find<dc_object>(dc, kind::dc)) return 0;
-  if (index == LOGPIXELSX || index == LOGPIXELSY) return int(GetDpiForSystem());
-  return 0;
+  const int dpi = int(GetDpiForSystem());
+  auto millimetres = [dpi](int pixels) {
+    return dpi > 0 ? int((int64_t(pixels) * 254 + dpi * 5) / (dpi * 10)) : 0;
+  };
+  switch (index) {
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+      return dpi;
+    case HORZRES:
+      return GetSystemMetrics(SM_CXSCREEN);
+    case VERTRES:
+      return GetSystemMetrics(SM_CYSCREEN);
+    case HORZSIZE:
+      return millimetres(GetSystemMetrics(SM_CXSCREEN));
+    case VERTSIZE:
+      return millimetres(GetSystemMetrics(SM_CYSCREEN));
+    case BITSPIXEL:
+      return 32;
+    case COLORRES:
+      return 24;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT;
+    default:
+      return 0;
+  }
 }
 
 HICON WINAPI CreateIconIndirect(ICONINFO* info) {

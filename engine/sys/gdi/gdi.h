@@ -18,6 +18,18 @@ typedef HICON HCURSOR;
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr DWORD BI_BITFIELDS = 3;
 inline constexpr UINT DIB_RGB_COLORS = 0;
+// Device capabilities of the screen's device context.
+inline constexpr int HORZSIZE = 4;  // millimetres
+inline constexpr int VERTSIZE = 6;
+inline constexpr int HORZRES = 8;  // pixels
+inline constexpr int VERTRES = 10;
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int RASTERCAPS = 38;
+inline constexpr int COLORRES = 108;
+inline constexpr int RC_BITBLT = 0x0001;
+inline constexpr int RC_PALETTE = 0x0100;
+inline constexpr int RC_DI_BITMAP = 0x0080;
+inline constexpr int RC_STRETCHBLT = 0x0800;
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
 
@@ -119,6 +131,8 @@ int WINAPI ReleaseDC(HWND window, HDC dc);
 HDC WINAPI CreateCompatibleDC(HDC dc);
 BOOL WINAPI DeleteDC(HDC dc);
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
+// The screen's capabilities: a 32-bit display without a palette, the primary monitor's size in
+// pixels and in millimetres at the system resolution. 0 for unknown indexes.
 int WINAPI GetDeviceCaps(HDC dc, int index);
 
 // The icon or cursor keeps copies of both bitmaps; the caller still owns the ones it passed.

@@ -30,6 +30,7 @@ constexpr int_setting int_settings[] = {
     {SPI_GETMOUSEHOVERTIME, 400, false},
     {SPI_GETMOUSEHOVERWIDTH, 4, false},
     {SPI_GETMOUSEHOVERHEIGHT, 4, false},
+    {SPI_GETSCREENREADER, 0, true},
 };
 
 // 9 points at the resolution, as a negative (character) height.
@@ -60,6 +61,13 @@ BOOL WINAPI SystemParametersInfoForDpi(UINT action, UINT, void* out, UINT, UINT 
       MONITORINFO mi{sizeof(MONITORINFO), {}, {}, 0};
       if (!GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi)) return FALSE;
       *static_cast<RECT*>(out) = mi.rcWork;
+      return TRUE;
+    }
+    case SPI_GETHIGHCONTRAST: {
+      auto* h = static_cast<HIGHCONTRASTW*>(out);
+      if (h->cbSize != sizeof(HIGHCONTRASTW)) return FALSE;
+      h->dwFlags = 0;
+      h->lpszDefaultScheme = nullptr;
       return TRUE;
     }
     case SPI_GETICONTITLELOGFONT:

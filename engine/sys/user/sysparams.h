@@ -23,6 +23,15 @@ inline constexpr UINT SPI_GETFONTSMOOTHINGTYPE = 0x200A;
 inline constexpr UINT SPI_GETMOUSEHOVERTIME = 0x0066;
 inline constexpr UINT SPI_GETMOUSEHOVERWIDTH = 0x0062;
 inline constexpr UINT SPI_GETMOUSEHOVERHEIGHT = 0x0064;
+inline constexpr UINT SPI_GETHIGHCONTRAST = 0x0042;
+inline constexpr UINT SPI_GETSCREENREADER = 0x0046;
+inline constexpr DWORD HCF_HIGHCONTRASTON = 0x00000001;
+
+struct HIGHCONTRASTW {
+  UINT cbSize;
+  DWORD dwFlags;
+  WCHAR* lpszDefaultScheme;
+};
 
 struct LOGFONTW {
   LONG lfHeight;
@@ -63,6 +72,8 @@ struct NONCLIENTMETRICSW {
 static_assert(sizeof(NONCLIENTMETRICSW) == 504);
 
 // Integer settings write an int (or a BOOL) to `out`; SPI_GETWORKAREA a RECT; SPI_GETNONCLIENTMETRICS
-// a NONCLIENTMETRICSW whose cbSize is 504 (or 500, without the padded border). Unknown actions fail.
+// a NONCLIENTMETRICSW whose cbSize is 504 (or 500, without the padded border); SPI_GETHIGHCONTRAST a
+// HIGHCONTRASTW whose cbSize is set (high contrast is off, no scheme). No screen reader runs.
+// Unknown actions fail.
 BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, void* out, UINT win_ini);
 BOOL WINAPI SystemParametersInfoForDpi(UINT action, UINT param, void* out, UINT win_ini, UINT dpi);

@@ -440,6 +440,14 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       return TRUE;
     case WM_GETTEXTLENGTH:
       return LRESULT(w->text.size());
+    case WM_SETICON: {
+      if (wparam != ICON_SMALL && wparam != ICON_BIG) return 0;
+      HICON old = w->icons[wparam];
+      w->icons[wparam] = reinterpret_cast<HICON>(lparam);
+      return LRESULT(old);
+    }
+    case WM_GETICON:
+      return wparam == ICON_SMALL || wparam == ICON_BIG ? LRESULT(w->icons[wparam]) : 0;
     case WM_GETTEXT: {
       if (!lparam || wparam == 0) return 0;
       size_t n = std::min<size_t>(w->text.size(), wparam - 1);

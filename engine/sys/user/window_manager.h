@@ -87,6 +87,7 @@ struct window {
   RECT client{};  // the client area in the same coordinates
   RECT normal{};  // the restored rectangle while minimised or maximised
   std::u16string text;
+  HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG: the caller keeps ownership
   std::shared_ptr<thread_state> thread;
   bool destroying = false;
   bool created = false;

@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 
+#include "backends/direct2d/popup.h"
 #include "backends/direct2d/window.h"
+#include "dom/element.h"
+#include "dom/tag_table.h"
+#include "sys/gdi/gdi.h"
 #include "platform/windows/host_window.h"
 #include "support/fake_window_view.h"
 #include "support/temp_dir.h"
@@ -198,6 +202,112 @@ TEST_F(D2DWindowTest, LayeredWindowsHandOverTheirPixels) {
   sys::fail_next("EndDraw", DWORD(D2DERR_RECREATE_TARGET));
   EXPECT_TRUE(w->paint_layered());
   EXPECT_EQ(pixel(h, 0, 0), red);
+}
+
+// Popups of a Direct2D window: the element drawn at the popup's origin over transparent white,
+// layered popups from a fresh bitmap each time, WM_PRINTCLIENT into the given device context.
+class D2DPopupTest : public D2DWindowTest {
+ protected:
+  tool::handle<d2d::popup> open(HWND owner, bool transparent) {
+    tool::handle<mswin::window> w = mswin::window::from_hwnd(owner);
+    tool::handle<mswin::popup> p = w->create_popup(gool::rect(20, 20, 120, 70), 1, 0, transparent);
+    if (!p) return {};
+    p->set_element(element.ptr());
+    return tool::handle<d2d::popup>(static_cast<d2d::popup*>(p.ptr()));
+  }
+  tool::handle<html::element> element{new html::element(html::TAG_DIV)};
+};
+
+TEST_F(D2DPopupTest, TheElementIsDrawnAtThePopupsOrigin) {
+  HWND h = make(150, 40, 50, 200, 100);
+  ASSERT_NE(h, nullptr);
+  tool::handle<d2d::popup> p = open(h, false);
+  ASSERT_TRUE(p);
+  struct row {
+    gool::size box;
+    uint32_t at_origin, beyond;  // pixels (0, 0) and (80, 40)
+  };
+  const row rows[] = {
+      {{60, 50}, green, 0xFFFFFF},   // the rest of the popup is white
+      {{100, 50}, green, green},     // the whole popup
+      {{0, 0}, 0xFFFFFF, 0xFFFFFF},  // nothing to draw: cleared to white
+  };
+  for (const row& r : rows) {
+    view->popup_box = r.box;
+    view->take();
+    repaint(p->hwnd());
+    EXPECT_TRUE(view->saw("popup element"));
+    EXPECT_EQ(pixel(p->hwnd(), 0, 0), r.at_origin) << r.box.x;
+    EXPECT_EQ(pixel(p->hwnd(), 80, 40), r.beyond) << r.box.x;
+    EXPECT_NE(p->surface(), nullptr);  // kept for the next paint
+  }
+  // A failed frame drops the surface; the next paint makes a new one.
+  view->popup_box = {100, 50};
+  sys::fail_next("EndDraw", DWORD(E_FAIL));
+  repaint(p->hwnd());
+  sys::fail_clear();
+  EXPECT_EQ(p->surface(), nullptr);
+  view->popup_color = 0xFFFF0000;
+  repaint(p->hwnd());
+  EXPECT_EQ(pixel(p->hwnd(), 0, 0), red);
+  EXPECT_NE(p->surface(), nullptr);
+  // Without an element nothing is asked of the view, and the owner going closes the popup.
+  p->set_element(nullptr);
+  view->take();
+  repaint(p->hwnd());
+  EXPECT_FALSE(view->saw("popup element"));
+  HWND popup_window = p->hwnd();
+  DestroyWindow(h);
+  pump();
+  EXPECT_FALSE(IsWindow(popup_window));
+}
+
+TEST_F(D2DPopupTest, LayeredPopupsPaintAFreshBitmapEachTime) {
+  HWND h = make(150, 40, 50, 200, 100);
+  ASSERT_NE(h, nullptr);
+  tool::handle<d2d::popup> p = open(h, true);
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->layered());
+  view->popup_box = {100, 50};
+  EXPECT_TRUE(p->paint_layered());
+  EXPECT_EQ(pixel(p->hwnd(), 80, 40), green);
+  view->popup_box = {40, 20};
+  EXPECT_TRUE(p->paint_layered());
+  EXPECT_EQ(pixel(p->hwnd(), 0, 0), green);
+  EXPECT_EQ(pixel(p->hwnd(), 80, 40), 0u);  // transparent, nothing left of the bigger frame
+  p->set_element(nullptr);
+  EXPECT_FALSE(p->paint_layered());
+}
+
+TEST_F(D2DPopupTest, PrintClientDrawsIntoTheGivenContext) {
+  HWND h = make(150, 40, 50, 200, 100);
+  ASSERT_NE(h, nullptr);
+  tool::handle<d2d::popup> p = open(h, false);
+  ASSERT_TRUE(p);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 100;
+  info.bmiHeader.biHeight = -50;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bmp, nullptr);
+  SelectObject(dc, bmp);
+  view->popup_box = {30, 50};
+  EXPECT_TRUE(p->paint_dc(dc, RECT{0, 0, 100, 50}));
+  const uint32_t* px = static_cast<const uint32_t*>(bits);
+  EXPECT_EQ(px[0] & 0xFFFFFF, green);
+  EXPECT_EQ(px[40] & 0xFFFFFF, 0u);  // untouched beyond the element
+  // The message takes the same road.
+  view->popup_color = 0xFFFF0000;
+  SendMessageW(p->hwnd(), WM_PRINTCLIENT, WPARAM(dc), 0);
+  EXPECT_EQ(px[0] & 0xFFFFFF, red);
+  view->popup_box = {0, 0};
+  EXPECT_FALSE(p->paint_dc(dc, RECT{0, 0, 100, 50}));
+  DeleteDC(dc);
+  DeleteObject(bmp);
 }
 
 // The same windows through the X11 driver: what the server shows is what the window painted.
