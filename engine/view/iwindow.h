@@ -33,6 +33,9 @@ class iwindow {
   virtual void request_idle() = 0;
   // Starts the window timer with the id (a period of 0 kills it); answers the timer's id or 0.
   virtual UINT_PTR set_timer(UINT_PTR id, UINT period_ms) = 0;
+  // Whether the view may start an animation now; a window that is minimised (or gone) starts none,
+  // and showing it again runs the next tick.
+  virtual bool can_start_animation() { return true; }
 };
 
 }  // namespace html

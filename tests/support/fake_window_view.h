@@ -42,6 +42,13 @@ class fake_window_view : public html::window_view {
   void draw(gool::graphics* surface, const gool::rect& area) override;
   void surface_lost() override;
   void report_graphics_failure() override;
+  bool on_ime_text(int kind, const std::u16string& text, int range_start, int range_end, int caret) override;
+  void set_input_language(const std::u16string& locale_name) override;
+  void enable_window(bool enabled) override;
+  bool on_scroll(bool vertical, int code, int position) override;
+  bool caret_rect(gool::rect& out) override;
+  html::element* capture_element() override { return captured; }
+  bool owns_element(html::element* el) override { return el && el == owned; }
 
   // Every call so far, then forgets them.
   std::vector<std::string> take();
@@ -60,6 +67,9 @@ class fake_window_view : public html::window_view {
   std::atomic<int> popup_closes{0};
   std::function<void(gool::graphics*)> on_draw;
   html::element* root_element = reinterpret_cast<html::element*>(0x1234);
+  gool::rect caret{0, 0, 0, 0};  // empty: no caret
+  html::element* captured = nullptr;
+  html::element* owned = nullptr;
 
  private:
   void note(const std::string& line);
