@@ -1,6 +1,7 @@
 #include "sys/exports.h"
 
 #include "sys/d2d/d2d1.h"
+#include "sys/dwm/dwmapi.h"
 #include "sys/dwrite/dwrite.h"
 #include "sys/kernel/file.h"
 #include "sys/kernel/sysinfo.h"
@@ -10,6 +11,7 @@
 #include "sys/shell/folders.h"
 #include "sys/shell/shell_item.h"
 #include "sys/spell/spell_checker_factory.h"
+#include "sys/user/input.h"
 #include "sys/user/metrics.h"
 #include "sys/user/monitor.h"
 #include "sys/user/sysparams.h"
@@ -39,9 +41,11 @@ std::vector<exported_function> exported_functions() {
       {u"user32.dll", "AdjustWindowRectExForDpi", as_farproc(&AdjustWindowRectExForDpi)},
       {u"user32.dll", "SystemParametersInfoForDpi", as_farproc(&SystemParametersInfoForDpi)},
       {u"user32.dll", "GetDpiForWindow", as_farproc(&GetDpiForWindow)},
+      {u"user32.dll", "GetCurrentInputMessageSource", as_farproc(&GetCurrentInputMessageSource)},
       {u"shcore.dll", "GetDpiForMonitor", as_farproc(&GetDpiForMonitor)},
       {u"d2d1.dll", "D2D1CreateFactory", as_farproc(&D2D1CreateFactory)},
       {u"dwrite.dll", "DWriteCreateFactory", as_farproc(&DWriteCreateFactory)},
+      {u"dwmapi.dll", "DwmGetColorizationColor", as_farproc(&DwmGetColorizationColor)},
   };
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/func_proxy.h"
+#include "platform/windows/accent_color.h"
 #include "platform/windows/application.h"
 #include "platform/windows/ime_messages.h"
 #include "platform/windows/key_input.h"
@@ -102,6 +103,7 @@ bool non_client_mouse(window& w, int kind, uint32_t buttons, POINT p) {
 void environment_change(window& w) {
   w.view()->close_popups_down();
   w.reset_caches();
+  reset_accent_color();
   w.refresh();
   gool::size s = w.client_size();
   w.view()->on_size(s.x, s.y);
@@ -161,6 +163,7 @@ bool register_child_window_class() {
     child_atom = ATOM(GetClassInfoExW(nullptr, CHILD_WINDOW_CLASS, &existing));
     DeleteObject(wc.hbrBackground);
   }
+  if (child_atom) install_accent_color_resolver();
   return child_atom != 0;
 }
 
@@ -433,6 +436,13 @@ LRESULT window_message_handler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
     }
     case WM_GETDPISCALEDSIZE:
       return 1;
+    case WM_PRINTCLIENT:
+      if (wparam && !view.paint_suspended()) {
+        RECT r{0, 0, 0, 0};
+        GetClientRect(hwnd, &r);
+        w.paint(HDC(wparam), r);
+      }
+      return 0;
     case WM_THEMECHANGED:
       w.on_theme_changed();
       return 0;
