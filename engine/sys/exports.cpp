@@ -1,12 +1,17 @@
 #include "sys/exports.h"
 
+#include "sys/d2d/d2d1.h"
+#include "sys/dwm/dwmapi.h"
+#include "sys/dwrite/dwrite.h"
 #include "sys/kernel/file.h"
 #include "sys/kernel/sysinfo.h"
 #include "sys/kernel/version.h"
 #include "sys/nls/locale.h"
 #include "sys/nls/mlang.h"
 #include "sys/shell/folders.h"
+#include "sys/shell/shell_item.h"
 #include "sys/spell/spell_checker_factory.h"
+#include "sys/user/input.h"
 #include "sys/user/metrics.h"
 #include "sys/user/monitor.h"
 #include "sys/user/sysparams.h"
@@ -31,11 +36,16 @@ std::vector<exported_function> exported_functions() {
       {u"kernel32.dll", "LocaleNameToLCID", as_farproc(&LocaleNameToLCID)},
       {u"ntdll.dll", "RtlGetVersion", as_farproc(&RtlGetVersion)},
       {u"shell32.dll", "SHGetKnownFolderPath", as_farproc(&SHGetKnownFolderPath)},
+      {u"shell32.dll", "SHCreateItemFromParsingName", as_farproc(&SHCreateItemFromParsingName)},
       {u"user32.dll", "GetSystemMetricsForDpi", as_farproc(&GetSystemMetricsForDpi)},
       {u"user32.dll", "AdjustWindowRectExForDpi", as_farproc(&AdjustWindowRectExForDpi)},
       {u"user32.dll", "SystemParametersInfoForDpi", as_farproc(&SystemParametersInfoForDpi)},
       {u"user32.dll", "GetDpiForWindow", as_farproc(&GetDpiForWindow)},
+      {u"user32.dll", "GetCurrentInputMessageSource", as_farproc(&GetCurrentInputMessageSource)},
       {u"shcore.dll", "GetDpiForMonitor", as_farproc(&GetDpiForMonitor)},
+      {u"d2d1.dll", "D2D1CreateFactory", as_farproc(&D2D1CreateFactory)},
+      {u"dwrite.dll", "DWriteCreateFactory", as_farproc(&DWriteCreateFactory)},
+      {u"dwmapi.dll", "DwmGetColorizationColor", as_farproc(&DwmGetColorizationColor)},
   };
 }
 

@@ -39,3 +39,5 @@
 #include "sys/user/paint.h"
 #include "sys/user/monitor.h"
 #include "sys/user/sysparams.h"
+#include "sys/user/scroll.h"
+#include "sys/ime/imm.h"

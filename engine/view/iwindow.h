@@ -37,6 +37,9 @@ class iwindow {
   // Adds what the window knows to the view's media variables (its size, the display, the input
   // devices, system settings); the view has filled its own ones first.
   virtual void fill_media_variables(media_variables&) {}
+  // Whether the view may start an animation now; a window that is minimised (or gone) starts none,
+  // and showing it again runs the next tick.
+  virtual bool can_start_animation() { return true; }
 };
 
 }  // namespace html

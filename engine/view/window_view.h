@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/resource.h"
 #include "graphics/geom.h"
@@ -99,6 +100,30 @@ class window_view : public tool::resource {
     (void)selector;
     return false;
   }
+
+  // What a view that edits text, scrolls or captures the mouse also answers; a view without that
+  // part keeps these answers (nothing handled, nothing captured).
+
+  // Input-method text: kind 0 the composition being typed (empty: none any more), kind 1 committed
+  // text; the target clause runs from `range_start` to `range_end` inclusive (-1: none); `caret`
+  // is the cursor in the text (0x80000000: none).
+  virtual bool on_ime_text(int /*kind*/, const std::u16string& /*text*/, int /*range_start*/,
+                           int /*range_end*/, int /*caret*/) {
+    return false;
+  }
+  // The input language changed (a locale name such as "ja-JP"; empty when unknown).
+  virtual void set_input_language(const std::u16string& /*locale_name*/) {}
+  // The window was enabled or disabled.
+  virtual void enable_window(bool /*enabled*/) {}
+  // A request of the window's own scroll bar, as a scroll event code (0 home, 1 end, 2 step
+  // forward, 3 step back, 4 page forward, 5 page back, 6 position) sent to the root element;
+  // false when nothing took it (or there is no root).
+  virtual bool on_scroll(bool /*vertical*/, int /*code*/, int /*position*/) { return false; }
+  // Where the focus element's caret is (view coordinates); false without one.
+  virtual bool caret_rect(gool::rect& /*out*/) { return false; }
+  // The element holding the mouse (null: none), and whether an element is still in this view.
+  virtual element* capture_element() { return nullptr; }
+  virtual bool owns_element(element* /*el*/) { return false; }
 };
 
 }  // namespace html

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/func_proxy.h"
 #include "platform/windows/key_input.h"
 #include "platform_fixture.h"
+#include "sys/kernel/module.h"
 #include "sys/user/dpi.h"
 #include "sys/user/input.h"
 #include "sys/user/paint.h"
@@ -256,6 +258,34 @@ TEST_F(PlatformTest, MinimumSizeLimitsTracking) {
   GetWindowRect(top, &r);
   EXPECT_EQ(r.right - r.left, 300 + 16);  // the frame comes on top of the view's minimum
   EXPECT_EQ(r.bottom - r.top, 200 + 39);
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+TEST_F(PlatformTest, DeviceOfTheMessageBeingHandled) {
+  struct row {
+    UINT message;
+    int device;
+  } rows[] = {{WM_KEYDOWN, 1}, {WM_CHAR, 1}, {WM_LBUTTONDOWN, 2}, {WM_NCMOUSEMOVE, 2}, {WM_USER + 3, 0}};
+  for (const row& r : rows) {
+    PostMessageW(top, r.message, 0, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, top, r.message, r.message, PM_REMOVE));
+    EXPECT_EQ(mswin::current_input_device_type(), r.device) << r.message;
+  }
+  // A system without the function cannot say.
+  sys::remove_function(u"user32.dll", "GetCurrentInputMessageSource");
+  mswin::reset_bindings();
+  PostMessageW(top, WM_KEYDOWN, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, top, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_EQ(mswin::current_input_device_type(), 0);
+  sys::restore_modules();
+  mswin::reset_bindings();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform_fixture.h"
+#include "support/debug_capture.h"
 #include "sys/kernel/thread.h"
 #include "sys/user/input.h"
 #include "sys/user/paint.h"
@@ -126,6 +127,117 @@ TEST_F(PlatformTest, ApplicationLoopRunsUntilQuit) {
   EXPECT_TRUE(view_of(top)->saw("timer 1002"));
   UnhookWindowsHookEx(hook);
   w->set_timer(1002, 0);
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+HWND make_top_level(HWND owner, int width = 200, int height = 150) {
+  return CreateWindowExW(0, mswin::CHILD_WINDOW_CLASS, u"window", WS_POPUP | WS_VISIBLE, 50, 50, width,
+                         height, owner, nullptr, nullptr, nullptr);
+}
+
+struct modal_probe {
+  HWND dialog = nullptr, owner = nullptr, other = nullptr;
+  bool owner_enabled = true, other_enabled = false;
+  bool seen = false;
+} probe;
+
+// Looks at the windows while the modal loop runs, then closes the dialog.
+LRESULT CALLBACK probe_hook(int code, WPARAM wparam, LPARAM lparam) {
+  auto* m = reinterpret_cast<MSG*>(lparam);
+  if (code >= 0 && wparam == PM_REMOVE && m->message == WM_USER + 7 && m->hwnd == probe.dialog) {
+    probe.seen = true;
+    probe.owner_enabled = IsWindowEnabled(probe.owner);
+    probe.other_enabled = IsWindowEnabled(probe.other);
+    PostMessageW(probe.dialog, WM_CLOSE, 0, 0);
+  }
+  return 0;
+}
+
+class ModalLoopTest : public PlatformTest {
+ protected:
+  void TearDown() override {
+    for (HWND h : extra)
+      if (IsWindow(h)) DestroyWindow(h);
+    PlatformTest::TearDown();
+  }
+  std::vector<HWND> extra;
+};
+
+TEST_F(ModalLoopTest, DialogDisablesOnlyItsAncestorsWhileItRuns) {
+  HWND other = make_top_level(nullptr);
+  HWND dialog = make_top_level(top);
+  extra = {other, dialog};
+  probe = modal_probe{dialog, top, other};
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, probe_hook, nullptr, 0);
+  PostMessageW(dialog, WM_USER + 7, 0, 0);
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(dialog);
+  EXPECT_FALSE(w->run_modal_loop());  // closed without a result
+  UnhookWindowsHookEx(hook);
+  EXPECT_TRUE(probe.seen);
+  EXPECT_FALSE(probe.owner_enabled);
+  EXPECT_TRUE(probe.other_enabled);
+  EXPECT_TRUE(IsWindowEnabled(top));
+  EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST_F(ModalLoopTest, QuitDuringTheLoopGivesTheOwnerBackAndKeepsTheQuit) {
+  HWND dialog = make_top_level(top);
+  extra = {dialog};
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(dialog);
+  PostQuitMessage(4);
+  EXPECT_FALSE(w->run_modal_loop());
+  EXPECT_TRUE(IsWindowEnabled(top));
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_QUIT));
+  EXPECT_EQ(m.wParam, WPARAM(4));
+}
+
+TEST_F(ModalLoopTest, ZeroSizedDialogIsRefusedWithADiagnostic) {
+  HWND dialog = make_top_level(top, 0, 0);
+  extra = {dialog};
+  test_support::debug_text out;
+  EXPECT_FALSE(mswin::window::from_hwnd(dialog)->run_modal_loop());
+  EXPECT_NE(out.text.find("dialog window of zero size"), std::string::npos);
+  EXPECT_TRUE(IsWindowEnabled(top));
+}
+
+TEST_F(PlatformTest, CaptureLoopCancelsWhenTheCapturedElementIsLost) {
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
+  auto* element = reinterpret_cast<html::element*>(0x4321);
+  struct row {
+    html::element* owned;
+    bool not_cancelled;
+  } rows[] = {{nullptr, false}, {element, true}};
+  for (const row& r : rows) {
+    fake_window_view* v = view_of(top);
+    v->captured = element;
+    v->owned = r.owned;
+    sys::headless::mouse_move(200, 200);
+    sys::headless::mouse_down(0);
+    if (r.owned) sys::headless::mouse_up(0);
+    bool go_on = !r.not_cancelled;
+    EXPECT_TRUE(w->process_pending_messages(3, go_on));
+    EXPECT_EQ(go_on, r.not_cancelled);
+    sys::headless::mouse_up(0);
+    pump();
+    v->captured = nullptr;
+  }
+}
+
+TEST_F(PlatformTest, NoAnimationStartsWhileMinimised) {
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
+  EXPECT_TRUE(w->can_start_animation());
+  w->set_minimised(true);
+  EXPECT_FALSE(w->can_start_animation());
+  ShowWindow(top, SW_MINIMIZE);
+  ShowWindow(top, SW_RESTORE);  // shown normal again: animations resume
+  EXPECT_TRUE(w->can_start_animation());
 }
 
 }  // namespace

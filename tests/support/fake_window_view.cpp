@@ -66,6 +66,33 @@ bool fake_window_view::draw_popup_element(gool::graphics* surface, html::element
   return true;
 }
 
+bool fake_window_view::on_ime_text(int kind, const std::u16string& text, int range_start, int range_end,
+                                   int caret_at) {
+  std::string t;
+  for (char16_t c : text) t += c < 0x80 ? char(c) : '?';
+  note("ime " + std::to_string(kind) + " '" + t + "' " + std::to_string(range_start) + ".." +
+       std::to_string(range_end) + " " + (caret_at == int(0x80000000) ? "-" : std::to_string(caret_at)));
+  return handle_input;
+}
+
+void fake_window_view::set_input_language(const std::u16string& name) {
+  note("language " + std::string(name.begin(), name.end()));
+}
+
+void fake_window_view::enable_window(bool enabled) { note(enabled ? "enabled" : "disabled"); }
+
+bool fake_window_view::on_scroll(bool vertical, int code, int position) {
+  note(std::string("scroll ") + (vertical ? "v " : "h ") + std::to_string(code) + " " +
+       std::to_string(position));
+  return handle_input;
+}
+
+bool fake_window_view::caret_rect(gool::rect& out) {
+  if (caret.empty()) return false;
+  out = caret;
+  return true;
+}
+
 void fake_window_view::surface_lost() { note("surface lost"); }
 void fake_window_view::report_graphics_failure() { note("graphics failure"); }
 

@@ -54,6 +54,13 @@ class fake_window_view : public html::window_view {
   void draw(gool::graphics* surface, const gool::rect& area) override;
   void surface_lost() override;
   void report_graphics_failure() override;
+  bool on_ime_text(int kind, const std::u16string& text, int range_start, int range_end, int caret) override;
+  void set_input_language(const std::u16string& locale_name) override;
+  void enable_window(bool enabled) override;
+  bool on_scroll(bool vertical, int code, int position) override;
+  bool caret_rect(gool::rect& out) override;
+  html::element* capture_element() override { return captured; }
+  bool owns_element(html::element* el) override { return el && el == owned; }
 
   // Every call so far, then forgets them.
   std::vector<std::string> take();
@@ -76,6 +83,9 @@ class fake_window_view : public html::window_view {
   uint32_t popup_color = 0xFF00FF00;
   std::map<std::u16string, bool> root_flags;  // the root element's boolean attributes
   std::vector<std::u16string> matching;       // selectors some element matches
+  gool::rect caret{0, 0, 0, 0};  // empty: no caret
+  html::element* captured = nullptr;
+  html::element* owned = nullptr;
 
  private:
   void note(const std::string& line);

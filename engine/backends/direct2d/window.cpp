@@ -3,6 +3,7 @@
 #include "backends/direct2d/path.h"
 #include "backends/direct2d/popup.h"
 #include "backends/direct2d/surfaces.h"
+#include "base/func_proxy.h"
 #include "platform/windows/frame.h"
 #include "sys/user/paint.h"
 #include "sys/user/window.h"
@@ -219,6 +220,12 @@ tool::handle<mswin::window> window_application::create_dialog_window(const mswin
 }
 
 mswin::application* make_application() {
+  // Systems without Direct2D or DirectWrite get the other flavour.
+  static mswin::func_proxy<HRESULT(WINAPI*)(D2D1_FACTORY_TYPE, REFIID, const void*, void**)> create_d2d(
+      u"d2d1.dll", "D2D1CreateFactory");
+  static mswin::func_proxy<HRESULT(WINAPI*)(DWRITE_FACTORY_TYPE, REFIID, IUnknown**)> create_dwrite(
+      u"dwrite.dll", "DWriteCreateFactory");
+  if (!create_d2d.bind() || !create_dwrite.bind()) return nullptr;
   auto* app = new window_application();
   if (app->is_usable()) return app;
   delete app;

@@ -54,9 +54,17 @@ class window_application : public mswin::application {
   tool::handle<mswin::window> create_dialog_window(const mswin::window_params& params) override;
   bool is_usable() override { return d2d_factory() != nullptr; }
   bool is_d2d_flavour() override { return true; }
+  // The Direct2D flavour also answers for the Windows layer and for no tag at all.
+  const mswin::backend_tag* type_tag() override { return &mswin::DIRECT2D_TAG; }
+  bool is_type(const mswin::backend_tag* tag) override {
+    return !tag || tag == &mswin::DIRECT2D_TAG || tag == &mswin::WINDOWS_LAYER_TAG;
+  }
+  // The graphics layer in force: 3 on the device, 2 with the software rasterizer.
+  int graphics_caps() override { return mswin::graphics_layer(); }
 };
 
-// The maker that install_backends takes for the Direct2D flavour.
+// The maker that install_backends takes for the Direct2D flavour: null (so the process falls back
+// to GDI+) when Direct2D or DirectWrite cannot be bound from the system folder, or cannot start.
 mswin::application* make_application();
 
 }  // namespace d2d

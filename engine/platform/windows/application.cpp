@@ -52,6 +52,8 @@ std::u16string trimmed(const char16_t* s) {
 
 }  // namespace
 
+const backend_tag WINDOWS_LAYER_TAG{"windows"}, GDIPLUS_TAG{"gdi+"}, DIRECT2D_TAG{"direct2d"};
+
 int graphics_layer() { return layer().load(); }
 void set_graphics_layer(int l) { layer().store(l); }
 bool uses_platform_themes() { return themes().load(); }

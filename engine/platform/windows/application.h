@@ -40,6 +40,13 @@ void set_uses_platform_themes(bool on);
 // command line: whole arguments, trimmed, case-sensitive; later ones win.
 void parse_graphics_switches();
 
+// Tags that tell the flavours of the application object apart without run-time type information:
+// code that needs the Direct2D fields asks is_type(&DIRECT2D_TAG) first.
+struct backend_tag {
+  const char* name;
+};
+extern const backend_tag WINDOWS_LAYER_TAG, GDIPLUS_TAG, DIRECT2D_TAG;
+
 class application : public html::application_port, public gool::application {
  public:
   HALVIR_TYPE_TOKEN(application, html::application_port)
@@ -64,6 +71,8 @@ class application : public html::application_port, public gool::application {
   virtual int run_message_loop();
   virtual void quit(int exit_code);
   virtual int graphics_caps() { return 0; }
+  virtual const backend_tag* type_tag() { return &WINDOWS_LAYER_TAG; }
+  virtual bool is_type(const backend_tag* tag) { return tag == &WINDOWS_LAYER_TAG; }
   virtual bool is_gdi_flavour() { return false; }
   virtual bool is_d2d_flavour() { return false; }
   // Whether the backend renders filter effects and prints (media variables read them).

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/func_proxy.h"
 #include "graphics/key_tables.h"
 #include "sys/user/input.h"
 #include "sys/user/message.h"
@@ -58,5 +59,13 @@ uint32_t key_state_flags(LPARAM lparam) {
 }
 
 uint32_t key_state_flags() { return flags_from(key_state); }
+
+int current_input_device_type() {
+  static func_proxy<BOOL(WINAPI*)(INPUT_MESSAGE_SOURCE*)> source_of(u"user32.dll",
+                                                                    "GetCurrentInputMessageSource");
+  INPUT_MESSAGE_SOURCE source{IMDT_UNAVAILABLE, IMO_UNAVAILABLE};
+  if (!source_of.bind() || !source_of(&source)) return 0;
+  return int(source.deviceType);
+}
 
 }  // namespace mswin

@@ -25,5 +25,7 @@ bool translate_key_code(UINT virtual_key, LPARAM lparam, int& key_code);
 uint32_t key_state_flags(LPARAM lparam);
 // Flags of a mouse message (the keys' state as of the message).
 uint32_t key_state_flags();
+// The device of the message being handled: 1 keyboard, 2 mouse, ...; 0 when the system cannot say.
+int current_input_device_type();
 
 }  // namespace mswin

@@ -3,11 +3,15 @@
 #include <mutex>
 
 #include "base/func_proxy.h"
+#include "platform/windows/accent_color.h"
 #include "platform/windows/application.h"
+#include "platform/windows/ime_messages.h"
 #include "platform/windows/key_input.h"
+#include "platform/windows/popup.h"
 #include "platform/windows/window.h"
 #include "sys/gdi/gdi.h"
 #include "sys/kernel/thread.h"
+#include "sys/nls/codepage.h"
 #include "sys/user/input.h"
 #include "sys/user/message.h"
 #include "sys/user/paint.h"
@@ -49,6 +53,7 @@ bool deliver_mouse(window& w, int kind, uint32_t buttons, gool::point at) {
 }
 
 bool mouse_down(window& w, HWND hwnd, uint32_t button, LPARAM lparam) {
+  complete_composition(w);
   int state = w.window_state();
   if (GetFocus() != hwnd && state != 2 && state != 4) {
     w.focus_setting = 1;
@@ -71,9 +76,34 @@ bool key_message(window& w, UINT message, WPARAM wparam, LPARAM lparam, int* han
   return true;
 }
 
+// WM_CHAR, WM_SYSCHAR and WM_UNICHAR. A non-Unicode window's WM_CHAR is a byte in the code page
+// of the input language.
+bool char_message(window& w, UINT message, WPARAM wparam, LPARAM lparam) {
+  int32_t ch = int32_t(wparam);
+  if (message == WM_CHAR && !IsWindowUnicode(w.hwnd())) {
+    char byte = char(wparam & 0xFF);
+    char16_t unit = 0;
+    if (MultiByteToWideChar(input_code_page(), 0, &byte, 1, &unit, 1) != 1) return false;
+    ch = unit;
+  }
+  uint32_t flags = key_state_flags(lparam);
+  if (message == WM_SYSCHAR) flags |= KS_ALT;
+  int32_t none = -1;
+  return w.view()->process_key_input(html::window_view::KEY_CHAR, ch, flags, &none);
+}
+
+// A non-client mouse message of a window whose frame the engine draws, delivered as a client one.
+bool non_client_mouse(window& w, int kind, uint32_t buttons, POINT p) {
+  w.non_client_input = 1;
+  bool r = deliver_mouse(w, kind, buttons, {p.x, p.y});
+  w.non_client_input = 0;
+  return r;
+}
+
 void environment_change(window& w) {
   w.view()->close_popups_down();
   w.reset_caches();
+  reset_accent_color();
   w.refresh();
   gool::size s = w.client_size();
   w.view()->on_size(s.x, s.y);
@@ -133,6 +163,7 @@ bool register_child_window_class() {
     child_atom = ATOM(GetClassInfoExW(nullptr, CHILD_WINDOW_CLASS, &existing));
     DeleteObject(wc.hbrBackground);
   }
+  if (child_atom) install_accent_color_resolver();
   return child_atom != 0;
 }
 
@@ -170,6 +201,7 @@ LRESULT window_message_handler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
     case WM_DESTROY:
       w.on_destroy();
       w.set_hwnd(nullptr);
+      if (window::registered_count() == 0) drop_popup_hook();
       return 0;
     case WM_MOVE:
       w.on_move();
@@ -290,11 +322,41 @@ LRESULT window_message_handler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
     case WM_SYSKEYUP:
       key_message(w, message, wparam, lparam, handled);
       return 0;
-    case WM_CHAR: {
-      int32_t none = -1;
-      *handled =
-          view.process_key_input(html::window_view::KEY_CHAR, int(wparam), key_state_flags(lparam), &none) ? 1
-                                                                                                           : 0;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_UNICHAR:
+      *handled = char_message(w, message, wparam, lparam) ? 1 : 0;
+      return 0;
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_SETCONTEXT:
+      return ime_message(w, message, wparam, lparam, handled);
+    case WM_INPUTLANGCHANGE:
+      on_input_language_change(w, lparam);
+      return 0;
+    case WM_ENABLE:
+      view.enable_window(wparam != 0);
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      w.on_scroll_message(message == WM_VSCROLL, wparam, handled);
+      return 0;
+    case WM_NCMOUSEMOVE: {
+      if (!w.has_window_controls()) return 0;
+      POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      screen_to_view_point(hwnd, p, w.frame_type() == 0);
+      // wParam is a hit-test code here: the buttons come from the key state.
+      uint32_t buttons =
+          ((GetKeyState(VK_LBUTTON) & 0x8000) ? 1u : 0u) | ((GetKeyState(VK_RBUTTON) & 0x8000) ? 2u : 0u);
+      *handled = non_client_mouse(w, html::window_view::MOUSE_MOVE, buttons, p) ? 1 : 0;
+      return 0;
+    }
+    case WM_NCLBUTTONDBLCLK: {
+      if (!w.has_window_controls()) return 0;
+      POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      ScreenToClient(hwnd, &p);
+      *handled = non_client_mouse(w, html::window_view::MOUSE_DCLICK, 1, p) ? 1 : 0;
       return 0;
     }
     case WM_TIMER:
@@ -374,6 +436,13 @@ LRESULT window_message_handler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
     }
     case WM_GETDPISCALEDSIZE:
       return 1;
+    case WM_PRINTCLIENT:
+      if (wparam && !view.paint_suspended()) {
+        RECT r{0, 0, 0, 0};
+        GetClientRect(hwnd, &r);
+        w.paint(HDC(wparam), r);
+      }
+      return 0;
     case WM_THEMECHANGED:
       w.on_theme_changed();
       return 0;

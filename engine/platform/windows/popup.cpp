@@ -279,4 +279,11 @@ LRESULT CALLBACK popup_message_hook(int code, WPARAM wparam, LPARAM lparam) {
   return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
+bool drop_popup_hook() {
+  if (!popup_hook) return false;
+  UnhookWindowsHookEx(popup_hook);
+  popup_hook = nullptr;
+  return true;
+}
+
 }  // namespace mswin

@@ -60,6 +60,8 @@ bool register_popup_window_classes();
 LRESULT CALLBACK popup_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // The WH_GETMESSAGE hook a thread gets with its first popup.
 LRESULT CALLBACK popup_message_hook(int code, WPARAM wparam, LPARAM lparam);
+// Removes this thread's popup hook (the last engine window went); false when it had none.
+bool drop_popup_hook();
 // One window's step of the hook: true when the message was redirected to the window (changed in
 // place). Windows of other threads are only compared by handle (and brought forward for a click
 // into a popup of kind 3); their popups are theirs to close.

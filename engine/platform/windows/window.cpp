@@ -26,7 +26,12 @@ std::map<HWND, tool::handle<window>>& registry() {
 }  // namespace
 
 window::window(html::window_view* view, const window_params& params)
-    : view_(view), kind_(params.kind), main_window_(params.main_window), thread_id_(GetCurrentThreadId()) {}
+    : view_(view),
+      kind_(params.kind),
+      main_window_(params.main_window),
+      thread_id_(GetCurrentThreadId()),
+      parent_hwnd_(params.parent ? params.parent->hwnd() : params.parent_hwnd),
+      parent_is_handle_(!params.parent && params.parent_is_handle) {}
 
 bool window::destroy_window() {
   if (!hwnd_) return false;

@@ -20,6 +20,7 @@
 #include "graphics/image/image.h"
 #include "platform/windows/window_controls.h"
 #include "platform/windows/window_params.h"
+#include "sys/ime/imm.h"
 #include "sys/user/user_types.h"
 #include "view/iwindow.h"
 #include "view/window_view.h"
@@ -123,6 +124,8 @@ class window : public tool::resource, public html::iwindow {
   tool::ustring caption();
   bool set_caption(const tool::ustring& text);
   bool show();
+  // Whether the engine draws the frame's controls, so non-client mouse messages reach the view.
+  virtual bool has_window_controls() const { return frame_type_ != 0; }
 
   // ---- window_geometry.cpp: html::iwindow and the geometry of the window.
   gool::point window_position() override;
@@ -184,7 +187,7 @@ class window : public tool::resource, public html::iwindow {
   void stop_idle();
   bool request_animation_tick();
   // Whether an animation may start now (never while minimised by the engine).
-  bool can_start_animation() const { return hwnd_ && !minimised_; }
+  bool can_start_animation() override { return hwnd_ && !minimised_; }
   void set_minimised(bool on) { minimised_ = on; }
   bool minimised() const { return minimised_; }
   // Pumps messages in one of the modes 0 to 4; false when the window is gone or WM_QUIT came.
@@ -198,6 +201,32 @@ class window : public tool::resource, public html::iwindow {
   uint8_t non_client_input = 0;
   int32_t focus_setting = 0;
   int show_command = -1;
+  // The input method: a composition is being typed, the layout has an input method, the layout,
+  // and where the focus element's caret is (empty: not known), for the candidate window.
+  struct ime_state {
+    bool composing = false;
+    bool active = false;
+    HKL layout = nullptr;
+    gool::rect caret{0, 0, 0, 0};
+  } ime;
+  uint8_t ime_enabled = 0;  // the input language has an input method
+
+  // ---- window_scroll.cpp: the window's own scroll bars. Ranges pack the minimum in the low and
+  // the maximum in the high 32 bits; `keep_shown` shows a bar that is not needed, disabled.
+  bool set_hscroll(uint64_t range, bool keep_shown, gool::size& client);
+  bool set_vscroll(uint64_t range, bool keep_shown, gool::size& client);
+  gool::point scroll_pos();
+  int set_scroll_pos(gool::point pos);
+  bool hscroll_needed(bool& needed);
+  bool vscroll_needed(bool& needed);
+  // WM_HSCROLL / WM_VSCROLL as a scroll request to the root element.
+  bool on_scroll_message(bool vertical, WPARAM wparam, int* handled);
+
+  // ---- window_timers.cpp: a modal loop over this window (dialogs); false when the window cannot
+  // show, else whether the dialog got a result.
+  virtual bool run_modal_loop();
+  // Whether the dialog's result was set (dialogs keep it; plain windows have none).
+  virtual bool has_dialog_result() { return false; }
 
  protected:
   tool::handle<html::window_view> view_;
@@ -230,7 +259,9 @@ class window : public tool::resource, public html::iwindow {
   UINT_PTR idle_timer_ = 0;
   UINT_PTR tick_timer_ = 0;
   DWORD thread_id_ = 0;
-  std::mutex popups_lock_;  // the list is compared from other threads' hooks
+  HWND parent_hwnd_ = nullptr;     // the parent view's window (or the owner given by handle)
+  bool parent_is_handle_ = false;  // the owner is a window of the host's, not a view's
+  std::mutex popups_lock_;         // the list is compared from other threads' hooks
   std::vector<tool::handle<popup>> popups_;
 };
 

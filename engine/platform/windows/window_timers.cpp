@@ -1,3 +1,6 @@
+#include <vector>
+
+#include "base/debug_output.h"
 #include "platform/windows/message_handler.h"
 #include "platform/windows/window.h"
 #include "sys/kernel/thread.h"
@@ -104,6 +107,8 @@ bool window::process_pending_messages(int mode, bool& not_cancelled) {
       return true;
     case 3: {
       // The left button drags something: the window holds the mouse until the button is up.
+      html::element* captured = view_->capture_element();
+      tool::handle<html::window_view> view = view_;
       SetCapture(hwnd_);
       while (GetMessageW(&m, nullptr, 0, 0)) {
         if (CallMsgFilterW(&m, 0)) continue;
@@ -116,6 +121,11 @@ bool window::process_pending_messages(int mode, bool& not_cancelled) {
         }
         if (GetAsyncKeyState(VK_LBUTTON) >= 0) break;
         if (!IsWindow(hwnd_)) break;
+        // Someone else took the mouse, or the dragged element left the document: the drag is off.
+        if (captured && (view->capture_element() != captured || !view->owns_element(captured))) {
+          not_cancelled = false;
+          break;
+        }
       }
       if (m.message == WM_QUIT) {
         SetCapture(nullptr);
@@ -129,6 +139,75 @@ bool window::process_pending_messages(int mode, bool& not_cancelled) {
     default:
       return false;
   }
+}
+
+namespace {
+
+// The windows a modal dialog disables: top-level, visible and enabled windows of the thread whose
+// views are the dialog's ancestors.
+struct modal_walk {
+  HWND dialog;
+  std::vector<HWND> ancestors;  // windows of the ancestor views
+  std::vector<HWND> disabled;
+};
+
+BOOL CALLBACK collect_ancestor_window(HWND h, LPARAM param) {
+  auto& walk = *reinterpret_cast<modal_walk*>(param);
+  DWORD style = DWORD(GetWindowLongW(h, GWL_STYLE));
+  if (h == walk.dialog || (style & WS_CHILD) || !IsWindowVisible(h) || !IsWindowEnabled(h)) return TRUE;
+  if (style & WS_POPUP) {
+    RECT c{0, 0, 0, 0};
+    GetClientRect(h, &c);
+    if (c.right <= c.left || c.bottom <= c.top) return TRUE;
+  }
+  if (!window::from_hwnd(h)) return TRUE;
+  for (HWND a : walk.ancestors)
+    if (a == h) {
+      walk.disabled.push_back(h);
+      break;
+    }
+  return TRUE;
+}
+
+}  // namespace
+
+bool window::run_modal_loop() {
+  if (!hwnd_ || !IsWindow(hwnd_)) return false;
+  RECT r{0, 0, 0, 0};
+  GetWindowRect(hwnd_, &r);
+  if (r.right - r.left <= 0 || r.bottom - r.top <= 0) {
+    debug_printf(0, 2, "dialog window of zero size");
+    return false;
+  }
+  tool::handle<window> self(this);
+  ShowWindow(hwnd_, SW_SHOWNORMAL);
+  HWND owner = GetWindow(hwnd_, GW_OWNER);
+  if (owner) UpdateWindow(owner);
+  update_now();
+  SetForegroundWindow(hwnd_);
+
+  modal_walk walk{hwnd_, {}, {}};
+  for (tool::handle<window> v = self; v && !v->parent_is_handle_;) {
+    tool::handle<window> parent = from_hwnd(v->parent_hwnd_);
+    if (!parent || parent == v) break;
+    walk.ancestors.push_back(parent->hwnd());
+    v = parent;
+  }
+  EnumThreadWindows(GetCurrentThreadId(), collect_ancestor_window, LPARAM(&walk));
+  for (HWND h : walk.disabled) EnableWindow(h, FALSE);
+
+  MSG m;
+  while (IsWindow(hwnd_) && IsWindowVisible(hwnd_)) {
+    if (!GetMessageW(&m, nullptr, 0, 0)) {
+      if (owner) EnableWindow(owner, TRUE);
+      repost_quit(m);
+      break;
+    }
+    filter_translate_dispatch(m);
+  }
+  for (HWND h : walk.disabled)
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+  return has_dialog_result();
 }
 
 }  // namespace mswin

@@ -9,6 +9,39 @@
 
 namespace {
 
+// The ANSI code page of a language (ISO 639 code): the legacy single- or double-byte set that
+// non-Unicode programs of that language use.
+int ansi_code_page(const std::u16string& language) {
+  static const struct {
+    const char16_t* languages;  // space separated
+    int code_page;
+  } rows[] = {
+      {u"ja", 932},
+      {u"zh", 936},
+      {u"ko", 949},
+      {u"th", 874},
+      {u"cs sk pl hu hr sl ro sq bs sr-Latn", 1250},
+      {u"ru uk be bg mk sr kk ky tt mn", 1251},
+      {u"el", 1253},
+      {u"tr az uz", 1254},
+      {u"he yi", 1255},
+      {u"ar fa ur ps", 1256},
+      {u"et lv lt", 1257},
+      {u"vi", 1258},
+  };
+  for (const auto& r : rows) {
+    std::u16string list = r.languages;
+    size_t at = 0;
+    while (at < list.size()) {
+      size_t end = list.find(u' ', at);
+      if (end == std::u16string::npos) end = list.size();
+      if (list.compare(at, end - at, language) == 0) return r.code_page;
+      at = end + 1;
+    }
+  }
+  return 1252;
+}
+
 int fail(DWORD error) {
   SetLastError(error);
   return 0;
@@ -92,6 +125,10 @@ bool lookup(const sys::nls::locale_data& d, LCTYPE type, std::u16string& text, b
       return txt(d.country);
     case LOCALE_SNAME:
       return txt(d.name);
+    case LOCALE_IDEFAULTANSICODEPAGE:
+      return num(d.language == u"zh" && (d.country == u"TW" || d.country == u"HK" || d.country == u"MO")
+                     ? 950
+                     : ansi_code_page(d.language));
     case LOCALE_SMONTHDAY:
       return txt(d.month_day);
     case LOCALE_SSHORTTIME:

@@ -24,6 +24,8 @@ HRESULT WINAPI CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, C
 void WINAPI CoUninitialize() {
   if (t_init_count > 0) --t_init_count;
 }
+HRESULT WINAPI OleInitialize(LPVOID reserved) { return CoInitialize(reserved); }
+void WINAPI OleUninitialize() { CoUninitialize(); }
 
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
   if (!object) return E_POINTER;

@@ -27,6 +27,9 @@ inline constexpr DWORD COINIT_MULTITHREADED = 0x0;
 HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD flags);
 HRESULT WINAPI CoInitialize(LPVOID reserved);
 void WINAPI CoUninitialize();
+// OLE on top of COM for the thread (drag and drop, the clipboard, shell images); counts alike.
+HRESULT WINAPI OleInitialize(LPVOID reserved);
+void WINAPI OleUninitialize();
 
 // REGDB_E_CLASSNOTREG for a class the layer does not have or a context without
 // CLSCTX_INPROC_SERVER, CLASS_E_NOAGGREGATION for an outer object, E_NOINTERFACE from the class.

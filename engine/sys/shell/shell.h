@@ -5,3 +5,4 @@
 #include "sys/shell/execute.h"
 #include "sys/shell/folders.h"
 #include "sys/shell/path.h"
+#include "sys/shell/shell_item.h"

@@ -59,6 +59,10 @@ RECT default_client(const window& w, RECT r) {
   r.top -= frame.top;
   r.right -= frame.right;
   r.bottom -= frame.bottom;
+  // The window's own scroll bars take their width from the client area, room permitting.
+  int bar_w = GetSystemMetricsForDpi(SM_CXVSCROLL, w.dpi), bar_h = GetSystemMetricsForDpi(SM_CYHSCROLL, w.dpi);
+  if ((w.style & WS_VSCROLL) && r.right - r.left >= bar_w) r.right -= bar_w;
+  if ((w.style & WS_HSCROLL) && r.bottom - r.top >= bar_h) r.bottom -= bar_h;
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;

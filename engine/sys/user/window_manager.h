@@ -75,6 +75,15 @@ struct thread_state {
   int send_depth = 0;
 };
 
+// A window's own scroll bar (SB_HORZ, SB_VERT).
+struct scroll_bar {
+  int min = 0, max = 0;
+  UINT page = 0;
+  int pos = 0, track = 0;
+  bool set = false;  // given a range at least once
+  int redraws = 0;   // SetScrollInfo calls that redrew it
+};
+
 struct window {
   HWND handle = nullptr;
   std::shared_ptr<window_class> cls;
@@ -99,6 +108,7 @@ struct window {
   HBITMAP surface = nullptr;   // the client pixels (32-bit, top-down)
   int surface_w = 0, surface_h = 0;
   HDC paint_dc = nullptr;
+  scroll_bar bars[2];
 };
 
 std::recursive_mutex& lock();
