@@ -318,7 +318,7 @@ class reader {
   array<value> stack_;
   array<uint32_t> hashes_;     // of the keys on the stack
   string_cache<61, 32> keys_;  // few documents have more distinct keys; small texts stay cheap
-  string_cache<127, 12> strings_;
+  string_cache<127, 32> strings_;
 };
 
 }  // namespace
