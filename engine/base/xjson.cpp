@@ -274,7 +274,8 @@ class reader {
       int t = lx_.next();
       if (t == ']' || t == '}' || t == ';' || t == ',' || t == token_end) {
         lx_.push_back(t);
-        return count > 1 ? many : first;
+        if (count > 1) return many;  // returned apart, so that each moves out rather than copies
+        return first;
       }
       value v = value_of(t);
       if (count == 0) {
