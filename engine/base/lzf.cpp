@@ -32,8 +32,10 @@ inline size_t match_length(const uint8_t* ref, const uint8_t* ip, size_t max_len
   return length;
 }
 
-// The positions seen, by hash slot. Inputs under 4 GB keep 32-bit offsets (position + 1, 0 for
-// none), half the table of pointers, so more of it stays in the cache; larger inputs keep pointers.
+// The positions seen, by hash slot. Inputs under 4 GB keep 32-bit offsets from the input's start,
+// half the table of pointers, so more of it stays in the cache; larger inputs keep pointers. An
+// empty slot reads as the input's first byte, which can never start a back reference (a match
+// needs its reference after the first byte), so no test tells empty slots apart.
 // The table's block is kept per thread between calls: a block this large would otherwise be
 // mapped fresh from the system, page by page, on every call.
 template <typename Slot>
@@ -49,10 +51,14 @@ struct position_table {
     static thread_local block kept;
     if (!kept.slots) kept.slots = static_cast<Slot*>(std::malloc(count * sizeof(Slot)));
     slots = kept.slots;
-    if (slots) std::memset(static_cast<void*>(slots), 0, count * sizeof(Slot));  // no position seen yet
+    if (!slots) return;
+    if constexpr (std::is_pointer_v<Slot>)
+      for (size_t i = 0; i < count; ++i) slots[i] = in;
+    else
+      std::memset(static_cast<void*>(slots), 0, count * sizeof(Slot));
   }
   bool ok() const { return slots != nullptr; }
-  // The position recorded in the slot (null when none), replaced by p.
+  // The position recorded in the slot (the input's start when none), replaced by p.
   const uint8_t* swap(uint32_t slot, const uint8_t* p) {
     Slot& s = slots[slot];
     const uint8_t* old;
@@ -60,8 +66,8 @@ struct position_table {
       old = s;
       s = p;
     } else {
-      old = s ? in + (s - 1) : nullptr;
-      s = Slot(p - in + 1);
+      old = in + s;
+      s = Slot(p - in);
     }
     return old;
   }
@@ -69,7 +75,7 @@ struct position_table {
     if constexpr (std::is_pointer_v<Slot>)
       slots[slot] = p;
     else
-      slots[slot] = Slot(p - in + 1);
+      slots[slot] = Slot(p - in);
   }
 };
 
@@ -114,8 +120,8 @@ size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t o
       v = (v << 8) + ip[2];
       const uint8_t* ref = table.swap(hash_slot(v), ip);
       size_t off;
-      if (ref && (off = size_t(ip - ref - 1)) <= k_max_offset && in_end - ip > 4 && ref[0] == ip[0] &&
-          ref[1] == ip[1] && ref[2] == ip[2] && ref > in) {
+      if (ref > in && (off = size_t(ip - ref - 1)) <= k_max_offset && in_end - ip > 4 && ref[0] == ip[0] &&
+          ref[1] == ip[1] && ref[2] == ip[2]) {
         size_t max_length = size_t(in_end - ip) - 2;
         if (max_length > k_max_match) max_length = k_max_match;
         size_t length = match_length(ref, ip, max_length);
@@ -136,15 +142,21 @@ size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t o
         }
         *op++ = uint8_t(off);
 
-        // Every position inside the match is recorded too; four at a time while they hash
-        // independently.
+        // Every position inside the match is recorded too. Five of them hash from one load of the
+        // eight bytes before and after while those lie inside the input.
         const uint8_t* end = ip + length;
-        for (++ip; ip + 4 <= end; ip += 4) {
-          uint32_t a = slot_at(ip), b = slot_at(ip + 1), c = slot_at(ip + 2), d = slot_at(ip + 3);
-          table.put(a, ip);
-          table.put(b, ip + 1);
-          table.put(c, ip + 2);
-          table.put(d, ip + 3);
+        for (++ip; ip + 5 <= end && ip + 7 <= in_end; ip += 5) {
+          uint64_t w;
+          std::memcpy(&w, ip - 1, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+          w = __builtin_bswap64(w);
+#endif
+          // the byte at p - 1 lands in bits the slot ignores, as in slot_at
+          table.put(hash_slot(uint32_t(w >> 32)), ip);
+          table.put(hash_slot(uint32_t(w >> 24)), ip + 1);
+          table.put(hash_slot(uint32_t(w >> 16)), ip + 2);
+          table.put(hash_slot(uint32_t(w >> 8)), ip + 3);
+          table.put(hash_slot(uint32_t(w)), ip + 4);
         }
         for (; ip < end; ++ip) table.put(slot_at(ip), ip);
         v = uint32_t(ip[0]) << 8 | ip[1];

@@ -1,5 +1,6 @@
 #include "base/xjson.h"
 #include <cmath>
+#include <new>
 #include "base/datetime.h"
 #include "base/hash.h"
 #include "base/number_read.h"
@@ -273,7 +274,8 @@ class reader {
       int t = lx_.next();
       if (t == ']' || t == '}' || t == ';' || t == ',' || t == token_end) {
         lx_.push_back(t);
-        return count > 1 ? many : first;
+        if (count > 1) return many;  // returned apart, so that each moves out rather than copies
+        return first;
       }
       value v = value_of(t);
       if (count == 0) {
@@ -317,7 +319,7 @@ class reader {
   array<value> stack_;
   array<uint32_t> hashes_;     // of the keys on the stack
   string_cache<61, 32> keys_;  // few documents have more distinct keys; small texts stay cheap
-  string_cache<127, 12> strings_;
+  string_cache<127, 32> strings_;
 };
 
 }  // namespace
@@ -606,14 +608,42 @@ size_t text_size(const value& v, int depth) {
   }
 }
 
+// Writes straight into the block of the string it returns, so the text is not copied again at
+// the end; the block starts at the estimated size and grows by half when the estimate falls short.
+class string_stream : public stream_o<char16_t> {
+ public:
+  explicit string_stream(size_t room) {
+    if (room) text_.set_length(room, false);
+  }
+  using stream_o<char16_t>::write;
+  // Not inlined into the emitter: it is called once per emitter buffer, and inlined copies of
+  // it in every put() only set the compiler guessing about lengths that cannot occur.
+  bool write(const char16_t* items, size_t count) override {
+    if (!count) return true;
+    if (used_ + count > text_.length() && !text_.set_length(used_ + count + (used_ + count) / 2, true))
+      throw std::bad_alloc();
+    std::memcpy(text_.buffer() + used_, items, count * sizeof(char16_t));
+    used_ += count;
+    return true;
+  }
+  // The text written; a block far larger than the text is traded for one that fits.
+  ustring take() {
+    if (used_ < text_.length() / 2) return ustring(wchars(text_.chars(), used_));
+    text_.set_length(used_);
+    return std::move(text_);
+  }
+
+ private:
+  ustring text_;
+  size_t used_ = 0;
+};
+
 }  // namespace
 
 ustring to_text(const value& v, int mode, bool items_only, const error_handler& on_error) {
-  array<char16_t> out;
   size_t room = text_size(v, 0);
-  out.reserve(room < size_t(INT32_MAX) ? int(room) : INT32_MAX);
+  string_stream stream(room < size_t(INT32_MAX) ? room : size_t(INT32_MAX));
   try {
-    mem_stream_o<char16_t> stream(out);
     emitter writer(stream, mode);
     if (items_only && v.is_map())
       writer.emit_items(v);
@@ -623,7 +653,7 @@ ustring to_text(const value& v, int mode, bool items_only, const error_handler& 
     if (on_error) on_error(e.message());
     return ustring();
   }
-  return ustring(out());
+  return stream.take();
 }
 
 }  // namespace tool::xjson

@@ -43,7 +43,7 @@ class parse_error : public error {
 // value nested deeper than max_depth throws parse_error.
 class emitter {
  public:
-  emitter(mem_stream_o<char16_t>& out, int mode) : mode(mode), out_(out) {}
+  emitter(stream_o<char16_t>& out, int mode) : mode(mode), out_(out) {}
   ~emitter() { flush(); }
   emitter(const emitter&) = delete;
   emitter& operator=(const emitter&) = delete;
@@ -84,7 +84,7 @@ class emitter {
   void emit_key(const value& key, int position);
 
   static constexpr size_t room = 2048;
-  mem_stream_o<char16_t>& out_;
+  stream_o<char16_t>& out_;
   size_t used_ = 0;
   char16_t buffer_[room];
 };

@@ -61,13 +61,17 @@ class attribute_list {
   int at_count() const { return at_count_; }
 
   tool::array<entry> entries;
-  // 0 while not computed; every change resets it.
-  uint32_t hash = 0;
 
  private:
   void rebuild_class_names(const tool::ustring& value);
 
   tool::array<tool::wchars> class_names_;
+
+ public:
+  // 0 while not computed; every change resets it. Kept beside the count, so that neither pads.
+  uint32_t hash = 0;
+
+ private:
   int32_t at_count_ = 0;
 };
 

@@ -158,8 +158,9 @@ class node : public tool::resource, public tool::ext_resource, public script_exp
 
   tool::weak_handle<element> parent;
   tool::weak_handle<element> layout_parent;
-  int32_t index = -1;
   tool::handle<script_ref> script_object;
+  // The two 32-bit fields side by side: a node is built by the hundred thousand.
+  int32_t index = -1;
   const int32_t uid;
 
  protected:

@@ -230,6 +230,31 @@ TEST(XjsonWrite, Strings) {
   }
 }
 
+// The writer sizes its output from an estimate: text far longer than estimated (escapes) and far
+// shorter (one-digit numbers) must both come out whole and exact.
+TEST(XjsonWrite, OutputBeyondAndBelowItsEstimate) {
+  struct {
+    value item;
+    const char* text;
+  } cases[] = {
+      {value(u"\x01\x02"), "\"\\u0001\\u0002\""},
+      {value(7), "7"},
+  };
+  for (const auto& c : cases) {
+    value items;
+    std::string expected = "[";
+    for (int i = 0; i < 5000; ++i) {
+      items.push(c.item);
+      expected += i ? "," : "";
+      expected += c.text;
+    }
+    expected += "]";
+    ustring text = xjson::to_text(items);
+    EXPECT_EQ(utf8(text()), expected);
+    EXPECT_EQ(text.c_str()[text.length()], u'\0');
+  }
+}
+
 TEST(XjsonWrite, NumbersAndDates) {
   value date = xjson::parse(wchars(u"2021-05-06"));
   struct {
