@@ -257,47 +257,44 @@ int post_event(HELEMENT target, uint32_t code, HELEMENT source, uintptr_t reason
   return 1;
 }
 
-// The window's view when the target (if any) is in its document.
-tool::handle<html::host_view> input_view(HWINDOW hwnd, HELEMENT target) {
+// Runs the delivery on the window's thread, in an event scope of the target, and tells whether a
+// handler took the event; 0 when the window is not an engine window or the target (if any) is not
+// in its document.
+template <typename F>
+int deliver_input(HWINDOW hwnd, HELEMENT target, int* handled, F deliver) {
   tool::handle<html::host_view> v = hwnd ? view_of(hwnd) : tool::handle<html::host_view>();
-  if (!v || (target && !html::belongs_to(element_of(target), v.ptr()))) return {};
-  return v;
-}
-
-int send_key_event(HWINDOW hwnd, const halvir_key_event* rec, int* handled) {
-  if (!rec) return 0;
-  tool::handle<html::host_view> v = input_view(hwnd, rec->target);
-  if (!v) return 0;
-  halvir_key_event r = *rec;
-  bool taken = v->run_in_view_thread([v, r] {
-    html::element* el = element_of(r.target);
-    tool::handle<html::event_key> e(new html::event_key(el, r.code));
-    e->key = r.key_code;
-    e->key_state = r.key_state;
+  if (!v || (target && !html::belongs_to(element_of(target), v.ptr()))) return 0;
+  bool taken = v->run_in_view_thread([v, target, deliver] {
+    html::element* el = target ? element_of(target) : nullptr;
     html::host_view::event_scope scope(v.ptr(), el, false, false);
-    return html::send_key_event(v.ptr(), el, e.ptr());
+    return deliver(v.ptr(), el);
   });
   if (handled) *handled = taken ? 1 : 0;
   return 1;
 }
 
+int send_key_event(HWINDOW hwnd, const halvir_key_event* rec, int* handled) {
+  if (!rec) return 0;
+  halvir_key_event r = *rec;
+  return deliver_input(hwnd, r.target, handled, [r](html::host_view* v, html::element* el) {
+    tool::handle<html::event_key> e(new html::event_key(el, r.code));
+    e->key = r.key_code;
+    e->key_state = r.key_state;
+    return html::send_key_event(v, el, e.ptr());
+  });
+}
+
 int send_mouse_event(HWINDOW hwnd, const halvir_mouse_event* rec, int* handled) {
   if (!rec) return 0;
-  tool::handle<html::host_view> v = input_view(hwnd, rec->target);
-  if (!v) return 0;
   halvir_mouse_event r = *rec;
-  bool taken = v->run_in_view_thread([v, r] {
-    html::element* el = element_of(r.target);
+  return deliver_input(hwnd, r.target, handled, [r](html::host_view* v, html::element* el) {
     if (!el) el = v->document();
     tool::handle<html::event_mouse> e(
         new html::event_mouse(el, gool::point(r.pos.x, r.pos.y), r.button_state, r.key_state));
     e->code = r.code;
     e->pos_view = gool::point(r.pos_view.x, r.pos_view.y);
-    html::host_view::event_scope scope(v.ptr(), el, false, false);
-    return html::send_mouse_event(v.ptr(), el, e.ptr());
+    return html::send_mouse_event(v, el, e.ptr());
   });
-  if (handled) *handled = taken ? 1 : 0;
-  return 1;
 }
 
 int render_window(HWINDOW hwnd, HELEMENT element, int keep_content) {
