@@ -129,6 +129,15 @@ TEST(gradient_brushes, radial_geometry) {
     EXPECT_NEAR(rb.rx, r.erx, 0.01);
     EXPECT_NEAR(rb.ry, r.ery, 0.01);
   }
+  // A radial gradient without a centre is centred in the box.
+  html::radial_gradient centreless;
+  centreless.shape = 1, centreless.size = 0;
+  html::gradient_add_stop(centreless, 0, 0xFF0000);
+  tool::handle<gool::brush> b =
+      html::make_gradient_brush(nullptr, nullptr, gool::rect(0, 0, 100, 100), centreless);
+  ASSERT_TRUE(b);
+  EXPECT_NEAR(static_cast<gool::radial_brush&>(*b).cx, 49.5f, 0.01);
+  EXPECT_NEAR(static_cast<gool::radial_brush&>(*b).rx, 49.5f, 0.01);
   html::null_gradient none;
   EXPECT_FALSE(html::make_gradient_brush(nullptr, nullptr, gool::rect(0, 0, 100, 100), none));
 }
