@@ -11,16 +11,6 @@
 namespace d2d {
 namespace {
 
-// Sets a popup's painting guard for one paint and clears it on every way out.
-class guard_scope {
- public:
-  explicit guard_scope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~guard_scope() { flag_ = false; }
-
- private:
-  bool& flag_;
-};
-
 // Ends what the drawing left open before the frame ends.
 void close_open_states(graphics* s) {
   s->restore_state_to(0);
@@ -63,7 +53,7 @@ bool popup::paint_rect(HDC dc, const RECT&) {
   tool::handle<window_graphics> held(s);
   gool::size size = client_size();
   if (size.x <= 0 || size.y <= 0 || !s->bind(dc, size)) return true;  // nothing to show
-  guard_scope guard(painting_guard_);
+  painting_scope guard(painting_guard_);
   ID2D1RenderTarget* t = s->render_target();
   s->reset_counter();
   t->BeginDraw();
@@ -82,7 +72,7 @@ bool popup::paint_layered() {
   // A fresh bitmap each time: nothing of the previous frame shows through.
   tool::handle<layered_window_graphics> s = layered_window_graphics::create(surface_layer(), size);
   if (!s || !s->render_target() || !s->dib() || !s->dib()->is_valid()) return false;
-  guard_scope guard(painting_guard_);
+  painting_scope guard(painting_guard_);
   ID2D1RenderTarget* t = s->render_target();
   s->reset_counter();
   t->BeginDraw();
@@ -108,7 +98,7 @@ bool popup::paint_dc(HDC dc, const RECT& area) {
   tool::handle<dc_graphics> s(new dc_graphics(dc, area));
   ID2D1RenderTarget* t = s->render_target();
   if (!t) return false;
-  guard_scope guard(painting_guard_);
+  painting_scope guard(painting_guard_);
   s->reset_counter();
   t->BeginDraw();
   bool drawn = draw_element(s.ptr());

@@ -10,19 +10,6 @@
 #include "view/window_view.h"
 
 namespace d2d {
-namespace {
-
-// Guards a paint against re-entry and restores the flag on every way out.
-class painting_scope {
- public:
-  explicit painting_scope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~painting_scope() { flag_ = false; }
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
 
 window::window(html::window_view* view, const mswin::window_params& params)
     : mswin::window(view, params), layer_(mswin::graphics_layer() == mswin::GFX_D2D_WARP ? 2 : 3) {}

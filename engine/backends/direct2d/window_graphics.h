@@ -9,6 +9,18 @@
 
 namespace d2d {
 
+// Guards a paint of a window or popup against re-entry and clears the flag on every way out.
+class painting_scope {
+ public:
+  explicit painting_scope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~painting_scope() { flag_ = false; }
+  painting_scope(const painting_scope&) = delete;
+  painting_scope& operator=(const painting_scope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 class window_graphics : public graphics {
  public:
   // Null when the render target cannot be made. `layer` 2 asks for software rendering.
