@@ -257,6 +257,7 @@ class window : public tool::resource, public html::iwindow {
   gool::size cached_client_{0, 0};
   int32_t cached_dpi_x_ = UNSET, cached_dpi_y_ = UNSET;
   UINT_PTR idle_timer_ = 0;
+  bool set_scroll_bar(int bar, uint64_t range, bool keep_shown, gool::size& client);
   UINT_PTR tick_timer_ = 0;
   DWORD thread_id_ = 0;
   HWND parent_hwnd_ = nullptr;     // the parent view's window (or the owner given by handle)

@@ -38,22 +38,23 @@ bool bar_needed(HWND hwnd, int bar, bool& needed) {
 
 }  // namespace
 
-bool window::set_hscroll(uint64_t range, bool keep_shown, gool::size& client) {
+// A horizontal bar takes height from the client area, a vertical one width: the answer is whether
+// that extent changed.
+bool window::set_scroll_bar(int bar, uint64_t range, bool keep_shown, gool::size& client) {
   if (!hwnd_) return false;
   gool::size before = client_of(hwnd_);
-  set_bar(hwnd_, SB_HORZ, range, keep_shown, before.x);
+  set_bar(hwnd_, bar, range, keep_shown, bar == SB_HORZ ? before.x : before.y);
   cached_client_ = {0, 0};
   client = client_of(hwnd_);
-  return client.y != before.y;
+  return bar == SB_HORZ ? client.y != before.y : client.x != before.x;
+}
+
+bool window::set_hscroll(uint64_t range, bool keep_shown, gool::size& client) {
+  return set_scroll_bar(SB_HORZ, range, keep_shown, client);
 }
 
 bool window::set_vscroll(uint64_t range, bool keep_shown, gool::size& client) {
-  if (!hwnd_) return false;
-  gool::size before = client_of(hwnd_);
-  set_bar(hwnd_, SB_VERT, range, keep_shown, before.y);
-  cached_client_ = {0, 0};
-  client = client_of(hwnd_);
-  return client.x != before.x;
+  return set_scroll_bar(SB_VERT, range, keep_shown, client);
 }
 
 gool::point window::scroll_pos() {
