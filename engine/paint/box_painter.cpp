@@ -9,12 +9,18 @@
 #include "graphics/image/filter.h"
 #include "graphics/image/image_reader.h"
 #include "layout/layout_style.h"
+#include "paint/backdrop_painter.h"
 #include "paint/element_painter.h"
+#include "paint/filter_graph.h"
 #include "paint/gradient_brushes.h"
+#include "paint/shadow_painter.h"
 #include "style/cascade/style_queries.h"
 #include "style/values/layer_values.h"
 
 namespace html {
+
+// The outline style drawn as a soft glow around the border box.
+constexpr int32_t OUTLINE_GLOW = 9;
 
 float paint_pixels::pixels(const length_triple& l, bool horizontal, float base) const {
   int32_t b = std::isfinite(base) ? int32_t(std::clamp(base, -1e9f, 1e9f)) : 0;
@@ -186,6 +192,11 @@ bool has_foreground(const style& s, const element* el) {
 void paint_background(const style& s, view* v, gool::graphics* g, const gool::rect& r, element* el,
                       gool::point at) {
   tool::handle<gool::path> shape = background_area_shape(s, v, g, r, el);
+  if (el && has_filters(s.backdrop_filter)) {
+    if (shape) g->push_layer_path(shape, 255);
+    paint_backdrop(el, v, g, at, r, s.backdrop_filter);
+    if (shape) g->pop_layer();
+  }
   bool generated = el && (el->before_element() || el->after_element());
   if (!shape) {
     paint_background_layers(s, v, g, r, el);
@@ -277,6 +288,10 @@ void paint_outline(const style& s, view* v, gool::graphics* g, const gool::rect&
   if (c.alpha == 0) return;
   int32_t o = 0;
   if (s.outline_offset.unit()) o = to_px(v, el, s.outline_offset, {b.width(), b.height()}, true);
+  if (s.outline_style == OUTLINE_GLOW) {
+    paint_outline_glow(s, v, g, b, el, w, o, c);
+    return;
+  }
   gool::rect in = b.inflate(o, o, o, o);
   gool::rect out = in.inflate(w, w, w, w);
   if (s.outline_style == 10 || s.outline_style == 11) {

@@ -7,6 +7,7 @@
 #include "graphics/path.h"
 #include "layout/layout_style.h"
 #include "paint/box_painter.h"
+#include "paint/filter_graph.h"
 #include "paint/list_marker_painter.h"
 #include "paint/shadow_painter.h"
 
@@ -92,7 +93,16 @@ gool::rect paint_box_of(element* el, view* v, gool::point at) {
 }
 
 void draw_layered(element* el, view* v, gool::graphics* g, gool::point at, int32_t opacity) {
-  if (opacity == 255) {
+  const style& s = style_of(v, el);
+  if (has_filters(s.filter)) {
+    // The layer takes in what the filters spread beyond the painted box (blurs, drop shadows).
+    int32_t reach[4];
+    filter_reach(v, el, *s.filter, reach);
+    gool::rect r = paint_box_of(el, v, at).inflate(reach[0], reach[1], reach[2], reach[3]);
+    if (r.empty()) return;
+    gool::layer l(g, r, uint8_t(opacity), filter_callback(v, el, s.filter));
+    draw_content_with_handlers(el, v, g, at);
+  } else if (opacity == 255) {
     draw_content_with_handlers(el, v, g, at);
   } else if (opacity > 0) {
     // The layer's pixels are allocated: keep it inside the clip when the clip is in the same space.

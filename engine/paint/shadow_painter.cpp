@@ -183,6 +183,18 @@ struct shadow_cache {
   }
 };
 
+// The picture of a key, rendered on a miss; null when none can be made.
+tool::handle<gool::shadow_bitmap> cached_shadow(const box_shadow_params& k, bool rounded) {
+  static thread_local shadow_cache cache;
+  tool::handle<gool::shadow_bitmap> bm = cache.find(k);
+  if (bm) return bm;
+  bm = render_box_shadow(k, rounded);
+  if (!bm) return nullptr;
+  if (cache.items.size() >= 32) cache.items.clear();
+  cache.items.emplace_back(k, bm);
+  return bm;
+}
+
 int32_t shadow_px(view* v, element* el, const length_triple& l, const gool::rect& b, bool horizontal) {
   return std::clamp(to_px(v, el, l, {b.width(), b.height()}, horizontal), -shadow_reach_limit,
                     shadow_reach_limit);
@@ -212,7 +224,6 @@ tool::handle<gool::shadow_bitmap> render_box_shadow(const box_shadow_params& k, 
 void paint_box_shadows(const style& s, view* v, gool::graphics* g, const gool::rect& b,
                        const int32_t borders[4], element* el) {
   if (!s.box_shadow || s.box_shadow.ptr() == no_shadow() || b.empty()) return;
-  static thread_local shadow_cache cache;
   box_radii rr = resolve_radii(s, v, el, b);
   for (const shadow_def* d = s.box_shadow; d; d = d->next) {
     box_shadow_params k;
@@ -228,15 +239,27 @@ void paint_box_shadows(const style& s, view* v, gool::graphics* g, const gool::r
     k.height = b.height();
     if (k.inset)
       for (int i = 0; i < 4; ++i) k.borders[i] = borders[i];
-    tool::handle<gool::shadow_bitmap> bm = cache.find(k);
-    if (!bm) {
-      bm = render_box_shadow(k, rr.rounded);
-      if (!bm) continue;
-      if (cache.items.size() >= 32) cache.items.clear();
-      cache.items.emplace_back(k, bm);
-    }
+    tool::handle<gool::shadow_bitmap> bm = cached_shadow(k, rr.rounded);
+    if (!bm) continue;
     g->draw_image(bm, gool::point(b.left + bm->placement.x, b.top + bm->placement.y), 255);
   }
+}
+
+void paint_outline_glow(const style& s, view* v, gool::graphics* g, const gool::rect& b, element* el,
+                        int32_t width, int32_t offset, gool::argb color) {
+  if (b.empty() || color.alpha == 0) return;
+  box_shadow_params k;
+  k.blur = std::clamp(width, 0, shadow_reach_limit);
+  k.spread = std::clamp(offset, -shadow_reach_limit, shadow_reach_limit);
+  if (k.blur + k.spread < 1) return;
+  k.color = color;
+  box_radii rr = resolve_radii(s, v, el, b);
+  if (rr.rounded)
+    for (int i = 0; i < 4; ++i) k.radii[i] = rr.c[i];
+  k.width = b.width();
+  k.height = b.height();
+  tool::handle<gool::shadow_bitmap> bm = cached_shadow(k, rr.rounded);
+  if (bm) g->draw_image(bm, gool::point(b.left + bm->placement.x, b.top + bm->placement.y), 255);
 }
 
 }  // namespace html

@@ -1,6 +1,6 @@
 // Box shadows: each shadow of a style's box-shadow list rendered once into a blurred, colourised
 // bitmap (kept in a small per-thread cache keyed by everything that shapes it) and drawn around or
-// inside the border box.
+// inside the border box, and the glow outline drawn the same way.
 #pragma once
 #include <cstdint>
 #include "dom/element.h"
@@ -36,5 +36,10 @@ gool::rect box_shadow_area(const style& s, view* v, element* el, const gool::rec
 // The style's box shadows around (or inside) the border box, first listed drawn first.
 void paint_box_shadows(const style& s, view* v, gool::graphics* g, const gool::rect& border_box,
                        const int32_t borders[4], element* el);
+
+// The glow outline: a soft shadow of the border box in the outline colour, blurred over the outline
+// width and spread by the outline offset; nothing when width and offset together are below one pixel.
+void paint_outline_glow(const style& s, view* v, gool::graphics* g, const gool::rect& border_box, element* el,
+                        int32_t width, int32_t offset, gool::argb color);
 
 }  // namespace html

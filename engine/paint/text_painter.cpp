@@ -12,6 +12,7 @@
 #include "paint/box_painter.h"
 #include "paint/element_painter.h"
 #include "paint/ports/glyph_painter.h"
+#include "paint/text_shadow_painter.h"
 
 namespace html {
 
@@ -178,6 +179,14 @@ class run_painter {
   }
 
   void draw_run_text(const glyph_run& r, int first, int count, float x, float baseline, gool::argb c) {
+    if (current_ && has_text_shadow(*current_) && r.font) {
+      float w = advance_sum(first, count);
+      gool::rectf box(r.is_rtl() ? x - w : x, baseline - float(r.font->ascent), r.is_rtl() ? x : x + w,
+                      baseline + float(r.font->descent));
+      paint_text_shadows(
+          *current_, v_, r.element() ? r.element() : block_, g_, box,
+          [&](gool::pointf d, gool::argb sc) { draw_glyphs(r, first, count, x + d.x, baseline + d.y, sc); });
+    }
     draw_glyphs(r, first, count, x, baseline, c);
     if (current_ && is_set(current_->text_decoration_line) && current_->text_decoration_line != 0)
       draw_run_decorations(r, first, count, x, baseline, c);

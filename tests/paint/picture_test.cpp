@@ -59,4 +59,14 @@ TEST(pictures, text) { expect_like_fixture("text", 260, 200); }
 // shadows.
 TEST(pictures, effects) { expect_like_fixture("effects", 260, 340, true); }
 
+// Each filter function on a two-coloured box: blur, brightness, contrast, grayscale, sepia,
+// saturate, hue-rotate, invert, opacity and drop-shadow.
+TEST(pictures, filters) { expect_like_fixture("filters", 380, 150, true); }
+
+// A blurring and a greying backdrop filter (the second rounded and tinted) over coloured stripes.
+TEST(pictures, backdrop) { expect_like_fixture("backdrop", 180, 160, true); }
+
+// Hard, soft and double text shadows; square and rounded glow outlines.
+TEST(pictures, text_shadows) { expect_like_fixture("text_shadows", 260, 220, true); }
+
 }  // namespace

@@ -14,7 +14,7 @@
 #include "backends/direct2d/text_renderer.h"
 #include "graphics/graphics.h"
 #include "graphics/image/image.h"
-#include "sys/d2d/d2d1.h"
+#include "sys/d2d/d2d1_effects.h"
 
 namespace d2d {
 
@@ -136,6 +136,8 @@ class graphics : public gool::graphics {
   void fill_path_image(gool::image* img, gool::path* p) override;
   void push_layer_image(gool::bitmap* mask, bool as_is, int32_t opacity) override;
   void push_layer_path(gool::path* p, uint8_t opacity) override;
+  // With a filter: the content goes to an offscreen target over the device box of `r`, and the
+  // filter function builds the effects it is drawn back through (d2d_filter_graph_builder).
   void push_layer_rect(const gool::rect& r, uint8_t opacity, gool::layer_filter_fn filter) override;
   void pop_layer() override;
   const void* current_layer() const override { return layers_.empty() ? nullptr : &layers_.back(); }
@@ -177,6 +179,11 @@ class graphics : public gool::graphics {
     bool pushed = false;  // false: a push that failed, kept so that pops stay paired
     gool::rect rect;
     uint8_t opacity = 255;
+    // A filter layer draws into an offscreen target over `device` (device pixels of the target it
+    // replaced); the pop draws the end of its effect chain (none: nothing) back onto that target.
+    sys::com_ptr<ID2D1RenderTarget> replaced;
+    sys::com_ptr<ID2D1Effect> effect;
+    gool::rect device;
   };
   struct image_brush_entry {
     tool::handle<gool::image> img;
@@ -192,6 +199,8 @@ class graphics : public gool::graphics {
   ID2D1StrokeStyle* default_stroke_style();
   ID2D1StrokeStyle* glow_stroke_style();
   void pen_changed() { state_.stroke_style.reset(); }
+  // Opens the offscreen target of a filter layer; false when none can be made.
+  bool push_filter_target(layer_record& rec, const gool::rect& r, gool::layer_filter_fn& filter);
   void dashed_line(gool::pointf a, gool::pointf b, gool::argb c, float width, int32_t dash, int32_t period,
                    float phase);
 

@@ -1,9 +1,11 @@
 // The Direct2D surface's images and layers: device bitmaps per (bitmap, surface), the ring of
 // bitmap brushes for patterns, and the layer stack.
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "backends/direct2d/graphics.h"
+#include "backends/direct2d/filter_graph_builder.h"
 #include "backends/direct2d/path.h"
 #include "graphics/image/bitmap.h"
 #include "graphics/image/pixels.h"
@@ -272,17 +274,74 @@ void graphics::push_layer_image(gool::bitmap* b, bool as_is, int32_t opacity) {
   layers_.push_back(std::move(rec));
 }
 
-// The rectangle and the opacity; filtered content needs the filter graph, which this surface does
-// not build, so the callback is not run.
-void graphics::push_layer_rect(const gool::rect& r, uint8_t opacity, gool::layer_filter_fn) {
+bool graphics::push_filter_target(layer_record& rec, const gool::rect& r, gool::layer_filter_fn& filter) {
+  ID2D1DeviceContext* context = device_context();
+  if (!context) return false;
+  // The device box of the layer, within the target: only what can show is filtered.
+  D2D1_MATRIX_3X2_F world{1, 0, 0, 1, 0, 0};
+  context->GetTransform(&world);
+  gool::matrix w = {world._11, world._12, world._21, world._22, world._31, world._32};
+  gool::pointf c[4] = {w.apply(gool::pointf(float(r.left), float(r.top))),
+                       w.apply(gool::pointf(float(r.right), float(r.top))),
+                       w.apply(gool::pointf(float(r.left), float(r.bottom))),
+                       w.apply(gool::pointf(float(r.right), float(r.bottom)))};
+  float l = c[0].x, t = c[0].y, rr = c[0].x, b = c[0].y;
+  for (const gool::pointf& p : c)
+    l = std::min(l, p.x), t = std::min(t, p.y), rr = std::max(rr, p.x), b = std::max(b, p.y);
+  D2D1_SIZE_U px = context->GetPixelSize();
+  if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(rr) || !std::isfinite(b)) return false;
+  gool::rect d(int32_t(std::max(std::floor(l), 0.0f)), int32_t(std::max(std::floor(t), 0.0f)),
+               int32_t(std::min(std::ceil(rr), float(px.width))),
+               int32_t(std::min(std::ceil(b), float(px.height))));
+  if (d.right <= d.left || d.bottom <= d.top) return false;
+  D2D1_SIZE_F size{float(d.right - d.left), float(d.bottom - d.top)};
+  sys::com_ptr<ID2D1BitmapRenderTarget> offscreen;
+  if (FAILED(context->CreateCompatibleRenderTarget(
+          &size, nullptr, nullptr, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, offscreen.put())) ||
+      !offscreen)
+    return false;
+  void* dc = nullptr;
+  if (FAILED(offscreen->QueryInterface(IID_ID2D1DeviceContext, &dc)) || !dc) return false;
+  sys::com_ptr<ID2D1DeviceContext> off(static_cast<ID2D1DeviceContext*>(dc));
+  off->Release();  // the holder took its own reference
+  sys::com_ptr<ID2D1Image> image;
+  off->GetTarget(image.put());
+  rec.replaced = target_;
+  rec.device = d;
+  off->SetAntialiasMode(context->GetAntialiasMode());
+  off->SetTextAntialiasMode(context->GetTextAntialiasMode());
+  replace_target(off.get());
+  D2D1_MATRIX_3X2_F moved = world;
+  moved._31 -= float(d.left), moved._32 -= float(d.top);
+  off->SetTransform(&moved);
+  off->BeginDraw();
+  D2D1_COLOR_F clear{1, 1, 1, 0};
+  off->Clear(&clear);
+  if (filter) {
+    d2d_filter_graph_builder builder(off.get(), image.get());
+    if (filter(&builder)) rec.effect = builder.current();
+  }
+  return true;
+}
+
+// The rectangle and the opacity; with a filter (and a device context to make effects with) the
+// content is drawn offscreen and composed through the filter's effects when the layer is popped.
+void graphics::push_layer_rect(const gool::rect& r, uint8_t opacity, gool::layer_filter_fn filter) {
   layer_record rec;
   rec.rect = r;
   rec.opacity = opacity;
+  if (filter) push_filter_target(rec, r, filter);
+  filter = nullptr;
   if (ID2D1RenderTarget* t = target()) {
-    t->CreateLayer(nullptr, rec.layer.put());
-    D2D1_LAYER_PARAMETERS params = layer_parameters(
-        {float(r.left), float(r.top), float(r.right), float(r.bottom)}, nullptr, opacity, nullptr);
-    t->PushLayer(&params, rec.layer.get());
+    D2D1_RECT_F bounds{float(r.left), float(r.top), float(r.right), float(r.bottom)};
+    if (opacity == 255 && rec.replaced) {
+      t->PushAxisAlignedClip(&bounds, D2D1_ANTIALIAS_MODE_ALIASED);
+      rec.clip = true;
+    } else {
+      t->CreateLayer(nullptr, rec.layer.put());
+      D2D1_LAYER_PARAMETERS params = layer_parameters(bounds, nullptr, opacity, nullptr);
+      t->PushLayer(&params, rec.layer.get());
+    }
     rec.pushed = true;
   }
   layers_.push_back(std::move(rec));
@@ -293,11 +352,30 @@ void graphics::pop_layer() {
   layer_record rec = std::move(layers_.back());
   layers_.pop_back();
   ID2D1RenderTarget* t = target();
-  if (!rec.pushed || !t) return;
-  if (rec.clip)
-    t->PopAxisAlignedClip();
-  else
-    t->PopLayer();
+  if (rec.pushed && t) {
+    if (rec.clip)
+      t->PopAxisAlignedClip();
+    else
+      t->PopLayer();
+  }
+  if (!rec.replaced) return;
+  if (t) t->EndDraw(nullptr, nullptr);
+  sys::com_ptr<ID2D1Image> image;
+  if (t && rec.effect) {
+    // The image is taken before the offscreen target goes: it holds the target's bitmap.
+    rec.effect->GetOutput(image.put());
+  }
+  replace_target(rec.replaced.get());
+  ID2D1DeviceContext* context = device_context();
+  if (!image || !context) return;
+  D2D1_MATRIX_3X2_F world;
+  context->GetTransform(&world);
+  static constexpr D2D1_MATRIX_3X2_F identity{1, 0, 0, 1, 0, 0};
+  context->SetTransform(&identity);
+  D2D1_POINT_2F at{float(rec.device.left), float(rec.device.top)};
+  context->DrawImage(image.get(), &at, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                     D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  context->SetTransform(&world);
 }
 
 }  // namespace d2d

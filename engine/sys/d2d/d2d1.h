@@ -10,6 +10,7 @@
 
 #include "sys/dwrite/dwrite.h"
 #include "sys/gdi/gdi.h"
+#include "sys/ole/com.h"
 
 enum D2D1_ALPHA_MODE : UINT32 {
   D2D1_ALPHA_MODE_UNKNOWN = 0,
@@ -235,7 +236,13 @@ struct ID2D1RadialGradientBrush : ID2D1Brush {
   ~ID2D1RadialGradientBrush() = default;
 };
 
-struct ID2D1Bitmap : IUnknown {
+// What effects take and give: a bitmap, or the output of an effect.
+struct ID2D1Image : IUnknown {
+ protected:
+  ~ID2D1Image() = default;
+};
+
+struct ID2D1Bitmap : ID2D1Image {
   virtual D2D1_SIZE_F WINAPI GetSize() = 0;
   virtual D2D1_SIZE_U WINAPI GetPixelSize() = 0;
   virtual D2D1_PIXEL_FORMAT WINAPI GetPixelFormat() = 0;
@@ -343,6 +350,21 @@ struct D2D1_LAYER_PARAMETERS {
 };
 
 struct ID2D1BitmapRenderTarget;
+struct ID2D1Effect;
+
+enum D2D1_COMPOSITE_MODE : UINT32 {
+  D2D1_COMPOSITE_MODE_SOURCE_OVER = 0,
+  D2D1_COMPOSITE_MODE_DESTINATION_OVER = 1,
+  D2D1_COMPOSITE_MODE_SOURCE_IN = 2,
+  D2D1_COMPOSITE_MODE_DESTINATION_IN = 3,
+  D2D1_COMPOSITE_MODE_SOURCE_OUT = 4,
+  D2D1_COMPOSITE_MODE_DESTINATION_OUT = 5,
+  D2D1_COMPOSITE_MODE_SOURCE_ATOP = 6,
+  D2D1_COMPOSITE_MODE_DESTINATION_ATOP = 7,
+  D2D1_COMPOSITE_MODE_XOR = 8,
+  D2D1_COMPOSITE_MODE_PLUS = 9,
+  D2D1_COMPOSITE_MODE_SOURCE_COPY = 10
+};
 
 struct ID2D1RenderTarget : IUnknown {
   virtual HRESULT WINAPI CreateBitmap(D2D1_SIZE_U size, const void* srcData, UINT32 pitch,
@@ -435,9 +457,19 @@ struct ID2D1DCRenderTarget : ID2D1RenderTarget {
   ~ID2D1DCRenderTarget() = default;
 };
 
-// The Direct2D 1.1 target: the memory targets answer it, with the bitmap drawing that takes an
-// interpolation mode.
+// The Direct2D 1.1 target: the memory targets and the compatible targets answer it, with the
+// bitmap drawing that takes an interpolation mode, effects (sys/d2d/d2d1_effects.h) and images.
 struct ID2D1DeviceContext : ID2D1RenderTarget {
+  // Effects by class id; E_NOINTERFACE (or a failure armed with sys::fail_next("CreateEffect")) when
+  // none can be made.
+  virtual HRESULT WINAPI CreateEffect(REFCLSID effectId, ID2D1Effect** effect) = 0;
+  // The bitmap drawn into (a compatible target's); null for targets over other memory.
+  virtual void WINAPI GetTarget(ID2D1Image** image) = 0;
+  // Draws the image (an effect's output is computed now) with its origin at the offset, in the
+  // current transform; `imageRectangle` limits the part drawn, in the image's space.
+  virtual void WINAPI DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset,
+                                const D2D1_RECT_F* imageRectangle, D2D1_INTERPOLATION_MODE interpolationMode,
+                                D2D1_COMPOSITE_MODE compositeMode) = 0;
   using ID2D1RenderTarget::DrawBitmap;
   using ID2D1RenderTarget::DrawGlyphRun;
   virtual void WINAPI DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, FLOAT opacity,
@@ -498,6 +530,10 @@ inline constexpr IID IID_ID2D1DCRenderTarget = {
     0x1c51bc64, 0xde61, 0x46fd, {0x98, 0x99, 0x63, 0xa5, 0xd8, 0xf0, 0x39, 0x50}};
 inline constexpr IID IID_ID2D1DeviceContext = {
     0xe8f7fe7a, 0x191c, 0x466d, {0xad, 0x95, 0x97, 0x56, 0x78, 0xbd, 0xa9, 0x98}};
+inline constexpr IID IID_ID2D1Image = {
+    0x65019f75, 0x8da2, 0x497c, {0xb3, 0x2c, 0xdf, 0xa3, 0x4e, 0x48, 0xed, 0xe6}};
+inline constexpr IID IID_ID2D1Bitmap = {
+    0xa2296057, 0xea42, 0x4099, {0x98, 0x3b, 0x53, 0x9f, 0xb6, 0x50, 0x54, 0x26}};
 inline constexpr IID IID_ID2D1DeviceContext4 = {
     0x8c427831, 0x3d90, 0x4476, {0xb6, 0x47, 0xc4, 0xfa, 0xe3, 0x49, 0xe4, 0xdb}};
 

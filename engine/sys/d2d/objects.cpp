@@ -81,7 +81,7 @@ bitmap_object::bitmap_object(UINT32 w, UINT32 h, D2D1_PIXEL_FORMAT f, FLOAT dx, 
 
 bitmap_object::~bitmap_object() { cairo_surface_destroy(surface); }
 
-bool bitmap_object::answers(REFIID) const { return false; }
+bool bitmap_object::answers(REFIID iid) const { return iid == IID_ID2D1Image || iid == IID_ID2D1Bitmap; }
 
 D2D1_SIZE_F bitmap_object::GetSize() {
   D2D1_SIZE_U s = GetPixelSize();

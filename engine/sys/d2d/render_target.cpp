@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "sys/d2d/effects.h"
 #include "sys/d2d/objects.h"
 #include "sys/dwrite/font_store.h"
 #include "sys/fail.h"
@@ -438,6 +439,36 @@ class cairo_target : public com_object<I>, public target_base {
     return p->type != D2D1_RENDER_TARGET_TYPE_HARDWARE && valid_format(p->pixelFormat) ? TRUE : FALSE;
   }
 
+  // The device-context DrawImage: the image computed now, placed at the offset in world space.
+  void draw_image(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* part,
+                  D2D1_INTERPOLATION_MODE mode, D2D1_COMPOSITE_MODE composite) {
+    D2D1_POINT_2F o = offset ? *offset : D2D1_POINT_2F{0, 0};
+    if (!finite(o) || (part && !finite(*part))) return;
+    if (!usable()) return;
+    image_pixels px;
+    if (!render_image(image, px) || !begin_op()) return;
+    double l = px.x, t = px.y, r = l + px.width(), b = t + px.height();
+    if (part)
+      l = std::max(l, double(part->left)), t = std::max(t, double(part->top)),
+      r = std::min(r, double(part->right)), b = std::min(b, double(part->bottom));
+    if (r <= l || b <= t) return;
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(px.surface);
+    cairo_pattern_set_filter(
+        p, mode == D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -(o.x + px.x), -(o.y + px.y));
+    cairo_pattern_set_matrix(p, &m);
+    cairo_rectangle(cr_, o.x + l, o.y + t, r - l, b - t);
+    cairo_set_source(cr_, p);
+    static constexpr cairo_operator_t ops[] = {
+        CAIRO_OPERATOR_OVER, CAIRO_OPERATOR_DEST_OVER, CAIRO_OPERATOR_IN,    CAIRO_OPERATOR_DEST_IN,
+        CAIRO_OPERATOR_OUT,  CAIRO_OPERATOR_DEST_OUT,  CAIRO_OPERATOR_ATOP,  CAIRO_OPERATOR_DEST_ATOP,
+        CAIRO_OPERATOR_XOR,  CAIRO_OPERATOR_ADD,       CAIRO_OPERATOR_SOURCE};
+    cairo_set_operator(cr_, composite < std::size(ops) ? ops[composite] : CAIRO_OPERATOR_OVER);
+    cairo_fill(cr_);
+    cairo_pattern_destroy(p);
+  }
+
   // The device-context form of DrawBitmap, with its interpolation modes.
   void draw_bitmap_with(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dst, FLOAT opacity,
                         D2D1_INTERPOLATION_MODE mode, const D2D1_RECT_F* src) {
@@ -644,43 +675,81 @@ class cairo_target : public com_object<I>, public target_base {
   std::vector<pushed> stack_;
 };
 
-class memory_target final : public cairo_target<ID2D1DeviceContext4> {
+// The device-context interface of a target over cairo: effects, images, and the DrawBitmap and
+// DrawGlyphRun forms of Direct2D 1.1.
+template <typename I>
+class context_target : public cairo_target<I> {
  public:
-  memory_target() : cairo_target({DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}) {}
-  bool answers(REFIID iid) const override {
-    return iid == IID_ID2D1RenderTarget || iid == IID_ID2D1DeviceContext || iid == IID_ID2D1DeviceContext4;
-  }
-  using cairo_target::DrawGlyphRun;
+  using cairo_target<I>::cairo_target;
+  using cairo_target<I>::DrawGlyphRun;
+  using cairo_target<I>::DrawBitmap;
   void WINAPI DrawGlyphRun(D2D1_POINT_2F origin, const DWRITE_GLYPH_RUN* run,
                            const DWRITE_GLYPH_RUN_DESCRIPTION*, ID2D1Brush* brush,
                            DWRITE_MEASURING_MODE mode) override {
-    DrawGlyphRun(origin, run, brush, mode);
+    this->DrawGlyphRun(origin, run, brush, mode);
   }
   // The glyph images are drawn by cairo from the font's bitmap tables; the fill only lends them
   // full opacity.
   void WINAPI DrawColorBitmapGlyphRun(DWRITE_GLYPH_IMAGE_FORMATS, D2D1_POINT_2F origin,
                                       const DWRITE_GLYPH_RUN* run, DWRITE_MEASURING_MODE,
                                       D2D1_COLOR_BITMAP_GLYPH_SNAP_OPTION) override {
-    show_glyphs(origin, run, cairo_pattern_create_rgba(0, 0, 0, 1), true);
+    this->show_glyphs(origin, run, cairo_pattern_create_rgba(0, 0, 0, 1), true);
   }
   void WINAPI DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dst, FLOAT opacity,
                          D2D1_INTERPOLATION_MODE mode, const D2D1_RECT_F* src, const void*) override {
-    draw_bitmap_with(bitmap, dst, opacity, mode, src);
+    this->draw_bitmap_with(bitmap, dst, opacity, mode, src);
   }
-  using cairo_target::DrawBitmap;
+  HRESULT WINAPI CreateEffect(REFCLSID id, ID2D1Effect** effect) override {
+    return create_effect(id, effect);
+  }
+  void WINAPI GetTarget(ID2D1Image** image) override {
+    if (image) *image = nullptr;
+  }
+  void WINAPI DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* part,
+                        D2D1_INTERPOLATION_MODE mode, D2D1_COMPOSITE_MODE composite) override {
+    this->draw_image(image, offset, part, mode, composite);
+  }
 };
 
-class bitmap_target final : public cairo_target<ID2D1BitmapRenderTarget> {
+class memory_target final : public context_target<ID2D1DeviceContext4> {
  public:
-  explicit bitmap_target(bitmap_object* b) : cairo_target(b->format), bitmap_(b) { attach(b->surface); }
+  memory_target() : context_target({DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}) {}
   bool answers(REFIID iid) const override {
-    return iid == IID_ID2D1RenderTarget || iid == IID_ID2D1BitmapRenderTarget;
+    return iid == IID_ID2D1RenderTarget || iid == IID_ID2D1DeviceContext || iid == IID_ID2D1DeviceContext4;
+  }
+};
+
+// A compatible target is a device context as well as a bitmap target, as Direct2D's are: one
+// object with both interfaces (each method overrides its namesake in both).
+struct bitmap_context_interfaces : ID2D1DeviceContext4, ID2D1BitmapRenderTarget {
+ protected:
+  ~bitmap_context_interfaces() = default;
+};
+
+class bitmap_target final : public context_target<bitmap_context_interfaces> {
+ public:
+  explicit bitmap_target(bitmap_object* b) : context_target(b->format), bitmap_(b) { attach(b->surface); }
+  bool answers(REFIID iid) const override {
+    return iid == IID_ID2D1RenderTarget || iid == IID_ID2D1DeviceContext || iid == IID_ID2D1DeviceContext4;
+  }
+  HRESULT WINAPI QueryInterface(REFIID iid, void** object) override {
+    if (object && iid == IID_ID2D1BitmapRenderTarget) {
+      *object = static_cast<ID2D1BitmapRenderTarget*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return context_target::QueryInterface(iid, object);
   }
   HRESULT WINAPI GetBitmap(ID2D1Bitmap** out) override {
     if (!out) return E_POINTER;
     *out = bitmap_.get();
     (*out)->AddRef();
     return S_OK;
+  }
+  void WINAPI GetTarget(ID2D1Image** image) override {
+    if (!image) return;
+    *image = bitmap_.get();
+    (*image)->AddRef();
   }
 
  private:
