@@ -3,8 +3,7 @@
 // bounded, without a crash; glows show around the box and only with a width or an offset.
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
-#include "page_render.h"
+#include "paint_test_support.h"
 
 namespace {
 
@@ -36,13 +35,8 @@ TEST(effects_painted, bad_input_and_glows) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    std::string page = std::string("<html style='margin:0'><body style='margin:0'><div style='margin:20px;") +
-                       r.style + "'>x</div></body></html>";
-    page_render::page pg(std::vector<uint8_t>(page.begin(), page.end()), "effects.html", 80, 60);
-    ASSERT_TRUE(pg.paint());
-    page_render::picture pic;
-    ASSERT_TRUE(pg.read(pic));
-    uint32_t p = pic.pixels[size_t(r.y) * size_t(pic.width) + size_t(r.x)];
+    uint32_t p = paint_test::pixel_of_styled_div(r.style, "x", r.x, r.y);
+    EXPECT_NE(p, 0u);
     if (r.shaded >= 0) EXPECT_EQ((p & 0xFFFFFF) != 0xFFFFFF, r.shaded == 1) << std::hex << p;
   }
 }

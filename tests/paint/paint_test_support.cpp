@@ -1,4 +1,6 @@
 #include "paint_test_support.h"
+#include <vector>
+#include "page_render.h"
 #include "base/utf.h"
 #include "layout_fixture.h"
 #include "paint/element_painter.h"
@@ -45,6 +47,15 @@ painted paint_styled(const std::string& body_markup, int32_t width, int32_t heig
   tool::handle<html::element> root(doc.ptr());
   layout_fixture::layout_root(root, width, height);
   return paint_root(root);
+}
+
+uint32_t pixel_of_styled_div(const std::string& style, const std::string& content, int x, int y) {
+  std::string page = "<html style='margin:0'><body style='margin:0'><div style='margin:20px;" + style + "'>" +
+                     content + "</div></body></html>";
+  page_render::page pg(std::vector<uint8_t>(page.begin(), page.end()), "page.html", 80, 60);
+  page_render::picture pic;
+  if (!pg.paint() || !pg.read(pic) || x < 0 || y < 0 || x >= pic.width || y >= pic.height) return 0;
+  return pic.pixels[size_t(y) * size_t(pic.width) + size_t(x)];
 }
 
 }  // namespace paint_test

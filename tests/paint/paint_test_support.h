@@ -21,4 +21,9 @@ painted paint_styled(const std::string& body_markup, int32_t width = 200, int32_
 // The document laid out only.
 tool::handle<html::element> lay_out(const std::string& body_markup, int32_t width = 200, int32_t height = 200);
 
+// The pixel (x, y), 0xAARRGGBB, of an 80 x 60 page styled by the cascade and painted through the
+// Direct2D backend, holding one div at (20, 20) with the style and the content; 0 when it cannot
+// be painted.
+uint32_t pixel_of_styled_div(const std::string& style, const std::string& content, int x, int y);
+
 }  // namespace paint_test

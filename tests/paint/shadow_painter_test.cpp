@@ -115,13 +115,7 @@ TEST(box_shadows, painted_from_styles) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    std::string page = std::string("<html style='margin:0'><body style='margin:0'><div style='margin:20px;") +
-                       r.style + "'></div></body></html>";
-    page_render::page pg(std::vector<uint8_t>(page.begin(), page.end()), "shadow.html", 80, 60);
-    ASSERT_TRUE(pg.paint());
-    page_render::picture pic;
-    ASSERT_TRUE(pg.read(pic));
-    uint32_t p = pic.pixels[size_t(r.y) * size_t(pic.width) + size_t(r.x)];
+    uint32_t p = paint_test::pixel_of_styled_div(r.style, "", r.x, r.y);
     if (r.shaded >= 0) EXPECT_EQ((p & 0xFFFFFF) != 0xFFFFFF, r.shaded == 1) << std::hex << p;
   }
 }

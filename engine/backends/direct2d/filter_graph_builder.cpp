@@ -24,6 +24,15 @@ D2D1_MATRIX_5X4_F from_rows(const float t[3][3]) {
 
 bool usable(float v) { return std::isfinite(v); }
 
+// The colours as they are (amount 0) mixed with the full transform (output rows; amount 1).
+D2D1_MATRIX_5X4_F mixed(const float full[3][3], float a) {
+  a = std::clamp(a, 0.0f, 1.0f);
+  float t[3][3];
+  for (int out = 0; out < 3; ++out)
+    for (int in = 0; in < 3; ++in) t[out][in] = full[out][in] * a + (out == in ? 1 - a : 0);
+  return from_rows(t);
+}
+
 }  // namespace
 
 sys::com_ptr<ID2D1Image> d2d_filter_graph_builder::end_of_chain() const {
@@ -87,13 +96,9 @@ bool d2d_filter_graph_builder::contrast(float a) {
 }
 
 bool d2d_filter_graph_builder::grayscale(float a) {
-  if (!usable(a)) return false;
-  a = std::clamp(a, 0.0f, 1.0f);
-  float s = 1 - a;
-  const float t[3][3] = {{0.299f * a + s, 0.587f * a, 0.114f * a},
-                         {0.299f * a, 0.587f * a + s, 0.114f * a},
-                         {0.299f * a, 0.587f * a, 0.114f * a + s}};
-  return colour_matrix(from_rows(t));
+  static constexpr float grey[3][3] = {
+      {0.299f, 0.587f, 0.114f}, {0.299f, 0.587f, 0.114f}, {0.299f, 0.587f, 0.114f}};
+  return usable(a) && colour_matrix(mixed(grey, a));
 }
 
 bool d2d_filter_graph_builder::hue_rotate(float angle) {
@@ -125,13 +130,9 @@ bool d2d_filter_graph_builder::saturate(float a) {
 }
 
 bool d2d_filter_graph_builder::sepia(float a) {
-  if (!usable(a)) return false;
-  a = std::clamp(a, 0.0f, 1.0f);
-  float s = 1 - a;
-  const float t[3][3] = {{0.393f * a + s, 0.769f * a, 0.189f * a},
-                         {0.349f * a, 0.686f * a + s, 0.168f * a},
-                         {0.272f * a, 0.534f * a, 0.131f * a + s}};
-  return colour_matrix(from_rows(t));
+  static constexpr float tone[3][3] = {
+      {0.393f, 0.769f, 0.189f}, {0.349f, 0.686f, 0.168f}, {0.272f, 0.534f, 0.131f}};
+  return usable(a) && colour_matrix(mixed(tone, a));
 }
 
 bool d2d_filter_graph_builder::drop_shadow(float x, float y, float blur, float, gool::argb c) {
