@@ -5,6 +5,7 @@
 #include <cmath>
 #include "dom/element_state.h"
 #include "layout/block_layout.h"
+#include "layout/floats_ctx.h"
 #include "layout/layout_style.h"
 #include "layout/positioned_list.h"
 #include "paint/element_painter.h"
@@ -177,6 +178,33 @@ void element_draw_content(element* el, view* v, gool::graphics* g, gool::point a
     draw_children_culled(el, v, g, at, clip);
   else
     draw_children(el, v, g, at, clip);
+}
+
+void draw_floats(element* el, view* v, gool::graphics* g, gool::point at) {
+  auto* c = el->layout ? static_cast<floats_context*>(el->layout->floats.ptr()) : nullptr;
+  if (!c || (c->left_floats.is_empty() && c->right_floats.is_empty())) return;
+  const style& s = style_of(v, el);
+  gool::rect area = paint_clip_area(el, v).offset(at);
+  graphics_clip_scope scope(g, area, clips_overflow(s), is_opaque_background(s) ? 0 : 1);
+  gool::point origin = child_origin(el, at);
+  for (auto* list : {&c->left_floats, &c->right_floats})
+    for (int i = 0; i < list->length();) {
+      tool::handle<element> f((*list)[i]);
+      if (!f || f->get_document() != el->get_document()) {
+        list->remove(i);
+        continue;
+      }
+      ++i;
+      const style& fs = style_of(v, f);
+      if (position_of(fs) != 0 || !displayed(fs) || fs.visibility == VISIBILITY_COLLAPSE) continue;
+      // Floats are placed in their layout parents' coordinates; those may lie below the root.
+      int64_t x = f->layout->x, y = f->layout->y;
+      for (element* p = f->layout_parent_ptr(); p && p != el; p = p->layout_parent_ptr()) {
+        x += int64_t(p->layout->x) - p->layout->content_offset_x;
+        y += int64_t(p->layout->y) - p->layout->content_offset_y;
+      }
+      element_draw(f, v, g, gool::point(sat(origin.x + x), sat(origin.y + y)), true);
+    }
 }
 
 void element_draw_outlines(element* el, view* v, gool::graphics* g, gool::point at, bool recurse,
