@@ -37,6 +37,14 @@ gool::point child_origin(element* el, gool::point at) {
   return {at.x - d.content_offset_x, at.y - d.content_offset_y};
 }
 
+// The border box with the content that overflows it.
+gool::rect overflow_box(element* c, gool::point p) {
+  gool::rect r = boxes_of(c, p).border;
+  if (c->layout->scroll_width != UNDEFINED_SIZE && c->layout->scroll_height != UNDEFINED_SIZE)
+    r.unite(gool::rect(p, gool::size(c->layout->scroll_width, c->layout->scroll_height)));
+  return r;
+}
+
 void draw_one_positioned(element* c, view* v, gool::graphics* g, gool::point p) {
   element_draw(c, v, g, p, true);
   if (clips_overflow(style_of(v, c)))
@@ -122,8 +130,8 @@ void draw_children_impl(element* el, view* v, gool::graphics* g, gool::point at,
         while (lo < hi) {
           int mid = (lo + hi) / 2;
           element* c = (*kids)[mid];
-          int32_t bottom = origin.y + c->layout->y + c->layout->height + c->layout->paddings[3] +
-                           c->layout->borders[3] + c->layout->margins[3];
+          int32_t bottom =
+              overflow_box(c, gool::point(origin.x + c->layout->x, origin.y + c->layout->y)).bottom;
           if (bottom < visible.top)
             lo = mid + 1;
           else
@@ -142,8 +150,10 @@ void draw_children_impl(element* el, view* v, gool::graphics* g, gool::point at,
         pb.unite(gool::rect(p, gool::size(c->layout->scroll_width, c->layout->scroll_height)));
       bool transformed = style_of(v, c).transforms != nullptr;
       if (sorted_walk && !transformed) {
-        if (pb.top >= visible.bottom) break;
-        if (pb.bottom <= visible.top) continue;
+        // Negative margins pull margin boxes inside out: the overflow box tells where a child paints.
+        gool::rect ob = overflow_box(c, p);
+        if (ob.top >= visible.bottom) break;
+        if (ob.bottom <= visible.top) continue;
       }
       if (!culled && (pb & area).empty()) continue;
       element_draw(c, v, g, p, true);
