@@ -1,8 +1,16 @@
 // htmlpaint WxH OUT.png FILE: renders an HTML file, styled by the cascade with its sheets, at a
 // viewport size to a PNG, to look at what painting draws (and to set it beside a browser's
-// screenshot of the same page).
+// screenshot of the same page). Fonts come from the engine's own configuration, or, when the
+// environment names one in FONTCONFIG_FILE (as test suites that bring their own fonts do), from
+// that file; HALVIR_FONTCONFIG_FILE still wins over both.
 #include <cstdio>
+#include <cstdlib>
 #include "page_render.h"
+#include "sys/dwrite/dwrite.h"
+
+// Parsing a system font configuration leaves an allocation of fontconfig's own behind; that is
+// not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
   int w = 0, h = 0;
@@ -10,6 +18,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: htmlpaint WxH OUT.png FILE\n");
     return 2;
   }
+  const char* fonts = std::getenv("FONTCONFIG_FILE");
+  if (fonts && *fonts && !std::getenv("HALVIR_FONTCONFIG_FILE")) sys::set_font_configuration_file(fonts);
   if (!page_render::render_file(argv[3], w, h, argv[2])) {
     std::fprintf(stderr, "htmlpaint: cannot render %s to %s\n", argv[3], argv[2]);
     return 1;

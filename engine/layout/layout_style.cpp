@@ -1,5 +1,6 @@
 #include "layout/layout_style.h"
 #include <cmath>
+#include "style/values/length_to_pixels.h"
 #include "style/values/pixels.h"
 
 namespace html {
@@ -20,6 +21,20 @@ int32_t part_px(view* v, element* el, const length_triple& l, layout_size base, 
       return 0;
   }
   element_context ctx(v, el);
+  // Font-relative units measure the computed font sizes, which the cascade keeps in points.
+  if (el && (l.unit() == tool::em || l.unit() == tool::ex || l.unit() == tool::rem)) {
+    auto points = [&](element* e) {
+      length_triple fs = style_of(v, e).font_size;
+      if (fs.unit() != tool::pt && !fs.is_undefined()) compute_font_size(fs, ctx.provider(), 0);
+      return fs.unit() == tool::pt ? fs.number() : 0;
+    };
+    ctx.basis.font_size = points(el);
+    if (l.unit() == tool::rem) {
+      element* root = el;
+      while (element* p = root->parent_element()) root = p;
+      ctx.basis.root_font_size = points(root);
+    }
+  }
   base_size b{std::max(val(base.w), 0), std::max(val(base.h), 0)};
   pixels conv(ctx, l, b);
   float f = horizontal ? conv.width_px() : conv.height_px();

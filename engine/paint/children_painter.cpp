@@ -5,6 +5,7 @@
 #include <cmath>
 #include "dom/element_state.h"
 #include "layout/block_layout.h"
+#include "layout/floats_ctx.h"
 #include "layout/layout_style.h"
 #include "layout/positioned_list.h"
 #include "paint/element_painter.h"
@@ -34,6 +35,14 @@ bool identity_transform(const gool::matrix& m) {
 gool::point child_origin(element* el, gool::point at) {
   const layout_data& d = *el->layout;
   return {at.x - d.content_offset_x, at.y - d.content_offset_y};
+}
+
+// The border box with the content that overflows it.
+gool::rect overflow_box(element* c, gool::point p) {
+  gool::rect r = boxes_of(c, p).border;
+  if (c->layout->scroll_width != UNDEFINED_SIZE && c->layout->scroll_height != UNDEFINED_SIZE)
+    r.unite(gool::rect(p, gool::size(c->layout->scroll_width, c->layout->scroll_height)));
+  return r;
 }
 
 void draw_one_positioned(element* c, view* v, gool::graphics* g, gool::point p) {
@@ -121,8 +130,8 @@ void draw_children_impl(element* el, view* v, gool::graphics* g, gool::point at,
         while (lo < hi) {
           int mid = (lo + hi) / 2;
           element* c = (*kids)[mid];
-          int32_t bottom = origin.y + c->layout->y + c->layout->height + c->layout->paddings[3] +
-                           c->layout->borders[3] + c->layout->margins[3];
+          int32_t bottom =
+              overflow_box(c, gool::point(origin.x + c->layout->x, origin.y + c->layout->y)).bottom;
           if (bottom < visible.top)
             lo = mid + 1;
           else
@@ -141,8 +150,10 @@ void draw_children_impl(element* el, view* v, gool::graphics* g, gool::point at,
         pb.unite(gool::rect(p, gool::size(c->layout->scroll_width, c->layout->scroll_height)));
       bool transformed = style_of(v, c).transforms != nullptr;
       if (sorted_walk && !transformed) {
-        if (pb.top >= visible.bottom) break;
-        if (pb.bottom <= visible.top) continue;
+        // Negative margins pull margin boxes inside out: the overflow box tells where a child paints.
+        gool::rect ob = overflow_box(c, p);
+        if (ob.top >= visible.bottom) break;
+        if (ob.bottom <= visible.top) continue;
       }
       if (!culled && (pb & area).empty()) continue;
       element_draw(c, v, g, p, true);
@@ -177,6 +188,33 @@ void element_draw_content(element* el, view* v, gool::graphics* g, gool::point a
     draw_children_culled(el, v, g, at, clip);
   else
     draw_children(el, v, g, at, clip);
+}
+
+void draw_floats(element* el, view* v, gool::graphics* g, gool::point at) {
+  auto* c = el->layout ? static_cast<floats_context*>(el->layout->floats.ptr()) : nullptr;
+  if (!c || (c->left_floats.is_empty() && c->right_floats.is_empty())) return;
+  const style& s = style_of(v, el);
+  gool::rect area = paint_clip_area(el, v).offset(at);
+  graphics_clip_scope scope(g, area, clips_overflow(s), is_opaque_background(s) ? 0 : 1);
+  gool::point origin = child_origin(el, at);
+  for (auto* list : {&c->left_floats, &c->right_floats})
+    for (int i = 0; i < list->length();) {
+      tool::handle<element> f((*list)[i]);
+      if (!f || f->get_document() != el->get_document()) {
+        list->remove(i);
+        continue;
+      }
+      ++i;
+      const style& fs = style_of(v, f);
+      if (position_of(fs) != 0 || !displayed(fs) || fs.visibility == VISIBILITY_COLLAPSE) continue;
+      // Floats are placed in their layout parents' coordinates; those may lie below the root.
+      int64_t x = f->layout->x, y = f->layout->y;
+      for (element* p = f->layout_parent_ptr(); p && p != el; p = p->layout_parent_ptr()) {
+        x += int64_t(p->layout->x) - p->layout->content_offset_x;
+        y += int64_t(p->layout->y) - p->layout->content_offset_y;
+      }
+      element_draw(f, v, g, gool::point(sat(origin.x + x), sat(origin.y + y)), true);
+    }
 }
 
 void element_draw_outlines(element* el, view* v, gool::graphics* g, gool::point at, bool recurse,

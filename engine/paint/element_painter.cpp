@@ -224,6 +224,7 @@ void element_draw_foreground(element* el, view* v, gool::graphics* g, gool::poin
     gool::rect r = layer_area(boxes_of(el, at), s.foreground.clip);
     paint_foreground(s, v, g, r, el);
   }
+  draw_floats(el, v, g, at);
   if (el->before_element() || el->after_element()) element_draw_generated(el, v, g, at, 1);
 }
 

@@ -44,6 +44,8 @@ void element_draw_background(element* el, view* v, gool::graphics* g, gool::poin
 void element_draw_border(element* el, view* v, gool::graphics* g, gool::point at);
 void element_draw_content(element* el, view* v, gool::graphics* g, gool::point at, bool clip);
 void element_draw_foreground(element* el, view* v, gool::graphics* g, gool::point at);
+// The floats placed in the element's float context, drawn over its own layers.
+void draw_floats(element* el, view* v, gool::graphics* g, gool::point at);
 void element_draw_outline(element* el, view* v, gool::graphics* g, gool::point at);
 // The outline pass: own outline, then (recursing) the outlines of the in-flow descendants.
 void element_draw_outlines(element* el, view* v, gool::graphics* g, gool::point at, bool recurse,

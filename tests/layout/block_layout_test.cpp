@@ -31,6 +31,13 @@ INSTANTIATE_TEST_SUITE_P(
             "<div style='height:10px;margin-bottom:20px'></div><div id=b "
             "style='height:10px;margin-top:10px'></div>",
             "b", "(0,30) 300x10"},
+        row{"font-relative sizes measure the element's font",
+            "<div style='font-size:20px'><div id=b style='width:5em;height:2em;margin-left:0.5em;"
+            "font-size:10px'></div></div>",
+            "b", "(5,0) 50x20"},
+        row{"ex is half an em",
+            "<div style='font-size:20px'><div id=b style='width:4ex;height:3px'></div></div>", "b",
+            "(0,0) 40x3"},
         row{"a negative margin reduces the gap",
             "<div style='height:10px;margin-bottom:-5px'></div><div id=b "
             "style='height:10px;margin-top:10px'></div>",
@@ -93,6 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
             "<div style='position:relative;height:50px'><div style='height:7px'></div>"
             "<div id=c style='position:absolute;width:10px;height:10px'></div></div>",
             "c", "(0,7) 10x10"}));
+
+TEST(block_layout, rem_measures_the_root_font) {
+  auto doc = lay_out(
+      "<html style='margin:0;font-size:16px'><body style='margin:0;font-size:30px'><div id=b "
+      "style='width:2rem;height:1em'></div></body></html>",
+      300, 300);
+  EXPECT_EQ(box(doc["b"]), "(0,0) 32x30");
+}
 
 TEST(block_layout, a_width_pass_with_the_same_width_keeps_its_result) {
   auto doc =

@@ -93,7 +93,23 @@ INSTANTIATE_TEST_SUITE_P(
         row{"a z-indexed box moves with its relatively shifted container",
             "<div style='position:relative;left:10px;height:10px'><div style='position:absolute;left:0;"
             "top:0;width:5px;height:5px;z-index:1;background-color:#0f0'></div></div>",
-            "fill_rect_color(ff00ff00,10,0,15,5)\n"}));
+            "fill_rect_color(ff00ff00,10,0,15,5)\n"},
+        row{"a negative bottom margin neither hides the child nor those before it",
+            "<div style='height:5px;background-color:#f00'></div>"
+            "<div style='border-top:10px solid;color:#00f;margin-bottom:-30px'></div>"
+            "<div style='height:20px;background-color:#0f0'></div>",
+            "fill_rect_color(ffff0000,0,0,200,5)\nfill_rect_color(ff0000ff,0,5,200,15)\n"
+            "fill_rect_color(ff00ff00,0,-15,200,5)\n"},
+        row{"floats paint at their places, after the in-flow content",
+            "<div style='float:left;width:5px;height:5px;background-color:#f00'></div>"
+            "<div style='float:right;width:4px;height:3px;background-color:#00f'></div>"
+            "<div style='height:2px;background-color:#0f0'></div>",
+            "fill_rect_color(ff00ff00,0,0,200,2)\nfill_rect_color(ffff0000,0,0,5,5)\n"
+            "fill_rect_color(ff0000ff,196,0,200,3)\n"},
+        row{"a float inside a nested block paints with its content",
+            "<div style='padding:3px'><div style='float:left;width:5px;height:5px;padding-left:2px;"
+            "background-color:#00f'><div style='height:4px;background-color:#f00'></div></div></div>",
+            "fill_rect_color(ff0000ff,3,3,10,8)\nfill_rect_color(ffff0000,5,3,10,7)\n"}));
 
 // Degenerate sizes and transforms neither crash nor draw.
 TEST(pipeline_bad_input, zero_sizes_and_huge_values) {
