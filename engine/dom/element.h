@@ -368,6 +368,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   int32_t layout_width(view* v, int32_t width);
   int32_t layout_height(view* v, int32_t height);
   void calc_intrinsic_widths(view* v);
+  // After the passes (element_scrollbars.cpp): creates, updates or drops the scroll bars the
+  // overflow asks for, laying the element out again when the room they take changes.
+  void update_scrollbars(view* v);
   int32_t used_width(view* v, int32_t available);
   int32_t used_height(view* v, int32_t available);
   int32_t min_width(view* v, int32_t base);
@@ -423,7 +426,7 @@ class element : public node, public tool::weakable, public style_provider, publi
   gool::rect box_insets() const;
   // The same without the margins.
   gool::rect inner_insets() const;
-  // The client box: the box less the scrollbars (none yet).
+  // The client box: the box less the room its scroll bars take.
   gool::rect client_box(view* v) const;
   gool::point position_in_document(view* v) const;
   gool::point position_in_layout_root(view* v) const;

@@ -26,7 +26,18 @@ bool dependant_offset(const element* a, const element* e, gool::point& out) {
 
 }  // namespace
 
-gool::rect element::client_box(view*) const { return {0, 0, layout->width, layout->height}; }
+gool::rect element::client_box(view*) const {
+  const layout_data& d = *layout;
+  gool::rect r(0, 0, d.width, d.height);
+  if (const scrollbar* vb = d.vertical_scrollbar) {
+    if (vb->at_start)
+      r.left = std::min(r.right, vb->room);
+    else
+      r.right = std::max(r.left, r.right - vb->room);
+  }
+  if (const scrollbar* hb = d.horizontal_scrollbar) r.bottom = std::max(r.top, r.bottom - hb->room);
+  return r;
+}
 
 gool::point element::position_in_document(view* v) const {
   if (tool::handle<element> a = positioning_parent.lock()) {

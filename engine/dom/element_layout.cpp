@@ -72,6 +72,7 @@ int32_t element::set_height(view* v, int32_t height) {
     return layout->width;
   }
   int32_t w = layout_height(v, height);
+  update_scrollbars(v);
   if (layout_services* s = services()) s->place_positioned_children(v, this);
   return w;
 }

@@ -6,6 +6,7 @@
 #include "base/array.h"
 #include "base/resource.h"
 #include "dom/ports/layout_services.h"
+#include "dom/scrollbar.h"
 
 namespace html {
 
@@ -67,12 +68,14 @@ class layout_data : public tool::resource {
   tool::handle<floats_ctx> floats;
   // Ordered by element identity.
   tool::array<dependant> dependants;
+  // The element's own scroll bars; the scroll position they show is the content offset.
   tool::handle<scrollbar> vertical_scrollbar, horizontal_scrollbar;
   // An object layout keeps for the element; released whenever the layout is dropped.
   tool::handle<tool::resource> cache;
   // The layout class in charge; null while no layout class took the element.
   const layout_class* flow = nullptr;
   uint8_t measured = 0;
+  uint8_t scrollbars_laid_out = 0;  // 0: the bars get their rectangles before they are painted
 };
 
 // The record of blocks and documents: the boxes the block lays out, which may include elements

@@ -1,6 +1,7 @@
 // The element painting pipeline: visibility, drawing context, opacity layers, transforms, and the
 // order of an element's layers.
 #include "paint/element_painter.h"
+#include "paint/scrollbar_painter.h"
 #include <cmath>
 #include "dom/element_state.h"
 #include "graphics/layer.h"
@@ -77,6 +78,7 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
     if (shape) g->pop_layer();
   }
   if (clips) element_draw_border(el, v, g, at);
+  draw_scrollbars(el, v, g, at);
   // Foreground layer.
   bool host_fore = (el->flags & FLAG_HOST_FOREGROUND) && v && v->draw_foreground_hook(el, g, at);
   if (!host_fore) element_draw_foreground(el, v, g, at);

@@ -1,4 +1,5 @@
 #include "paint/hit_tester.h"
+#include <algorithm>
 #include <cmath>
 #include "layout/block_layout.h"
 #include "layout/layout_style.h"
@@ -37,6 +38,12 @@ element* element_at_point(element* el, view* v, gool::pointf p) {
     p = inv.apply(p);
   }
   element_boxes b = boxes_of(el, gool::point(0, 0));
+  // The element's own scroll bars lie over its content.
+  if (layout_data& ld = *el->layout; ld.vertical_scrollbar || ld.horizontal_scrollbar) {
+    if (!ld.scrollbars_laid_out) scrollbars_layout(v, el);
+    auto whole = [](float f) { return int32_t(std::clamp(std::floor(f), -1e9f, 1e9f)); };
+    if (scrollbar_at(ld, gool::point(whole(p.x), whole(p.y)))) return el;
+  }
   // Children are reached only inside the area the element lets them paint in.
   bool reach_children = !clips_overflow(s) || inside(paint_clip_area(el, v), p);
   if (reach_children) {

@@ -1,4 +1,5 @@
 #include "paint/shape_painter.h"
+#include "paint/scrollbar_painter.h"
 #include <cmath>
 #include "graphics/brush.h"
 #include "graphics/graphics.h"
@@ -43,6 +44,7 @@ float shape_painter::apply_shape_style(gool::graphics* g, const style* s, gool::
 void install_paint() {
   static shape_painter styler;
   gool::install_shape_styler(&styler);
+  install_scrollbar_painting();
 }
 
 }  // namespace html

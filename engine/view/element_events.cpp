@@ -6,6 +6,7 @@
 #include "view/element_state_change.h"
 #include "view/event_dispatch.h"
 #include "view/host_view.h"
+#include "view/scrollbar_input.h"
 
 namespace html {
 namespace {
@@ -14,7 +15,7 @@ using namespace state_bits;
 
 constexpr element_state EDGE_BITS = HOVER_TOP | HOVER_BOTTOM | HOVER_LEFT | HOVER_RIGHT;
 constexpr uint32_t ENTERED = 0, LEFT = 1, MOVE = 2, UP = 3, DOWN = 4, DCLICK = 5;
-constexpr uint32_t DRAG_ENTER = 10, DRAG_LEAVE = 11;
+constexpr uint32_t WHEEL = 6, DRAG_ENTER = 10, DRAG_LEAVE = 11;
 constexpr uint32_t POPUP_DISMISSED = 9, CLOSE_POPUP = 158;
 
 bool takes_cursor(uint32_t type) {
@@ -71,18 +72,22 @@ bool handle_mouse_event(host_view* v, element* el, event_mouse* e) {
     int32_t cursor = 0;
     if (v->cursor_of(el, e->pos, cursor)) e->cursor_kind = cursor;
   }
+  // The element's own scroll bars see the event on its way down, before its content does.
+  if (scrollbars_on_mouse(v, el, e)) return true;
   bool left_button = e->button_state == 1;
   switch (code) {
     case ENTERED:
     case ENTERED | HANDLED:
       set_element_state(v, el, HOVER | pointer_edge_bits(v, el, e->pos));
       el->used_style_for(v);
+      scrollbars_on_hover(v, el, true);
       break;
     case LEFT:
     case LEFT | HANDLED:
       clear_element_state(v, el, HOVER | ACTIVE | EDGE_BITS);
       el->state &= ~PRESSED_STATE;
       el->used_style_for(v);
+      scrollbars_on_hover(v, el, false);
       break;
     case MOVE: {
       element_state now = pointer_edge_bits(v, el, e->pos), had = el->state & EDGE_BITS;
@@ -123,6 +128,7 @@ bool handle_mouse_event(host_view* v, element* el, event_mouse* e) {
       break;
   }
   bool handled = v->offer_mouse(el, e);
+  if (!handled && code == WHEEL) handled = scrollbars_on_wheel(v, el, e);
   if (!handled && code == DOWN && is_target && v->focus_element() == focus_before.ptr() &&
       belongs_to(el, v) && el->is_focusable(v))
     v->set_focus(el);

@@ -4,6 +4,7 @@
 #include "dom/attribute_names.h"
 #include "dom/tag_table.h"
 #include "view/host_view.h"
+#include "view/scrollbar_input.h"
 
 namespace html {
 namespace {
@@ -243,6 +244,11 @@ bool host_view::offer_behavior_event(element* el, event_behavior* e) {
 bool host_view::offer_timer(element* el, timer_record* t) {
   if (!el) return false;
   tool::handle<element> hold(el);
+  if (t->kind == 1) {
+    bool taken = false;
+    bool keep = scrollbars_on_timer(this, el, t->key, taken);
+    if (taken) return keep;
+  }
   for (tool::handle<ctl> c = el->behaviors; c;) {
     if ((c->subscription_mask & HANDLE_TIMER) && c->on_timer(this, el, t->key, t->kind)) return true;
     tool::handle<ctl> next = c->next;

@@ -6,6 +6,7 @@
 #include "paint/element_painter.h"
 #include "style/cascade/style.h"
 #include "view/host_view.h"
+#include "view/scrollbar_input.h"
 
 namespace html {
 
@@ -206,6 +207,7 @@ bool host_view::scroll_to(gool::point pos, element* el, int mode, bool close_pop
   refresh_element(el, gool::rect());  // where the old content was
   d.content_offset_x = pos.x;
   d.content_offset_y = pos.y;
+  scrollbars_follow_offset(el);
   refresh_element(el, gool::rect());
   post_mouse_recheck(false);
   update_window_of(el);

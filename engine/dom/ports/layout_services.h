@@ -22,8 +22,8 @@ class airborn_ctx : public tool::resource {
 };
 // A block's context of left and right floats.
 class floats_ctx : public tool::resource {};
-// A scroll bar of an element.
-class scrollbar : public tool::resource {};
+// A scroll bar of an element (dom/scrollbar.h).
+class scrollbar;
 
 // A layout class: the passes of one flow kind. One process-wide object per kind; an element's
 // layout data names the one in charge, so switching it changes the behaviour and keeps the element.
