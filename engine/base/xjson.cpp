@@ -56,26 +56,57 @@ value color_value(wchars digits) {
 // Keys repeat from record to record, and so do short string values ("red", "yes", units): one
 // string block per distinct short text and kind serves them all (strings are copy-on-write, so
 // sharing is invisible to the holders), which saves the allocations and keeps the shared blocks
-// in the cache for whoever reads the values. The key's hash is kept with it, so the map that
-// stores the key does not hash it again.
+// in the cache for whoever reads the values. A slot takes references to its block in batches, so
+// handing the block out costs no atomic step each time; the rest goes back when the slot changes
+// or the reader ends. The key's hash is kept with it, so the map that stores the key does not hash
+// it again.
 template <unsigned slots, size_t max_length>
 class string_cache {
  public:
+  string_cache() = default;
+  string_cache(const string_cache&) = delete;
+  string_cache& operator=(const string_cache&) = delete;
+  ~string_cache() {
+    for (slot& s : slots_) s.give_back();
+  }
+
   value make(wchars text, string_kind kind, uint32_t& hash) {
     hash = pjw_hash(text);
-    if (text.length > max_length) return value::make_string(text, kind);
+    if (text.length > max_length || text.length == 0) return value::make_string(text, kind);
     slot& s = slots_[(hash ^ uint32_t(kind)) % slots];
-    if (s.kind != kind || !(s.text() == text)) {
+    if (s.kind != kind || !same(s.text(), text)) {
+      s.give_back();
       s.text = ustring(text);
       s.kind = kind;
+      s.batch = 0;
+      return value(ustring(s.text), kind);  // the first holder counts as usual
     }
-    return value::make_string(s.text, kind);
+    if (!s.spare) {
+      s.batch = s.batch ? (s.batch < 1024 ? s.batch * 2 : s.batch) : 8;
+      s.text.take_references(s.batch);
+      s.spare = s.batch;
+    }
+    --s.spare;
+    return value(ustring::adopt(s.text), kind);
   }
 
  private:
+  // Texts this short compare faster in place than through a call.
+  static bool same(wchars a, wchars b) {
+    if (a.length != b.length) return false;
+    for (size_t i = 0; i < a.length; ++i)
+      if (a.start[i] != b.start[i]) return false;
+    return true;
+  }
   struct slot {
     ustring text;
     string_kind kind = string_kind::plain;
+    uint32_t spare = 0;  // references taken and not yet handed out
+    uint32_t batch = 0;  // size of the last batch; grows while the text keeps coming
+    void give_back() {
+      if (spare) text.give_back_references(spare);
+      spare = 0;
+    }
   };
   slot slots_[slots];
 };
@@ -100,8 +131,8 @@ class reader {
       stack_.push(key_of(t, hash));
       hashes_.push(hash);
       if (lx_.next() != ':') fail();
-      stack_.push(sequence());
       t = lx_.next();
+      stack_.push(sequence(t));
       if (t == ',' || t == ';' || t == token_end) continue;
       if (t == '}') break;
       fail();
@@ -266,25 +297,22 @@ class reader {
     return value::make_float(negative ? -x : x);
   }
 
+  static bool ends_sequence(int t) { return t == ']' || t == '}' || t == ';' || t == ',' || t == token_end; }
+
   // Values up to the next ] } ; , or the end: none is undefined, one is itself, more an array.
-  value sequence() {
-    value first;
+  // `t` holds the first token on entry and the one that ended the sequence on return.
+  value sequence(int& t) {
+    if (ends_sequence(t)) return value();
+    value first = value_of(t);
+    t = lx_.next();
+    if (ends_sequence(t)) return first;
     value many;
-    for (int count = 0;; ++count) {
-      int t = lx_.next();
-      if (t == ']' || t == '}' || t == ';' || t == ',' || t == token_end) {
-        lx_.push_back(t);
-        if (count > 1) return many;  // returned apart, so that each moves out rather than copies
-        return first;
-      }
-      value v = value_of(t);
-      if (count == 0) {
-        first = std::move(v);
-      } else {
-        if (count == 1) many.push(first);
-        many.push(v);
-      }
-    }
+    many.push(first);
+    do {
+      many.push(value_of(t));
+      t = lx_.next();
+    } while (!ends_sequence(t));
+    return many;
   }
 
   // Items gather on the stack, so the array is made at its final size.
@@ -294,9 +322,7 @@ class reader {
     if (t == token_end) fail();  // cut off after its "["
     if (t != ']') {
       for (;;) {
-        lx_.push_back(t);
-        stack_.push(sequence());
-        t = lx_.next();
+        stack_.push(sequence(t));
         if (t == ']') break;
         if (t != ',' && t != ';') fail();
         t = lx_.next();
@@ -375,6 +401,13 @@ bool is_bare(const value& v) {
 
 bool is_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
+// Characters a quoted string takes as they stand: none below 32, no quote or backslash, no half
+// of a surrogate pair.
+bool is_plain_in_quotes(char16_t c) {
+  if (c < 0x80) return c >= 32 && c != u'"' && c != u'\\';
+  return !is_surrogate(c);
+}
+
 }  // namespace
 
 void emitter::quoted(wchars text) {
@@ -384,7 +417,7 @@ void emitter::quoted(wchars text) {
   const char16_t* end = text.start + text.length;
   while (p < end) {
     const char16_t* run = p;
-    while (p < end && *p >= 32 && *p != u'"' && *p != u'\\' && !is_surrogate(*p)) ++p;
+    while (p < end && is_plain_in_quotes(*p)) ++p;
     if (p > run) put(wchars(run, size_t(p - run)));
     if (p == end) break;
     char16_t c = *p++;
