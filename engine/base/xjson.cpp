@@ -70,10 +70,19 @@ class string_cache {
     for (slot& s : slots_) s.give_back();
   }
 
-  value make(wchars text, string_kind kind, uint32_t& hash) {
-    hash = pjw_hash(text);
-    if (text.length > max_length || text.length == 0) return value::make_string(text, kind);
-    slot& s = slots_[(hash ^ uint32_t(kind)) % slots];
+  // With key_hash, the text's hash (as keys hash) is stored there; other texts pick their slot
+  // by a few of their characters, which is cheaper.
+  value make(wchars text, string_kind kind, uint32_t* key_hash) {
+    uint32_t h;
+    if (key_hash) {
+      h = *key_hash = pjw_hash(text);
+      if (text.length > max_length || text.length == 0) return value::make_string(text, kind);
+    } else {
+      if (text.length > max_length || text.length == 0) return value::make_string(text, kind);
+      const char16_t* t = text.start;
+      h = ((uint32_t(text.length) * 31 + t[0]) * 31 + t[text.length / 2]) * 31 + t[text.length - 1];
+    }
+    slot& s = slots_[(h ^ uint32_t(kind)) % slots];
     if (s.kind != kind || !same(s.text(), text)) {
       s.give_back();
       s.text = ustring(text);
@@ -165,9 +174,9 @@ class reader {
   };
 
   value key_of(int t, uint32_t& hash) {
-    if (t == token_string) return keys_.make(lx_.text(), string_kind::plain, hash);
+    if (t == token_string) return keys_.make(lx_.text(), string_kind::plain, &hash);
     if (t == token_name && !is_literal_name(lx_.text()))
-      return keys_.make(lx_.text(), string_kind::plain_narrow, hash);
+      return keys_.make(lx_.text(), string_kind::plain_narrow, &hash);
     value key = value_of(t);
     hash = key.hash();
     return key;
@@ -204,10 +213,8 @@ class reader {
       }
       case token_color:
         return color_value(lx_.text());
-      case token_string: {
-        uint32_t hash = 0;
-        return strings_.make(lx_.text(), string_kind::plain, hash);
-      }
+      case token_string:
+        return strings_.make(lx_.text(), string_kind::plain, nullptr);
       case token_name: {
         wchars name = lx_.text();
         if (name == wchars(u"true")) return value(true);
@@ -331,9 +338,9 @@ class reader {
       }
     }
     int n = stack_.length() - base;
-    value arr = value::make_array(n);
+    value arr = value::make_array(0);
     array<value>& items = arr.get_array()->items;
-    items.size(0);  // the room stays; the items move in
+    items.reserve(n);  // the items move in
     value* from = stack_.head() + base;
     for (int i = 0; i < n; ++i) items.push(std::move(from[i]));
     stack_.size(base);
@@ -410,57 +417,74 @@ bool is_plain_in_quotes(char16_t c) {
 
 }  // namespace
 
+// The characters are copied and escaped straight into the buffer, a slice of the text at a time
+// with room made first for the longest escaping the slice can need.
 void emitter::quoted(wchars text) {
   static const char16_t hex[] = u"0123456789abcdef";
+  constexpr size_t slice_length = 256;  // escaped at 6 characters each, with a pair's half and quotes
+  static_assert(slice_length * 6 + 8 <= room);
   put(u'"');
   const char16_t* p = text.start;
   const char16_t* end = text.start + text.length;
   while (p < end) {
-    const char16_t* run = p;
-    while (p < end && is_plain_in_quotes(*p)) ++p;
-    if (p > run) put(wchars(run, size_t(p - run)));
-    if (p == end) break;
-    char16_t c = *p++;
-    if (is_surrogate(c)) {
-      // A well-formed pair is written as it is; a lone half cannot be encoded, so strict JSON
-      // gets it escaped.
-      if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-        put(wchars(p - 1, 2));
-        ++p;
+    const char16_t* stop = end - p > ptrdiff_t(slice_length) ? p + slice_length : end;
+    if (room - used_ < slice_length * 6 + 8) flush();
+    char16_t* o = buffer_ + used_;
+    while (p < stop) {
+      char16_t c = *p++;
+      if (is_plain_in_quotes(c)) {
+        *o++ = c;
         continue;
       }
-      if (mode == script_literal) {
-        put(c);
-        continue;
+      if (is_surrogate(c)) {
+        // A well-formed pair is written as it is; a lone half cannot be encoded, so strict JSON
+        // gets it escaped.
+        if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+          *o++ = c;
+          *o++ = *p++;
+          continue;
+        }
+        if (mode == script_literal) {
+          *o++ = c;
+          continue;
+        }
+      }
+      char16_t short_form = 0;
+      switch (c) {
+        case u'\b':
+          short_form = u'b';
+          break;
+        case u'\t':
+          short_form = u't';
+          break;
+        case u'\n':
+          short_form = u'n';
+          break;
+        case u'\f':
+          short_form = u'f';
+          break;
+        case u'\r':
+          short_form = u'r';
+          break;
+        case u'"':
+        case u'\\':
+          short_form = c;
+          break;
+        default:
+          break;
+      }
+      *o++ = u'\\';
+      if (short_form) {
+        *o++ = short_form;
+      } else {
+        *o++ = u'u';
+        *o++ = hex[c >> 12];
+        *o++ = hex[(c >> 8) & 15];
+        *o++ = hex[(c >> 4) & 15];
+        *o++ = hex[c & 15];
       }
     }
-    switch (c) {
-      case u'\b':
-        put(u"\\b");
-        break;
-      case u'\t':
-        put(u"\\t");
-        break;
-      case u'\n':
-        put(u"\\n");
-        break;
-      case u'\f':
-        put(u"\\f");
-        break;
-      case u'\r':
-        put(u"\\r");
-        break;
-      case u'"':
-        put(u"\\\"");
-        break;
-      case u'\\':
-        put(u"\\\\");
-        break;
-      default: {
-        char16_t u[6] = {u'\\', u'u', hex[c >> 12], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
-        put(wchars(u, 6));
-      }
-    }
+    used_ = size_t(o - buffer_);
   }
   put(u'"');
 }
