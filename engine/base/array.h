@@ -56,6 +56,18 @@ class array {
     b->capacity = capacity;
     return b;
   }
+  // Fills a new block's first n cells from this holder's items. A block no other holder shares
+  // gives its items up (moving counted items costs no count changes); a shared one is copied.
+  void relocate(T* dst, size_t n) {
+    if (!n) return;
+    if constexpr (std::is_nothrow_move_constructible_v<T>) {
+      if (blk_->count.load(std::memory_order_acquire) == 1) {
+        for (size_t i = 0; i < n; ++i) new (dst + i) T(std::move(items()[i]));
+        return;
+      }
+    }
+    for (size_t i = 0; i < n; ++i) new (dst + i) T(items()[i]);
+  }
   // Copies n items from src to dst inside or across blocks; overlap-safe, counted items assigned.
   static void move_items(T* dst, const T* src, size_t n) {
     if (n == 0 || dst == src) return;
@@ -150,7 +162,7 @@ class array {
       if (keep) std::memcpy(static_cast<void*>(dst), static_cast<const void*>(items()), keep * sizeof(T));
       for (size_t i = keep; i < want; ++i) new (dst + i) T();
     } else {
-      for (size_t i = 0; i < keep; ++i) new (dst + i) T(items()[i]);
+      relocate(dst, keep);
       for (size_t i = keep; i < want; ++i) new (dst + i) T();
     }
     nb->length = want;
@@ -169,7 +181,7 @@ class array {
     if constexpr (plain) {
       if (len) std::memcpy(static_cast<void*>(dst), static_cast<const void*>(items()), len * sizeof(T));
     } else {
-      for (size_t i = 0; i < len; ++i) new (dst + i) T(items()[i]);
+      relocate(dst, len);
     }
     nb->length = len;
     drop(blk_);

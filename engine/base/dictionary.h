@@ -148,11 +148,7 @@ class dictionary {
   // once when n reaches the chain threshold.
   void reserve(int n) {
     if (n <= 0) return;
-    int len = entries_.length();
-    if (n > entries_.capacity()) {
-      entries_.size(n);  // grows the block; shrinking back keeps the capacity
-      entries_.size(len);
-    }
+    if (!entries_.reserve(n)) throw std::bad_alloc();
     if (n >= chain_threshold && (!chains_ || uint32_t(n) > chains_->capacity)) build_chains(n);
   }
 

@@ -113,6 +113,7 @@ void* allocate(size_t n) {
   if (free_block* b = l.head) {
     l.head = b->next;
     --l.count;
+    __builtin_prefetch(l.head);  // the next block of this size is read on the next call
     return b;
   }
   return refill(c);

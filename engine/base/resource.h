@@ -38,6 +38,12 @@ class resource {
   }
 
   long get_ref_count() const { return count_.load(std::memory_order_relaxed); }
+  // Drops one reference and answers whether it was the last, for classes that no weak handle can
+  // lock (they have no weakable base) and that never override release. A sole holder needs no
+  // atomic step: nobody else can take a reference meanwhile. The caller deletes the object.
+  bool drop_is_last() noexcept {
+    return count_.load(std::memory_order_acquire) == 1 || count_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+  }
   // Takes a reference only while the object is alive (count above 0); weak handles lock through it.
   bool add_ref_if_alive() {
     int32_t c = count_.load(std::memory_order_relaxed);

@@ -145,6 +145,22 @@ class string_t {
   static inline void (*wipe_observer)(const C* chars, size_t length) = nullptr;
 
   bool is_shared() const { return blk_ != empty_block() && blk_->count.load(std::memory_order_relaxed) > 1; }
+
+  // Counting in bulk, for a reader that hands one block to many holders: take_references adds n
+  // references in one step, adopt makes a holder that uses up one of them with no count change,
+  // and give_back_references returns those not used. The count never falls below the holders, so
+  // the block stays alive; until the rest is given back it only looks shared.
+  void take_references(uint32_t n) const {
+    if (blk_ != empty_block()) blk_->count.fetch_add(int32_t(n), std::memory_order_relaxed);
+  }
+  void give_back_references(uint32_t n) const {
+    if (blk_ != empty_block()) blk_->count.fetch_sub(int32_t(n), std::memory_order_acq_rel);
+  }
+  static string_t adopt(const string_t& s) {
+    string_t out;
+    out.blk_ = s.blk_;
+    return out;
+  }
   bool shares_block_with(const string_t& other) const { return blk_ == other.blk_; }
 
   // Sets the length to n. n = 0 empties the string and answers false (the Windows-era contract

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 #include "base/asset.h"
 #include "base/number_read.h"
 #include "base/utf.h"
@@ -105,7 +106,9 @@ void value::copy_payload(const value& v) {
       break;
   }
   if (!bits_) return;
-  if (counted_by_resource(tag_))
+  if (tag_ == t_array)
+    bits_ptr<array_value>(bits_)->add_ref();  // a final class: no virtual call
+  else if (counted_by_resource(tag_))
     bits_ptr<resource>(bits_)->add_ref();
   else if (tag_ == t_native)
     static_cast<resource*>(bits_ptr<object>(bits_))->add_ref();  // through the virtual base
@@ -130,6 +133,20 @@ void value::release_payload() noexcept {
     case t_bytes:
       bytes_.~array<uint8_t>();
       break;
+    case t_array:
+      // Containers go without virtual calls, and a sole holder without an atomic step: tearing
+      // down a parsed tree is mostly this.
+      if (auto* a = bits_ptr<array_value>(bits_); a && a->drop_is_last()) delete a;
+      break;
+    case t_map:
+    case t_function:
+      // the plain class only: a derived one may count in its own way
+      if (auto* f = bits_ptr<function_value>(bits_); f && typeid(*f) == typeid(function_value)) {
+        if (f->drop_is_last()) delete f;
+      } else if (f) {
+        f->release();
+      }
+      break;
     default:
       if (bits_ && counted_by_resource(tag_))
         bits_ptr<resource>(bits_)->release();
@@ -149,6 +166,10 @@ value::value(double d) : tag_(t_float), bits_(double_bits(d)) {}
 value::value(const ustring& s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) {
   new (&str_) ustring(s);
   if (kind == string_kind::secret) str_.wipe_when_freed();  // whoever holds the block last wipes it
+}
+value::value(ustring&& s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) {
+  new (&str_) ustring(std::move(s));
+  if (kind == string_kind::secret) str_.wipe_when_freed();
 }
 value::value(wchars s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) {
   new (&str_) ustring(s);
@@ -295,7 +316,6 @@ value value::make_asset(hom_asset_t* a) {
 // ---- payload readers ----
 
 ustring value::get_string() const { return tag_ == t_string ? str_ : ustring(); }
-wchars value::get_chars() const { return tag_ == t_string ? str_() : wchars(); }
 bytes value::get_bytes() const { return tag_ == t_bytes ? bytes_() : tool::bytes(); }
 int32_t value::thousandths() const { return tag_ == t_length ? int32_t(uint32_t(bits_)) : 0; }
 int64_t value::big_int() const { return tag_ == t_big_int ? int64_t(bits_) : 0; }

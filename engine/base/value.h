@@ -161,6 +161,7 @@ class value {
   value(int i);
   value(double d);
   value(const ustring& s, string_kind kind = string_kind::plain);
+  value(ustring&& s, string_kind kind = string_kind::plain);
   value(wchars s, string_kind kind = string_kind::plain);
   value(const char16_t* z);
   value(const void*) = delete;  // no silent pointer-to-bool
@@ -239,7 +240,7 @@ class value {
 
   // Payload readers: the payload when the tag matches, else an empty result.
   ustring get_string() const;  // shares the block
-  wchars get_chars() const;
+  wchars get_chars() const { return tag_ == t_string ? str_() : wchars(); }
   bytes get_bytes() const;
   int32_t thousandths() const;  // lengths
   int64_t big_int() const;
@@ -354,7 +355,7 @@ using secret_wipe_observer = void (*)(const char16_t* chars, size_t length);
 void set_secret_wipe_observer(secret_wipe_observer observer);
 
 // The payload of array values.
-class array_value : public resource, public mem::pooled {
+class array_value final : public resource, public mem::pooled {
  public:
   array_value() = default;
   explicit array_value(slice<value> s) : items(s) {}

@@ -56,26 +56,66 @@ value color_value(wchars digits) {
 // Keys repeat from record to record, and so do short string values ("red", "yes", units): one
 // string block per distinct short text and kind serves them all (strings are copy-on-write, so
 // sharing is invisible to the holders), which saves the allocations and keeps the shared blocks
-// in the cache for whoever reads the values. The key's hash is kept with it, so the map that
-// stores the key does not hash it again.
+// in the cache for whoever reads the values. A slot takes references to its block in batches, so
+// handing the block out costs no atomic step each time; the rest goes back when the slot changes
+// or the reader ends. The key's hash is kept with it, so the map that stores the key does not hash
+// it again.
 template <unsigned slots, size_t max_length>
 class string_cache {
  public:
-  value make(wchars text, string_kind kind, uint32_t& hash) {
-    hash = pjw_hash(text);
-    if (text.length > max_length) return value::make_string(text, kind);
-    slot& s = slots_[(hash ^ uint32_t(kind)) % slots];
-    if (s.kind != kind || !(s.text() == text)) {
+  string_cache() = default;
+  string_cache(const string_cache&) = delete;
+  string_cache& operator=(const string_cache&) = delete;
+  ~string_cache() {
+    for (slot& s : slots_) s.give_back();
+  }
+
+  // With key_hash, the text's hash (as keys hash) is stored there; other texts pick their slot
+  // by a few of their characters, which is cheaper.
+  value make(wchars text, string_kind kind, uint32_t* key_hash) {
+    uint32_t h;
+    if (key_hash) {
+      h = *key_hash = pjw_hash(text);
+      if (text.length > max_length || text.length == 0) return value::make_string(text, kind);
+    } else {
+      if (text.length > max_length || text.length == 0) return value::make_string(text, kind);
+      const char16_t* t = text.start;
+      h = ((uint32_t(text.length) * 31 + t[0]) * 31 + t[text.length / 2]) * 31 + t[text.length - 1];
+    }
+    slot& s = slots_[(h ^ uint32_t(kind)) % slots];
+    if (s.kind != kind || !same(s.text(), text)) {
+      s.give_back();
       s.text = ustring(text);
       s.kind = kind;
+      s.batch = 0;
+      return value(ustring(s.text), kind);  // the first holder counts as usual
     }
-    return value::make_string(s.text, kind);
+    if (!s.spare) {
+      s.batch = s.batch ? (s.batch < 1024 ? s.batch * 2 : s.batch) : 8;
+      s.text.take_references(s.batch);
+      s.spare = s.batch;
+    }
+    --s.spare;
+    return value(ustring::adopt(s.text), kind);
   }
 
  private:
+  // Texts this short compare faster in place than through a call.
+  static bool same(wchars a, wchars b) {
+    if (a.length != b.length) return false;
+    for (size_t i = 0; i < a.length; ++i)
+      if (a.start[i] != b.start[i]) return false;
+    return true;
+  }
   struct slot {
     ustring text;
     string_kind kind = string_kind::plain;
+    uint32_t spare = 0;  // references taken and not yet handed out
+    uint32_t batch = 0;  // size of the last batch; grows while the text keeps coming
+    void give_back() {
+      if (spare) text.give_back_references(spare);
+      spare = 0;
+    }
   };
   slot slots_[slots];
 };
@@ -100,8 +140,8 @@ class reader {
       stack_.push(key_of(t, hash));
       hashes_.push(hash);
       if (lx_.next() != ':') fail();
-      stack_.push(sequence());
       t = lx_.next();
+      stack_.push(sequence(t));
       if (t == ',' || t == ';' || t == token_end) continue;
       if (t == '}') break;
       fail();
@@ -134,9 +174,9 @@ class reader {
   };
 
   value key_of(int t, uint32_t& hash) {
-    if (t == token_string) return keys_.make(lx_.text(), string_kind::plain, hash);
+    if (t == token_string) return keys_.make(lx_.text(), string_kind::plain, &hash);
     if (t == token_name && !is_literal_name(lx_.text()))
-      return keys_.make(lx_.text(), string_kind::plain_narrow, hash);
+      return keys_.make(lx_.text(), string_kind::plain_narrow, &hash);
     value key = value_of(t);
     hash = key.hash();
     return key;
@@ -173,10 +213,8 @@ class reader {
       }
       case token_color:
         return color_value(lx_.text());
-      case token_string: {
-        uint32_t hash = 0;
-        return strings_.make(lx_.text(), string_kind::plain, hash);
-      }
+      case token_string:
+        return strings_.make(lx_.text(), string_kind::plain, nullptr);
       case token_name: {
         wchars name = lx_.text();
         if (name == wchars(u"true")) return value(true);
@@ -266,25 +304,22 @@ class reader {
     return value::make_float(negative ? -x : x);
   }
 
+  static bool ends_sequence(int t) { return t == ']' || t == '}' || t == ';' || t == ',' || t == token_end; }
+
   // Values up to the next ] } ; , or the end: none is undefined, one is itself, more an array.
-  value sequence() {
-    value first;
+  // `t` holds the first token on entry and the one that ended the sequence on return.
+  value sequence(int& t) {
+    if (ends_sequence(t)) return value();
+    value first = value_of(t);
+    t = lx_.next();
+    if (ends_sequence(t)) return first;
     value many;
-    for (int count = 0;; ++count) {
-      int t = lx_.next();
-      if (t == ']' || t == '}' || t == ';' || t == ',' || t == token_end) {
-        lx_.push_back(t);
-        if (count > 1) return many;  // returned apart, so that each moves out rather than copies
-        return first;
-      }
-      value v = value_of(t);
-      if (count == 0) {
-        first = std::move(v);
-      } else {
-        if (count == 1) many.push(first);
-        many.push(v);
-      }
-    }
+    many.push(first);
+    do {
+      many.push(value_of(t));
+      t = lx_.next();
+    } while (!ends_sequence(t));
+    return many;
   }
 
   // Items gather on the stack, so the array is made at its final size.
@@ -294,9 +329,7 @@ class reader {
     if (t == token_end) fail();  // cut off after its "["
     if (t != ']') {
       for (;;) {
-        lx_.push_back(t);
-        stack_.push(sequence());
-        t = lx_.next();
+        stack_.push(sequence(t));
         if (t == ']') break;
         if (t != ',' && t != ';') fail();
         t = lx_.next();
@@ -305,9 +338,9 @@ class reader {
       }
     }
     int n = stack_.length() - base;
-    value arr = value::make_array(n);
+    value arr = value::make_array(0);
     array<value>& items = arr.get_array()->items;
-    items.size(0);  // the room stays; the items move in
+    items.reserve(n);  // the items move in
     value* from = stack_.head() + base;
     for (int i = 0; i < n; ++i) items.push(std::move(from[i]));
     stack_.size(base);
@@ -375,59 +408,83 @@ bool is_bare(const value& v) {
 
 bool is_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
+// Characters a quoted string takes as they stand: none below 32, no quote or backslash, no half
+// of a surrogate pair.
+bool is_plain_in_quotes(char16_t c) {
+  if (c < 0x80) return c >= 32 && c != u'"' && c != u'\\';
+  return !is_surrogate(c);
+}
+
 }  // namespace
 
+// The characters are copied and escaped straight into the buffer, a slice of the text at a time
+// with room made first for the longest escaping the slice can need.
 void emitter::quoted(wchars text) {
   static const char16_t hex[] = u"0123456789abcdef";
+  constexpr size_t slice_length = 256;  // escaped at 6 characters each, with a pair's half and quotes
+  static_assert(slice_length * 6 + 8 <= room);
   put(u'"');
   const char16_t* p = text.start;
   const char16_t* end = text.start + text.length;
   while (p < end) {
-    const char16_t* run = p;
-    while (p < end && *p >= 32 && *p != u'"' && *p != u'\\' && !is_surrogate(*p)) ++p;
-    if (p > run) put(wchars(run, size_t(p - run)));
-    if (p == end) break;
-    char16_t c = *p++;
-    if (is_surrogate(c)) {
-      // A well-formed pair is written as it is; a lone half cannot be encoded, so strict JSON
-      // gets it escaped.
-      if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-        put(wchars(p - 1, 2));
-        ++p;
+    const char16_t* stop = end - p > ptrdiff_t(slice_length) ? p + slice_length : end;
+    if (room - used_ < slice_length * 6 + 8) flush();
+    char16_t* o = buffer_ + used_;
+    while (p < stop) {
+      char16_t c = *p++;
+      if (is_plain_in_quotes(c)) {
+        *o++ = c;
         continue;
       }
-      if (mode == script_literal) {
-        put(c);
-        continue;
+      if (is_surrogate(c)) {
+        // A well-formed pair is written as it is; a lone half cannot be encoded, so strict JSON
+        // gets it escaped.
+        if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+          *o++ = c;
+          *o++ = *p++;
+          continue;
+        }
+        if (mode == script_literal) {
+          *o++ = c;
+          continue;
+        }
+      }
+      char16_t short_form = 0;
+      switch (c) {
+        case u'\b':
+          short_form = u'b';
+          break;
+        case u'\t':
+          short_form = u't';
+          break;
+        case u'\n':
+          short_form = u'n';
+          break;
+        case u'\f':
+          short_form = u'f';
+          break;
+        case u'\r':
+          short_form = u'r';
+          break;
+        case u'"':
+        case u'\\':
+          short_form = c;
+          break;
+        default:
+          break;
+      }
+      *o++ = u'\\';
+      if (short_form) {
+        *o++ = short_form;
+      } else {
+        *o++ = u'u';
+        *o++ = hex[c >> 12];
+        *o++ = hex[(c >> 8) & 15];
+        *o++ = hex[(c >> 4) & 15];
+        *o++ = hex[c & 15];
       }
     }
-    switch (c) {
-      case u'\b':
-        put(u"\\b");
-        break;
-      case u'\t':
-        put(u"\\t");
-        break;
-      case u'\n':
-        put(u"\\n");
-        break;
-      case u'\f':
-        put(u"\\f");
-        break;
-      case u'\r':
-        put(u"\\r");
-        break;
-      case u'"':
-        put(u"\\\"");
-        break;
-      case u'\\':
-        put(u"\\\\");
-        break;
-      default: {
-        char16_t u[6] = {u'\\', u'u', hex[c >> 12], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
-        put(wchars(u, 6));
-      }
-    }
+    used_ = size_t(o - buffer_);
   }
   put(u'"');
 }

@@ -61,8 +61,13 @@ class emitter {
         return;
       }
     }
-    std::memcpy(buffer_ + used_, text.start, text.length * sizeof(char16_t));
+    char16_t* to = buffer_ + used_;
     used_ += text.length;
+    if (text.length <= 8) {  // keys, literals and numbers: a call to memcpy costs more than the copy
+      for (size_t i = 0; i < text.length; ++i) to[i] = text.start[i];
+      return;
+    }
+    std::memcpy(to, text.start, text.length * sizeof(char16_t));
   }
   void put(char16_t c) {
     if (used_ == room) flush();
