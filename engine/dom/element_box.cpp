@@ -29,7 +29,7 @@ bool dependant_offset(const element* a, const element* e, gool::point& out) {
 gool::rect element::client_box(view*) const { return {0, 0, layout->width, layout->height}; }
 
 gool::point element::position_in_document(view* v) const {
-  if (tool::handle<element> a = positioning_parent.lock()) {
+  if (tool::handle<element> a = extras().positioning_parent.lock()) {
     gool::point off;
     if (a.ptr() != this && dependant_offset(a, this, off)) {
       gool::point p = a->position_in_document(v);

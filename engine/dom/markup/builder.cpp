@@ -69,7 +69,7 @@ bool reader::next_event(int& kind) {
           debug_printf(0, 1, "unrecognized tag <%s> at (%s(%d))\n", name_as_written_.c_str(), url.c_str(),
                        int(input().line()));
         }
-        int end = read_attributes(tokens_, attributes);
+        int end = read_attributes(tokens_, attributes, &values_);
         if (end == scanner::tk_end) {
           exhausted_ = true;
           return false;
@@ -340,7 +340,7 @@ void builder::add_text(tool::wchars s, int32_t a, int32_t b) {
   // Each line or chunk in a TEXT element of its own.
   auto add_in_text_element = [this](tool::wchars chunk) {
     tool::handle<element> box(new element(TAG_TEXT));
-    box->append_child(tool::handle<node>(new text(chunk)), nullptr);
+    box->append_child(tool::handle<node>(new text(texts_.get(chunk))), nullptr);
     append_node(box);
   };
   if (current_->tag == TAG_PLAINTEXT) {
@@ -372,7 +372,7 @@ void builder::add_text(tool::wchars s, int32_t a, int32_t b) {
       return;
     }
   }
-  tool::handle<text> t(new text(s));
+  tool::handle<text> t(new text(texts_.get(s)));
   if (current_ == root_ && insertion_index_ != UNDEFINED_POS) {
     root_->insert_child(insertion_index_++, t, nullptr);
   } else if (is_table_part(current_->tag) && !only_space(s)) {

@@ -9,6 +9,7 @@
 #include "base/string.h"
 #include "dom/attribute_list.h"
 #include "dom/markup/scanner.h"
+#include "dom/markup/shared_texts.h"
 #include "dom/node.h"
 
 namespace html {
@@ -67,6 +68,7 @@ class reader {
   resume resume_ = resume::token;
   bool exhausted_ = false;
   tool::string name_as_written_;
+  shared_texts values_;
 };
 
 class builder {
@@ -127,6 +129,7 @@ class builder {
   view* view_;
   int32_t insertion_index_ = UNDEFINED_POS;
   int depth_ = 0;
+  shared_texts texts_;
 };
 
 }  // namespace markup
