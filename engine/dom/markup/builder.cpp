@@ -285,6 +285,17 @@ bool builder::place(uint32_t t) {
   return true;
 }
 
+// A closed element rarely gets more children (misnested markup can reopen it): the block of its
+// children is cut to their number, since a whole document of closed elements stays in memory.
+void builder::fit_children(element* e) {
+  int n = e->children.length();
+  if (e->children.capacity() <= n) return;
+  tool::array<tool::handle<node>> fit;
+  fit.reserve(n);
+  for (const tool::handle<node>& c : e->children) fit.push(c);
+  e->children = std::move(fit);
+}
+
 void builder::close_element(uint32_t t, bool start_marker, bool end_marker) {
   if (t == TAG_INCLUDE) return;
   if (start_marker) selection_start = current_->end_position();
@@ -293,6 +304,8 @@ void builder::close_element(uint32_t t, bool start_marker, bool end_marker) {
   for (element* e = current_; e && e != root_; e = e->parent_ptr(), ++steps) {
     if (e->tag == t) {
       tool::handle<element> closed(e);
+      for (element* c = current_; c != e; c = c->parent_ptr()) fit_children(c);
+      fit_children(e);
       current_ = e->parent_ptr();
       depth_ -= steps + 1;
       end_of_element(closed);

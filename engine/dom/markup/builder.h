@@ -110,6 +110,7 @@ class builder {
   void enter(element* el, bool placed);
   void append_node(node* n);
   void end_of_element(element* el);
+  static void fit_children(element* e);
   void warn_not_allowed(uint32_t tag);
   void paragraph_rule(element* from, uint32_t tag);
   bool meta_check(element* meta);

@@ -12,7 +12,7 @@ namespace html::markup {
 class shared_texts {
  public:
   // Texts longer than this are rarely repeated and are not looked up.
-  static constexpr size_t max_length = 24;
+  static constexpr size_t max_length = 32;
   // Distinct texts kept at most; later new ones are still made, just not kept.
   static constexpr size_t max_count = 4096;
 
