@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 namespace tool {
 namespace {
@@ -13,8 +12,21 @@ constexpr unsigned k_hash_bits = 15;
 constexpr size_t k_max_literals = 32;
 constexpr size_t k_max_offset = 8191;
 constexpr size_t k_max_match = 264;
+// Added to the positions the table records (see compress).
+constexpr size_t k_bias = 0x10000;
 
 inline uint32_t hash_slot(uint32_t v) { return ((((v >> 4) ^ v) >> 5) + 3 * v) & ((1u << k_hash_bits) - 1); }
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
 
 // How far the bytes at ref go on matching those at ip, from 3 (already compared) up to max_length.
 inline size_t match_length(const uint8_t* ref, const uint8_t* ip, size_t max_length) {
@@ -22,78 +34,75 @@ inline size_t match_length(const uint8_t* ref, const uint8_t* ip, size_t max_len
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Eight bytes at a time; the first differing byte is the lowest differing one.
   for (; length + 8 <= max_length; length += 8) {
-    uint64_t a, b;
-    std::memcpy(&a, ref + length, 8);
-    std::memcpy(&b, ip + length, 8);
-    if (a != b) return length + (size_t(__builtin_ctzll(a ^ b)) >> 3);
+    uint64_t d = load64(ref + length) ^ load64(ip + length);
+    if (d) return length + (size_t(__builtin_ctzll(d)) >> 3);
   }
 #endif
   while (length < max_length && ref[length] == ip[length]) ++length;
   return length;
 }
 
-// The positions seen, by hash slot. Inputs under 4 GB keep 32-bit offsets from the input's start,
-// half the table of pointers, so more of it stays in the cache; larger inputs keep pointers. An
-// empty slot reads as the input's first byte, which can never start a back reference (a match
-// needs its reference after the first byte), so no test tells empty slots apart.
+// Whether the three bytes at a and b are the same; four may be read at each.
+inline bool same3(const uint8_t* a, const uint8_t* b) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return ((load32(a) ^ load32(b)) & 0x00FFFFFFu) == 0;
+#else
+  return ((load32(a) ^ load32(b)) & 0xFFFFFF00u) == 0;
+#endif
+}
+
+// The three bytes at p as the hash reads them: the first one highest. The bits above the low 24
+// may hold anything; the slot ignores them.
+inline uint32_t key_at(const uint8_t* p) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return __builtin_bswap32(load32(p)) >> 8;
+#else
+  return load32(p) >> 8;
+#endif
+}
+
+// The same key read from the four bytes ending at the key's last byte, for where no byte may be
+// read after it.
+inline uint32_t key_ending_at(const uint8_t* last) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return __builtin_bswap32(load32(last - 3));
+#else
+  return load32(last - 3);
+#endif
+}
+
+// The positions seen, by hash slot, as offsets from the input's start. An empty slot reads as the
+// input's first byte, which can never start a back reference (a match needs its reference after
+// the first byte), so no test tells empty slots apart. Inputs of 4 GB and more keep 64-bit offsets.
 // The table's block is kept per thread between calls: a block this large would otherwise be
 // mapped fresh from the system, page by page, on every call.
 template <typename Slot>
-struct position_table {
-  static constexpr size_t count = size_t(1) << k_hash_bits;
+Slot* position_table() {
+  constexpr size_t count = size_t(1) << k_hash_bits;
   struct block {
     Slot* slots = nullptr;
     ~block() { std::free(slots); }
   };
-  Slot* slots;
-  const uint8_t* in;
-  explicit position_table(const uint8_t* in) : in(in) {
-    static thread_local block kept;
-    if (!kept.slots) kept.slots = static_cast<Slot*>(std::malloc(count * sizeof(Slot)));
-    slots = kept.slots;
-    if (!slots) return;
-    if constexpr (std::is_pointer_v<Slot>)
-      for (size_t i = 0; i < count; ++i) slots[i] = in;
-    else
-      std::memset(static_cast<void*>(slots), 0, count * sizeof(Slot));
-  }
-  bool ok() const { return slots != nullptr; }
-  // The position recorded in the slot (the input's start when none), replaced by p.
-  const uint8_t* swap(uint32_t slot, const uint8_t* p) {
-    Slot& s = slots[slot];
-    const uint8_t* old;
-    if constexpr (std::is_pointer_v<Slot>) {
-      old = s;
-      s = p;
-    } else {
-      old = in + s;
-      s = Slot(p - in);
-    }
-    return old;
-  }
-  void put(uint32_t slot, const uint8_t* p) {
-    if constexpr (std::is_pointer_v<Slot>)
-      slots[slot] = p;
-    else
-      slots[slot] = Slot(p - in);
-  }
-};
+  static thread_local block kept;
+  if (!kept.slots) kept.slots = static_cast<Slot*>(std::malloc(count * sizeof(Slot)));
+  if (kept.slots) std::memset(static_cast<void*>(kept.slots), 0, count * sizeof(Slot));
+  return kept.slots;
+}
 
-// The hash of the three bytes at p, read as one load of the byte before and those three, so that
-// neighbouring positions hash independently of each other.
-inline uint32_t slot_at(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p - 1, 4);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  w = __builtin_bswap32(w);
-#endif
-  return hash_slot(w);  // the byte before lands in the top bits, which the slot ignores
+// Writes a literal run of n (1 to 32) bytes ending at ip; false when the output cannot hold it
+// with a byte to spare.
+inline bool put_literals(uint8_t*& op, uint8_t* out_end, const uint8_t* ip, size_t n) {
+  if (size_t(out_end - op) <= n + 1) return false;
+  *op++ = uint8_t(n - 1);
+  std::memcpy(op, ip - n, n);
+  op += n;
+  return true;
 }
 
 template <typename Slot>
 size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t out_capacity) {
-  position_table<Slot> table(in);
-  if (!table.ok()) return 0;
+  Slot* const table = position_table<Slot>();
+  if (!table) return 0;
 
   const uint8_t* const in_end = in + in_length;
   uint8_t* const out_start = op;
@@ -101,27 +110,23 @@ size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t o
   const uint8_t* ip = in;
   size_t literals = 0;  // pending, ending at ip
 
-  auto add_literal = [&]() {
+  // A match may start where more than four bytes are left; the positions after the last such one
+  // are never looked up again, so they are not recorded either. Slots hold positions plus a bias
+  // larger than any offset, so that an empty slot (0) fails the offset test by itself. The first
+  // position, which an empty table cannot match, stays unrecorded: a reference must lie after the
+  // input's first byte.
+  if (in_length > 4) {
+    const uint8_t* const match_end = in_end - 4;
     ++ip;
-    if (++literals < k_max_literals) return true;
-    if (size_t(out_end - op) <= k_max_literals + 1) return false;
-    *op++ = uint8_t(k_max_literals - 1);
-    std::memcpy(op, ip - k_max_literals, k_max_literals);
-    op += k_max_literals;
-    literals = 0;
-    return true;
-  };
-
-  // Positions with three bytes ahead are hashed and may start a match; the last two never do.
-  if (in_length > 2) {
-    const uint8_t* const hashed_end = in_end - 2;
-    uint32_t v = uint32_t(in[0]) << 8 | in[1];
-    while (ip < hashed_end) {
-      v = (v << 8) + ip[2];
-      const uint8_t* ref = table.swap(hash_slot(v), ip);
-      size_t off;
-      if (ref > in && (off = size_t(ip - ref - 1)) <= k_max_offset && in_end - ip > 4 && ref[0] == ip[0] &&
-          ref[1] == ip[1] && ref[2] == ip[2]) {
+    literals = 1;
+    while (ip < match_end) {
+      Slot& slot = table[hash_slot(key_at(ip))];
+      Slot here = Slot(ip - in) + k_bias;
+      size_t off = size_t(here - slot - 1);
+      slot = here;
+      // the three bytes compared in one load: the reference lies before ip, whose load stays inside
+      if (off <= k_max_offset && same3(ip - off - 1, ip)) {
+        const uint8_t* ref = ip - off - 1;
         size_t max_length = size_t(in_end - ip) - 2;
         if (max_length > k_max_match) max_length = k_max_match;
         size_t length = match_length(ref, ip, max_length);
@@ -142,37 +147,41 @@ size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t o
         }
         *op++ = uint8_t(off);
 
-        // Every position inside the match is recorded too. Five of them hash from one load of the
-        // eight bytes before and after while those lie inside the input.
-        const uint8_t* end = ip + length;
-        for (++ip; ip + 5 <= end && ip + 7 <= in_end; ip += 5) {
-          uint64_t w;
-          std::memcpy(&w, ip - 1, 8);
+        // Every position inside the match is recorded too. Six of them hash from one load of the
+        // eight bytes there while those lie inside the input (the match ends two bytes before it).
+        const uint8_t* const end = ip + length;
+        Slot pos = Slot(ip - in) + k_bias + 1;
+        for (++ip; ip + 6 <= end; ip += 6, pos += 6) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-          w = __builtin_bswap64(w);
+          uint64_t w = __builtin_bswap64(load64(ip));
+#else
+          uint64_t w = load64(ip);
 #endif
-          // the byte at p - 1 lands in bits the slot ignores, as in slot_at
-          table.put(hash_slot(uint32_t(w >> 32)), ip);
-          table.put(hash_slot(uint32_t(w >> 24)), ip + 1);
-          table.put(hash_slot(uint32_t(w >> 16)), ip + 2);
-          table.put(hash_slot(uint32_t(w >> 8)), ip + 3);
-          table.put(hash_slot(uint32_t(w)), ip + 4);
+          table[hash_slot(uint32_t(w >> 40))] = pos;
+          table[hash_slot(uint32_t(w >> 32))] = pos + 1;
+          table[hash_slot(uint32_t(w >> 24))] = pos + 2;
+          table[hash_slot(uint32_t(w >> 16))] = pos + 3;
+          table[hash_slot(uint32_t(w >> 8))] = pos + 4;
+          table[hash_slot(uint32_t(w))] = pos + 5;
         }
-        for (; ip < end; ++ip) table.put(slot_at(ip), ip);
-        v = uint32_t(ip[0]) << 8 | ip[1];
-      } else if (!add_literal()) {
-        return 0;
+        for (; ip < end; ++ip, ++pos) table[hash_slot(key_ending_at(ip + 2))] = pos;
+        continue;
+      }
+      ++ip;
+      if (++literals == k_max_literals) {
+        if (!put_literals(op, out_end, ip, literals)) return 0;
+        literals = 0;
       }
     }
   }
-  while (ip < in_end)
-    if (!add_literal()) return 0;
-  if (literals) {
-    if (size_t(out_end - op) <= literals + 1) return 0;
-    *op++ = uint8_t(literals - 1);
-    std::memcpy(op, ip - literals, literals);
-    op += literals;
+  while (ip < in_end) {
+    ++ip;
+    if (++literals == k_max_literals) {
+      if (!put_literals(op, out_end, ip, literals)) return 0;
+      literals = 0;
+    }
   }
+  if (literals && !put_literals(op, out_end, ip, literals)) return 0;
   return size_t(op - out_start);
 }
 
@@ -182,8 +191,8 @@ size_t compress_lzf_block(const void* in_data, size_t in_length, void* out_data,
   if (in_length == 0) return 0;
   const auto* in = static_cast<const uint8_t*>(in_data);
   auto* out = static_cast<uint8_t*>(out_data);
-  if (in_length < 0xFFFFFFF0u) return compress<uint32_t>(in, in_length, out, out_capacity);
-  return compress<const uint8_t*>(in, in_length, out, out_capacity);
+  if (in_length < 0xFFFFFFFFu - k_bias) return compress<uint32_t>(in, in_length, out, out_capacity);
+  return compress<uint64_t>(in, in_length, out, out_capacity);
 }
 
 size_t lzf_decompress(const void* in_data, size_t in_length, void* out_data, size_t out_capacity) {

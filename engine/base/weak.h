@@ -2,6 +2,7 @@
 // which the object nulls when it dies.
 #pragma once
 #include <atomic>
+#include "base/memory.h"
 #include "base/resource.h"
 
 namespace tool {
@@ -10,17 +11,17 @@ class weakable;
 
 namespace weak {
 
-class proxy {
+// One per object that is ever weakly referenced (every element with children): no virtual
+// functions and a block from the small-block allocator keep it at 16 bytes.
+class proxy final : public mem::pooled {
  public:
   explicit proxy(weakable* owner) : owner_(owner) {}
-  virtual ~proxy() = default;
-  virtual void on_last_release() { delete this; }
-  virtual long release() {
+  long release() {
     long before = count_.fetch_sub(1, std::memory_order_acq_rel);
-    if (before == 1) on_last_release();
+    if (before == 1) delete this;
     return before - 1;
   }
-  virtual long add_ref() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  long add_ref() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
   weakable* owner() const { return owner_.load(std::memory_order_acquire); }
   void owner_died() { owner_.store(nullptr, std::memory_order_release); }

@@ -19,12 +19,15 @@ bool same_text(const tool::ustring& a, const tool::ustring& b) {
 
 }  // namespace
 
-attribute_list::attribute_list(const attribute_list& other)
-    : entries(other.entries), class_names_(other.class_names_), at_count_(other.at_count_) {}
+attribute_list::attribute_list(const attribute_list& other) { *this = other; }
 
 attribute_list& attribute_list::operator=(const attribute_list& other) {
   if (this == &other) return *this;
+  // Exactly as long as the source: every element copies its list from the parser's, and most
+  // hold one or two attributes.
+  if (entries.length() == 0) entries.reserve(other.entries.length());
   entries = other.entries;
+  if (class_names_.length() == 0) class_names_.reserve(other.class_names_.length());
   class_names_ = other.class_names_;
   at_count_ = other.at_count_;
   hash = 0;

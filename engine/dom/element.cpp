@@ -20,10 +20,12 @@ element::element(uint32_t tag_id)
       transition_style(null_style()) {}
 
 element::~element() {
-  logical_owner = nullptr;
+  if (extras_) {
+    extras_->logical_owner = nullptr;
+    extras_->variables.clear();
+  }
   style_set.release();
   holders.clear();
-  variables.clear();
   content.release();
   airborn.release();
   behaviors.release();
@@ -35,12 +37,21 @@ element::~element() {
   used_style.release();
   layout.release();
   children.clear();
-  positioning_parent = nullptr;
   lang_cache.clear();
   theme_cache.clear();
   attributes = attribute_list();
-  subscriptions.clear();
+  extras_.reset();
   detach_weak_proxy();
+}
+
+const element_extras& element::extras() const {
+  static const element_extras none;
+  return extras_ ? *extras_ : none;
+}
+
+element_extras& element::edit_extras() {
+  if (!extras_) extras_ = std::make_unique<element_extras>();
+  return *extras_;
 }
 
 tool::handle<element> element::make_synthetic(uint32_t tag_id) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include "base/array.h"
 #include "base/string.h"
 #include "base/value.h"
@@ -53,6 +54,18 @@ using element_visitor = std::function<bool(element*)>;
 struct element_variable {
   uint32_t symbol = 0;
   tool::value value;
+};
+
+// The fields few elements ever set, kept in a block of their own that the first write makes: a
+// document holds elements by the hundred thousand and most of them never use these.
+struct element_extras {
+  // Set by layout on positioned elements: the element whose dependants list holds this one.
+  tool::weak_handle<element> positioning_parent;
+  // Set on generated boxes: the element they stand for.
+  tool::weak_handle<element> logical_owner;
+  tool::array<tool::handle<subscription>> subscriptions;
+  // Run-time CSS variables.
+  tool::array<element_variable> variables;
 };
 
 class element : public node, public tool::weakable, public style_provider, public state_provider {
@@ -488,7 +501,13 @@ class element : public node, public tool::weakable, public style_provider, publi
   void renumber_all();
 
   // ---- fields ---------------------------------------------------------------------------------
-  tool::array<tool::handle<subscription>> subscriptions;
+  // The out-of-line fields: an empty set (never written) when the element has none.
+  const element_extras& extras() const;
+  // The element's own out-of-line fields, made on first use.
+  element_extras& edit_extras();
+  // The out-of-line fields when the element has them, else null (to clear without making them).
+  element_extras* extras_if_any() { return extras_.get(); }
+
   uint32_t tag;
   attribute_list attributes;
   element_state state = 0;
@@ -500,7 +519,6 @@ class element : public node, public tool::weakable, public style_provider, publi
   uint32_t flags2 = 0;
   mutable int32_t element_index_ = 0;
   int32_t layout_index = 0;
-  tool::weak_handle<element> positioning_parent;
   tool::array<tool::handle<node>> children;
   tool::handle<layout_data> layout;
   tool::handle<style_port> used_style;
@@ -512,12 +530,16 @@ class element : public node, public tool::weakable, public style_provider, publi
   tool::handle<ctl> behaviors;         // head of the chain of attached controls
   tool::handle<airborn_ctx> airborn;
   tool::handle<css_content> content;
-  tool::array<element_variable> variables;
   tool::array<tool::handle<tool::resource>> holders;
   tool::handle<style_set_holder> style_set;
-  tool::weak_handle<element> logical_owner;
 
  private:
+  std::unique_ptr<element_extras> extras_;
+  // Most elements hold one to three children: the children's block starts with one slot and grows
+  // by half, instead of starting with four.
+  void reserve_child_slot() {
+    if (children.capacity() == 0) children.reserve(1);
+  }
   // Deletes the element; its children are released by a loop, not by nested calls.
   void dispose();
   bool refuses_child(const node* n) const;

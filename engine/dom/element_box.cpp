@@ -40,7 +40,7 @@ gool::rect element::client_box(view*) const {
 }
 
 gool::point element::position_in_document(view* v) const {
-  if (tool::handle<element> a = positioning_parent.lock()) {
+  if (tool::handle<element> a = extras().positioning_parent.lock()) {
     gool::point off;
     if (a.ptr() != this && dependant_offset(a, this, off)) {
       gool::point p = a->position_in_document(v);

@@ -65,7 +65,7 @@ tool::ustring element::content_text(view*, const element* e, const tool::value& 
 tool::handle<element> element::make_shade_box(element* owner) {
   tool::handle<element> box(new element(TAG_SHADE));
   box->set_parent(owner, -1);
-  box->logical_owner = owner;
+  box->edit_extras().logical_owner = owner;
   return box;
 }
 
@@ -106,7 +106,7 @@ void element::update_generated_content(view* v, style_port* computed) {
         if (box && box->tag == s.tag) continue;
         box = s.tag == TAG_SHADE ? make_shade_box(this) : make_synthetic(s.tag);
         box->set_parent(this, -1);
-        box->logical_owner = this;
+        box->edit_extras().logical_owner = this;
         changed = true;
       } else if (content) {
         tool::handle<element>& box = content.ptr()->*s.box;

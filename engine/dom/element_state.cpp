@@ -142,7 +142,7 @@ bool store_variable(tool::array<element_variable>& vars, uint32_t symbol, const 
 }  // namespace
 
 bool element::set_variable(view* v, tool::wchars name, const tool::value& val, bool repaint_only) {
-  if (!store_variable(variables, variable_symbol(name), val)) return false;
+  if (!store_variable(edit_extras().variables, variable_symbol(name), val)) return false;
   if (v) v->refresh(this);
   if (repaint_only || is_colour_like(val)) {
     queue_update(v);
@@ -157,7 +157,7 @@ bool element::set_variable(view* v, tool::wchars name, const tool::value& val, b
 bool element::set_variables(view* v, const media_variables& vars) {
   int changed = 0, colour_like = 0;
   for (const media_variables::entry& e : vars.entries()) {
-    if (!store_variable(variables, variable_symbol(e.key()), e.value)) continue;
+    if (!store_variable(edit_extras().variables, variable_symbol(e.key()), e.value)) continue;
     ++changed;
     if (is_colour_like(e.value)) ++colour_like;
   }
@@ -174,7 +174,7 @@ bool element::set_variables(view* v, const media_variables& vars) {
 
 const tool::value* element::variable(tool::wchars name) const {
   uint32_t symbol = variable_symbol(name);
-  for (const element_variable& ev : variables)
+  for (const element_variable& ev : extras().variables)
     if (ev.symbol == symbol) return &ev.value;
   return nullptr;
 }

@@ -46,7 +46,7 @@ void element::set_parent(element* p, int32_t idx) {
 
 void element::on_parent_gone(element* dying) {
   drop_layout(nullptr);
-  logical_owner = nullptr;
+  if (element_extras* x = extras_if_any()) x->logical_owner = nullptr;
   node::on_parent_gone(dying);
 }
 
@@ -104,6 +104,7 @@ bool element::append_child(node* n, view* v) {
     n->detach(0, nullptr);
   }
   n->set_parent(this, children.length());
+  reserve_child_slot();
   children.push(hold);
   flags &= ~element_flags::ELEMENT_INDEX_VALID;
   if (v && v->mark_update_scope(this, CONTENT_ADDED)) {
@@ -144,6 +145,7 @@ bool element::insert_child(int k, node* n, view* v) {
   if (k > count) k = count;
   if (renumber_start > k) renumber_start = k;
   n->set_parent(this, k);
+  reserve_child_slot();
   if (k == count)
     children.push(hold);
   else
@@ -241,7 +243,7 @@ void removal_bookkeeping(view* v, element* e, bool close_popups) {
       v->notify_content_changed(p, CONTENT_REMOVED);
       v->queue_element_update(p, UPDATE_CHILDREN_CHANGED);
     }
-  tool::handle<element> pp = e->positioning_parent.lock();
+  tool::handle<element> pp = e->extras().positioning_parent.lock();
   if (pp && !is_unbound(pp)) {
     v->queue_element_update(pp, UPDATE_REMEASURE);
     tool::array<layout_data::dependant>& deps = pp->layout->dependants;
@@ -277,7 +279,7 @@ void element::unbind(view* v) {
   tool::handle<element> hold(this);
   tool::handle<layout_data> keep_layout(layout);
   if (v) v->element_unbinding(this);
-  subscriptions.clear();
+  if (element_extras* x = extras_if_any()) x->subscriptions.clear();
   if (v) removal_bookkeeping(v, this, false);
   for_each_child_node([v](node* n) {
     if (element* e = as_element(n)) e->unbind(v);
@@ -299,7 +301,7 @@ void element::unbind(view* v) {
   previous_style = null_style();
   transition_style = null_style();
   runtime_styles.release();
-  positioning_parent = nullptr;
+  if (element_extras* x = extras_if_any()) x->positioning_parent = nullptr;
   holders.clear();
 }
 
@@ -418,7 +420,7 @@ void element::replace_content_with_clones(view* v, const element* source) {
 
 bool element::set_logical_owner(element* owner) {
   if (!owner || !owner->is_attached()) return false;
-  logical_owner = owner;
+  edit_extras().logical_owner = owner;
   return true;
 }
 

@@ -17,7 +17,8 @@ layout_data::~layout_data() {
   vertical_scrollbar.release();
   horizontal_scrollbar.release();
   for (int i = dependants.length(); i-- > 0;)
-    if (element* e = dependants[i].el) e->positioning_parent = nullptr;
+    if (element* e = dependants[i].el)
+      if (element_extras* x = e->extras_if_any()) x->positioning_parent = nullptr;
   dependants.clear();
   floats.release();
 }

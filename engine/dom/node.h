@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include "base/array.h"
+#include "base/memory.h"
 #include "base/resource.h"
 #include "base/string.h"
 #include "base/weak.h"
@@ -33,7 +34,12 @@ enum node_type_code : int {
   NODE_COMMENT = 8,
 };
 
-class node : public tool::resource, public tool::ext_resource, public script_expando_interface {
+// Nodes come from the small-block allocator: without malloc's per-block header an element and a
+// text node each take a size class of their own exact size.
+class node : public tool::resource,
+             public tool::ext_resource,
+             public script_expando_interface,
+             public tool::mem::pooled {
  public:
   HALVIR_TYPE_TOKEN(node, tool::resource)
 

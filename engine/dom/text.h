@@ -13,6 +13,8 @@ class text : public node {
   HALVIR_TYPE_TOKEN(text, node)
 
   explicit text(tool::wchars chars);
+  // Shares the string's block (the parser hands repeated texts out this way).
+  explicit text(const tool::ustring& chars) : characters(chars) {}
 
   tool::chars class_name() const override { return tool::chars("text"); }
   int node_type() const override { return NODE_TEXT; }
@@ -61,6 +63,7 @@ class comment : public text {
   HALVIR_TYPE_TOKEN(comment, text)
 
   explicit comment(tool::wchars chars) : text(chars) {}
+  explicit comment(const tool::ustring& chars) : text(chars) {}
 
   tool::chars class_name() const override { return tool::chars("html::comment"); }
   int node_type() const override { return NODE_COMMENT; }

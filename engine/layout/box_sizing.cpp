@@ -395,7 +395,8 @@ element* positioning_ancestor(view* v, element* el) {
     if (p->is_document() || !p->parent_ptr() || (p->state & state_bits::POPUP)) return p;
     if (fixed) continue;
     const style& s = style_of(v, p);
-    if (position_of(s) >= POSITION_RELATIVE || s.transforms || overflow_x(s) > 0 || overflow_y(s) > 0) return p;
+    if (position_of(s) >= POSITION_RELATIVE || s.transforms || overflow_x(s) > 0 || overflow_y(s) > 0)
+      return p;
   }
   return top;
 }
@@ -404,7 +405,7 @@ void register_positioned(view* v, element* el) {
   element* a = positioning_ancestor(v, el);
   if (!a || a->layout == layout_data::default_instance()) return;
   // Already in that list: its place by z-index stands.
-  if (el->positioning_parent.lock().ptr() == a)
+  if (el->extras().positioning_parent.lock().ptr() == a)
     for (const layout_data::dependant& d : a->layout->dependants)
       if (d.el.ptr() == el) return;
   positioned_list::insert(v, a, el);

@@ -17,20 +17,21 @@ bool inside(element* el, element* owner) { return el && owner && el->is_descenda
 // Removes entry i, clearing the element's link to the owner.
 void drop_entry(entries& list, int i, element* owner) {
   element* e = list[i].el;
-  if (e && e->positioning_parent.lock().ptr() == owner) e->positioning_parent = nullptr;
+  if (element_extras* x = e ? e->extras_if_any() : nullptr; x && x->positioning_parent.lock().ptr() == owner)
+    x->positioning_parent = nullptr;
   list.remove(i);
 }
 
 // Where the element's box sits in the owner's box: its entry offset in its own positioning
 // ancestor plus that ancestor's offset in the owner.
 gool::point offset_from(view* v, element* owner, element* el) {
-  element* a = el->positioning_parent.lock().ptr();
+  element* a = el->extras().positioning_parent.lock().ptr();
   if (!a) return {0, 0};
   gool::point p = positioned_offset(a, el);
   if (a != owner) {
     // A positioned ancestor sits where its own entry says (a relative one is shifted from its
     // flow place); any other lies in the flow.
-    element* aa = a->positioning_parent.lock().ptr();
+    element* aa = a->extras().positioning_parent.lock().ptr();
     bool listed = aa && (aa == owner || aa->is_descendant_of(owner, false));
     gool::point o = listed ? offset_from(v, owner, a) : offset_in(a, owner);
     p.x = sat(int64_t(p.x) + o.x);
@@ -68,12 +69,12 @@ void positioned_list::remove(element* owner, element* el) {
 
 void positioned_list::insert(view* v, element* owner, element* el) {
   if (!owner || !el || owner->layout == layout_data::default_instance()) return;
-  if (element* old = el->positioning_parent.lock().ptr()) remove(old, el);
+  if (element* old = el->extras().positioning_parent.lock().ptr()) remove(old, el);
   remove(owner, el);
   int32_t z = z_order(v, el);
   layout_data& ed = *el->layout;
   if (&ed != layout_data::default_instance()) ed.reset_intrinsic();
-  el->positioning_parent = owner;
+  el->edit_extras().positioning_parent = owner;
   entries& list = owner->layout->dependants;
   layout_data::dependant d;
   d.el = el;
@@ -124,7 +125,7 @@ void positioned_list::collect_stacking_list(view* v, element* e, std::vector<ele
       drop_entry(list, i--, e);
       continue;
     }
-    element* pa = c->positioning_parent.lock().ptr();
+    element* pa = c->extras().positioning_parent.lock().ptr();
     if (pa != e) {
       drop_entry(list, i--, e);
       if (pa) insert(v, pa, c);

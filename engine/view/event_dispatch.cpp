@@ -192,7 +192,7 @@ element* event_parent(host_view* v, element* el) {
   if (!el) return nullptr;
   if (el->state & state_bits::POPUP)
     if (element* owner = v->find_popup_owner(el)) return owner;
-  if (tool::handle<element> owner = el->logical_owner.lock(); owner && owner->get_document())
+  if (tool::handle<element> owner = el->extras().logical_owner.lock(); owner && owner->get_document())
     return owner.ptr();
   return el->parent_element();
 }

@@ -139,7 +139,7 @@ void update_queue::apply(host_view* v, element* el, int32_t kind) {
   ++processed;
   switch (kind) {
     case UPDATE_MEASURE_POSITIONED: {
-      element* anchor = el->positioning_parent.lock().ptr();
+      element* anchor = el->extras().positioning_parent.lock().ptr();
       if (anchor) anchor->invalidate_area(v);
       remeasure(v, anchor ? anchor : el);
       break;

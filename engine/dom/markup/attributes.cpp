@@ -4,7 +4,7 @@
 
 namespace html::markup {
 
-int read_attributes(scanner& s, attribute_list& out) {
+int read_attributes(scanner& s, attribute_list& out, shared_texts* values) {
   out = attribute_list();
   // Where each name is in the list: looking names up in the list itself would make a tag with
   // many attributes quadratic.
@@ -25,7 +25,7 @@ int read_attributes(scanner& s, attribute_list& out) {
     uint32_t name = intern_symbol_locked(s.attribute_name().start);
     auto [found, added] = at.try_emplace(name, out.entries.length());
     if (added) {
-      out.add_new(name, s.token_text());
+      out.add_new(name, values ? values->get(s.token_text()) : tool::ustring(s.token_text()));
       continue;
     }
     // a name given again replaces the value, but class names add up

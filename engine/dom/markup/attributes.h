@@ -3,6 +3,7 @@
 #pragma once
 #include "dom/attribute_list.h"
 #include "dom/markup/scanner.h"
+#include "dom/markup/shared_texts.h"
 
 namespace html::markup {
 
@@ -10,7 +11,8 @@ namespace html::markup {
 // sets its value, a later one replacing an earlier one of the same name in any letter case, except
 // that a name of exactly "class" joins a non-empty class value after a space (so ".a.b" gives
 // "a b"); error tokens are skipped. Answers scanner::tk_head_end or tk_empty_end, or tk_end when
-// the input ended inside the tag.
-int read_attributes(scanner& s, attribute_list& out);
+// the input ended inside the tag. Values repeated within a parse share their strings through the
+// table when one is given.
+int read_attributes(scanner& s, attribute_list& out, shared_texts* values = nullptr);
 
 }  // namespace html::markup

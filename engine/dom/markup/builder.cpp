@@ -69,7 +69,7 @@ bool reader::next_event(int& kind) {
           debug_printf(0, 1, "unrecognized tag <%s> at (%s(%d))\n", name_as_written_.c_str(), url.c_str(),
                        int(input().line()));
         }
-        int end = read_attributes(tokens_, attributes);
+        int end = read_attributes(tokens_, attributes, &values_);
         if (end == scanner::tk_end) {
           exhausted_ = true;
           return false;
@@ -285,6 +285,17 @@ bool builder::place(uint32_t t) {
   return true;
 }
 
+// A closed element rarely gets more children (misnested markup can reopen it): the block of its
+// children is cut to their number, since a whole document of closed elements stays in memory.
+void builder::fit_children(element* e) {
+  int n = e->children.length();
+  if (e->children.capacity() <= n) return;
+  tool::array<tool::handle<node>> fit;
+  fit.reserve(n);
+  for (const tool::handle<node>& c : e->children) fit.push(c);
+  e->children = std::move(fit);
+}
+
 void builder::close_element(uint32_t t, bool start_marker, bool end_marker) {
   if (t == TAG_INCLUDE) return;
   if (start_marker) selection_start = current_->end_position();
@@ -293,6 +304,8 @@ void builder::close_element(uint32_t t, bool start_marker, bool end_marker) {
   for (element* e = current_; e && e != root_; e = e->parent_ptr(), ++steps) {
     if (e->tag == t) {
       tool::handle<element> closed(e);
+      for (element* c = current_; c != e; c = c->parent_ptr()) fit_children(c);
+      fit_children(e);
       current_ = e->parent_ptr();
       depth_ -= steps + 1;
       end_of_element(closed);
@@ -340,7 +353,7 @@ void builder::add_text(tool::wchars s, int32_t a, int32_t b) {
   // Each line or chunk in a TEXT element of its own.
   auto add_in_text_element = [this](tool::wchars chunk) {
     tool::handle<element> box(new element(TAG_TEXT));
-    box->append_child(tool::handle<node>(new text(chunk)), nullptr);
+    box->append_child(tool::handle<node>(new text(texts_.get(chunk))), nullptr);
     append_node(box);
   };
   if (current_->tag == TAG_PLAINTEXT) {
@@ -372,7 +385,7 @@ void builder::add_text(tool::wchars s, int32_t a, int32_t b) {
       return;
     }
   }
-  tool::handle<text> t(new text(s));
+  tool::handle<text> t(new text(texts_.get(s)));
   if (current_ == root_ && insertion_index_ != UNDEFINED_POS) {
     root_->insert_child(insertion_index_++, t, nullptr);
   } else if (is_table_part(current_->tag) && !only_space(s)) {

@@ -9,6 +9,7 @@
 #include "base/string.h"
 #include "dom/attribute_list.h"
 #include "dom/markup/scanner.h"
+#include "dom/markup/shared_texts.h"
 #include "dom/node.h"
 
 namespace html {
@@ -67,6 +68,7 @@ class reader {
   resume resume_ = resume::token;
   bool exhausted_ = false;
   tool::string name_as_written_;
+  shared_texts values_;
 };
 
 class builder {
@@ -108,6 +110,7 @@ class builder {
   void enter(element* el, bool placed);
   void append_node(node* n);
   void end_of_element(element* el);
+  static void fit_children(element* e);
   void warn_not_allowed(uint32_t tag);
   void paragraph_rule(element* from, uint32_t tag);
   bool meta_check(element* meta);
@@ -127,6 +130,7 @@ class builder {
   view* view_;
   int32_t insertion_index_ = UNDEFINED_POS;
   int depth_ = 0;
+  shared_texts texts_;
 };
 
 }  // namespace markup

@@ -98,7 +98,7 @@ class element_variables : public variable_scope {
     uint32_t symbol = tool::intern_symbol(name.c_str());
     int i = working_.variables.index_of(symbol);
     if (i >= 0) return take(working_.variables[i].value, out);
-    for (const element_variable& v : element_->variables)
+    for (const element_variable& v : element_->extras().variables)
       if (v.symbol == symbol) return take(v.value, out);
     for (element* p = element_->parent_ptr(); p; p = p->parent_ptr())
       if (style* s = as_style_record(p->used_style)) {

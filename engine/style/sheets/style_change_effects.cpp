@@ -62,11 +62,11 @@ void apply_style_change(element* e, view* v, document* d) {
   int32_t position = now ? now->get_position() : UNDEFINED_VALUE;
   bool positioned = position != POSITION_STATIC && position != UNDEFINED_VALUE;
   if (now && before && (!positioned || now->z_index != before->z_index))
-    if (tool::handle<element> anchor = e->positioning_parent.lock()) {
+    if (tool::handle<element> anchor = e->extras().positioning_parent.lock()) {
       tool::array<layout_data::dependant>& list = anchor->layout->dependants;
       for (int i = list.length(); i-- > 0;)
         if (list[i].el.ptr() == e) list.remove(i, 1);
-      e->positioning_parent = static_cast<element*>(nullptr);
+      e->edit_extras().positioning_parent = static_cast<element*>(nullptr);
     }
 
   if (before && now) {
