@@ -3,10 +3,11 @@
 #include <mutex>
 #include "api/engine_options.h"
 #include "api/host_callback.h"
-#include "backends/direct2d/application.h"
+#include "backends/direct2d/application_plus.h"
 #include "backends/direct2d/glyph_painter.h"
 #include "backends/direct2d/text_flow_analysis.h"
 #include "backends/direct2d/window.h"
+#include "backends/gdiplus/application.h"
 #include "dom/ports/style.h"
 #include "layout/layout_engine.h"
 #include "net/builtin_archive.h"
@@ -81,6 +82,7 @@ void start_engine() {
     qjs::install_script_views();
     mswin::backend_makers makers;
     makers.make_d2d = &d2d::make_application;
+    makers.make_gdi = &gdi::make_application;
     makers.make_view = &make_view;
     mswin::install_backends(makers);
     publish_platform_media_vars();

@@ -1,6 +1,7 @@
 #include "sys/exports.h"
 
 #include "sys/d2d/d2d1.h"
+#include "sys/d3d11/d3d11.h"
 #include "sys/dwm/dwmapi.h"
 #include "sys/dwrite/dwrite.h"
 #include "sys/kernel/file.h"
@@ -44,6 +45,7 @@ std::vector<exported_function> exported_functions() {
       {u"user32.dll", "GetCurrentInputMessageSource", as_farproc(&GetCurrentInputMessageSource)},
       {u"shcore.dll", "GetDpiForMonitor", as_farproc(&GetDpiForMonitor)},
       {u"d2d1.dll", "D2D1CreateFactory", as_farproc(&D2D1CreateFactory)},
+      {u"d3d11.dll", "D3D11CreateDevice", as_farproc(&D3D11CreateDevice)},
       {u"dwrite.dll", "DWriteCreateFactory", as_farproc(&DWriteCreateFactory)},
       {u"dwmapi.dll", "DwmGetColorizationColor", as_farproc(&DwmGetColorizationColor)},
   };

@@ -304,7 +304,10 @@ class host_view : public view, public event_handler, public pump {
   // The cursor that an element's style asks for; false when it names none.
   virtual bool cursor_of(element* el, gool::point element_pos, int32_t& cursor);
   // Sets the window's cursor (cursor kinds of the system's shared cursors; 0 the arrow).
-  virtual void set_window_cursor(int32_t cursor) { window_cursor_ = cursor; }
+  virtual void set_window_cursor(int32_t cursor) {
+    window_cursor_ = cursor;
+    if (window_) window_->set_cursor(cursor);
+  }
   int32_t window_cursor() const { return window_cursor_; }
   // Whether the window under a point (view coordinates) is this view's own window.
   virtual bool is_own_window_at(gool::point at);
@@ -374,6 +377,10 @@ class host_view : public view, public event_handler, public pump {
   bool scroll_to(gool::point pos, element* el, int mode, bool close_popups, bool extra);
   // The nearest ancestor whose content scrolls, or null.
   element* scrolling_ancestor(element* el);
+  // A scroll command (0 home, 1 end, 2 step forward, 3 step back, 4 page forward, 5 page back,
+  // 6 position) for the element: its handlers first, then its own scrolling
+  // (view_scroll_command.cpp); false when nothing moved.
+  bool scroll_command(element* el, bool vertical, int code, int position);
   // Brings the updates up to date and paints the window that shows the element now.
   void update_window_of(element* el);
   // A scroll request of the update queue is due; the element's scrolling carries it out.
@@ -516,6 +523,16 @@ class host_view : public view, public event_handler, public pump {
     bool has_matching_element(const char16_t* selector) override {
       return v_->has_matching_element(selector);
     }
+    bool on_scroll(bool vertical, int code, int position) override {
+      return v_->scroll_command(v_->doc_.ptr(), vertical, code, position);
+    }
+    bool current_cursor(int32_t& index) override {
+      if (v_->window_cursor_ < 0) return false;
+      index = v_->window_cursor_;
+      return true;
+    }
+    element* capture_element() override { return v_->capture(); }
+    bool owns_element(element* el) override { return el && belongs_to(el, v_); }
 
    private:
     host_view* v_;

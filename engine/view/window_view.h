@@ -119,6 +119,9 @@ class window_view : public tool::resource {
   // forward, 3 step back, 4 page forward, 5 page back, 6 position) sent to the root element;
   // false when nothing took it (or there is no root).
   virtual bool on_scroll(bool /*vertical*/, int /*code*/, int /*position*/) { return false; }
+  // The cursor the view shows over its window (an index of the system cursors, 0 the arrow); false
+  // when it names none, so the window class's cursor stays.
+  virtual bool current_cursor(int32_t& /*index*/) { return false; }
   // Where the focus element's caret is (view coordinates); false without one.
   virtual bool caret_rect(gool::rect& /*out*/) { return false; }
   // The element holding the mouse (null: none), and whether an element is still in this view.

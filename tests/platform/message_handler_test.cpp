@@ -241,6 +241,63 @@ TEST_F(PlatformTest, WhoisAnswersWithoutWritingThroughForeignPointers) {
   EXPECT_EQ(mswin::window::query_root(reinterpret_cast<HWND>(0x77)), nullptr);
 }
 
+TEST_F(PlatformTest, SetCursorShowsTheViewsCursorOverTheClientArea) {
+  HWND child = make_child();
+  fake_window_view* v = view_of(child);
+  HCURSOR before = LoadCursorW(nullptr, IDC_WAIT);
+  struct row {
+    int hit;
+    bool own_window;
+    int32_t view_cursor;
+    int handled;
+    LRESULT result;
+    HCURSOR shown;  // after the message
+  } rows[] = {
+      {HTCLIENT, true, 13, 1, 1, LoadCursorW(nullptr, IDC_HAND)},
+      {HTCLIENT, true, 1, 1, 1, LoadCursorW(nullptr, IDC_IBEAM)},
+      {HTCLIENT, true, 7, 1, 1, LoadCursorW(nullptr, IDC_SIZEWE)},
+      {HTCLIENT, true, 16, 1, 1, nullptr},                          // no cursor at all
+      {HTCLIENT, true, 99, 1, 1, LoadCursorW(nullptr, IDC_ARROW)},  // unknown: the arrow
+      {HTCLIENT, true, -1, 0, 1, before},                           // the view names none
+      {HTCAPTION, true, 13, 0, 0, before},
+      {HTCLIENT, false, 13, 0, 0, before},  // a child's request passed up
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.view_cursor);
+    SetCursor(before);
+    v->cursor = r.view_cursor;
+    int handled = -1;
+    LRESULT got = mswin::window_message_handler(child, WM_SETCURSOR, WPARAM(r.own_window ? child : top),
+                                                MAKELPARAM(r.hit, WM_MOUSEMOVE), &handled);
+    EXPECT_EQ(got, r.result);
+    EXPECT_EQ(handled, r.handled);
+    EXPECT_EQ(GetCursor(), r.shown);
+  }
+  // While a non-client mouse message is delivered, the cursor stays.
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(child);
+  SetCursor(before);
+  w->non_client_input = 1;
+  w->set_cursor(13);
+  EXPECT_EQ(GetCursor(), before);
+  w->non_client_input = 0;
+  // The injected mouse asks the window, which answers with the view's cursor.
+  v->cursor = 13;
+  RECT rc;
+  GetWindowRect(child, &rc);
+  sys::headless::mouse_move(rc.left + 5, rc.top + 5);
+  pump();
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+}
+
+TEST_F(PlatformTest, AccessibilityAndMenuCommandsAreLeftToTheSystem) {
+  HWND child = make_child();
+  for (UINT message : {WM_GETOBJECT, WM_COMMAND}) {
+    int handled = -1;
+    EXPECT_EQ(mswin::window_message_handler(child, message, 0, LPARAM(-4), &handled), 0);
+    EXPECT_EQ(handled, 0);
+  }
+}
+
 TEST_F(PlatformTest, MessagesForWindowsWithoutAViewAreLeftAlone) {
   int handled = 1;
   EXPECT_EQ(mswin::window_message_handler(reinterpret_cast<HWND>(0x55), WM_PAINT, 0, 0, &handled), 0);

@@ -41,6 +41,7 @@ class fake_iwindow : public html::iwindow {
     ++media_fills;
     for (const auto& [name, v] : media) vars[tool::ustring(name.c_str())] = v;
   }
+  void set_cursor(int32_t index) override { shown_cursor = index; }
   bool has_timer(UINT_PTR id) {
     std::lock_guard<std::mutex> g(lock);
     return timers.count(id) != 0;
@@ -56,6 +57,7 @@ class fake_iwindow : public html::iwindow {
   int media_fills = 0;
   gool::point origin{0, 0};
   gool::point cursor{0, 0};
+  int32_t shown_cursor = -1;  // the last system cursor the view showed
   gool::size size{800, 600};
   gool::rect monitor{0, 0, 1920, 1080};
   bool shown = true;

@@ -61,6 +61,11 @@ class fake_window_view : public html::window_view {
   bool caret_rect(gool::rect& out) override;
   html::element* capture_element() override { return captured; }
   bool owns_element(html::element* el) override { return el && el == owned; }
+  bool current_cursor(int32_t& index) override {
+    if (cursor < 0) return false;
+    index = cursor;
+    return true;
+  }
 
   // Every call so far, then forgets them.
   std::vector<std::string> take();
@@ -69,6 +74,7 @@ class fake_window_view : public html::window_view {
 
   html::iwindow* window = nullptr;
   bool handle_input = true;
+  int32_t cursor = -1;  // the system cursor the view shows; -1 none
   bool closing = false;
   bool cancel_close = false;
   int pending = 0;                                 // posted work waiting; call_in_view_scope consumes one
@@ -83,7 +89,7 @@ class fake_window_view : public html::window_view {
   uint32_t popup_color = 0xFF00FF00;
   std::map<std::u16string, bool> root_flags;  // the root element's boolean attributes
   std::vector<std::u16string> matching;       // selectors some element matches
-  gool::rect caret{0, 0, 0, 0};  // empty: no caret
+  gool::rect caret{0, 0, 0, 0};               // empty: no caret
   html::element* captured = nullptr;
   html::element* owned = nullptr;
 

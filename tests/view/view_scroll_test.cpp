@@ -103,5 +103,57 @@ TEST_F(ViewScrollTest, ScrollRequestsAndScrollToRepaintAndUpdate) {
   EXPECT_EQ(view->popups()[0].lock().ptr(), by_id("t"));
 }
 
+TEST_F(ViewScrollTest, ScrollCommandsMoveTheContentWithinItsExtent) {
+  // The container shows 50 of 120 pixels: a step is 5, a page 50, the end 70.
+  struct row {
+    gool::point start;
+    bool vertical;
+    int code;
+    int position;
+    bool moved;
+    gool::point expected;
+  } rows[] = {
+      {{0, 30}, true, 0, 0, true, {0, 0}},     // home
+      {{0, 0}, true, 1, 0, true, {0, 70}},     // end
+      {{0, 0}, true, 2, 0, true, {0, 5}},      // step forward
+      {{0, 3}, true, 3, 0, true, {0, 0}},      // step back, held at the top
+      {{0, 30}, true, 4, 0, true, {0, 70}},    // page forward, held at the end
+      {{0, 60}, true, 5, 0, true, {0, 10}},    // page back
+      {{0, 0}, true, 6, 33, true, {0, 33}},    // a position
+      {{0, 0}, true, 6, 500, true, {0, 500}},  // a position is not held to the content
+      {{0, 70}, true, 1, 0, false, {0, 70}},   // at the end already: nothing moves
+      {{0, 0}, false, 1, 0, true, {200, 0}},   // horizontally: 300 wide in 100
+      {{0, 0}, true, 9, 0, false, {0, 0}},     // unknown command
+  };
+  html::element* s = by_id("s");
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.code << (r.vertical ? " vertical" : " horizontal"));
+    s->layout->content_offset_x = r.start.x;
+    s->layout->content_offset_y = r.start.y;
+    EXPECT_EQ(view->scroll_command(s, r.vertical, r.code, r.position), r.moved);
+    EXPECT_EQ(scroll_of("s"), r.expected);
+  }
+  // An element that does not scroll takes nothing: the window's bars send to the root, which
+  // shows all of this document.
+  EXPECT_FALSE(view->scroll_command(by_id("c1"), true, 2, 0));
+  EXPECT_FALSE(view->window()->on_scroll(true, 2, 0));
+  EXPECT_FALSE(view->scroll_command(nullptr, true, 2, 0));
+}
+
+TEST_F(ViewScrollTest, TheViewsCursorReachesItsWindow) {
+  int32_t index = 0;
+  EXPECT_FALSE(view->window()->current_cursor(index));
+  view->set_window_cursor(13);
+  EXPECT_EQ(window.shown_cursor, 13);
+  ASSERT_TRUE(view->window()->current_cursor(index));
+  EXPECT_EQ(index, 13);
+  // The window's questions about capture and ownership.
+  EXPECT_EQ(view->window()->capture_element(), nullptr);
+  view->set_capture(by_id("c1"));
+  EXPECT_EQ(view->window()->capture_element(), by_id("c1"));
+  EXPECT_TRUE(view->window()->owns_element(by_id("t")));
+  EXPECT_FALSE(view->window()->owns_element(nullptr));
+}
+
 }  // namespace
 }  // namespace view_test

@@ -43,6 +43,24 @@ application::application() : pool_(std::make_unique<tool::handle_pool<font>>(fon
     factory_ = static_cast<IDWriteFactory*>(unknown.get());
     factory_->GetSystemFontCollection(system_collection_.put(), FALSE);
   }
+  // The newer factory interfaces are optional: systems without them print through GDI.
+  if (SUCCEEDED(D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, IID_ID2D1Factory, nullptr,
+                                  reinterpret_cast<void**>(d2d_factory_.put()))) &&
+      d2d_factory_ &&
+      SUCCEEDED(d2d_factory_->QueryInterface(IID_ID2D1Factory1, reinterpret_cast<void**>(factory1_.put()))))
+    factory1_->QueryInterface(IID_ID2D1Factory2, reinterpret_cast<void**>(factory2_.put()));
+}
+
+void application::shutdown() {
+  mswin::application::shutdown();
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  drop_fonts();
+  system_collection_.reset();
+  release_memory_fonts();
+  factory_.reset();
+  // The flag byte says the factories are this object's to release.
+  d2d_factory_.reset();
+  factory1_.reset();
 }
 
 const tool::ustring& application::system_font_name() {

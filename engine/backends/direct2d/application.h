@@ -1,8 +1,11 @@
-// d2d::application: the Direct2D flavour of the application object. So far it holds the font
-// half: the DirectWrite factory and system collection, the font pool, family resolution and
+// d2d::application: the Direct2D flavour of the process application object. It holds the
+// Direct2D factories (the 1.1 and 1.2 interfaces when the system has them), the DirectWrite factory
+// and system collection, and the Direct3D device that Direct2D devices are made from (the
+// hardware one, else the software rasterizer's). Beside the windows, paths and surfaces it makes
+// (application_windows.cpp), it keeps the font half: the font pool, family resolution and
 // realization (application.cpp), fonts registered from memory (memory_fonts.cpp), the choice of a
 // font for characters a run's font lacks (font_fallback.cpp) and glyph-run drawing
-// (glyph_run_drawing.cpp). Windows, surfaces and printing join it with the rest of the backend.
+// (glyph_run_drawing.cpp). The devices are in application_devices.cpp.
 #pragma once
 
 #include <memory>
@@ -13,7 +16,11 @@
 #include "base/hash_table.h"
 #include "base/pool.h"
 #include "graphics/ports/application_fonts.h"
+#include "platform/windows/application.h"
+#include "platform/windows/window.h"
 #include "sys/d2d/d2d1.h"
+#include "sys/d2d/d2d1_1.h"
+#include "sys/d3d11/d3d11.h"
 
 namespace d2d {
 
@@ -23,12 +30,47 @@ class ResourceFontCollectionLoader;
 class ResourceFontFileLoader;
 class custom_font_data;
 
-class application : public gool::application_fonts {
+class application : public mswin::application, public gool::application_fonts {
  public:
-  // Makes the DirectWrite factory and takes the system font collection; without them fonts stay
-  // unrealized and resolution gives lists back unchanged.
+  // Makes the DirectWrite factory and takes the system font collection (without them fonts stay
+  // unrealized and resolution gives lists back unchanged), then the Direct2D factory with its
+  // newer interfaces.
   application();
   ~application() override;
+
+  // ---- the application object (application_windows.cpp)
+  tool::handle<gool::path> create_path() override;
+  tool::handle<gool::graphics> surface_for(gool::bitmap* target, gool::argb clear, bool) override;
+  tool::handle<mswin::window> create_child_window(const mswin::window_params& params) override;
+  tool::handle<mswin::window> create_frame_window(const mswin::window_params& params) override;
+  tool::handle<mswin::window> create_dialog_window(const mswin::window_params& params) override;
+  // Factories present (the 1.1 one or the first) and an imaging factory to be had.
+  bool is_usable() override;
+  bool is_d2d_flavour() override { return true; }
+  // The Direct2D flavour also answers for the Windows layer and for no tag at all.
+  const mswin::backend_tag* type_tag() override { return &mswin::DIRECT2D_TAG; }
+  bool is_type(const mswin::backend_tag* tag) override {
+    return !tag || tag == &mswin::DIRECT2D_TAG || tag == &mswin::WINDOWS_LAYER_TAG;
+  }
+  // The graphics layer in force: 3 on the device, 2 with the software rasterizer.
+  int graphics_caps() override { return mswin::graphics_layer(); }
+  bool has_d2d_factory1() override { return bool(factory1_); }
+  bool has_d2d_factory1_or_gdi() override { return bool(factory1_); }
+  // Drops the font and factory state the flavour holds (the application object stays).
+  void shutdown() override;
+
+  // ---- devices (application_devices.cpp)
+  // The Direct3D device, made once: the hardware one when the graphics layer is 3, else (or when
+  // that fails) the software rasterizer's, which lowers the process's layer to 2 for good.
+  ID3D11Device* d3d_device();
+  // A Direct2D device over the Direct3D device (through its DXGI device); false, `out` unchanged,
+  // when any step fails.
+  bool d2d_device(sys::com_ptr<ID2D1Device>& out);
+  ID2D1Factory* d2d_factory() const { return d2d_factory_.get(); }
+  ID2D1Factory1* d2d_factory1() const { return factory1_.get(); }
+  ID2D1Factory2* d2d_factory2() const { return factory2_.get(); }
+
+  // ---- fonts
 
   tool::handle<gool::font> create_font(const tool::ustring& family_list, float size, int32_t weight,
                                        bool italic, int32_t design_metrics) override;
@@ -80,8 +122,14 @@ class application : public gool::application_fonts {
                             const tool::ustring& locale, int script_class, uint32_t code_point);
   bool generic_substitute(const tool::ustring& item, tool::ustring& list, bool& system_item);
   void purge_pool();
+  // Unregisters the loaders and forgets the fonts registered from memory.
+  void release_memory_fonts();
 
   std::recursive_mutex lock_;
+  sys::com_ptr<ID2D1Factory> d2d_factory_;
+  sys::com_ptr<ID2D1Factory1> factory1_;
+  sys::com_ptr<ID2D1Factory2> factory2_;
+  sys::com_ptr<ID3D11Device> d3d_device_;
   sys::com_ptr<IDWriteFactory> factory_;
   sys::com_ptr<IDWriteFontCollection> system_collection_;
   std::unique_ptr<tool::handle_pool<font>> pool_;

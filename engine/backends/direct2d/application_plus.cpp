@@ -2,6 +2,7 @@
 #include "backends/direct2d/application_plus.h"
 
 #include "backends/direct2d/text_analysis.h"
+#include "base/func_proxy.h"
 
 namespace d2d {
 
@@ -15,6 +16,27 @@ application_plus::application_plus() {
   if (IDWriteFactory* f = dwrite_factory())
     f->QueryInterface(IID_IDWriteFactory4, reinterpret_cast<void**>(factory4_.put()));
 }
+
+application* application_plus::create() {
+  static mswin::func_proxy<HRESULT(WINAPI*)(D2D1_FACTORY_TYPE, REFIID, const void*, void**)> create_d2d(
+      u"d2d1.dll", "D2D1CreateFactory");
+  static mswin::func_proxy<HRESULT(WINAPI*)(DWRITE_FACTORY_TYPE, REFIID, IUnknown**)> create_dwrite(
+      u"dwrite.dll", "DWriteCreateFactory");
+  if (!create_d2d.bind() || !create_dwrite.bind()) return nullptr;
+  // Objects of no count yet: get_application takes the first reference.
+  application* app = new application_plus();
+  if (!static_cast<application_plus*>(app)->draws_color_glyphs()) {
+    delete app;
+    app = new application();
+  }
+  if (!app->dwrite_factory() || !app->system_collection() || !app->d2d_factory()) {
+    delete app;
+    return nullptr;
+  }
+  return app;
+}
+
+mswin::application* make_application() { return application_plus::create(); }
 
 void application_plus::draw_glyph_run(ID2D1RenderTarget* target, const shaped_text& text, const text_run& run,
                                       D2D1_POINT_2F origin, uint32_t argb, bool gdi_classic) {

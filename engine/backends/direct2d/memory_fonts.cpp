@@ -134,14 +134,23 @@ gool::application_fonts::memory_font_family::face* application::find_memory_face
   return best;
 }
 
-application::~application() {
+void application::release_memory_fonts() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  font_files_.clear();
   if (factory_) {
-    font_files_.clear();
     if (collection_loader_) factory_->UnregisterFontCollectionLoader(collection_loader_);
     if (file_loader_) factory_->UnregisterFontFileLoader(file_loader_);
   }
   if (collection_loader_) collection_loader_->Release();
   if (file_loader_) file_loader_->Release();
+  collection_loader_ = nullptr;
+  file_loader_ = nullptr;
+  loader_status_ = 1;
+  memory_families_.clear();
+}
+
+application::~application() {
+  release_memory_fonts();
   drop_fonts();
 }
 

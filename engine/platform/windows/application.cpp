@@ -38,6 +38,12 @@ std::recursive_mutex& app_lock() {
   return *m;
 }
 application* singleton = nullptr;
+// Applications shut down while the process held them: callers may still hold their pointers, so
+// they stay until process exit (or a test's reset).
+std::vector<application*>& retired() {
+  static auto* r = new std::vector<application*>();
+  return *r;
+}
 backend_makers makers;
 
 bool is_blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
@@ -96,7 +102,10 @@ tool::bytes application::builtin_resource(tool::chars path) {
 
 void application::shutdown() {
   std::lock_guard<std::recursive_mutex> g(app_lock());
-  if (singleton == this) singleton = nullptr;
+  if (singleton == this) {
+    singleton = nullptr;
+    retired().push_back(this);
+  }
   if (html::application_port::current() == this) html::application_port::install(nullptr);
   drop_all_device_resources();
   register_child_window_class();
@@ -174,6 +183,8 @@ void reset_application_for_tests() {
   if (html::application_port::current() == singleton) html::application_port::install(nullptr);
   if (singleton) singleton->release();
   singleton = nullptr;
+  for (application* a : retired()) a->release();
+  retired().clear();
   set_graphics_layer(default_graphics_layer());
   set_uses_platform_themes(true);
 }

@@ -9,6 +9,7 @@
 
 #include "base/resource.h"
 #include "dom/ports/application.h"
+#include "dom/ports/view.h"
 #include "graphics/ports/application.h"
 #include "platform/windows/window_params.h"
 
@@ -78,6 +79,14 @@ class application : public html::application_port, public gool::application {
   // Whether the backend renders filter effects and prints (media variables read them).
   virtual bool supports_filters() { return false; }
   virtual bool supports_printing() { return false; }
+  // Whether the newer Direct2D factory (the one that makes devices, which printing needs) is
+  // there; the GDI+ flavour answers the second question true.
+  virtual bool has_d2d_factory1() { return false; }
+  virtual bool has_d2d_factory1_or_gdi() { return false; }
+  // A view without a window in which a document is laid out and drawn for printing, bound to this
+  // application. No flavour makes one yet: the paging control and the print targets that use it
+  // are not built.
+  virtual tool::handle<html::view> create_print_view() { return {}; }
 
   // The face, size in device-independent pixels, weight and italic flag of a system font:
   // "system-caption", "system-menu", "system-status"; any other name gives the message font.

@@ -257,7 +257,13 @@ LRESULT window_message_handler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
       if (wparam == WPARAM(WTS_SESSION_LOGON) || wparam == WPARAM(WTS_SESSION_UNLOCK)) environment_change(w);
       return 0;
     case WM_SETCURSOR:
-      if (LOWORD(lparam) == HTCLIENT && HWND(wparam) == hwnd) return 1;
+      if (LOWORD(lparam) != HTCLIENT || HWND(wparam) != hwnd) return 0;
+      *handled = w.set_cursor_from_view() ? 1 : 0;
+      return 1;
+    case WM_GETOBJECT:
+      return w.on_get_object(wparam, lparam, handled);
+    case WM_COMMAND:
+      *handled = w.menu_bar_command(wparam, lparam) ? 1 : 0;
       return 0;
     case WM_GETMINMAXINFO: {
       auto* mmi = reinterpret_cast<MINMAXINFO*>(lparam);

@@ -184,6 +184,41 @@ bool window::on_sizing(int edge, RECT& r) {
   return true;
 }
 
+namespace {
+
+// The system cursors by index. 14 and 15, the drag cursors, would come from the executable's own
+// resources, which it does not carry: they show the arrow rather than no cursor at all.
+const LPCWSTR system_cursor_ids[] = {
+    IDC_ARROW,  IDC_IBEAM,   IDC_WAIT, IDC_CROSS,       IDC_UPARROW, IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE,
+    IDC_SIZENS, IDC_SIZEALL, IDC_NO,   IDC_APPSTARTING, IDC_HELP,    IDC_HAND,     IDC_ARROW,    IDC_ARROW};
+constexpr int32_t NO_CURSOR_INDEX = 16;
+
+}  // namespace
+
+bool window::set_cursor_from_view() {
+  int32_t index = -1;
+  if (!view_ || !view_->current_cursor(index)) return false;
+  set_cursor(index);
+  return true;
+}
+
+void window::set_cursor(int32_t index) {
+  if (non_client_input) return;
+  cursor_ = index;
+  constexpr int32_t count = int32_t(sizeof system_cursor_ids / sizeof system_cursor_ids[0]);
+  if (index == NO_CURSOR_INDEX)
+    SetCursor(nullptr);
+  else
+    SetCursor(LoadCursorW(nullptr, index >= 0 && index < count ? system_cursor_ids[index] : IDC_ARROW));
+}
+
+LRESULT window::on_get_object(WPARAM, LPARAM, int* handled) {
+  *handled = 0;
+  return 0;
+}
+
+bool window::menu_bar_command(WPARAM, LPARAM) { return false; }
+
 bool window::min_size(gool::size& out) const {
   if (min_size_.x == UNSET) return false;
   out = min_size_;

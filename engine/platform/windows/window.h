@@ -81,6 +81,19 @@ class window : public tool::resource, public html::iwindow {
   LRESULT hit_test(WPARAM wparam, LPARAM lparam, int* handled);
   LRESULT on_nc_calc_size(WPARAM wparam, LPARAM lparam, int* handled);
   bool on_sizing(int edge, RECT& rect);
+  // WM_SETCURSOR over the client area: shows the view's cursor; false when the view names none.
+  bool set_cursor_from_view();
+  // Shows a system cursor by its index (0 the arrow, 1 the I-beam, ... 13 the hand; -1, no cursor
+  // object, and unknown indexes give the arrow). Ignored while a non-client mouse message is
+  // delivered.
+  void set_cursor(int32_t index) override;
+  int32_t cursor_index() const { return cursor_; }
+  // WM_GETOBJECT: the window's accessibility objects. The engine has none to offer yet: not handled,
+  // so the system's default answer goes back.
+  virtual LRESULT on_get_object(WPARAM wparam, LPARAM lparam, int* handled);
+  // WM_COMMAND: a command of the window's system menu or menu bar; false when nothing took it
+  // (the engine makes no native menus yet).
+  virtual bool menu_bar_command(WPARAM wparam, LPARAM lparam);
 
   bool min_size(gool::size& out) const;
   bool max_size(gool::size& out) const;
@@ -240,6 +253,7 @@ class window : public tool::resource, public html::iwindow {
   bool layered_ = false;
   tool::handle<gool::image> icon_;
   HICON icons_[2] = {nullptr, nullptr};  // made from icon_: small and big
+  int32_t cursor_ = -1;                  // the system cursor shown over the client area
 
  private:
   // The frame styles of the engine-drawn frame types, put on and taken off.

@@ -1,5 +1,6 @@
 // Bitmaps, brushes, stroke styles and the factory of the layer's Direct2D.
 #include "sys/d2d/objects.h"
+#include "sys/d2d/d2d1_1.h"
 
 #include <algorithm>
 #include <atomic>
@@ -509,9 +510,14 @@ void apply_stroke(cairo_t* cr, ID2D1StrokeStyle* style, FLOAT width) {
 
 namespace {
 
-class factory final : public com_object<ID2D1Factory> {
+class factory final : public com_object<ID2D1Factory2> {
  public:
-  bool answers(REFIID iid) const override { return iid == IID_ID2D1Factory; }
+  bool answers(REFIID iid) const override {
+    return iid == IID_ID2D1Factory || iid == IID_ID2D1Factory1 || iid == IID_ID2D1Factory2;
+  }
+  HRESULT WINAPI CreateDevice(IDXGIDevice* dxgi, ID2D1Device** out) override {
+    return create_device(this, dxgi, out);
+  }
   HRESULT WINAPI CreatePathGeometry(ID2D1PathGeometry** out) override {
     if (!out) return E_POINTER;
     *out = new path_geometry();
@@ -571,9 +577,10 @@ class factory final : public com_object<ID2D1Factory> {
 HRESULT WINAPI D2D1CreateFactory(D2D1_FACTORY_TYPE, REFIID riid, const void*, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (!(riid == IID_ID2D1Factory || riid == IID_IUnknown)) return E_NOINTERFACE;
-  *out = static_cast<ID2D1Factory*>(new sys::d2d::factory());
-  return S_OK;
+  auto* f = new sys::d2d::factory();
+  HRESULT hr = f->QueryInterface(riid, out);
+  f->Release();
+  return hr;
 }
 
 void WINAPI D2D1MakeRotateMatrix(FLOAT angle, D2D1_POINT_2F c, D2D1_MATRIX_3X2_F* m) {

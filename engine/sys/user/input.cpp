@@ -195,7 +195,9 @@ struct stock_image {
   bool cursor;
 };
 constexpr stock_image stock[] = {{32512, true},  {32513, true},  {32514, true},  {32515, true},
-                                 {32646, true},  {32649, true},  {32512, false}, {32513, false},
+                                 {32516, true},  {32642, true},  {32643, true},  {32644, true},
+                                 {32645, true},  {32646, true},  {32648, true},  {32649, true},
+                                 {32650, true},  {32651, true},  {32512, false}, {32513, false},
                                  {32514, false}, {32515, false}, {32516, false}, {32517, false}};
 
 HICON stock_handle(LPCWSTR name, bool cursor) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "backends/direct2d/popup.h"
+#include "backends/direct2d/application_plus.h"
 #include "backends/direct2d/window.h"
 #include "dom/element.h"
 #include "dom/tag_table.h"

@@ -1,0 +1,53 @@
+#include "backends/gdiplus/application.h"
+
+#include <mutex>
+
+#include "sys/gdiplus/gdiplus.h"
+
+namespace gdi {
+namespace {
+
+std::mutex& start_lock() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+// 255 not tried, 1 started; anything else counts as not started.
+int started_marker = 255;
+ULONG_PTR token = 0;
+
+}  // namespace
+
+bool gdiplus_started() {
+  std::lock_guard<std::mutex> g(start_lock());
+  return started_marker == 1;
+}
+
+void application::shutdown() {
+  mswin::application::shutdown();
+  std::lock_guard<std::mutex> g(start_lock());
+  if (started_marker != 1) return;
+  GdiplusShutdown(token);
+  token = 0;
+  started_marker = 0;
+}
+
+bool application::is_usable() { return gdiplus_started(); }
+
+mswin::application* make_application() {
+  auto* app = new application();
+  GdiplusStartupInput input;  // version 1, no callback, nothing suppressed
+  ULONG_PTR made = 0;
+  if (GdiplusStartup(&made, &input, nullptr) != Ok) {
+    delete app;
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> g(start_lock());
+  // A second start-up (after a shutdown) keeps only the newest token; an older one still running
+  // is stopped so that GDI+ does not stay started without an owner.
+  if (started_marker == 1 && token && token != made) GdiplusShutdown(token);
+  token = made;
+  started_marker = 1;
+  return app;
+}
+
+}  // namespace gdi

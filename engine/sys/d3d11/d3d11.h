@@ -1,0 +1,98 @@
+// Direct3D 11 and DXGI as far as the engine uses them: a device made by driver type and feature
+// level, and the DXGI side of it that Direct2D makes its device from. Nothing renders through
+// these devices here (Direct2D draws with cairo); they carry the driver type and feature level so
+// that the engine's choice between the hardware device and the software rasterizer runs as written.
+//
+// The hardware device exists unless the machine is set to have none: set_hardware_present(false),
+// or the environment variable HALVIR_D3D_HARDWARE=0 read on first use. D3D11CreateDevice also
+// consults sys::fail_next("D3D11CreateDevice") and answers the injected error as its HRESULT.
+#pragma once
+
+#include "sys/ole/unknown.h"
+#include "sys/wintypes.h"
+
+enum D3D_DRIVER_TYPE : UINT {
+  D3D_DRIVER_TYPE_UNKNOWN = 0,
+  D3D_DRIVER_TYPE_HARDWARE = 1,
+  D3D_DRIVER_TYPE_REFERENCE = 2,
+  D3D_DRIVER_TYPE_NULL = 3,
+  D3D_DRIVER_TYPE_SOFTWARE = 4,
+  D3D_DRIVER_TYPE_WARP = 5
+};
+
+enum D3D_FEATURE_LEVEL : UINT {
+  D3D_FEATURE_LEVEL_9_1 = 0x9100,
+  D3D_FEATURE_LEVEL_9_2 = 0x9200,
+  D3D_FEATURE_LEVEL_9_3 = 0x9300,
+  D3D_FEATURE_LEVEL_10_0 = 0xa000,
+  D3D_FEATURE_LEVEL_10_1 = 0xa100,
+  D3D_FEATURE_LEVEL_11_0 = 0xb000,
+  D3D_FEATURE_LEVEL_11_1 = 0xb100
+};
+
+#define D3D11_CREATE_DEVICE_BGRA_SUPPORT 0x20u
+#define D3D11_SDK_VERSION 7u
+#define DXGI_ERROR_UNSUPPORTED (static_cast<HRESULT>(0x887A0004))
+
+struct IDXGIAdapter : IUnknown {
+ protected:
+  ~IDXGIAdapter() = default;
+};
+
+struct IDXGIDevice : IUnknown {
+  virtual HRESULT WINAPI GetAdapter(IDXGIAdapter** adapter) = 0;
+
+ protected:
+  ~IDXGIDevice() = default;
+};
+
+struct ID3D11DeviceContext : IUnknown {
+  virtual void WINAPI ClearState() = 0;
+  virtual void WINAPI Flush() = 0;
+
+ protected:
+  ~ID3D11DeviceContext() = default;
+};
+
+struct ID3D11Device : IUnknown {
+  virtual D3D_FEATURE_LEVEL WINAPI GetFeatureLevel() = 0;
+  virtual UINT WINAPI GetCreationFlags() = 0;
+  virtual void WINAPI GetImmediateContext(ID3D11DeviceContext** context) = 0;
+
+ protected:
+  ~ID3D11Device() = default;
+};
+
+struct ID3D11Device1 : ID3D11Device {
+ protected:
+  ~ID3D11Device1() = default;
+};
+
+inline constexpr IID IID_IDXGIAdapter = {
+    0x2411e7e1, 0x12ac, 0x4ccf, {0xbd, 0x14, 0x97, 0x98, 0xe8, 0x53, 0x4d, 0xc0}};
+inline constexpr IID IID_IDXGIDevice = {
+    0x54ec77fa, 0x1377, 0x44e6, {0x8c, 0x32, 0x88, 0xfd, 0x5f, 0x44, 0xc8, 0x4c}};
+inline constexpr IID IID_ID3D11DeviceContext = {
+    0xc0bfa96c, 0xe089, 0x44fb, {0x8e, 0xaf, 0x26, 0xf8, 0x79, 0x61, 0x90, 0xda}};
+inline constexpr IID IID_ID3D11Device = {
+    0xdb6f6ddb, 0xac77, 0x4e88, {0x82, 0x53, 0x81, 0x9d, 0xf9, 0xbb, 0xf1, 0x40}};
+inline constexpr IID IID_ID3D11Device1 = {
+    0xa04bfb29, 0x08ef, 0x43d6, {0xa4, 0x9c, 0xa9, 0xbd, 0xbd, 0xcb, 0xe6, 0x86}};
+
+// A device of the driver type (only hardware and WARP exist; an adapter given with a driver type
+// other than unknown is refused, as the system does). The first level of the list that the driver
+// supports is taken (11_1 and below); a list with none answers DXGI_ERROR_UNSUPPORTED.
+HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driver_type, HMODULE software,
+                                 UINT flags, const D3D_FEATURE_LEVEL* feature_levels, UINT levels,
+                                 UINT sdk_version, ID3D11Device** device, D3D_FEATURE_LEVEL* feature_level,
+                                 ID3D11DeviceContext** immediate_context);
+
+namespace sys::d3d11 {
+
+// Whether the machine has a hardware device; returns the previous setting.
+bool set_hardware_present(bool present);
+bool hardware_present();
+// The driver type behind a DXGI device of this layer; unknown for anything else.
+D3D_DRIVER_TYPE driver_type_of(IDXGIDevice* device);
+
+}  // namespace sys::d3d11
