@@ -10,6 +10,7 @@
 #include "styled_document.h"
 #include "paint/element_painter.h"
 #include "paint/shape_painter.h"
+#include "view/view_images.h"
 
 namespace page_render {
 
@@ -45,6 +46,7 @@ void install_painting() {
   d2d::install_text_layout(fonts);
   d2d::install_glyph_painter();
   html::install_builtin_archive();
+  html::install_document_images();
 }
 }  // namespace
 
