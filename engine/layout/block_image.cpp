@@ -77,10 +77,10 @@ void block_image_load_src(view* v, element* el) {
   element_state bits = 0;
   if (!d->use.rec->image) bits |= state_bits::INCOMPLETE;
   if (loading) bits |= state_bits::BUSY;
-  if (!bits || !v)
-    queue_update(v, el);
-  else
+  if (bits)
     el->state |= bits;
+  else
+    queue_update(v, el);
 }
 
 gool::image* block_image_foreground(element* el) {

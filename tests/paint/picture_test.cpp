@@ -59,4 +59,8 @@ TEST(pictures, text) { expect_like_fixture("text", 260, 200); }
 // shadows.
 TEST(pictures, effects) { expect_like_fixture("effects", 260, 340, true); }
 
+// Images from files next to the page and from a data URL, inline and as blocks, sized by their
+// attributes and styles, a broken image, and backgrounds placed, repeated and sized.
+TEST(pictures, images) { expect_like_fixture("images", 160, 320, true); }
+
 }  // namespace
