@@ -1,5 +1,6 @@
 #include "page_render.h"
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include "backends/direct2d/glyph_painter.h"
@@ -10,6 +11,7 @@
 #include "styled_document.h"
 #include "paint/element_painter.h"
 #include "paint/shape_painter.h"
+#include "view/view_images.h"
 
 namespace page_render {
 
@@ -45,6 +47,7 @@ void install_painting() {
   d2d::install_text_layout(fonts);
   d2d::install_glyph_painter();
   html::install_builtin_archive();
+  html::install_document_images();
 }
 }  // namespace
 
@@ -99,7 +102,10 @@ bool render_file(const char* file, int32_t width, int32_t height, const char* pn
   std::ifstream f(file, std::ios::binary);
   if (!f) return false;
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  page pg(data, file, width, height);
+  // Images and sheets next to the page resolve against its absolute path.
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(file, ec).lexically_normal().string();
+  page pg(data, ec ? file : path.c_str(), width, height);
   return pg.paint() && pg.write_png(png_path);
 }
 

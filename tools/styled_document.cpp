@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "base/mime.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
 #include "dom/ports/request.h"
@@ -16,6 +17,15 @@ namespace styled_document {
 
 bool load_file(html::request* rq) {
   std::string path = rq->url().c_str();
+  if (path.rfind("data:", 0) == 0) {
+    tool::string mime;
+    tool::array<uint8_t> bytes;
+    if (!tool::decode_data_url(rq->url()(), mime, bytes)) return false;
+    rq->data = std::move(bytes);
+    return true;
+  }
+  // Images and sheets next to the page; a fragment names a part of the file, not another file.
+  if (size_t hash = path.find('#'); hash != std::string::npos) path.resize(hash);
   if (path.rfind("file://", 0) == 0) path = path.substr(7);
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;

@@ -1,5 +1,6 @@
 #include "layout/box_sizing.h"
 #include <algorithm>
+#include "layout/block_image.h"
 #include "layout/flex_list.h"
 #include "layout/layout_style.h"
 #include "layout/positioned_list.h"
@@ -245,7 +246,8 @@ int32_t fit_block_child_width(view* v, element* child, layout_size avail) {
     c = to_px(v, child, lw, {w, val(avail.h)}, true);
   } else if (pos < 2 && !floated) {
     ensure_intrinsic_widths(v, child);
-    switch (disp) {
+    // A replaced image keeps its natural width, as an inline block does.
+    switch (is_replaced_image(st) ? DISPLAY_INLINE_BLOCK : disp) {
       case DISPLAY_BLOCK:
       case DISPLAY_LIST_ITEM:
         f = 1000;

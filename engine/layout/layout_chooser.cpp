@@ -2,6 +2,7 @@
 #include <vector>
 #include "dom/tag_table.h"
 #include "dom/text.h"
+#include "layout/block_image.h"
 #include "layout/block_layout.h"
 #include "layout/layout_style.h"
 #include "layout/text/text_flow.h"
@@ -20,6 +21,8 @@ const layout_class* class_of_kind(int kind) {
       return text_layout_class();
     case 14:
       return null_layout_class::instance();
+    case FLOW_IMAGE:
+      return block_image_class::instance();
     default:
       return block_class::instance();
   }
@@ -113,7 +116,9 @@ block_layout_data* make_layout_class(view*, element* el, int kind) {
   // passes (a zero box) and only gets a record for its layout children.
   if (kind == 14 && !el->layout->flow) c = nullptr;
   if (bl && !c && !bl->flow) return bl;
-  tool::handle<block_layout_data> fresh(kind == 10 ? new tflow::text_flow() : new block_layout_data());
+  tool::handle<block_layout_data> fresh(kind == 10           ? new tflow::text_flow()
+                                        : kind == FLOW_IMAGE ? new block_image_data()
+                                                             : new block_layout_data());
   fresh->flow = c;
   // The old record may still hold the children's layout links.
   if (bl) bl->drop(nullptr);
@@ -130,7 +135,8 @@ void measure_element(view* v, element* el) {
   } else if (is_set(st.display) && st.display != DISPLAY_NONE && st.visibility != VISIBILITY_NONE) {
     if (st.display == DISPLAY_INLINE) {
       element* p = el->parent_ptr();
-      if (st.get_float() == 1 || st.get_float() == 2 || position_of(st) >= 1)
+      // A replaced image is one box in the line, as an inline block.
+      if (st.get_float() == 1 || st.get_float() == 2 || position_of(st) >= 1 || is_replaced_image(st))
         b = DISPLAY_INLINE_BLOCK;
       else if ((p && kw_or(style_of(v, p).flow, 0) != 0) || popup)
         b = DISPLAY_BLOCK;

@@ -1,4 +1,5 @@
 #include "layout/layout_engine.h"
+#include "layout/block_image.h"
 #include "layout/box_sizing.h"
 #include "layout/layout_chooser.h"
 #include "layout/layout_helpers.h"
@@ -40,6 +41,7 @@ void install_layout() {
   static layout_engine engine;
   install_layout_services(&engine);
   set_text_layout_class(text_block::instance());
+  set_image_arrival_hook(&block_image_arrived);
 }
 
 }  // namespace html

@@ -8,12 +8,14 @@
 #include "graphics/image/bitmap.h"
 #include "graphics/image/filter.h"
 #include "graphics/image/image_reader.h"
+#include "layout/block_image.h"
 #include "layout/layout_style.h"
 #include "paint/backdrop_painter.h"
 #include "paint/element_painter.h"
 #include "paint/filter_graph.h"
 #include "paint/gradient_brushes.h"
 #include "paint/shadow_painter.h"
+#include "paint/image_layer_painter.h"
 #include "style/cascade/style_queries.h"
 #include "style/values/layer_values.h"
 
@@ -82,12 +84,14 @@ void paint_background_layers(const style& s, view* v, gool::graphics* g, const g
   if (color_present(s.background_color))
     g->fill_rect_color(gool::color_to_argb(tool::color(s.background_color)), r);
   fill_gradient(g, v, el, r, s.background_gradient);
+  if (image_present(s.background)) paint_image_layer(s, v, g, s.background, r, false, el);
 }
 
 void paint_foreground_layers(const style& s, view* v, gool::graphics* g, const gool::rect& r, element* el) {
   if (color_present(s.foreground_color))
     g->fill_rect_color(gool::color_to_argb(tool::color(s.foreground_color)), r);
   fill_gradient(g, v, el, r, s.foreground_gradient);
+  if (image_present(s.foreground) || image_data_of(el)) paint_image_layer(s, v, g, s.foreground, r, true, el);
 }
 
 // Straight into the rounded path; false when a layer must clip instead (an image is to be drawn).
@@ -186,7 +190,7 @@ bool has_background(const style& s) {
 
 bool has_foreground(const style& s, const element* el) {
   return color_present(s.foreground_color) || gradient_present(s.foreground_gradient) ||
-         image_present(s.foreground) || (el && el->behaviors);
+         image_present(s.foreground) || (el && el->behaviors) || image_data_of(const_cast<element*>(el));
 }
 
 void paint_background(const style& s, view* v, gool::graphics* g, const gool::rect& r, element* el,

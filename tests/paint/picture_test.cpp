@@ -69,4 +69,8 @@ TEST(pictures, backdrop) { expect_like_fixture("backdrop", 180, 160, true); }
 // Hard, soft and double text shadows; square and rounded glow outlines.
 TEST(pictures, text_shadows) { expect_like_fixture("text_shadows", 260, 220, true); }
 
+// Images from files next to the page and from a data URL, inline and as blocks, sized by their
+// attributes and styles, a broken image, and backgrounds placed, repeated and sized.
+TEST(pictures, images) { expect_like_fixture("images", 160, 320, true); }
+
 }  // namespace

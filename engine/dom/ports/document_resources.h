@@ -2,16 +2,28 @@
 // Objects a document keeps for its elements whose classes belong to other parts of the engine:
 // image records, image maps, media variables and the script context.
 #pragma once
+#include <cstdint>
 #include "base/resource.h"
+#include "base/string.h"
 #include "dom/ports/view.h"
+#include "graphics/image/image.h"
 
 namespace html {
 
-// An image a document loaded (or is loading) for its elements, shared with copies of the document.
+// An image a document loaded (or is loading) for its elements, shared with copies of the document
+// and by every element and style that names the same URL.
 class image_rec : public tool::resource {
  public:
   // Forgets the renderings cached for drawing surfaces.
-  virtual void drop_device_caches() = 0;
+  virtual void drop_device_caches() {
+    if (image) image->drop_device_resources();
+  }
+  // 255 (also -1 and 0) until the first resolution asks for it; 1 from then on, loaded or failed.
+  bool requested() const { return status != 255 && status != -1 && status != 0; }
+
+  int32_t status = 255;
+  tool::handle<gool::image> image;  // null until loaded, or when loading failed
+  tool::string url;                 // absolute, with any fragment
 };
 
 // A named image map.

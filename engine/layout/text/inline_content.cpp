@@ -1,6 +1,7 @@
 #include "layout/text/inline_content.h"
 #include "base/char_table.h"
 #include "dom/tag_table.h"
+#include "layout/block_image.h"
 #include "layout/layout_chooser.h"
 #include "layout/layout_style.h"
 #include "layout/text/text_run.h"
@@ -50,7 +51,8 @@ std::u16string transformed(tool::wchars s, int32_t how) {
 
 bool flows_inline(view* v, element* e) {
   const style& s = style_of(v, e);
-  return s.display == DISPLAY_INLINE && s.get_float() != 1 && s.get_float() != 2 && position_of(s) == 0;
+  return s.display == DISPLAY_INLINE && s.get_float() != 1 && s.get_float() != 2 && position_of(s) == 0 &&
+         !is_replaced_image(s);
 }
 
 struct walker {

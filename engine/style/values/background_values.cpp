@@ -207,8 +207,10 @@ bool read_background_position(image_layer& layer, tool::slice<tool::value>& valu
     if (read_position_pair(pos[0], pos[1], values[0], values[1])) used = 2;
   }
   if (!used) {
-    if (!read_position_coordinate(pos[0], values[0])) return false;
-    pos[1] = percent(50);
+    // One keyword names its own axis: "top" and "bottom" place vertically, centred across.
+    bool vertical = match_one_of_four(values[0], "top", "bottom", nullptr, nullptr) != 0;
+    if (!read_position_coordinate(pos[vertical ? 1 : 0], values[0])) return false;
+    pos[vertical ? 0 : 1] = percent(50);
     used = 1;
   }
   for (int i = 0; i < 4; ++i) layer.position[i] = pos[i];

@@ -1,5 +1,6 @@
 #include "style/values/layer_values.h"
 #include "base/utf.h"
+#include "dom/document_images.h"
 #include "dom/ports/style_resources.h"
 #include "style/cascade/style.h"
 #include "style/values/background_values.h"
@@ -13,11 +14,6 @@
 namespace html {
 
 namespace {
-
-class none_record : public image_rec {
- public:
-  void drop_device_caches() override {}
-};
 
 bool is_function(const tool::value& v, const char16_t* name) {
   return v.is_function() && v.get_function() && v.get_function()->name() == tool::wchars(name);
@@ -96,14 +92,7 @@ void read_layer_terms(const element_context& ctx, image_layer& layer, tool::hand
 
 }  // namespace
 
-image_rec* none_image_record() {
-  static image_rec* shared = [] {
-    image_rec* r = new none_record();
-    r->add_ref();  // held until exit
-    return r;
-  }();
-  return shared;
-}
+image_rec* none_image_record() { return empty_image_record(); }
 
 bool parse_image_ref(const element_context& ctx, image_ref& ref, const tool::value& v) {
   if (value_is_none_marker(v)) {
