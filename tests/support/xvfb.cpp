@@ -101,7 +101,9 @@ void xvfb::stop() {
 
 bool xvfb::screenshot(const std::string& png, unsigned long window) const {
   std::string target = window ? std::to_string(window) : std::string("root");
-  std::string command = "import -display " + display_ + " -window " + target + " " + png + " 2>/dev/null";
+  // Bounded: import waits on the server, and a test must never hang on it.
+  std::string command =
+      "timeout 30 import -display " + display_ + " -window " + target + " " + png + " 2>/dev/null";
   return std::system(command.c_str()) == 0;
 }
 
