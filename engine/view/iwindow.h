@@ -40,6 +40,17 @@ class iwindow {
   // Whether the view may start an animation now; a window that is minimised (or gone) starts none,
   // and showing it again runs the next tick.
   virtual bool can_start_animation() { return true; }
+
+  // Popup windows that show one element of the view (menus, lists, tooltips), at a rectangle of
+  // the screen: kind 1 ordinary, 2 topmost, 3 survives losing the foreground. The window tells the
+  // view when one closes (window_view::on_popup_closed). A window without them opens none.
+  virtual bool open_popup(element* /*popup*/, element* /*anchor*/, int /*kind*/, const gool::rect& /*screen*/) {
+    return false;
+  }
+  virtual bool move_popup(element* /*popup*/, const gool::rect& /*screen*/) { return false; }
+  virtual bool close_popup_window(element* /*popup*/) { return false; }
+  // The work area of the monitor nearest to `area` (screen coordinates).
+  virtual gool::rect work_area(const gool::rect& area) { return monitor_area(area); }
 };
 
 }  // namespace html

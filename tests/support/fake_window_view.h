@@ -61,6 +61,8 @@ class fake_window_view : public html::window_view {
   bool caret_rect(gool::rect& out) override;
   html::element* capture_element() override { return captured; }
   bool owns_element(html::element* el) override { return el && el == owned; }
+  void set_window_frame(html::frame_host* host) override { frame = host; }
+  int frame_hit_test(gool::point) override { return frame ? frame_code : 0; }
 
   // Every call so far, then forgets them.
   std::vector<std::string> take();
@@ -83,9 +85,11 @@ class fake_window_view : public html::window_view {
   uint32_t popup_color = 0xFF00FF00;
   std::map<std::u16string, bool> root_flags;  // the root element's boolean attributes
   std::vector<std::u16string> matching;       // selectors some element matches
-  gool::rect caret{0, 0, 0, 0};  // empty: no caret
+  gool::rect caret{0, 0, 0, 0};               // empty: no caret
   html::element* captured = nullptr;
   html::element* owned = nullptr;
+  html::frame_host* frame = nullptr;  // while the engine draws the window's frame
+  int frame_code = 2;                 // what the frame hit test answers
 
  private:
   void note(const std::string& line);
