@@ -644,12 +644,18 @@ class host_view : public view, public event_handler, public pump {
   struct popup_entry {
     tool::weak_handle<element> popup, anchor, focus_return;
     int kind = 1;
+    gool::rect placed;  // the border box in view coordinates
   };
   std::vector<popup_entry> popup_entries_;
   // The frame control while the engine draws the window's frame.
   tool::handle<window_frame_ctl> frame_ctl_;
   void set_window_frame(frame_host* host);
   popup_entry* popup_entry_of(element* el);
+  // Moves a popup's border box to a point of the view.
+  void put_popup_at(element* el, gool::point at);
+  // A popup whose layout a restyle or an attribute change dropped is measured again where it was
+  // placed.
+  void refit_popup(element* el);
   tool::weak_handle<element> hover_;
   tool::weak_handle<element> capture_;
   bool strict_capture_ = false;

@@ -91,19 +91,12 @@ class placer {
   int attachment() const { return attachment_; }
   gool::rect& rect() { return r_; }
 
-  // Fitting happens only for the modes that keep popups on the screen; true when the axis stayed.
-  bool fit(bool horizontal_axis) {
-    if (in_.show_mode != 1 && in_.show_mode != 2) return true;
-    gool::rect before = r_;
-    r_ = fit_rect_into(r_, in_.work_area);
-    return horizontal_axis ? (r_.left == before.left && r_.right == before.right)
-                           : (r_.top == before.top && r_.bottom == before.bottom);
-  }
   bool fits(int p, int a, bool vertical_axis) {
     r_ = place_reference_point(r_, p, reference_point(in_.anchor, a));
-    return fit(!vertical_axis);
+    return fit_both(vertical_axis ? FLIP_VERTICAL : FLIP_HORIZONTAL);
   }
-  // Both axes fitted; whether the named one stayed.
+  // Fitted into the work area (only for the show modes that keep popups on the screen); whether
+  // the named axis stayed.
   bool fit_both(flip_axis axis) {
     if (in_.show_mode != 1 && in_.show_mode != 2) return true;
     gool::rect before = r_;

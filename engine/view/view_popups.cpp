@@ -155,14 +155,28 @@ gool::rect host_view::place_popup(element* popup, element* anchor, bool shown_be
     set_text_attribute(this, popup, "popup-attachment", popup_attachment_name(out.attachment));
   // The element sits where its window is, in view coordinates (hit tests and input use them).
   gool::point target{out.rect.left - origin.x, out.rect.top - origin.y};
-  popup->set_box_position(target);
-  gool::point now = popup->border_box(this, 4).origin();
-  popup->set_box_position({target.x - (now.x - target.x), target.y - (now.y - target.y)});
+  put_popup_at(popup, target);
+  if (popup_entry* e = popup_entry_of(popup)) e->placed = {target, out.rect.dimension()};
   if (!shown_before) {
     tool::handle<event_behavior> ready(new event_behavior(source, popup, POPUP_READY, 0));
     post_event(ready.ptr(), false);
   }
   return out.rect;
+}
+
+void host_view::put_popup_at(element* el, gool::point at) {
+  el->set_box_position(at);
+  gool::point now = el->border_box(this, 4).origin();
+  el->set_box_position({at.x - (now.x - at.x), at.y - (now.y - at.y)});
+}
+
+void host_view::refit_popup(element* el) {
+  popup_entry* e = popup_entry_of(el);
+  if (!e || e->placed.empty()) return;
+  gool::rect placed = e->placed;
+  layout_size area{placed.width(), placed.height()};
+  el->fit_into(this, area, area);
+  put_popup_at(el, placed.origin());
 }
 
 bool host_view::close_popup(element* el, bool focus_back) {

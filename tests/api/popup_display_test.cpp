@@ -26,18 +26,7 @@ namespace {
 
 const halvir_host_api* api() { return HalvirAPI(); }
 
-// X events in, messages out, a few rounds (bounded).
-void settle(int rounds = 20) {
-  for (int i = 0; i < rounds; ++i) {
-    sys::x11::process_events();
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    Sleep(5);
-  }
-}
+void settle(int rounds = 20) { test::settle_x11(rounds); }
 
 BOOL CALLBACK find_popup(HWND h, LPARAM param) {
   char16_t name[64] = {};

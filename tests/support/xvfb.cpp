@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "sys/kernel/thread.h"
+#include "sys/user/message.h"
 #include "sys/user/x11_driver.h"
 
 namespace test {
@@ -105,6 +107,18 @@ bool xvfb::screenshot(const std::string& png, unsigned long window) const {
   std::string command =
       "timeout 30 import -display " + display_ + " -window " + target + " " + png + " 2>/dev/null";
   return std::system(command.c_str()) == 0;
+}
+
+void settle_x11(int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    sys::x11::process_events();
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    Sleep(5);
+  }
 }
 
 }  // namespace test

@@ -134,6 +134,8 @@ bool window::set_frame_type(int type) {
     frame_type_ = type;
     view_->set_window_frame(controls_.ptr());
     apply_frame_styles();
+    // The client area follows the new styles now, so that the view covers the whole window.
+    refresh_frame();
   }
   if (hwnd_ && view_) {
     gool::size client = client_size();

@@ -112,17 +112,7 @@ class X11DriverTest : public ::testing::Test {
   }
 
   // Lets the server and the window manager settle: X events in, messages out, a few rounds.
-  void pump() {
-    for (int round = 0; round < 5; ++round) {
-      sys::x11::process_events();
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-      }
-      Sleep(5);
-    }
-  }
+  void pump() { test::settle_x11(); }
 
   bool saw(const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); }
 
