@@ -264,6 +264,16 @@ typedef struct halvir_host_api {
   /* Rendering. Draws the window's view at the size of a host's Direct2D render target (an
    * ID2D1RenderTarget*), between the host's BeginDraw and EndDraw. */
   int (*render_on_d2d_target)(HWINDOW hwnd, void* render_target);
+
+  /* Popups. Shows an element of a window's document in a popup window of its own, placed by the
+   * placement word: bits 16 to 19 the popup's point (1 to 9 as on a numeric keypad, 7 the top-left
+   * corner) put on the anchor's point in the low bits; with 15 there, the popup's point in the low
+   * bits goes on (x, y), client coordinates of the window; with 0 the low bits are a placement mode
+   * (2 below the anchor, 18 below or else above it, 22 right of it or else left of it). Runs on the
+   * window's thread; an element shown already is placed again. 0 when nothing was shown. */
+  int (*show_popup)(HELEMENT popup, HELEMENT anchor, uint32_t placement, int x, int y);
+  /* Closes the popup that shows the element (and the popups anchored in it); 0 when none did. */
+  int (*hide_popup)(HELEMENT popup);
 } halvir_host_api;
 
 /* The host table; the same pointer on every call. */

@@ -257,6 +257,26 @@ int post_event(HELEMENT target, uint32_t code, HELEMENT source, uintptr_t reason
   return 1;
 }
 
+int show_popup(HELEMENT popup, HELEMENT anchor, uint32_t placement, int x, int y) {
+  html::element* el = element_of(popup);
+  tool::handle<html::host_view> v = view_of_element(el);
+  html::element* at = anchor ? element_of(anchor) : nullptr;
+  if (!v || (at && !html::belongs_to(at, v.ptr()))) return 0;
+  return v->run_in_view_thread([v, el, at, placement, x, y] {
+    gool::point p{x, y};
+    return v->show_popup(el, at, 2, placement, &p, 1);
+  })
+             ? 1
+             : 0;
+}
+
+int hide_popup(HELEMENT popup) {
+  html::element* el = element_of(popup);
+  tool::handle<html::host_view> v = view_of_element(el);
+  if (!v) return 0;
+  return v->run_in_view_thread([v, el] { return v->is_shown_popup(el) && v->close_popup(el, true); }) ? 1 : 0;
+}
+
 // Runs the delivery on the window's thread, in an event scope of the target, and tells whether a
 // handler took the event; 0 when the window is not an engine window or the target (if any) is not
 // in its document.
@@ -347,6 +367,8 @@ halvir_host_api make_table() {
   t.send_key_event = &send_key_event;
   t.send_mouse_event = &send_mouse_event;
   t.render_on_d2d_target = &render_on_d2d_target;
+  t.show_popup = &show_popup;
+  t.hide_popup = &hide_popup;
   return t;
 }
 

@@ -1,4 +1,5 @@
 #include "view/host_view.h"
+#include "view/window_frame_ctl.h"
 
 #include <cstdlib>
 #include "dom/document.h"
@@ -307,12 +308,11 @@ resolution_pair host_view::resolution() {
   return r;
 }
 
-element* host_view::find_popup_owner(element*) { return nullptr; }
-
 void host_view::document_parsed(element*) {}
 
-void host_view::release_element(element* el, bool) {
+void host_view::release_element(element* el, bool close_popups) {
   if (!el) return;
+  if (close_popups) on_element_removed(el);
   tool::handle<element> hover = hover_.lock();
   if (hover && (hover.ptr() == el || hover->is_inside(el, false))) hover_ = el->parent_element();
   for (int i = overlays_.length() - 1; i >= 0; --i)

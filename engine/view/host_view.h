@@ -15,6 +15,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include "base/array.h"
 #include "base/string.h"
 #include "base/value.h"
@@ -42,6 +43,7 @@ namespace html {
 class istream;
 
 class host_view;
+class window_frame_ctl;
 
 // Where debug output goes: (subsystem, severity, text).
 class debug_output_sink : public tool::resource {
@@ -270,6 +272,35 @@ class host_view : public view, public event_handler, public pump {
   bool set_events_root(element* el);
   // Elements shown as popups, in opening order (dead ones are dropped by the hit test).
   tool::array<tool::weak_handle<element>>& popups() { return popups_; }
+
+  // ---- popups (view_popups.cpp) ---------------------------------------------------------------
+  // Shows an element in a popup window of the view's window, placed against the anchor (or the
+  // point, view coordinates) by the placement word (popup_placement.h); an element already shown
+  // is placed again. Show mode: 1 and 2 keep the window inside the work area (2 also closes the
+  // popups the anchor is not in), 3 does not. Kind: 1 menus and lists, 2 topmost, 3 survives
+  // losing the foreground; with kind 3 the popup keeps its size. True when shown or moved.
+  bool show_popup(element* popup, element* anchor, int show_mode, uint32_t placement,
+                  const gool::point* point, int kind);
+  // Closes the element's popup: the popups anchored in it first, then "popupdismissing", then its
+  // window; `focus_back` returns the focus to what had it when the popup opened.
+  bool close_popup(element* el, bool focus_back);
+  // The popup window of an element closed: the element leaves the list and "popupdismissed" is sent.
+  bool on_popup_closed(element* el);
+  // Whether the element is shown in a popup window now.
+  bool is_shown_popup(element* el);
+  // The anchor element of the popup that shows the element's popup, and the popup shown for an
+  // anchor.
+  element* find_popup_of_owner(element* anchor);
+  // Closes the popups (but those marked to stay) that the element is not inside.
+  void close_popups_outside(element* el);
+  // Closes the popups whose anchor is inside the element (their own popups first).
+  void close_popups_anchored_in(element* el);
+  // The element goes: its popups and the popup it is shown in close.
+  bool on_element_removed(element* el);
+  bool close_document_popups();
+  // The popup's border box on the screen for its placement; records the chosen side on it.
+  gool::rect place_popup(element* popup, element* anchor, bool shown_before, uint32_t& placement,
+                         int show_mode, int kind, const gool::point* point);
 
   // Mouse input types beyond the window layer's.
   enum mouse_input : int {
@@ -506,7 +537,12 @@ class host_view : public view, public event_handler, public pump {
     void on_window_focus(bool) override {}
     void set_window_active(bool) override {}
     void on_environment_change() override { v_->on_environment_change(); }
-    void close_popups_down() override {}
+    void close_popups_down() override { v_->close_document_popups(); }
+    void on_popup_closed(element* el) override { v_->on_popup_closed(el); }
+    bool close_popup(element* el, bool focus_back) override { return v_->close_popup(el, focus_back); }
+    bool draw_popup_element(gool::graphics* surface, element* el) override {
+      return v_->draw_popup_element(surface, el);
+    }
     void reset_resolution() override;
     void set_resolution(gool::size dpi) override;
     void set_moving_or_sizing(bool on) override { v_->size_move_ = on; }
@@ -533,6 +569,8 @@ class host_view : public view, public event_handler, public pump {
     }
     element* capture_element() override { return v_->capture(); }
     bool owns_element(element* el) override { return el && belongs_to(el, v_); }
+    void set_window_frame(frame_host* host) override { v_->set_window_frame(host); }
+    int frame_hit_test(gool::point at) override;
 
    private:
     host_view* v_;
@@ -619,6 +657,22 @@ class host_view : public view, public event_handler, public pump {
   int32_t window_cursor_ = -1;
   tool::weak_handle<element> pressed_;
   tool::array<tool::weak_handle<element>> popups_;
+  // What the view remembers of each open popup window, in opening order.
+  struct popup_entry {
+    tool::weak_handle<element> popup, anchor, focus_return;
+    int kind = 1;
+    gool::rect placed;  // the border box in view coordinates
+  };
+  std::vector<popup_entry> popup_entries_;
+  // The frame control while the engine draws the window's frame.
+  tool::handle<window_frame_ctl> frame_ctl_;
+  void set_window_frame(frame_host* host);
+  popup_entry* popup_entry_of(element* el);
+  // Moves a popup's border box to a point of the view.
+  void put_popup_at(element* el, gool::point at);
+  // A popup whose layout a restyle or an attribute change dropped is measured again where it was
+  // placed.
+  void refit_popup(element* el);
   tool::weak_handle<element> hover_;
   tool::weak_handle<element> capture_;
   bool strict_capture_ = false;

@@ -42,6 +42,17 @@ class iwindow {
   virtual bool can_start_animation() { return true; }
   // Shows a system cursor over the window (0 the arrow, 1 the I-beam, ... 13 the hand).
   virtual void set_cursor(int32_t /*index*/) {}
+
+  // Popup windows that show one element of the view (menus, lists, tooltips), at a rectangle of
+  // the screen: kind 1 ordinary, 2 topmost, 3 survives losing the foreground. The window tells the
+  // view when one closes (window_view::on_popup_closed). A window without them opens none.
+  virtual bool open_popup(element* /*popup*/, element* /*anchor*/, int /*kind*/, const gool::rect& /*screen*/) {
+    return false;
+  }
+  virtual bool move_popup(element* /*popup*/, const gool::rect& /*screen*/) { return false; }
+  virtual bool close_popup_window(element* /*popup*/) { return false; }
+  // The work area of the monitor nearest to `area` (screen coordinates).
+  virtual gool::rect work_area(const gool::rect& area) { return monitor_area(area); }
 };
 
 }  // namespace html

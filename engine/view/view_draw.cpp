@@ -109,9 +109,13 @@ void host_view::fit_to_placement(element* el) {
 }
 
 bool host_view::draw_popup_element(gool::graphics* surface, element* el) {
-  if (!el || !surface || !doc_ || !el->has_layout()) return false;
+  if (!el || !surface || !doc_) return false;
   tool::handle<view> hold(this);
   tool::handle<element> what(el);
+  process_update_queue();
+  // A restyle or an attribute change may have dropped what the placement measured.
+  gool::size placed = el->box_size();
+  if (placed.x <= 0 || placed.y <= 0) refit_popup(el);
   fit_to_placement(el);
   gool::rect box = el->border_box(this, 4);
   if (box.right <= box.left || box.bottom <= box.top) return false;

@@ -20,6 +20,21 @@ namespace html {
 class element;
 class iwindow;
 
+// What the frame control of a view asks of the window whose frame the engine draws.
+class frame_host {
+ public:
+  virtual ~frame_host() = default;
+  // Window states: 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full screen.
+  virtual int window_state() = 0;
+  virtual bool set_window_state(int state) = 0;
+  virtual bool is_resizable() = 0;
+  virtual bool is_maximizable() = 0;
+  virtual bool request_close(bool forced) = 0;
+  virtual gool::size client_size() = 0;
+  // The band along the edges in which the pointer resizes the window.
+  virtual gool::size resize_band() = 0;
+};
+
 class window_view : public tool::resource {
  public:
   // Mouse event kinds and key event kinds of the input operations.
@@ -59,6 +74,11 @@ class window_view : public tool::resource {
   // Settings, display or theme changed: media variables and styles are re-read.
   virtual void on_environment_change() = 0;
   virtual void close_popups_down() = 0;
+  // The window that showed the element as a popup closed.
+  virtual void on_popup_closed(element* /*el*/) {}
+  // Closes the element's popup as the view does (its own popups first, the popup events); false
+  // when the view does not show it.
+  virtual bool close_popup(element* /*el*/, bool /*focus_back*/) { return false; }
   // The cached resolution is stale; restyle and relayout.
   virtual void reset_resolution() = 0;
   // The resolution of the window's monitor changed.
@@ -95,6 +115,12 @@ class window_view : public tool::resource {
     (void)name;
     return def;
   }
+  // The engine draws the window's frame, asking the host for the window's part (null: the
+  // system's frame is back): the view attaches its frame control to the root element, or drops it.
+  virtual void set_window_frame(frame_host* /*host*/) {}
+  // The frame part under a point of the view, as a non-client hit-test code (1 client, 2 caption,
+  // 3 system menu, 10 to 17 the resizing edges and corners); 0 without a frame control.
+  virtual int frame_hit_test(gool::point /*at*/) { return 0; }
   // Whether an element of the document matches the selector.
   virtual bool has_matching_element(const char16_t* selector) {
     (void)selector;

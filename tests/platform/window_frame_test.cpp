@@ -199,3 +199,46 @@ TEST_F(WindowFrameTest, IconOfOneResolutionGivesSmallAndBigIcons) {
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+namespace {
+
+// While the engine draws the frame, the view's frame control decides the non-client hit test and
+// reaches the window through the frame host.
+TEST_F(WindowFrameTest, EngineFrameIsTheViewsFrameControl) {
+  tool::handle<mswin::window> w = make_window(5);
+  ASSERT_TRUE(w);
+  fake_window_view* v = app->last_view.ptr();
+  HWND h = w->hwnd();
+  POINT inside{20, 20};
+  ClientToScreen(h, &inside);
+  const LPARAM at = MAKELPARAM(WORD(inside.x), WORD(inside.y));
+  EXPECT_EQ(v->frame, nullptr);
+  ASSERT_TRUE(w->set_frame_type(2));
+  ASSERT_NE(v->frame, nullptr);
+  struct row {
+    int view_answer;
+    LRESULT expected;
+  };
+  // The view's answer; without one (0) the default hit test of the client area.
+  const row rows[] = {{2, 2}, {3, 3}, {17, 17}, {1, 1}, {0, 1}};
+  for (const row& r : rows) {
+    v->frame_code = r.view_answer;
+    EXPECT_EQ(SendMessageW(h, WM_NCHITTEST, 0, at), r.expected) << r.view_answer;
+  }
+  html::frame_host* host = v->frame;
+  EXPECT_TRUE(host->is_resizable());
+  EXPECT_EQ(host->client_size().x, w->client_size().x);
+  EXPECT_GT(host->resize_band().x, 0);
+  EXPECT_TRUE(host->set_window_state(3));
+  EXPECT_EQ(host->window_state(), 3);
+  EXPECT_TRUE(host->set_window_state(1));
+  EXPECT_TRUE(host->request_close(false));
+  MSG m;
+  EXPECT_TRUE(PeekMessageW(&m, h, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  ASSERT_TRUE(w->set_frame_type(0));
+  EXPECT_EQ(v->frame, nullptr);
+}
+
+}  // namespace
+}  // namespace test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "view/iwindow.h"
+#include "view/window_view.h"
 
 namespace test {
 
@@ -42,6 +43,37 @@ class fake_iwindow : public html::iwindow {
     for (const auto& [name, v] : media) vars[tool::ustring(name.c_str())] = v;
   }
   void set_cursor(int32_t index) override { shown_cursor = index; }
+  // Popup windows: opened ones are listed with their rectangles; closing one tells the view as the
+  // window's destruction does.
+  struct popup_record {
+    html::element* el;
+    int kind;
+    gool::rect screen;
+  };
+  bool open_popup(html::element* el, html::element*, int kind, const gool::rect& screen) override {
+    if (!accept_popups) return false;
+    popups.push_back({el, kind, screen});
+    return true;
+  }
+  bool move_popup(html::element* el, const gool::rect& screen) override {
+    for (popup_record& p : popups)
+      if (p.el == el) {
+        p.screen = screen;
+        return true;
+      }
+    return false;
+  }
+  bool close_popup_window(html::element* el) override {
+    for (size_t i = 0; i < popups.size(); ++i)
+      if (popups[i].el == el) {
+        popups.erase(popups.begin() + std::ptrdiff_t(i));
+        closed_popups.push_back(el);
+        if (view) view->on_popup_closed(el);
+        return true;
+      }
+    return false;
+  }
+  gool::rect work_area(const gool::rect&) override { return work; }
   bool has_timer(UINT_PTR id) {
     std::lock_guard<std::mutex> g(lock);
     return timers.count(id) != 0;
@@ -61,6 +93,11 @@ class fake_iwindow : public html::iwindow {
   gool::size size{800, 600};
   gool::rect monitor{0, 0, 1920, 1080};
   bool shown = true;
+  gool::rect work{0, 0, 1920, 1040};
+  bool accept_popups = true;
+  std::vector<popup_record> popups;
+  std::vector<html::element*> closed_popups;
+  html::window_view* view = nullptr;  // told when a popup closes
 };
 
 }  // namespace test

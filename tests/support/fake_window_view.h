@@ -66,6 +66,8 @@ class fake_window_view : public html::window_view {
     index = cursor;
     return true;
   }
+  void set_window_frame(html::frame_host* host) override { frame = host; }
+  int frame_hit_test(gool::point) override { return frame ? frame_code : 0; }
 
   // Every call so far, then forgets them.
   std::vector<std::string> take();
@@ -92,6 +94,8 @@ class fake_window_view : public html::window_view {
   gool::rect caret{0, 0, 0, 0};               // empty: no caret
   html::element* captured = nullptr;
   html::element* owned = nullptr;
+  html::frame_host* frame = nullptr;  // while the engine draws the window's frame
+  int frame_code = 2;                 // what the frame hit test answers
 
  private:
   void note(const std::string& line);

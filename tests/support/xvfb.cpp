@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "sys/kernel/thread.h"
+#include "sys/user/message.h"
 #include "sys/user/x11_driver.h"
 
 namespace test {
@@ -101,8 +103,22 @@ void xvfb::stop() {
 
 bool xvfb::screenshot(const std::string& png, unsigned long window) const {
   std::string target = window ? std::to_string(window) : std::string("root");
-  std::string command = "import -display " + display_ + " -window " + target + " " + png + " 2>/dev/null";
+  // Bounded: import waits on the server, and a test must never hang on it.
+  std::string command =
+      "timeout 30 import -display " + display_ + " -window " + target + " " + png + " 2>/dev/null";
   return std::system(command.c_str()) == 0;
+}
+
+void settle_x11(int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    sys::x11::process_events();
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    Sleep(5);
+  }
 }
 
 }  // namespace test

@@ -31,4 +31,7 @@ class xvfb {
   std::string display_;
 };
 
+// Lets the X server and the windows settle: X events in, messages dispatched, a few bounded rounds.
+void settle_x11(int rounds = 5);
+
 }  // namespace test

@@ -6,12 +6,14 @@
 #include "base/os.h"
 #include "platform/windows/message_handler.h"
 #include "platform/windows/window.h"
+#include "view/window_view.h"
 #include "sys/gdi/gdi.h"
 #include "sys/kernel/debug.h"
 #include "sys/kernel/module.h"
 #include "sys/kernel/thread.h"
 #include "sys/user/input.h"
 #include "sys/user/message.h"
+#include "sys/user/monitor.h"
 #include "sys/user/paint.h"
 #include "sys/user/window.h"
 
@@ -87,7 +89,8 @@ bool register_popup_window_classes() {
   return a != 0;
 }
 
-tool::handle<popup> window::create_popup(const gool::rect& screen, int kind, int placement, bool transparent) {
+tool::handle<popup> window::create_popup(const gool::rect& screen, int kind, int placement, bool transparent,
+                                         html::element* el) {
   if (!hwnd_ || !register_popup_window_classes()) return {};
   DWORD ex = WS_EX_NOACTIVATE | ((kind == 2 || placement == 4) ? WS_EX_TOPMOST : 0);
   creation_foreground = GetForegroundWindow();
@@ -100,6 +103,7 @@ tool::handle<popup> window::create_popup(const gool::rect& screen, int kind, int
   SetTimer(h, POPUP_WATCHDOG_ID, 20, nullptr);
   tool::handle<popup> p = make_popup(kind, placement);
   p->hwnd_ = h;
+  p->set_element(el);
   {
     std::lock_guard<std::mutex> g(popups_lock_);
     popups_.push_back(p);
@@ -137,13 +141,56 @@ tool::handle<popup> window::make_popup(int kind, int placement) {
 
 bool window::close_popup(popup* p) {
   if (menu_loop || !p) return false;
+  tool::handle<popup> keep(p);
   {
     std::lock_guard<std::mutex> g(popups_lock_);
-    if (std::find(popups_.begin(), popups_.end(), tool::handle<popup>(p)) == popups_.end()) return false;
+    if (std::find(popups_.begin(), popups_.end(), keep) == popups_.end()) return false;
   }
   if (!IsWindow(p->hwnd())) return false;
+  // The view closes what the element anchors and raises the popup events; it closes the window
+  // through close_popup_window.
+  tool::handle<html::window_view> v = view_;
+  if (v && p->element()) v->close_popup(p->element(), false);
+  if (IsWindow(p->hwnd())) DestroyWindow(p->hwnd());
+  return true;
+}
+
+tool::handle<popup> window::popup_of_element(html::element* el) {
+  std::lock_guard<std::mutex> g(popups_lock_);
+  for (tool::handle<popup>& p : popups_)
+    if (el && p->kind() != 4 && p->element() == el) return p;
+  return {};
+}
+
+bool window::open_popup(html::element* el, html::element*, int kind, const gool::rect& screen) {
+  if (!el) return false;
+  return bool(create_popup(screen, kind, 0, false, el));
+}
+
+bool window::move_popup(html::element* el, const gool::rect& screen) {
+  tool::handle<popup> p = popup_of_element(el);
+  if (!p || !IsWindow(p->hwnd())) return false;
+  MoveWindow(p->hwnd(), screen.left, screen.top, screen.width(), screen.height(), TRUE);
+  InvalidateRect(p->hwnd(), nullptr, FALSE);
+  return true;
+}
+
+bool window::close_popup_window(html::element* el) {
+  tool::handle<popup> p = popup_of_element(el);
+  if (menu_loop || !p || !IsWindow(p->hwnd())) return false;
   DestroyWindow(p->hwnd());
   return true;
+}
+
+gool::rect window::work_area(const gool::rect& a) {
+  HMONITOR m =
+      a.left < a.right && a.top < a.bottom
+          ? MonitorFromPoint(POINT{(a.left + a.right) / 2, (a.top + a.bottom) / 2}, MONITOR_DEFAULTTONEAREST)
+          : MonitorFromPoint(POINT{a.left, a.top}, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO mi{sizeof(MONITORINFO), {}, {}, 0};
+  if (m && GetMonitorInfoW(m, &mi))
+    return gool::rect(mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom);
+  return monitor_area(a);
 }
 
 void window::close_all_popups() {
@@ -180,11 +227,15 @@ LRESULT CALLBACK popup_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
   if (!p || !p->owner()) return DefWindowProcW(hwnd, message, wparam, lparam);
   if (message == whois_message() && whois_message()) return WHOIS_ANSWER;
   switch (message) {
-    case WM_DESTROY:
+    case WM_DESTROY: {
       p->owner()->forget_popup(p.ptr());
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      tool::handle<html::window_view> v(p->owner()->view());
+      tool::handle<html::element> el(p->element());
       p->release();  // the window's reference
+      if (v && el) v->on_popup_closed(el.ptr());
       return 0;
+    }
     case WM_ACTIVATE:
       return 0;
     case WM_PAINT: {

@@ -89,6 +89,10 @@ void window::on_destroy() {
   stop_idle();
   if (hwnd_ && tick_timer_) KillTimer(hwnd_, TICK_TIMER_ID);
   tick_timer_ = 0;
+  if (controls_) {
+    if (view_) view_->set_window_frame(nullptr);
+    controls_->forget_window();
+  }
   if (view_) view_->set_window(nullptr);
 }
 
@@ -160,8 +164,14 @@ LRESULT window::hit_test(WPARAM wparam, LPARAM lparam, int* handled) {
     *handled = 0;
     return 0;
   }
-  // Engine-drawn frames: the default answer, with sizing borders of a fixed window made plain.
+  // Engine-drawn frames: the frame control reads the document's frame parts; without one, the
+  // default answer with the sizing borders of a fixed window made plain.
   *handled = 1;
+  if (controls_ && view_) {
+    POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+    ScreenToClient(hwnd_, &p);
+    if (int code = view_->frame_hit_test(gool::point{p.x, p.y})) return LRESULT(code);
+  }
   LRESULT r = DefWindowProcW(hwnd_, WM_NCHITTEST, wparam, lparam);
   if (!is_resizable() && r >= HTLEFT && r <= HTBOTTOMRIGHT) r = HTBORDER;
   return r;

@@ -173,10 +173,18 @@ class window : public tool::resource, public html::iwindow {
 
   // ---- popup.cpp
   // A popup window at a screen rectangle, shown without activation; null when it cannot be made.
-  tool::handle<popup> create_popup(const gool::rect& screen, int kind, int placement, bool transparent);
+  tool::handle<popup> create_popup(const gool::rect& screen, int kind, int placement, bool transparent,
+                                   html::element* el = nullptr);
+  // The view's popups (html::iwindow): a window per element, moved and closed by element.
+  bool open_popup(html::element* el, html::element* anchor, int kind, const gool::rect& screen) override;
+  bool move_popup(html::element* el, const gool::rect& screen) override;
+  bool close_popup_window(html::element* el) override;
+  gool::rect work_area(const gool::rect& area) override;
+  tool::handle<popup> popup_of_element(html::element* el);
   // The popup object of a new popup window; the backends make their painting kind.
   virtual tool::handle<popup> make_popup(int kind, int placement);
-  // Destroys a popup's window (not while a menu loop runs); false when it was not open.
+  // Closes a popup (not while a menu loop runs): the view's bookkeeping for its element, then its
+  // window; false when it was not open.
   bool close_popup(popup* p);
   // Closes every popup of the window (the view first does its bookkeeping).
   void close_all_popups();

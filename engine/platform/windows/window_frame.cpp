@@ -104,18 +104,38 @@ void window::restore_frame_styles() {
   layered_ = controls_->saved_layered;
 }
 
+// What the view's frame control asks of the window.
+int window_controls::window_state() { return window_ ? window_->window_state() : 0; }
+bool window_controls::set_window_state(int state) {
+  tool::handle<window> keep(window_);
+  return keep && keep->set_window_state(state);
+}
+bool window_controls::is_resizable() { return window_ && window_->is_resizable(); }
+bool window_controls::is_maximizable() { return window_ && window_->is_maximizable(); }
+bool window_controls::request_close(bool forced) { return window_ && window_->request_close(forced); }
+gool::size window_controls::client_size() { return window_ ? window_->client_size() : gool::size{0, 0}; }
+gool::size window_controls::resize_band() {
+  // The sizing frame's thickness.
+  return window_ ? gool::size{window_->system_metric(32), window_->system_metric(33)} : gool::size{10, 10};
+}
+
 bool window::set_frame_type(int type) {
   tool::handle<window> hold(this);
   if (controls_) {
+    if (view_) view_->set_window_frame(nullptr);
     restore_frame_styles();
+    controls_->forget_window();
     controls_ = nullptr;
     frame_type_ = 0;
   }
   if (!view_ || !view_->root()) return false;
   if (type >= 1 && type <= 4) {
-    controls_ = new window_controls(type);
+    controls_ = new window_controls(this, type);
     frame_type_ = type;
+    view_->set_window_frame(controls_.ptr());
     apply_frame_styles();
+    // The client area follows the new styles now, so that the view covers the whole window.
+    refresh_frame();
   }
   if (hwnd_ && view_) {
     gool::size client = client_size();

@@ -25,6 +25,11 @@ class driver {
   virtual void window_painted(HWND, const RECT& /*area*/) {}
   // The window's text (its title) changed.
   virtual void window_text_changed(HWND) {}
+  // The window's style or extended style changed (SetWindowLong), or SWP_FRAMECHANGED asked to
+  // apply it; window_placed follows the latter.
+  virtual void window_style_changed(HWND) {}
+  // The window's icons changed (WM_SETICON).
+  virtual void window_icon_changed(HWND) {}
   virtual void cursor_changed(HCURSOR) {}
   virtual void capture_changed(HWND) {}
   // Waits until the thread's queue is signalled or `ms` pass (INFINITE: no limit); a driver with a

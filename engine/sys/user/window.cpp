@@ -448,6 +448,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       if (wparam != ICON_SMALL && wparam != ICON_BIG) return 0;
       HICON old = w->icons[wparam];
       w->icons[wparam] = reinterpret_cast<HICON>(lparam);
+      current_driver().window_icon_changed(hwnd);
       return LRESULT(old);
     }
     case WM_GETICON:
@@ -513,6 +514,7 @@ LONG_PTR set_long(HWND hwnd, int index, LONG_PTR value, size_t width) {
       (index == GWL_STYLE ? w->style : w->ex_style) = ss.styleNew;
     }
     call_proc(hwnd, WM_STYLECHANGED, WPARAM(index), LPARAM(&ss));
+    if (find(hwnd)) current_driver().window_style_changed(hwnd);
     return LONG_PTR(LONG(old));
   }
   guard g(lock());

@@ -98,12 +98,29 @@ struct shown {
   RECT placed{};                   // the client area last given to the X server (screen)
   std::vector<const char*> state;  // _NET_WM_STATE atoms now set
   DWORD thread = 0;
+  // What the frame properties last said, so that only changes reach the server.
+  bool override_redirect = false;
+  long decorations = -1;
+  bool fixed_size = false;
+  RECT hinted{};
+  long wm_state = 0;  // WM_STATE last seen from a window manager (1 normal, 3 iconic)
 };
+
+// The Motif decoration bits a window manager draws for a style (0: none).
+long decorations_of(DWORD style) {
+  if ((style & WS_CAPTION) != WS_CAPTION) return (style & (WS_BORDER | WS_THICKFRAME)) ? 2 : 0;
+  long d = 2 | 8;  // border, title
+  if (style & WS_THICKFRAME) d |= 4;
+  if (style & WS_SYSMENU) d |= 16;
+  if (style & WS_MINIMIZEBOX) d |= 32;
+  if (style & WS_MAXIMIZEBOX) d |= 64;
+  return d;
+}
 
 // An event that must run on the window's own thread (it calls the window's procedure).
 struct pending {
   HWND hwnd;
-  int kind;  // 0 configure, 1 expose, 2 focus in, 3 close
+  int kind;  // 0 configure, 1 expose, 2 focus in, 3 close, 4 window-manager state
   RECT rect;
 };
 
@@ -117,6 +134,7 @@ class x11_driver : public user::driver {
   std::map<Window, HWND> by_xid;
   std::vector<pending> queue;
   Atom wm_protocols = 0, wm_delete = 0, net_wm_state = 0, net_wm_name = 0, utf8 = 0, motif_hints = 0;
+  Atom net_wm_icon = 0, wm_state = 0;
   std::map<uintptr_t, Cursor> cursor_cache;
   Cursor current_cursor = 0;
 
@@ -146,7 +164,7 @@ class x11_driver : public user::driver {
     XSetWindowAttributes a{};
     unsigned long mask = CWEventMask | CWBorderPixel;
     a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                   ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+                   ButtonReleaseMask | PointerMotionMask | FocusChangeMask | PropertyChangeMask;
     a.border_pixel = 0;
     s.visual = DefaultVisual(dpy, screen);
     s.depth = DefaultDepth(dpy, screen);
@@ -162,11 +180,11 @@ class x11_driver : public user::driver {
       a.background_pixel = WhitePixel(dpy, screen);
       mask |= CWBackPixel;
     }
-    // Popups that belong to another window are placed by the engine alone.
     auto it_owner = owner ? windows.find(owner) : windows.end();
-    if ((style & WS_POPUP) && it_owner != windows.end()) {
+    if (wants_override(style, owner)) {
       a.override_redirect = True;
       mask |= CWOverrideRedirect;
+      s.override_redirect = true;
     }
     RECT r = x_rect(client);
     s.xid = XCreateWindow(dpy, root, r.left, r.top, unsigned(r.right - r.left), unsigned(r.bottom - r.top), 0,
@@ -176,15 +194,11 @@ class x11_driver : public user::driver {
     s.gc = XCreateGC(dpy, s.xid, 0, nullptr);
     XSetWMProtocols(dpy, s.xid, &wm_delete, 1);
     if (it_owner != windows.end()) XSetTransientForHint(dpy, s.xid, it_owner->second.xid);
-    if ((style & WS_POPUP) && !(style & WS_CAPTION) && !a.override_redirect) {
-      // No decorations (the Motif hints every window manager reads).
-      long hints[5] = {2, 0, 0, 0, 0};
-      XChangeProperty(dpy, s.xid, motif_hints, motif_hints, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(hints), 5);
-    }
-    windows[h] = s;
+    shown& kept = windows[h] = s;
     by_xid[s.xid] = h;
+    apply_frame(kept, style, owner, client);
     set_title(h, text);
+    set_icon(h);
     if (current_cursor) XDefineCursor(dpy, s.xid, current_cursor);
     XFlush(dpy);
   }
@@ -230,6 +244,7 @@ class x11_driver : public user::driver {
     auto it = windows.find(h);
     if (it == windows.end()) return;
     shown& s = it->second;
+    apply_frame(s, style, owner_of(h), client);
     bool minimised = style & WS_MINIMIZE;
     bool empty = client.right <= client.left || client.bottom <= client.top;
     std::vector<const char*> state;
@@ -258,6 +273,140 @@ class x11_driver : public user::driver {
     }
     if (minimised && s.mapped) XIconifyWindow(dpy, s.xid, screen);
     XFlush(dpy);
+  }
+
+  static HWND owner_of(HWND h) {
+    auto w = user::find(h);
+    if (!w) return nullptr;
+    std::lock_guard<std::recursive_mutex> g(user::lock());
+    return w->owner;
+  }
+
+  // Popups that belong to another shown window are placed by the engine alone.
+  bool wants_override(DWORD style, HWND owner) {
+    return (style & WS_POPUP) && owner && windows.count(owner) && !(style & WS_CAPTION);
+  }
+
+  // The frame properties a style asks for: override-redirect (it takes effect when the window is
+  // mapped, so a shown window is mapped again), the decorations and whether the size is fixed.
+  void apply_frame(shown& s, DWORD style, HWND owner, const RECT& client) {
+    bool override = wants_override(style, owner);
+    if (override != s.override_redirect) {
+      XSetWindowAttributes a{};
+      a.override_redirect = override ? True : False;
+      bool remap = s.mapped;
+      if (remap) XUnmapWindow(dpy, s.xid);
+      XChangeWindowAttributes(dpy, s.xid, CWOverrideRedirect, &a);
+      if (remap) XMapRaised(dpy, s.xid);
+      s.override_redirect = override;
+    }
+    long decorations = override ? 0 : decorations_of(style);
+    if (decorations != s.decorations) {
+      // The Motif hints every window manager reads: flags (decorations given), functions,
+      // decorations, input mode, status.
+      long hints[5] = {2, 0, decorations, 0, 0};
+      XChangeProperty(dpy, s.xid, motif_hints, motif_hints, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(hints), 5);
+      s.decorations = decorations;
+    }
+    bool fixed = !(style & WS_THICKFRAME) && (style & WS_CAPTION) == WS_CAPTION;
+    RECT r = x_rect(client);
+    if (fixed != s.fixed_size || (fixed && std::memcmp(&r, &s.hinted, sizeof r) != 0)) {
+      XSizeHints* hints = XAllocSizeHints();
+      if (hints) {
+        hints->flags = PPosition | USPosition;
+        hints->x = r.left;
+        hints->y = r.top;
+        if (fixed) {
+          hints->flags |= PMinSize | PMaxSize;
+          hints->min_width = hints->max_width = int(r.right - r.left);
+          hints->min_height = hints->max_height = int(r.bottom - r.top);
+        }
+        XSetWMNormalHints(dpy, s.xid, hints);
+        XFree(hints);
+      }
+      s.fixed_size = fixed;
+      s.hinted = r;
+    }
+  }
+
+  void window_style_changed(HWND h) override {
+    auto w = user::find(h);
+    if (!w) return;
+    RECT r;
+    bool visible;
+    {
+      std::lock_guard<std::recursive_mutex> g(user::lock());
+      r = user::screen_rect(*w);
+      visible = w->style & WS_VISIBLE;
+    }
+    window_placed(h, r, visible);
+  }
+
+  // _NET_WM_ICON from the window's icons (the big one first), else the class's.
+  void window_icon_changed(HWND h) override {
+    std::lock_guard<std::recursive_mutex> g(m);
+    set_icon(h);
+    XFlush(dpy);
+  }
+
+  void set_icon(HWND h) {
+    auto it = windows.find(h);
+    auto w = user::find(h);
+    if (it == windows.end() || !w) return;
+    HICON icons[2] = {nullptr, nullptr};
+    {
+      std::lock_guard<std::recursive_mutex> g(user::lock());
+      icons[0] = w->icons[ICON_BIG];
+      icons[1] = w->icons[ICON_SMALL];
+      if (!icons[0] && !icons[1] && w->cls) {
+        icons[0] = w->cls->icon;
+        icons[1] = w->cls->icon_small;
+      }
+    }
+    std::vector<long> data;  // the property's CARDINALs are longs in Xlib
+    if (icons[0]) append_icon(icons[0], data);
+    if (icons[1] && icons[1] != icons[0]) append_icon(icons[1], data);
+    if (data.empty())
+      XDeleteProperty(dpy, it->second.xid, net_wm_icon);
+    else
+      XChangeProperty(dpy, it->second.xid, net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
+  }
+
+  // Width, height, then straight (not premultiplied) ARGB rows.
+  static void append_icon(HICON icon, std::vector<long>& data) {
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info)) return;
+    BITMAP bm{};
+    std::vector<uint32_t> px;
+    if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm) && bm.bmWidth > 0 && bm.bmHeight > 0 &&
+        bm.bmWidth <= 1024 && bm.bmHeight <= 1024 && bm.bmBitsPixel == 32) {
+      BITMAPINFO bi{};
+      bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+      bi.bmiHeader.biWidth = bm.bmWidth;
+      bi.bmiHeader.biHeight = -bm.bmHeight;
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      bi.bmiHeader.biCompression = BI_RGB;
+      px.resize(size_t(bm.bmWidth) * size_t(bm.bmHeight));
+      HDC dc = CreateCompatibleDC(nullptr);
+      if (GetDIBits(dc, info.hbmColor, 0, UINT(bm.bmHeight), px.data(), &bi, DIB_RGB_COLORS) != bm.bmHeight)
+        px.clear();
+      DeleteDC(dc);
+    }
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (px.empty()) return;
+    bool any_alpha = std::any_of(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) != 0; });
+    data.push_back(bm.bmWidth);
+    data.push_back(bm.bmHeight);
+    for (uint32_t p : px) {
+      uint32_t a = any_alpha ? p >> 24 : 0xFF;
+      auto straight = [a](uint32_t c) { return a ? std::min<uint32_t>(255, c * 255 / a) : 0; };
+      uint32_t r = straight((p >> 16) & 0xFF), g = straight((p >> 8) & 0xFF), b = straight(p & 0xFF);
+      data.push_back(long((a << 24) | (r << 16) | (g << 8) | b));
+    }
   }
 
   // Writes the state property and asks a running window manager for each change.
@@ -522,6 +671,9 @@ class x11_driver : public user::driver {
       case ClientMessage:
         if (Atom(e.xclient.data.l[0]) == wm_delete) PostMessageW(h, WM_CLOSE, 0, 0);
         break;
+      case PropertyNotify:
+        if (e.xproperty.atom == net_wm_state || e.xproperty.atom == wm_state) later(h, thread, 4, RECT{});
+        break;
       case KeyPress:
       case KeyRelease:
         key(e.xkey, e.type == KeyPress);
@@ -656,10 +808,78 @@ class x11_driver : public user::driver {
         case 2:
           if (GetForegroundWindow() != p.hwnd) SetForegroundWindow(p.hwnd);
           break;
+        case 4:
+          manager_state(p.hwnd);
+          break;
         default:
           break;
       }
     }
+  }
+
+  // The atoms of _NET_WM_STATE now on the server, and WM_STATE (0 when no window manager set it).
+  std::vector<std::string> read_state(Window xid, long* iconic_state) {
+    std::vector<std::string> out;
+    Atom actual;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, xid, net_wm_state, 0, 64, False, XA_ATOM, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      auto* atoms = reinterpret_cast<Atom*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(dpy, atoms[i]);
+        if (name) out.emplace_back(name);
+        if (name) XFree(name);
+      }
+      XFree(data);
+    }
+    *iconic_state = 0;
+    data = nullptr;
+    if (XGetWindowProperty(dpy, xid, wm_state, 0, 2, False, wm_state, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      if (count >= 1 && format == 32) *iconic_state = reinterpret_cast<long*>(data)[0];
+      XFree(data);
+    }
+    return out;
+  }
+
+  // A window manager (or the user through it) minimised, maximised or restored the window: the
+  // window follows as if ShowWindow had been called, so WM_SIZE tells its procedure.
+  void manager_state(HWND h) {
+    int command = 0;
+    {
+      std::lock_guard<std::recursive_mutex> g(m);
+      auto it = windows.find(h);
+      if (it == windows.end()) return;
+      shown& s = it->second;
+      long iconic = 0;
+      std::vector<std::string> now = read_state(s.xid, &iconic);
+      bool ours =
+          now.size() == s.state.size() && std::all_of(s.state.begin(), s.state.end(), [&](const char* n) {
+            return std::find(now.begin(), now.end(), n) != now.end();
+          });
+      bool iconic_changed = iconic != s.wm_state;
+      s.wm_state = iconic;
+      if (ours && !iconic_changed) return;  // what we published ourselves
+      auto has = [&](const char* n) { return std::find(now.begin(), now.end(), n) != now.end(); };
+      DWORD style = DWORD(GetWindowLongW(h, GWL_STYLE));
+      bool hidden = has("_NET_WM_STATE_HIDDEN") || (iconic_changed && iconic == 3);
+      bool shown_again = iconic_changed && iconic == 1 && !has("_NET_WM_STATE_HIDDEN");
+      bool maximised = has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+      bool full = has("_NET_WM_STATE_FULLSCREEN");
+      if (hidden && !(style & WS_MINIMIZE))
+        command = SW_SHOWMINNOACTIVE;
+      else if (!hidden && (style & WS_MINIMIZE) && (!ours || shown_again))
+        command = SW_RESTORE;
+      else if (!hidden && maximised && !(style & WS_MAXIMIZE))
+        command = SW_SHOWMAXIMIZED;
+      else if (!hidden && !maximised && !full && (style & WS_MAXIMIZE) && !ours)
+        command = SW_RESTORE;
+    }
+    if (command) ShowWindow(h, command);
   }
 
   // The X server (or its window manager) moved or resized the window: the client area follows.
@@ -725,6 +945,8 @@ bool install(const char* display, std::string* error) {
   d->net_wm_name = d->atom("_NET_WM_NAME");
   d->utf8 = d->atom("UTF8_STRING");
   d->motif_hints = d->atom("_MOTIF_WM_HINTS");
+  d->net_wm_icon = d->atom("_NET_WM_ICON");
+  d->wm_state = d->atom("WM_STATE");
   int event = 0, err = 0, major = XkbMajorVersion, minor = XkbMinorVersion, opcode = 0;
   XkbQueryExtension(dpy, &opcode, &event, &err, &major, &minor);
   Bool detectable = False;
@@ -791,6 +1013,21 @@ native_info describe(HWND hwnd) {
   };
   property(driver_->net_wm_name, driver_->utf8,
            [&](unsigned char* d, unsigned long n) { out.title.assign(reinterpret_cast<char*>(d), n); });
+  property(XA_WM_NAME, XA_STRING,
+           [&](unsigned char* d, unsigned long n) { out.name.assign(reinterpret_cast<char*>(d), n); });
+  property(driver_->motif_hints, driver_->motif_hints, [&](unsigned char* d, unsigned long n) {
+    if (n >= 3) out.decorations = reinterpret_cast<long*>(d)[2];
+  });
+  property(driver_->net_wm_icon, XA_CARDINAL, [&](unsigned char* d, unsigned long n) {
+    // Xlib widens 32-bit items to longs with their sign.
+    auto* v = reinterpret_cast<unsigned long*>(d);
+    for (unsigned long i = 0; i < n; ++i) out.icon.push_back(v[i] & 0xFFFFFFFFul);
+  });
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(dpy, xid, &hints, &supplied))
+    out.fixed_size = (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
+                     hints.min_width == hints.max_width && hints.min_height == hints.max_height;
   property(driver_->net_wm_state, XA_ATOM, [&](unsigned char* d, unsigned long n) {
     auto* atoms = reinterpret_cast<Atom*>(d);
     for (unsigned long i = 0; i < n; ++i) {
@@ -881,6 +1118,24 @@ void send_close(HWND hwnd) {
         e.xclient.data.l[0] = long(driver_->wm_delete);
       },
       NoEventMask);
+}
+
+void set_manager_state(HWND hwnd, const std::vector<std::string>& names, long state) {
+  if (!driver_) return;
+  std::lock_guard<std::recursive_mutex> g(driver_->m);
+  auto it = driver_->windows.find(hwnd);
+  if (it == driver_->windows.end()) return;
+  Display* dpy = driver_->dpy;
+  std::vector<Atom> atoms;
+  for (const std::string& n : names) atoms.push_back(driver_->atom(n.c_str()));
+  XChangeProperty(dpy, it->second.xid, driver_->net_wm_state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(atoms.data()), int(atoms.size()));
+  if (state) {
+    long data[2] = {state, 0};
+    XChangeProperty(dpy, it->second.xid, driver_->wm_state, driver_->wm_state, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data), 2);
+  }
+  XSync(dpy, False);
 }
 
 void process_events() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sys/user/user_types.h"
 
@@ -24,9 +25,13 @@ struct native_info {
   int depth = 0;
   bool override_redirect = false;
   bool viewable = false;
-  RECT rect{};        // root coordinates
-  std::string title;  // _NET_WM_NAME
-  std::string state;  // the _NET_WM_STATE atom names, separated by spaces
+  RECT rect{};                      // root coordinates
+  std::string title;                // _NET_WM_NAME
+  std::string name;                 // WM_NAME
+  std::string state;                // the _NET_WM_STATE atom names, separated by spaces
+  long decorations = -1;            // of _MOTIF_WM_HINTS (-1: none set)
+  bool fixed_size = false;          // WM_NORMAL_HINTS give equal minimum and maximum sizes
+  std::vector<unsigned long> icon;  // _NET_WM_ICON: width, height, ARGB pixels, then the next icon
 };
 native_info describe(HWND hwnd);
 
@@ -37,6 +42,9 @@ void move_native(HWND hwnd, const RECT& root_rect);
 void send_key(HWND hwnd, unsigned keycode, bool down, unsigned modifiers = 0);
 void send_button(HWND hwnd, unsigned button, int x, int y, bool down);
 void send_close(HWND hwnd);
+// Sets the window's _NET_WM_STATE atoms and its WM_STATE (1 normal, 3 iconic; 0 leaves it), as a
+// window manager does when the user minimises, maximises or restores the window.
+void set_manager_state(HWND hwnd, const std::vector<std::string>& atoms, long wm_state = 0);
 // Handles the X events waiting now on the calling thread (the drivers's wait does this too).
 void process_events();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,17 +112,7 @@ class X11DriverTest : public ::testing::Test {
   }
 
   // Lets the server and the window manager settle: X events in, messages out, a few rounds.
-  void pump() {
-    for (int round = 0; round < 5; ++round) {
-      sys::x11::process_events();
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-      }
-      Sleep(5);
-    }
-  }
+  void pump() { test::settle_x11(); }
 
   bool saw(const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); }
 
@@ -307,6 +298,133 @@ TEST_F(X11DriverTest, StatesArePublished) {
   sys::x11::native_info n = sys::x11::describe(h);
   EXPECT_EQ(n.rect.right - n.rect.left, 640);
   EXPECT_EQ(n.rect.bottom - n.rect.top, 480);
+}
+
+// A 2 x 2 icon of premultiplied pixels (the colour bitmap is a 32-bit DIB).
+HICON make_icon(const uint32_t (&pixels)[4]) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = 2;
+  bi.bmiHeader.biHeight = -2;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP colour = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::memcpy(bits, pixels, sizeof pixels);
+  HBITMAP mask = CreateBitmap(2, 2, 1, 1, nullptr);
+  ICONINFO info{TRUE, 0, 0, mask, colour};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(colour);
+  DeleteObject(mask);
+  return icon;
+}
+
+TEST_F(X11DriverTest, StyleChangesAfterCreationReachTheServer) {
+  HWND owner = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {40, 40, 240, 200});
+  HWND h = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {300, 100, 500, 250});
+  HWND owned = make(WS_POPUP | WS_VISIBLE, 0, {300, 300, 380, 340}, owner);
+  pump();
+  struct row {
+    HWND target;
+    DWORD style, ex_style;
+    long decorations;  // border 2, resize 4, title 8, menu 16, minimise 32, maximise 64
+    bool fixed_size, override_redirect;
+    const char* state;
+  };
+  const row rows[] = {
+      {h, WS_OVERLAPPEDWINDOW, 0, 126, false, false, ""},
+      {h, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 0, 26, true, false, ""},  // not resizable
+      {h, WS_POPUP, 0, 0, false, false, ""},                                 // engine-drawn frame
+      {h, WS_POPUP, WS_EX_TOPMOST, 0, false, false, "_NET_WM_STATE_ABOVE"},
+      {h, WS_OVERLAPPEDWINDOW, 0, 126, false, false, ""},
+      // An owned popup is placed by the engine until it gets a caption of its own.
+      {owned, WS_POPUP | WS_CAPTION | WS_THICKFRAME, 0, 14, false, false, ""},
+      {owned, WS_POPUP, 0, 0, false, true, ""},
+  };
+  for (const row& r : rows) {
+    SetWindowLongW(r.target, GWL_STYLE, LONG(r.style | WS_VISIBLE));
+    SetWindowLongW(r.target, GWL_EXSTYLE, LONG(r.ex_style));
+    SetWindowPos(r.target, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    pump();
+    sys::x11::native_info n = sys::x11::describe(r.target);
+    EXPECT_EQ(n.decorations, r.decorations) << std::hex << r.style;
+    EXPECT_EQ(n.fixed_size, r.fixed_size) << std::hex << r.style;
+    EXPECT_EQ(n.override_redirect, r.override_redirect) << std::hex << r.style;
+    EXPECT_EQ(n.state, r.state) << std::hex << r.style;
+    EXPECT_TRUE(n.viewable) << std::hex << r.style;
+  }
+}
+
+TEST_F(X11DriverTest, TitleAndIcons) {
+  HWND h = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {40, 40, 240, 200});
+  pump();
+  EXPECT_TRUE(sys::x11::describe(h).icon.empty());
+  SetWindowTextW(h, u"Notes");
+  EXPECT_EQ(sys::x11::describe(h).title, "Notes");
+  EXPECT_EQ(sys::x11::describe(h).name, "Notes");
+  // Premultiplied half-transparent red becomes straight ARGB; the small icon follows the big one.
+  HICON big = make_icon({0x80800000, 0xFF00FF00, 0x00000000, 0xFF0000FF});
+  HICON small = make_icon({0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+  SendMessageW(h, WM_SETICON, ICON_BIG, LPARAM(big));
+  SendMessageW(h, WM_SETICON, ICON_SMALL, LPARAM(small));
+  std::vector<unsigned long> icon = sys::x11::describe(h).icon;
+  ASSERT_EQ(icon.size(), 12u);
+  EXPECT_EQ(icon[0], 2u);
+  EXPECT_EQ(icon[1], 2u);
+  EXPECT_EQ(icon[2], 0x80FF0000u);
+  EXPECT_EQ(icon[3], 0xFF00FF00u);
+  EXPECT_EQ(icon[4], 0u);
+  EXPECT_EQ(icon[8], 0xFFFFFFFFu);
+  SendMessageW(h, WM_SETICON, ICON_BIG, 0);
+  SendMessageW(h, WM_SETICON, ICON_SMALL, 0);
+  EXPECT_TRUE(sys::x11::describe(h).icon.empty());
+  DestroyIcon(big);
+  DestroyIcon(small);
+
+  // Without icons of its own a window shows its class's.
+  HICON class_icon = make_icon({0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = painting_proc;
+  wc.hIcon = class_icon;
+  wc.lpszClassName = u"x11-test-icon";
+  RegisterClassExW(&wc);
+  HWND with_class_icon = CreateWindowExW(0, u"x11-test-icon", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                         100, 100, nullptr, nullptr, nullptr, nullptr);
+  made.push_back(with_class_icon);
+  EXPECT_EQ(sys::x11::describe(with_class_icon).icon.size(), 6u);
+  DestroyWindow(with_class_icon);
+  DestroyIcon(class_icon);
+}
+
+TEST_F(X11DriverTest, WindowManagerStatesComeBack) {
+  HWND h = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {60, 60, 360, 260});
+  pump();
+  struct row {
+    std::vector<std::string> atoms;
+    long wm_state;
+    bool iconic, zoomed;
+  };
+  const row rows[] = {
+      {{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, 0, false, true},
+      {{}, 0, false, false},
+      {{"_NET_WM_STATE_HIDDEN"}, 0, true, false},
+      {{}, 0, false, false},
+      {{}, 3, true, false},  // WM_CHANGE_STATE answered: iconic
+      {{}, 1, false, false},
+  };
+  for (const row& r : rows) {
+    log.clear();
+    sys::x11::set_manager_state(h, r.atoms, r.wm_state);
+    pump();
+    EXPECT_EQ(bool(IsIconic(h)), r.iconic) << r.atoms.size() << " " << r.wm_state;
+    EXPECT_EQ(bool(IsZoomed(h)), r.zoomed) << r.atoms.size() << " " << r.wm_state;
+    EXPECT_FALSE(log.empty()) << "no WM_SIZE";
+  }
+  // The window's own changes are not taken back as the manager's.
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  pump();
+  EXPECT_TRUE(IsZoomed(h));
 }
 
 TEST_F(X11DriverTest, BadSizesAndWindowsDestroyedWhilePainting) {
