@@ -38,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
         row{"ex is half an em",
             "<div style='font-size:20px'><div id=b style='width:4ex;height:3px'></div></div>", "b",
             "(0,0) 40x3"},
+        row{"a percentage height measures a parent of fixed height, directly or through another",
+            "<div style='height:100px'><div style='height:50%'><div id=b "
+            "style='height:50%'></div></div></div>",
+            "b", "(0,0) 300x25"},
         row{"a negative margin reduces the gap",
             "<div style='height:10px;margin-bottom:-5px'></div><div id=b "
             "style='height:10px;margin-top:10px'></div>",

@@ -1,6 +1,7 @@
 #include "style/values/pixels.h"
 #include <atomic>
 #include <cmath>
+#include "style/cascade/style.h"
 #include "style/values/length_to_pixels.h"
 #include "sys/kernel/muldiv.h"
 
@@ -16,6 +17,22 @@ std::atomic<pixels::expression_evaluator> installed_evaluator{nullptr};
 bool no_viewport(const element* el) { return el && (el->flags & ELEMENT_NO_VIEWPORT); }
 
 int32_t defined_or_zero(int32_t v) { return v == UNDEFINED_SIZE_I ? 0 : v; }
+
+// Lengths in absolute units: they measure nothing of the layout.
+bool fixed_length(const length_triple& l) {
+  switch (l.unit()) {
+    case tool::px:
+    case tool::pt:
+    case tool::pc:
+    case tool::in:
+    case tool::cm:
+    case tool::mm:
+    case tool::dip:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -37,6 +54,16 @@ float pixels::percent_of(float p, bool horizontal) {
       b = horizontal ? vp.x : vp.y;
     } else if (parent->layout) {
       b = horizontal ? parent->layout->box_width : parent->layout->box_height;
+      // A parent whose height is a fixed length gives that length even before its own box is
+      // sized; a percentage height measures the parent's base in turn.
+      const style* ps = horizontal ? nullptr : tool::type_cast<style>(parent->used_style_for(ctx.view()));
+      if (ps && (ps->height.unit() == tool::percent || fixed_length(ps->height)) && depth_ < 64) {
+        element_context pc(ctx.view(), parent, &ctx.provider());
+        pixels up(pc, ps->height, base_size{});
+        up.depth_ = depth_ + 1;
+        float f = up.height_px();
+        if (std::isfinite(f) && f >= 0) b = int32_t(std::lround(std::min(f, 2e9f)));
+      }
     }
   }
   return float(b) * p / 100.0f;

@@ -32,6 +32,7 @@ class pixels {
  private:
   float convert(bool horizontal);
   float percent_of(float p, bool horizontal);
+  int depth_ = 0;  // parents asked for their percentage base so far
 };
 
 // The same in device-independent pixels (1/96 inch).
