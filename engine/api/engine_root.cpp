@@ -17,6 +17,7 @@
 #include "platform/windows/window.h"
 #include "style/sheets/style_engine.h"
 #include "view/host_view.h"
+#include "view/view_images.h"
 #include "xdomjs/xview.h"
 
 namespace halvir {
@@ -74,6 +75,7 @@ void start_engine() {
     html::install_style();
     html::install_layout();
     html::install_paint();
+    html::install_document_images();
     static d2d::application fonts;
     d2d::install_text_layout(fonts);
     d2d::install_glyph_painter();

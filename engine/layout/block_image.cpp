@@ -128,11 +128,4 @@ int32_t block_image_class::layout_width(view* v, element* el, int32_t width) con
   return h;
 }
 
-int32_t block_image_class::layout_height(view* v, element* el, int32_t height) const {
-  layout_data& d = *el->layout;
-  d.height = std::max(height, 0);
-  d.box_height = el->client_box(v).height();
-  return d.width;
-}
-
 }  // namespace html

@@ -24,12 +24,12 @@ class block_image_data : public block_layout_data {
   tool::weak_handle<element> doc;   // where the record was taken from
 };
 
-class block_image_class : public block_class {
+// The height pass is the null layout's: the box takes the height it is given.
+class block_image_class : public null_layout_class {
  public:
   int flow_kind() const override { return FLOW_IMAGE; }
   const char* name() const override { return "block_image"; }
   int32_t layout_width(view* v, element* el, int32_t width) const override;
-  int32_t layout_height(view* v, element* el, int32_t height) const override;
   void calc_intrinsic_widths(view* v, element* el) const override;
 
   static const block_image_class* instance();

@@ -65,6 +65,11 @@ class document_image_services : public style_resources, public document_data_han
 
 }  // namespace
 
+int stock_cursor_number(const gool::cursor* c) {
+  auto* sc = dynamic_cast<const style_cursor*>(c);
+  return sc ? sc->stock : -1;
+}
+
 void install_document_images() {
   static document_image_services services;
   install_style_resources(&services);

@@ -2,9 +2,14 @@
 // resources (image records by URL, image-map records, cursors) and the taking of finished image,
 // style-sheet and cursor requests into their documents. Installed once by the composition root.
 #pragma once
+#include "graphics/cursor.h"
 
 namespace html {
 
 void install_document_images();
+
+// The stock cursor number (0 arrow ... 16 none) a style's cursor stands for; -1 for cursors made from
+// images and for the cursor that stands for inherit (and for none).
+int stock_cursor_number(const gool::cursor* c);
 
 }  // namespace html

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "dom/element_state.h"
+#include "layout/layout_style.h"
 #include "paint/hit_tester.h"
 #include "view/event_dispatch.h"
 #include "view/host_view.h"
+#include "view/view_images.h"
 
 namespace html {
 namespace {
@@ -117,7 +119,18 @@ bool host_view::set_events_root(element* el) {
 
 // ---- mouse input --------------------------------------------------------------------------------
 
-bool host_view::cursor_of(element*, gool::point, int32_t&) { return false; }
+bool host_view::cursor_of(element* el, gool::point, int32_t& cursor) {
+  // The cursor is inherited: the nearest element whose style names a stock cursor decides.
+  for (element* e = el; e; e = e->parent_ptr()) {
+    const style& s = style_of(this, e);
+    if (!s.cursor) continue;
+    int id = stock_cursor_number(s.cursor);
+    if (id < 0) continue;
+    cursor = id;
+    return true;
+  }
+  return false;
+}
 
 bool host_view::is_own_window_at(gool::point at) {
   gool::size sz = window_ ? window_->client_size() : gool::size(client_width_, client_height_);
