@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace tool {
 namespace {
@@ -89,6 +92,39 @@ Slot* position_table() {
   return kept.slots;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Records positions pos, pos + 1, ... for the bytes from p on, eight at a time, while eight
+// positions fit before end and sixteen bytes can be read; answers where it stopped. The eight keys
+// come from one shuffle of sixteen bytes and hash side by side; the slots are then written in
+// order, so that of two positions with one slot the later one stays, as one at a time would.
+template <typename Slot>
+__attribute__((target("avx2"))) const uint8_t* record_by_eight(Slot* table, const uint8_t* p,
+                                                               const uint8_t* end, const uint8_t* in_end,
+                                                               Slot& pos) {
+  // each 32-bit lane holds the three bytes of its position, the first one highest
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 3, 2, 1, -1, 4, 3, 2, -1, 5, 4, 3, -1,  //
+                                         2, 1, 0, -1, 3, 2, 1, -1, 4, 3, 2, -1, 5, 4, 3, -1);
+  const __m256i mask = _mm256_set1_epi32((1 << k_hash_bits) - 1);
+  alignas(32) uint32_t slots[8];
+  for (; p + 8 <= end && p + 16 <= in_end; p += 8, pos += 8) {
+    // the upper lane's bytes start four further on
+    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), _mm_srli_si128(lo, 4), 1);
+    __m256i v = _mm256_shuffle_epi8(bytes, order);
+    __m256i h = _mm256_srli_epi32(_mm256_xor_si256(_mm256_srli_epi32(v, 4), v), 5);
+    h = _mm256_add_epi32(h, _mm256_add_epi32(v, _mm256_slli_epi32(v, 1)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(slots), _mm256_and_si256(h, mask));
+    for (int k = 0; k < 8; ++k) table[slots[k]] = Slot(pos + Slot(k));
+  }
+  return p;
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+#endif
+
 // Writes a literal run of n (1 to 32) bytes ending at ip; false when the output cannot hold it
 // with a byte to spare.
 inline bool put_literals(uint8_t*& op, uint8_t* out_end, const uint8_t* ip, size_t n) {
@@ -151,7 +187,11 @@ size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t o
         // eight bytes there while those lie inside the input (the match ends two bytes before it).
         const uint8_t* const end = ip + length;
         Slot pos = Slot(ip - in) + k_bias + 1;
-        for (++ip; ip + 6 <= end; ip += 6, pos += 6) {
+        ++ip;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (length > 16 && has_avx2()) ip = record_by_eight(table, ip, end, in_end, pos);
+#endif
+        for (; ip + 6 <= end; ip += 6, pos += 6) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
           uint64_t w = __builtin_bswap64(load64(ip));
 #else
