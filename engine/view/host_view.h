@@ -257,6 +257,9 @@ class host_view : public view, public event_handler, public pump {
   element* events_root() const { return events_root_.lock().ptr(); }
   bool input_disabled() const { return enabled_ == 1; }
   void set_input_disabled(bool off) { enabled_ = off ? 1 : 0; }
+  // The window was enabled or disabled: input follows, and a focus element kept meanwhile is
+  // focused again (view_window.cpp).
+  void enable_window(bool enabled);
   virtual void focus_notified(element*) {}
 
   // ---- hit testing and mouse input (view_mouse.cpp) -----------------------------------------------
@@ -567,6 +570,7 @@ class host_view : public view, public event_handler, public pump {
       index = v_->window_cursor_;
       return true;
     }
+    void enable_window(bool enabled) override { v_->enable_window(enabled); }
     element* capture_element() override { return v_->capture(); }
     bool owns_element(element* el) override { return el && belongs_to(el, v_); }
     void set_window_frame(frame_host* host) override { v_->set_window_frame(host); }

@@ -28,6 +28,12 @@ void host_view::fill_media_variables() {
   }
 }
 
+void host_view::enable_window(bool enabled) {
+  set_input_disabled(!enabled);
+  if (!enabled) return;
+  if (tool::handle<element> f = focus_.lock(); f && belongs_to(f, this)) set_focus(f);
+}
+
 void host_view::on_environment_change() {
   if (in_environment_change_) return;
   in_environment_change_ = true;

@@ -140,7 +140,7 @@ TEST_F(ViewScrollTest, ScrollCommandsMoveTheContentWithinItsExtent) {
   EXPECT_FALSE(view->scroll_command(nullptr, true, 2, 0));
 }
 
-TEST_F(ViewScrollTest, TheViewsCursorReachesItsWindow) {
+TEST_F(ViewScrollTest, WhatTheWindowAsksOfTheView) {
   int32_t index = 0;
   EXPECT_FALSE(view->window()->current_cursor(index));
   view->set_window_cursor(13);
@@ -153,6 +153,13 @@ TEST_F(ViewScrollTest, TheViewsCursorReachesItsWindow) {
   EXPECT_EQ(view->window()->capture_element(), by_id("c1"));
   EXPECT_TRUE(view->window()->owns_element(by_id("t")));
   EXPECT_FALSE(view->window()->owns_element(nullptr));
+  // A disabled window takes no input; enabling it keeps the focus element.
+  view->set_focus(by_id("c2"));
+  view->window()->enable_window(false);
+  EXPECT_FALSE(view->accepts_input());
+  view->window()->enable_window(true);
+  EXPECT_TRUE(view->accepts_input());
+  EXPECT_EQ(view->focus_element(), by_id("c2"));
 }
 
 }  // namespace

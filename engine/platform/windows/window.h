@@ -83,8 +83,8 @@ class window : public tool::resource, public html::iwindow {
   bool on_sizing(int edge, RECT& rect);
   // WM_SETCURSOR over the client area: shows the view's cursor; false when the view names none.
   bool set_cursor_from_view();
-  // Shows a system cursor by its index (0 the arrow, 1 the I-beam, ... 13 the hand; -1, no cursor
-  // object, and unknown indexes give the arrow). Ignored while a non-client mouse message is
+  // Shows a system cursor by its index (0 the arrow, 1 the I-beam, ... 13 the hand, 16 none at
+  // all; -1 and unknown indexes give the arrow). Ignored while a non-client mouse message is
   // delivered.
   void set_cursor(int32_t index) override;
   int32_t cursor_index() const { return cursor_; }
