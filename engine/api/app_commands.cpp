@@ -46,11 +46,16 @@ static_assert(std::is_same_v<intptr_t, LRESULT> && std::is_same_v<uintptr_t, WPA
 
 HWINDOW create_window(uint32_t flags, const halvir_rect* rect, halvir_window_delegate delegate,
                       void* delegate_param, HWINDOW parent) {
+  // A display that is named but cannot be reached makes no windows: they would run unseen.
   static std::once_flag driver_chosen;
+  static bool no_display = false;
   std::call_once(driver_chosen, [] {
     std::string error;
-    if (!sys::user::choose_driver(&error)) debug_printf(12, 2, "%s", error.c_str());
+    if (sys::user::choose_driver(&error)) return;
+    debug_printf(12, 2, "%s", error.c_str());
+    no_display = true;
   });
+  if (no_display) return nullptr;
   RECT r;
   if (rect) r = RECT{rect->left, rect->top, rect->right, rect->bottom};
   HWND h = mswin::create_host_window(

@@ -61,13 +61,15 @@ TEST(ApiDisplay, EngineFrameAndPopupOnARealServer) {
   test::xvfb server;
   ASSERT_TRUE(server.start(800, 600));
   setenv("DISPLAY", server.display().c_str(), 1);
+  // Installed here: the host table chooses its driver once per process, maybe before this test.
+  std::string error;
+  ASSERT_TRUE(server.install_driver(&error)) << error;
   test_support::temp_dir dir;
 
   halvir_rect placed = {100, 80, 500, 380};
   HWINDOW w = api()->create_window(HALVIR_WINDOW_TITLEBAR | HALVIR_WINDOW_RESIZEABLE | HALVIR_WINDOW_CONTROLS,
                                    &placed, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(sys::x11::installed());
   const char page[] =
       "<html style='margin:0;background:white'><body style='margin:0'>"
       "<div id=caption role=window-caption style='height:40px;background:rgb(0,0,255)'>"

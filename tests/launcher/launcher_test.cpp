@@ -258,7 +258,13 @@ TEST(Halrun, BadInputGivesAClearMessageAndAnExitCode) {
     std::string out;
     EXPECT_EQ(run_halrun(r.program, r.args, out), r.code) << r.args << ": " << out;
     EXPECT_NE(out.find(r.message), std::string::npos) << r.args << ": " << out;
-  }
+  }  // An X server that cannot be reached is named, and the launcher stops (bounded: it must not wait).
+  std::string out;
+  int code = run_halrun(dir / "halrun", "'" + std::string(HALVIR_SAMPLES) + "/hello/main.html'", out,
+                        "DISPLAY=:987 timeout 20");
+  EXPECT_NE(code, 0) << out;
+  EXPECT_NE(code, 124) << out;
+  EXPECT_NE(out.find(":987"), std::string::npos) << out;
 }
 
 TEST(Halrun, AssembledExecutableFindsItsApplicationWithNothingBesideIt) {
