@@ -1,6 +1,7 @@
 #include "page_render.h"
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <iterator>
 #include "backends/direct2d/glyph_painter.h"
@@ -9,6 +10,7 @@
 #include "net/builtin_archive.h"
 #include "layout_fixture.h"
 #include "styled_document.h"
+#include "dom/scrollbar.h"
 #include "paint/element_painter.h"
 #include "paint/shape_painter.h"
 #include "view/view_images.h"
@@ -80,6 +82,16 @@ bool page::paint() {
   g->root_element = s_->root;
   html::element_draw(s_->root, nullptr, g, gool::point(0, 0), true);
   return SUCCEEDED(g->rt()->EndDraw(nullptr, nullptr));
+}
+
+bool page::scroll(const char* id, int32_t x, int32_t y) {
+  std::u16string wide(id, id + std::strlen(id));
+  html::element* el = s_->root->find_by_id(tool::wchars(wide.data(), wide.size()), false, false);
+  if (!el || !el->layout) return false;
+  el->layout->content_offset_x = x;
+  el->layout->content_offset_y = y;
+  html::scrollbars_follow_offset(el);
+  return true;
 }
 
 bool page::read(picture& out) const {

@@ -25,6 +25,8 @@ class page {
   page& operator=(const page&) = delete;
   // Paints over white; false when no target could be made.
   bool paint();
+  // Scrolls the content of the element with the id (its scroll bars follow); false without one.
+  bool scroll(const char* id, int32_t x, int32_t y);
   // The pixels of the last painting, and the PNG of it.
   bool read(picture& out) const;
   bool write_png(const char* path) const;

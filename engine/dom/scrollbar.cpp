@@ -490,6 +490,14 @@ void scrollbars_layout(view* v, element* el) {
   d.scrollbars_laid_out = 1;
 }
 
+void scrollbars_follow_offset(element* el) {
+  if (!el || !el->layout) return;
+  layout_data& d = *el->layout;
+  if (scrollbar* vb = d.vertical_scrollbar) vb->set_position(d.content_offset_y, false);
+  if (scrollbar* hb = d.horizontal_scrollbar) hb->set_position(d.content_offset_x, false);
+  d.scrollbars_laid_out = 0;
+}
+
 scrollbar* plain_first(const layout_data& d) {
   scrollbar* s = d.vertical_scrollbar;
   return s && !s->is_control_backed() ? s : nullptr;

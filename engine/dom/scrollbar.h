@@ -123,8 +123,9 @@ class scrollbar : public tool::resource {
   virtual void refresh(view* v, element* el, scrollbar_host& host);
   void notify(element* el, scrollbar_host& host, int32_t type, int32_t position, int32_t extra);
 
-  // Enabled: a non-empty range at least a page long.
-  bool enabled() const { return minimum < maximum && maximum - minimum >= page; }
+  // Enabled: there is something to scroll, the range is longer than a page. (A range of exactly one
+  // page is what "scroll" shows for content that fits: its parts are disabled.)
+  bool enabled() const { return minimum < maximum && int64_t(maximum) - minimum > page; }
   // Thickness t and length L of the bar's rectangle.
   int32_t thickness() const { return vertical ? rect.width() : rect.height(); }
   int32_t length() const { return vertical ? rect.height() : rect.width(); }
@@ -201,6 +202,8 @@ bool scrollbars_set_vertical(view* v, element* el, int32_t min, int32_t max, int
 bool scrollbars_set_horizontal(view* v, element* el, int32_t min, int32_t max, int32_t page, int kind);
 // Gives the bars their rectangles in the element's box and lays out their parts.
 void scrollbars_layout(view* v, element* el);
+// After the content offset changed (the element scrolled): the bars show it.
+void scrollbars_follow_offset(element* el);
 // The bar kind for an overflow value: scroll 2 -> 2, auto 3 -> 1, scroll-indicator 5 -> 3, else 0.
 int scrollbar_mode(int32_t overflow);
 

@@ -135,12 +135,4 @@ bool apply_scroll_event(host_view* v, element* el, const event_scroll* e) {
   return v->scroll_to(to, el, 2, false, false);
 }
 
-void scrollbars_follow_offset(element* el) {
-  if (!el || !el->layout) return;
-  layout_data& d = *el->layout;
-  if (scrollbar* vb = d.vertical_scrollbar) vb->set_position(d.content_offset_y, false);
-  if (scrollbar* hb = d.horizontal_scrollbar) hb->set_position(d.content_offset_x, false);
-  d.scrollbars_laid_out = 0;
-}
-
 }  // namespace html

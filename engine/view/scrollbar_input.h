@@ -20,7 +20,5 @@ bool scrollbars_on_timer(host_view* v, element* el, uint64_t key, bool& taken);
 // The element's default handling of a scroll event: the position the event carries becomes the
 // scroll position of its axis. False for events that move nothing.
 bool apply_scroll_event(host_view* v, element* el, const event_scroll* e);
-// After the content offset changed: the bars show it.
-void scrollbars_follow_offset(element* el);
 
 }  // namespace html

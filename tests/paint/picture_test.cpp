@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include "page_render.h"
 #include "sys/d2d/d2d1.h"
@@ -12,8 +13,10 @@ namespace {
 
 int channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
 
-// `cascade`: styled by the cascade (master sheet and inline styles) rather than the layout fixture.
-void expect_like_fixture(const char* name, int32_t w, int32_t h, bool cascade = false) {
+// `cascade`: styled by the cascade (master sheet and inline styles) rather than the layout fixture;
+// `prepare` runs on such a page before it is painted.
+void expect_like_fixture(const char* name, int32_t w, int32_t h, bool cascade = false,
+                         const std::function<bool(page_render::page&)>& prepare = nullptr) {
   const char* data = std::getenv("HALVIR_TEST_DATA");
   ASSERT_TRUE(data) << "HALVIR_TEST_DATA names the fixtures folder";
   std::string base = std::string(data) + "/paint/" + name;
@@ -27,6 +30,7 @@ void expect_like_fixture(const char* name, int32_t w, int32_t h, bool cascade = 
   const char* png = png_path.c_str();
   if (cascade) {
     page_render::page pg(std::vector<uint8_t>(markup.begin(), markup.end()), (base + ".html").c_str(), w, h);
+    ASSERT_TRUE(!prepare || prepare(pg));
     ASSERT_TRUE(pg.paint() && pg.read(pic) && pg.write_png(png));
   } else {
     ASSERT_TRUE(page_render::render(markup, w, h, pic, png));
@@ -72,5 +76,12 @@ TEST(pictures, text_shadows) { expect_like_fixture("text_shadows", 260, 220, tru
 // Images from files next to the page and from a data URL, inline and as blocks, sized by their
 // attributes and styles, a broken image, and backgrounds placed, repeated and sized.
 TEST(pictures, images) { expect_like_fixture("images", 160, 320, true); }
+
+// A box scrolled down and right with both bars (track, slider, corner) styled by the master sheet,
+// and a box that always shows its (disabled) bars.
+TEST(pictures, scrollbars) {
+  expect_like_fixture("scrollbars", 220, 200, true,
+                      [](page_render::page& pg) { return pg.scroll("scrolled", 40, 60); });
+}
 
 }  // namespace
