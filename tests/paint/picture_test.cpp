@@ -75,7 +75,7 @@ TEST(pictures, text_shadows) { expect_like_fixture("text_shadows", 260, 220, tru
 
 // Images from files next to the page and from a data URL, inline and as blocks, sized by their
 // attributes and styles, a broken image, and backgrounds placed, repeated and sized.
-TEST(pictures, images) { expect_like_fixture("images", 160, 320, true); }
+TEST(pictures, images) { expect_like_fixture("images", 160, 324, true); }
 
 // A box scrolled down and right with both bars (track, slider, corner) styled by the master sheet,
 // and a box that always shows its (disabled) bars.

@@ -232,8 +232,9 @@ tool::handle<style> style_bag::style_for_class(const tool::ustring& class_name, 
   rule_collector collector;
   for (const tool::handle<style_def>& r : rules) {
     if (r->state_mask && (r->state_mask & state) != r->state_mask) continue;
+    if (r->attributes.is_empty()) continue;
     const attribute_test& first = r->attributes[0];
-    if (r->attributes.is_empty() || first.op != ATTR_WORD || !(first.value() == class_name())) continue;
+    if (first.op != ATTR_WORD || !(first.value() == class_name())) continue;
     collector.add_source(r);
   }
   if (collector.entries.is_empty()) return tool::handle<style>();
