@@ -141,9 +141,11 @@ void document::set_base_url(tool::chars text) {
   doc_base_url.parse_url(text);
 }
 
-// Local pages join paths (a file: base has no host to combine with); other schemes combine as URLs.
 tool::string document::resolve_url(tool::chars relative) const {
-  return tool::combine_url(base_url().compose()(), relative);
+  tool::url u;
+  u.parse_url(relative);
+  u.combine(base_url());
+  return u.compose();
 }
 
 // ---- detached elements and caches ---------------------------------------------------------------

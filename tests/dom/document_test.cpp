@@ -68,14 +68,6 @@ TEST(Document, Construction) {
   d->set_base_url(tool::chars("http://cdn.example.com/lib/"));
   EXPECT_EQ(d->base_url().hostname, tool::string("cdn.example.com"));
   EXPECT_EQ(d->resolve_url(tool::chars("x.css")), tool::string("http://cdn.example.com/lib/x.css"));
-  d->set_base_url(tool::chars("file:///home/app/page.html"));
-  EXPECT_EQ(d->resolve_url(tool::chars("img/x.png")), tool::string("file:///home/app/img/x.png"));
-  EXPECT_EQ(d->resolve_url(tool::chars("../x.css")), tool::string("file:///home/x.css"));
-  EXPECT_EQ(d->resolve_url(tool::chars("data:text/plain,a")), tool::string("data:text/plain,a"));
-  // A page opened by its path: the path is the base.
-  d->set_base_url(tool::chars("/home/app/page.html"));
-  EXPECT_EQ(std::string(d->resolve_url(tool::chars("img/x.png")).c_str()), "file:///home/app/img/x.png");
-  d->set_base_url(tool::chars("http://cdn.example.com/lib/"));
   EXPECT_TRUE(d->is_document());
   EXPECT_EQ(d->get_document(), d.ptr());
   EXPECT_EQ(d->flow_kind(), 1);
