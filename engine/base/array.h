@@ -15,6 +15,12 @@
 
 namespace tool {
 
+// Types whose objects may move to another address by copying their bytes, the source then
+// forgotten without running its destructor (value specialises it: a tag, a unit word and a
+// counted pointer).
+template <typename T>
+inline constexpr bool relocates_by_bytes = std::is_trivially_copyable_v<T>;
+
 template <typename T>
 class array {
   struct block {
@@ -196,6 +202,17 @@ class array {
   }
   const T& last() const { return (*this)[length() - 1]; }
   T& last() { return (*this)[length() - 1]; }
+
+  // Appends n items relocated from src: their bytes move in, and the source cells are dead storage
+  // afterwards, which the caller must not destroy. False (nothing moved) when the block cannot grow.
+  bool push_relocated(T* src, int n) requires relocates_by_bytes<T> {
+    if (n <= 0) return true;
+    if (!reserve(length() + n)) return false;
+    std::memcpy(static_cast<void*>(items() + blk_->length), static_cast<const void*>(src),
+                size_t(n) * sizeof(T));
+    blk_->length += size_t(n);
+    return true;
+  }
 
   // Returns the new item's index, or -1 when the block cannot grow.
   int push(const T& item) {

@@ -15,13 +15,19 @@ namespace tool {
 
 class value;
 
+template <typename K, typename V>
+struct dictionary_entry {
+  K key;
+  V value;
+};
+template <typename K, typename V>
+inline constexpr bool relocates_by_bytes<dictionary_entry<K, V>> =
+    relocates_by_bytes<K>&& relocates_by_bytes<V>;
+
 template <typename K, typename V, int CHAINS = 11>
 class dictionary {
  public:
-  struct entry {
-    K key;
-    V value;
-  };
+  using entry = dictionary_entry<K, V>;
   // Entry count at which the chains are built.
   static constexpr int chain_threshold = 6;
 
@@ -133,6 +139,21 @@ class dictionary {
       link_entry(i, h);
     }
     return i;
+  }
+
+  // Fills an empty dictionary with n entries relocated from src (the source cells are dead storage
+  // afterwards), hashes[i] being hash_value of entry i's key. The keys must be distinct and none
+  // positional: readers that check this themselves (the JSON reader) skip the lookups of
+  // set_hashed. False (nothing moved) when memory runs out.
+  bool adopt_distinct(entry* src, const uint32_t* hashes,
+                      int n) requires(relocates_by_bytes<K>&& relocates_by_bytes<V>) {
+    if (n <= 0) return true;
+    if (!entries_.is_empty() || chains_) return false;
+    if (n >= chain_threshold) build_chains(n);  // empty chains: nothing to link yet
+    if (!entries_.push_relocated(src, n)) return false;
+    if (chains_)
+      for (int i = 0; i < n; ++i) link_entry(i, hashes[i]);
+    return true;
   }
 
   // Appends a positional entry without looking anything up (value-keyed dictionaries).

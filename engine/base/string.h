@@ -28,18 +28,13 @@ class string_t {
   };
   block* blk_;
 
-  static block* empty_block() {
-    static block* empty = [] {
-      static block b;
-      b.count.store(1, std::memory_order_relaxed);
-      b.flags = 0;
-      b.capacity = 0;
-      b.length = 0;
-      b.chars[0] = 0;
-      return &b;
-    }();
-    return empty;
-  }
+  // A block counted this high is permanent: copies and holders that let go leave its count alone
+  // (no atomic step), and it is never freed. The empty block is one; so are the blocks of
+  // make_permanent.
+  static constexpr int32_t permanent_count = int32_t(1) << 30;
+  // Constant-initialised, so reaching it costs no guard check: every empty string points here.
+  static inline constinit block empty_{{permanent_count}, 0, 0, 0, {0}};
+  static block* empty_block() { return &empty_; }
   static size_t block_bytes(size_t capacity) { return sizeof(block) + capacity * sizeof(C); }
   static block* allocate(size_t capacity) {
     if (capacity > (SIZE_MAX - sizeof(block)) / sizeof(C) - 1) return nullptr;
@@ -53,11 +48,15 @@ class string_t {
     b->chars[0] = 0;
     return b;
   }
-  static void add_ref(block* b) { b->count.fetch_add(1, std::memory_order_relaxed); }
+  static void add_ref(block* b) {
+    if (b->count.load(std::memory_order_relaxed) < permanent_count)
+      b->count.fetch_add(1, std::memory_order_relaxed);
+  }
   static void drop(block* b) noexcept {
-    if (b == empty_block()) return;
+    int32_t count = b->count.load(std::memory_order_acquire);
+    if (count >= permanent_count) return;
     // a sole holder needs no atomic step: nobody else can take a reference to the block meanwhile
-    if (b->count.load(std::memory_order_acquire) == 1 || b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (count == 1 || b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       if (b->flags & wipe_flag) wipe(b);
       size_t bytes = block_bytes(size_t(b->capacity));
       b->~block();
@@ -151,11 +150,20 @@ class string_t {
   // and give_back_references returns those not used. The count never falls below the holders, so
   // the block stays alive; until the rest is given back it only looks shared.
   void take_references(uint32_t n) const {
-    if (blk_ != empty_block()) blk_->count.fetch_add(int32_t(n), std::memory_order_relaxed);
+    if (!is_permanent()) blk_->count.fetch_add(int32_t(n), std::memory_order_relaxed);
   }
   void give_back_references(uint32_t n) const {
-    if (blk_ != empty_block()) blk_->count.fetch_sub(int32_t(n), std::memory_order_acq_rel);
+    if (!is_permanent()) blk_->count.fetch_sub(int32_t(n), std::memory_order_acq_rel);
   }
+  // A string whose block lives until the process ends, for tables of names that many holders
+  // share: holding, copying and letting go of it touch no count. It is shared for good, so
+  // changing a holder copies the characters first. Keep it in a table that lives as long.
+  static string_t make_permanent(slice<C> s) {
+    string_t out(s);
+    if (out.blk_ != empty_block()) out.blk_->count.store(permanent_count, std::memory_order_relaxed);
+    return out;
+  }
+  bool is_permanent() const { return blk_->count.load(std::memory_order_relaxed) >= permanent_count; }
   static string_t adopt(const string_t& s) {
     string_t out;
     out.blk_ = s.blk_;

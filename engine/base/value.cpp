@@ -142,7 +142,10 @@ void value::release_payload() noexcept {
     case t_function:
       // the plain class only: a derived one may count in its own way
       if (auto* f = bits_ptr<function_value>(bits_); f && typeid(*f) == typeid(function_value)) {
-        if (f->drop_is_last()) delete f;
+        if (f->drop_is_last()) {
+          f->function_value::~function_value();  // the type is known: no virtual call
+          function_value::operator delete(f, sizeof(function_value));
+        }
       } else if (f) {
         f->release();
       }
@@ -166,10 +169,6 @@ value::value(double d) : tag_(t_float), bits_(double_bits(d)) {}
 value::value(const ustring& s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) {
   new (&str_) ustring(s);
   if (kind == string_kind::secret) str_.wipe_when_freed();  // whoever holds the block last wipes it
-}
-value::value(ustring&& s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) {
-  new (&str_) ustring(std::move(s));
-  if (kind == string_kind::secret) str_.wipe_when_freed();
 }
 value::value(wchars s, string_kind kind) : tag_(t_string), unit_(uint32_t(kind)) {
   new (&str_) ustring(s);

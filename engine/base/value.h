@@ -161,7 +161,10 @@ class value {
   value(int i);
   value(double d);
   value(const ustring& s, string_kind kind = string_kind::plain);
-  value(ustring&& s, string_kind kind = string_kind::plain);
+  value(ustring&& s, string_kind kind = string_kind::plain) : tag_(t_string), unit_(uint32_t(kind)) {
+    new (&str_) ustring(std::move(s));
+    if (kind == string_kind::secret) str_.wipe_when_freed();
+  }
   value(wchars s, string_kind kind = string_kind::plain);
   value(const char16_t* z);
   value(const void*) = delete;  // no silent pointer-to-bool
@@ -345,6 +348,10 @@ class value {
 };
 
 static_assert(sizeof(value) == 16, "a value is 16 bytes");
+// A value's payload is a counted pointer or a string or array holder, none of which points back
+// at the value itself: its bytes may move.
+template <>
+inline constexpr bool relocates_by_bytes<value> = true;
 
 inline uint32_t hash_value(const value& v) { return v.hash(); }
 inline bool is_positional_key(const value& k) { return k.is_undefined(); }

@@ -1,6 +1,10 @@
 #include "base/xjson.h"
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include "base/datetime.h"
 #include "base/hash.h"
 #include "base/number_read.h"
@@ -53,14 +57,43 @@ value color_value(wchars digits) {
   return value::make_color(uint64_t(part[0] | part[1] << 8 | part[2] << 16 | part[3] << 24));
 }
 
-// Keys repeat from record to record, and so do short string values ("red", "yes", units): one
-// string block per distinct short text and kind serves them all (strings are copy-on-write, so
-// sharing is invisible to the holders), which saves the allocations and keeps the shared blocks
-// in the cache for whoever reads the values. A slot takes references to its block in batches, so
-// handing the block out costs no atomic step each time; the rest goes back when the slot changes
-// or the reader ends. The key's hash is kept with it, so the map that stores the key does not hash
-// it again.
-template <unsigned slots, size_t max_length>
+// Keys of maps come from a small vocabulary in most documents: the process keeps one permanent
+// string per short key, so the maps of every document share it, and holding or letting go of it
+// touches no count. The table is bounded; once full, new keys are plain strings.
+class permanent_keys {
+ public:
+  static constexpr size_t max_keys = 4096;
+
+  static permanent_keys& process() {
+    static permanent_keys* table = new permanent_keys();  // never destroyed: its strings live on
+    return *table;
+  }
+
+  ustring get(wchars text) {
+    std::lock_guard<std::mutex> g(lock_);
+    std::u16string_view key(text.start, text.length);
+    auto it = keys_.find(key);
+    if (it != keys_.end()) return it->second;
+    if (keys_.size() >= max_keys) return ustring(text);
+    ustring kept = ustring::make_permanent(text);
+    keys_.emplace(std::u16string_view(kept.chars(), kept.length()), kept);
+    return kept;
+  }
+
+ private:
+  std::mutex lock_;
+  std::unordered_map<std::u16string_view, ustring> keys_;  // views into the kept strings
+};
+
+// Short texts repeat from record to record: keys, and short string values ("red", "yes", units).
+// One string block per distinct short text and kind serves them all (strings are copy-on-write,
+// so sharing is invisible to the holders), which saves the allocations and keeps the shared
+// blocks in the cache for whoever reads the values. A slot is picked by a few characters of the
+// text. A slot of a counted block takes references in batches, so handing the block out costs no
+// atomic step each time; the rest goes back when the slot changes or the reader ends. A slot that
+// keeps being used is not given up to a text seen once. Keys' hashes are kept with them, so the
+// map that stores a key does not hash it again.
+template <unsigned slots, size_t max_length, bool keys>
 class string_cache {
  public:
   string_cache() = default;
@@ -70,26 +103,37 @@ class string_cache {
     for (slot& s : slots_) s.give_back();
   }
 
-  // With key_hash, the text's hash (as keys hash) is stored there; other texts pick their slot
-  // by a few of their characters, which is cheaper.
+  // For keys, the text's hash (as values hash) is stored in key_hash.
   value make(wchars text, string_kind kind, uint32_t* key_hash) {
-    uint32_t h;
-    if (key_hash) {
-      h = *key_hash = pjw_hash(text);
-      if (text.length > max_length || text.length == 0) return value::make_string(text, kind);
-    } else {
-      if (text.length > max_length || text.length == 0) return value::make_string(text, kind);
-      const char16_t* t = text.start;
-      h = ((uint32_t(text.length) * 31 + t[0]) * 31 + t[text.length / 2]) * 31 + t[text.length - 1];
+    if (text.length > max_length || text.length == 0) {
+      if constexpr (keys) *key_hash = pjw_hash(text);
+      return value::make_string(text, kind);
     }
-    slot& s = slots_[(h ^ uint32_t(kind)) % slots];
+    const char16_t* t = text.start;
+    uint32_t pick = ((uint32_t(text.length) * 31 + t[0]) * 31 + t[text.length / 2]) * 31 + t[text.length - 1];
+    slot& s = slots_[(pick ^ uint32_t(kind)) % slots];
     if (s.kind != kind || !same(s.text(), text)) {
+      if (s.heat) {
+        --s.heat;
+        if constexpr (keys) *key_hash = pjw_hash(text);
+        return value::make_string(text, kind);
+      }
       s.give_back();
-      s.text = ustring(text);
+      if constexpr (keys) {
+        s.text = permanent_keys::process().get(text);
+        s.permanent = s.text.is_permanent();
+        s.hash = pjw_hash(text);
+      } else {
+        s.text = ustring(text);
+        s.permanent = false;
+      }
       s.kind = kind;
       s.batch = 0;
-      return value(ustring(s.text), kind);  // the first holder counts as usual
+    } else if (s.heat < 3) {
+      ++s.heat;
     }
+    if constexpr (keys) *key_hash = s.hash;
+    if (s.permanent) return value(ustring(s.text), kind);  // no count to keep
     if (!s.spare) {
       s.batch = s.batch ? (s.batch < 1024 ? s.batch * 2 : s.batch) : 8;
       s.text.take_references(s.batch);
@@ -110,8 +154,11 @@ class string_cache {
   struct slot {
     ustring text;
     string_kind kind = string_kind::plain;
+    uint32_t hash = 0;   // of the text, for keys
     uint32_t spare = 0;  // references taken and not yet handed out
     uint32_t batch = 0;  // size of the last batch; grows while the text keeps coming
+    uint8_t heat = 0;    // recent uses, spent by texts that would take the slot
+    bool permanent = false;
     void give_back() {
       if (spare) text.give_back_references(spare);
       spare = 0;
@@ -120,15 +167,58 @@ class string_cache {
   slot slots_[slots];
 };
 
+// The reader's pending items and entries: a bare stack whose cells move out by their bytes into
+// the finished array or map, so gathering costs no counting and no checks beyond the room.
+template <typename T>
+class gather_stack {
+ public:
+  gather_stack() = default;
+  gather_stack(const gather_stack&) = delete;
+  gather_stack& operator=(const gather_stack&) = delete;
+  ~gather_stack() {
+    for (T* p = begin_; p < top_; ++p) p->~T();
+    std::free(begin_);
+  }
+
+  int size() const { return int(top_ - begin_); }
+  T* at(int i) { return begin_ + i; }
+  void push(T&& item) {
+    if (top_ == end_) grow();
+    new (top_++) T(std::move(item));
+  }
+  // The cells from `base` on were relocated elsewhere: they are dropped without destruction.
+  void forget_from(int base) { top_ = begin_ + base; }
+  // The cells from `base` on are destroyed.
+  void pop_to(int base) {
+    T* to = begin_ + base;
+    while (top_ > to) (--top_)->~T();
+  }
+
+ private:
+  void grow() {
+    static_assert(relocates_by_bytes<T>);
+    size_t n = size_t(top_ - begin_), cap = n ? n * 2 : 64;
+    if (cap > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* p = std::realloc(static_cast<void*>(begin_), cap * sizeof(T));  // the cells move by their bytes
+    if (!p) throw std::bad_alloc();
+    begin_ = static_cast<T*>(p);
+    top_ = begin_ + n;
+    end_ = begin_ + cap;
+  }
+  T* begin_ = nullptr;
+  T* top_ = nullptr;
+  T* end_ = nullptr;
+};
+
 class reader {
  public:
   explicit reader(wchars text) : lx_(text) {}
 
   value top() { return value_of(lx_.next()); }
 
-  // Entries gather on the stack as key, value pairs, so the map is made at its final size.
+  // Entries gather on the stack with their keys' hashes, so the map is made at its final size.
   value map_body(bool items_only) {
-    int base = stack_.length();
+    int base = entries_.size();
     for (;;) {
       int t = lx_.next();
       if (t == '}') break;
@@ -137,29 +227,50 @@ class reader {
         fail();
       }
       uint32_t hash = 0;
-      stack_.push(key_of(t, hash));
-      hashes_.push(hash);
+      value key = key_of(t, hash);
       if (lx_.next() != ':') fail();
       t = lx_.next();
-      stack_.push(sequence(t));
+      value item = sequence(t);
+      entries_.push(map_entry{std::move(key), std::move(item)});
+      hashes_.push(uint32_t(hash));
       if (t == ',' || t == ';' || t == token_end) continue;
       if (t == '}') break;
       fail();
     }
     value map = value::make_map();
     auto& args = map.get_function()->args;
-    int n = stack_.length() - base;
-    int hash_base = hashes_.length() - n / 2;
-    args.reserve(n / 2);
-    value* items = stack_.head();
-    for (int i = 0; i < n; i += 2)
-      args.set_hashed(std::move(items[base + i]), hashes_[hash_base + i / 2], std::move(items[base + i + 1]));
-    stack_.size(base);
-    hashes_.size(hash_base);
+    int n = entries_.size() - base;
+    map_entry* entries = entries_.at(base);
+    uint32_t* hashes = hashes_.at(base);
+    if (distinct_keys(entries, hashes, n)) {
+      if (!args.adopt_distinct(entries, hashes, n)) throw std::bad_alloc();
+      entries_.forget_from(base);
+    } else {
+      // a repeated key keeps its first place and takes the last value
+      args.reserve(n);
+      for (int i = 0; i < n; ++i)
+        args.set_hashed(std::move(entries[i].key), hashes[i], std::move(entries[i].value));
+      entries_.pop_to(base);
+    }
+    hashes_.forget_from(base);
     return map;
   }
 
  private:
+  using map_entry = dictionary_entry<value, value>;
+
+  // Records are small: comparing hashes pairwise is cheaper than any index. Larger maps, and
+  // positional keys, take the dictionary's own lookups.
+  static bool distinct_keys(const map_entry* entries, const uint32_t* hashes, int n) {
+    if (n > 16) return false;
+    for (int i = 0; i < n; ++i) {
+      if (entries[i].key.is_undefined()) return false;
+      for (int j = 0; j < i; ++j)
+        if (hashes[i] == hashes[j] && entries[i].key == entries[j].key) return false;
+    }
+    return true;
+  }
+
   [[noreturn]] void fail(const char16_t* what = u"JSON parsing error") {
     throw parse_error(position_message(what, wchars(lx_.begin, size_t(lx_.cur - lx_.begin))));
   }
@@ -324,12 +435,12 @@ class reader {
 
   // Items gather on the stack, so the array is made at its final size.
   value array_body() {
-    int base = stack_.length();
+    int base = items_.size();
     int t = lx_.next();
     if (t == token_end) fail();  // cut off after its "["
     if (t != ']') {
       for (;;) {
-        stack_.push(sequence(t));
+        items_.push(sequence(t));
         if (t == ']') break;
         if (t != ',' && t != ';') fail();
         t = lx_.next();
@@ -337,22 +448,19 @@ class reader {
         if (t == token_end) fail();
       }
     }
-    int n = stack_.length() - base;
     value arr = value::make_array(0);
-    array<value>& items = arr.get_array()->items;
-    items.reserve(n);  // the items move in
-    value* from = stack_.head() + base;
-    for (int i = 0; i < n; ++i) items.push(std::move(from[i]));
-    stack_.size(base);
+    if (!arr.get_array()->items.push_relocated(items_.at(base), items_.size() - base)) throw std::bad_alloc();
+    items_.forget_from(base);
     return arr;
   }
 
   lexer lx_;
   int depth_ = 0;
-  array<value> stack_;
-  array<uint32_t> hashes_;     // of the keys on the stack
-  string_cache<61, 32> keys_;  // few documents have more distinct keys; small texts stay cheap
-  string_cache<127, 32> strings_;
+  gather_stack<value> items_;        // of the arrays being read
+  gather_stack<map_entry> entries_;  // of the maps being read
+  gather_stack<uint32_t> hashes_;    // of the keys in entries_
+  string_cache<61, 32, true> keys_;  // few documents have more distinct keys; small texts stay cheap
+  string_cache<127, 32, false> strings_;
 };
 
 }  // namespace

@@ -54,6 +54,31 @@ TEST(String, CopyOnWriteLeavesOtherHolderUnchanged) {
   EXPECT_EQ(w, u"MiYeD");
 }
 
+// Permanent strings are shared for good: every holder sees the same block, and changing a holder
+// copies first, from any holder, however many copies came and went.
+TEST(String, PermanentStringsAreSharedAndCopiedOnWrite) {
+  static const ustring kept = ustring::make_permanent(tool::wchars(u"name"));  // as the tables that keep them
+  EXPECT_TRUE(kept.is_permanent());
+  EXPECT_TRUE(kept.is_shared());
+  {
+    ustring a = kept, b = kept;
+    EXPECT_TRUE(a.shares_block_with(kept));
+  }
+  ustring c = kept;
+  c.append(u"s");
+  EXPECT_FALSE(c.is_permanent());
+  EXPECT_EQ(c, u"names");
+  EXPECT_EQ(kept, u"name");
+  ustring d = kept;
+  ASSERT_TRUE(d.make_unique());
+  EXPECT_FALSE(d.shares_block_with(kept));
+  ustring e = kept;
+  e.set_length(2);
+  EXPECT_EQ(e, u"na");
+  EXPECT_EQ(kept, u"name");
+  EXPECT_TRUE(ustring::make_permanent(tool::wchars()).shares_block_with(ustring()));
+}
+
 TEST(String, SetLengthZeroOnSharedStringLeavesOthers) {
   string a("shared");
   string b = a;

@@ -101,6 +101,30 @@ TEST(XjsonRead, ItemsOnly) {
   }
 }
 
+// Maps past the size that records have, with a repeated key and positional entries: the repeat
+// keeps its first place and takes the last value; positional entries keep theirs.
+TEST(XjsonRead, RepeatedKeysInLargeMaps) {
+  std::u16string text = u"{";
+  std::string expected = "{";
+  for (int i = 0; i < 20; ++i) {
+    std::string k = "k" + std::to_string(i);
+    text += std::u16string(k.begin(), k.end()) + u":" +
+            (i == 3 ? u"99" : std::u16string(1, char16_t(u'0' + i % 10))) + u",";
+    expected += std::string(i ? "," : "") + "\r\n\t" + k + "\t:" + std::to_string(i == 3 ? 5 : i % 10);
+  }
+  text += u"k3:5}";
+  EXPECT_EQ(read(text.c_str()), expected + "}");
+
+  value v = xjson::parse(wchars(u"{a:1, undefined:2, b:3, undefined:4}"));
+  ASSERT_EQ(v.size(), 4);
+  EXPECT_EQ(v.get_item("b").get_int(), 3);
+
+  // keys are shared across documents
+  value x = xjson::parse(wchars(u"{\"shared-key\":1}")), y = xjson::parse(wchars(u"{\"shared-key\":2}"));
+  EXPECT_TRUE(x.get_function()->args.key(0).get_string().shares_block_with(
+      y.get_function()->args.key(0).get_string()));
+}
+
 TEST(XjsonRead, Errors) {
   struct {
     const char16_t* text;
