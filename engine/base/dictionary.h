@@ -149,7 +149,7 @@ class dictionary {
                       int n) requires(relocates_by_bytes<K>&& relocates_by_bytes<V>) {
     if (n <= 0) return true;
     if (!entries_.is_empty() || chains_) return false;
-    if (n >= chain_threshold) build_chains(n);  // empty chains: nothing to link yet
+    if (n >= chain_threshold) build_chains(n, true);  // empty chains: nothing to link yet
     if (!entries_.push_relocated(src, n)) return false;
     if (chains_)
       for (int i = 0; i < n; ++i) link_entry(i, hashes[i]);
@@ -220,13 +220,14 @@ class dictionary {
   };
   struct chain_index {
     uint32_t shift;     // 32 - log2(bucket count)
-    uint32_t capacity;  // entries the links have room for; as many as there are buckets
+    uint32_t capacity;  // entries the links have room for
+    uint32_t buckets() const { return 1u << (32 - shift); }
     int32_t* heads() const { return reinterpret_cast<int32_t*>(const_cast<chain_index*>(this) + 1); }
-    chain_link* links() const { return reinterpret_cast<chain_link*>(heads() + capacity); }
+    chain_link* links() const { return reinterpret_cast<chain_link*>(heads() + buckets()); }
     uint32_t bucket(uint32_t h) const { return (h * 0x9E3779B1u) >> shift; }  // the hash's top bits, mixed
   };
-  // CHAINS rounded down to a power of two, at least 8: one chain per entry at most, and no more
-  // chains than entries until the index first grows.
+  // CHAINS rounded down to a power of two, at least 8. The chains grow with the entries, two per
+  // chain on average at most.
   static constexpr uint32_t first_buckets = CHAINS < 16 ? 8 : CHAINS < 32 ? 16 : CHAINS < 64 ? 32 : 64;
 
   void link_entry(int index, uint32_t h) {
@@ -244,22 +245,22 @@ class dictionary {
     const K& k = entries_[index].key;
     if (!is_positional_key(k)) link_entry(index, hash_value(k));
   }
-  // Indexes the entries in chains for at least n entries; the hashes of those linked before are
-  // reused.
-  void build_chains(int n = 0) {
+  // Indexes the entries in chains for at least n entries: room for exactly n (a dictionary made
+  // at its final size), or room to grow into. The hashes of the entries linked before are reused.
+  void build_chains(int n = 0, bool exact = false) {
     int count = entries_.length();
     if (n < count) n = count;
     uint32_t buckets = first_buckets, shift = 32;
     for (uint32_t b = buckets; b > 1; b >>= 1) --shift;
-    while (buckets < uint32_t(n)) {
+    while (buckets * 2 < uint32_t(n)) {
       buckets <<= 1;
       --shift;
     }
-    size_t bytes = index_bytes(buckets);
-    auto* next = static_cast<chain_index*>(mem::allocate(bytes));
+    uint32_t capacity = exact ? uint32_t(n) : uint32_t(n) <= buckets ? buckets : buckets * 2;
+    auto* next = static_cast<chain_index*>(mem::allocate(index_bytes(buckets, capacity)));
     if (!next) throw std::bad_alloc();
     next->shift = shift;
-    next->capacity = buckets;
+    next->capacity = capacity;
     for (uint32_t b = 0; b < buckets; ++b) next->heads()[b] = -1;
     chain_index* old = chains_;
     chains_ = next;
@@ -268,14 +269,14 @@ class dictionary {
       if (is_positional_key(k)) continue;
       link_entry(i, old && uint32_t(i) < old->capacity ? old->links()[i].hash : hash_value(k));
     }
-    if (old) mem::release(old, index_bytes(old->capacity));
+    if (old) mem::release(old, index_bytes(old->buckets(), old->capacity));
   }
   void free_chains() noexcept {
-    if (chains_) mem::release(chains_, index_bytes(chains_->capacity));
+    if (chains_) mem::release(chains_, index_bytes(chains_->buckets(), chains_->capacity));
     chains_ = nullptr;
   }
-  static size_t index_bytes(uint32_t buckets) {
-    return sizeof(chain_index) + buckets * (sizeof(int32_t) + sizeof(chain_link));
+  static size_t index_bytes(uint32_t buckets, uint32_t capacity) {
+    return sizeof(chain_index) + buckets * sizeof(int32_t) + capacity * sizeof(chain_link);
   }
   void copy_from(const dictionary& other) {
     reserve(other.size());

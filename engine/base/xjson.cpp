@@ -1,6 +1,7 @@
 #include "base/xjson.h"
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -93,8 +94,22 @@ class permanent_keys {
 // atomic step each time; the rest goes back when the slot changes or the reader ends. A slot that
 // keeps being used is not given up to a text seen once. Keys' hashes are kept with them, so the
 // map that stores a key does not hash it again.
-template <unsigned slots, size_t max_length, bool keys>
+template <unsigned slot_bits, size_t max_length, bool keys>
 class string_cache {
+  struct slot {
+    ustring text;
+    string_kind kind = string_kind::plain;
+    uint32_t hash = 0;   // of the text, for keys
+    uint32_t spare = 0;  // references taken and not yet handed out
+    uint32_t batch = 0;  // size of the last batch; grows while the text keeps coming
+    uint8_t heat = 0;    // recent uses, spent by texts that would take the slot
+    bool permanent = false;
+    void give_back() {
+      if (spare) text.give_back_references(spare);
+      spare = 0;
+    }
+  };
+
  public:
   string_cache() = default;
   string_cache(const string_cache&) = delete;
@@ -111,27 +126,45 @@ class string_cache {
     }
     const char16_t* t = text.start;
     uint32_t pick = ((uint32_t(text.length) * 31 + t[0]) * 31 + t[text.length / 2]) * 31 + t[text.length - 1];
-    slot& s = slots_[(pick ^ uint32_t(kind)) % slots];
-    if (s.kind != kind || !same(s.text(), text)) {
-      if (s.heat) {
-        --s.heat;
-        if constexpr (keys) *key_hash = pjw_hash(text);
-        return value::make_string(text, kind);
-      }
-      s.give_back();
-      if constexpr (keys) {
-        s.text = permanent_keys::process().get(text);
-        s.permanent = s.text.is_permanent();
-        s.hash = pjw_hash(text);
+    // two slots per text, so two texts that pick alike do not take turns
+    unsigned at = ((pick ^ uint32_t(kind)) * 0x9E3779B1u) >> (32 - slot_bits) & ~1u;
+    slot* s = &slots_[at];
+    if (s->kind != kind || !same(s->text(), text)) {
+      slot* other = &slots_[at + 1];
+      if (other->kind == kind && same(other->text(), text)) {
+        s = other;
       } else {
-        s.text = ustring(text);
-        s.permanent = false;
+        if (other->heat < s->heat) s = other;
+        if (s->heat) {
+          --s->heat;
+          if constexpr (keys) *key_hash = pjw_hash(text);
+          return value::make_string(text, kind);
+        }
+        fill(*s, text, kind);
       }
-      s.kind = kind;
-      s.batch = 0;
-    } else if (s.heat < 3) {
-      ++s.heat;
     }
+    if (s->heat < 3) ++s->heat;
+    return hand_out(*s, key_hash);
+  }
+
+ private:
+  static constexpr unsigned slots = 1u << slot_bits;
+
+  void fill(slot& s, wchars text, string_kind kind) {
+    s.give_back();
+    if constexpr (keys) {
+      s.text = permanent_keys::process().get(text);
+      s.permanent = s.text.is_permanent();
+      s.hash = pjw_hash(text);
+    } else {
+      s.text = ustring(text);
+      s.permanent = false;
+    }
+    s.kind = kind;
+    s.batch = 0;
+  }
+  value hand_out(slot& s, uint32_t* key_hash) {
+    string_kind kind = s.kind;
     if constexpr (keys) *key_hash = s.hash;
     if (s.permanent) return value(ustring(s.text), kind);  // no count to keep
     if (!s.spare) {
@@ -143,27 +176,27 @@ class string_cache {
     return value(ustring::adopt(s.text), kind);
   }
 
- private:
-  // Texts this short compare faster in place than through a call.
+  // Texts this short compare faster in place than through a call: eight bytes at a time, the last
+  // word overlapping the one before.
   static bool same(wchars a, wchars b) {
     if (a.length != b.length) return false;
-    for (size_t i = 0; i < a.length; ++i)
-      if (a.start[i] != b.start[i]) return false;
-    return true;
-  }
-  struct slot {
-    ustring text;
-    string_kind kind = string_kind::plain;
-    uint32_t hash = 0;   // of the text, for keys
-    uint32_t spare = 0;  // references taken and not yet handed out
-    uint32_t batch = 0;  // size of the last batch; grows while the text keeps coming
-    uint8_t heat = 0;    // recent uses, spent by texts that would take the slot
-    bool permanent = false;
-    void give_back() {
-      if (spare) text.give_back_references(spare);
-      spare = 0;
+    const char* p = reinterpret_cast<const char*>(a.start);
+    const char* q = reinterpret_cast<const char*>(b.start);
+    size_t n = a.length * sizeof(char16_t);
+    if (n < 8) {
+      if (n < 4) return n == 0 || word<uint16_t>(p) == word<uint16_t>(q);
+      return word<uint32_t>(p) == word<uint32_t>(q) && word<uint32_t>(p + n - 4) == word<uint32_t>(q + n - 4);
     }
-  };
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (word<uint64_t>(p + i) != word<uint64_t>(q + i)) return false;
+    return word<uint64_t>(p + n - 8) == word<uint64_t>(q + n - 8);
+  }
+  template <typename W>
+  static W word(const char* p) {
+    W w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
   slot slots_[slots];
 };
 
@@ -459,8 +492,8 @@ class reader {
   gather_stack<value> items_;        // of the arrays being read
   gather_stack<map_entry> entries_;  // of the maps being read
   gather_stack<uint32_t> hashes_;    // of the keys in entries_
-  string_cache<61, 32, true> keys_;  // few documents have more distinct keys; small texts stay cheap
-  string_cache<127, 32, false> strings_;
+  string_cache<7, 32, true> keys_;   // few documents have more distinct keys; small texts stay cheap
+  string_cache<8, 32, false> strings_;
 };
 
 }  // namespace

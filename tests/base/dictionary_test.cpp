@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 #include "base/dictionary.h"
 #include "base/value.h"
 
@@ -22,6 +26,35 @@ TEST(Dictionary, ChainsFromTheSixthEntryAndOrderKept) {
     EXPECT_EQ(d.key(i), key_n(i));  // insertion order
     EXPECT_EQ(d.index_of(key_n(i)), i);
     EXPECT_EQ(d.value(i), i * 10);
+  }
+}
+
+// A dictionary filled at its final size (as readers do) has chains of exactly that room; entries
+// added later grow them, and every key stays found in order.
+TEST(Dictionary, AdoptedEntriesThenGrowth) {
+  auto name = [](int i) { return value(key_n(i % 26) + char16_t(u'0' + i / 26)); };
+  for (int n : {3, 6, 10, 40}) {
+    dictionary<value, value> d;
+    std::vector<dictionary<value, value>::entry> gathered;
+    std::vector<uint32_t> hashes;
+    for (int i = 0; i < n; ++i) {
+      gathered.push_back(dictionary<value, value>::entry{name(i), value(i)});
+      hashes.push_back(gathered.back().key.hash());
+    }
+    // the entries move out by their bytes: the source cells are not destroyed afterwards
+    auto* raw = static_cast<dictionary<value, value>::entry*>(std::malloc(sizeof(gathered[0]) * size_t(n)));
+    std::memcpy(static_cast<void*>(raw), static_cast<const void*>(gathered.data()),
+                sizeof(gathered[0]) * size_t(n));
+    for (auto& e : gathered) new (&e) dictionary<value, value>::entry();  // forget without releasing
+    ASSERT_TRUE(d.adopt_distinct(raw, hashes.data(), n));
+    std::free(raw);
+    EXPECT_EQ(d.has_chains(), n >= 6) << n;
+    for (int i = n; i < n + 30; ++i) d[name(i)] = value(i);
+    ASSERT_EQ(d.size(), n + 30);
+    for (int i = 0; i < n + 30; ++i) {
+      EXPECT_EQ(d.index_of(name(i)), i) << n;
+      EXPECT_EQ(d.value(i).get_int(), i);
+    }
   }
 }
 
