@@ -38,6 +38,8 @@ class resource {
   }
 
   long get_ref_count() const { return count_.load(std::memory_order_relaxed); }
+  // The first reference to an object that no other thread can see yet: no atomic step.
+  void take_first_reference() { count_.store(1, std::memory_order_relaxed); }
   // Drops one reference and answers whether it was the last, for classes that no weak handle can
   // lock (they have no weakable base) and that never override release. A sole holder needs no
   // atomic step: nobody else can take a reference meanwhile. The caller deletes the object.

@@ -227,14 +227,16 @@ value value::make_array(slice<value> items, uint32_t unit) {
 value value::make_array(int n) {
   auto* a = new array_value();
   a->items.size(n);
-  a->add_ref();
+  a->take_first_reference();
   value v;
   v.set_bits(t_array, 0, ptr_bits(a));
   return v;
 }
 value value::make_map(function_value* f) {
-  if (!f) f = new function_value();
-  f->add_ref();
+  if (!f)
+    (f = new function_value())->take_first_reference();
+  else
+    f->add_ref();
   value v;
   v.set_bits(t_map, 0, ptr_bits(f));
   return v;
