@@ -124,4 +124,18 @@ TEST(XjsonLexer, PushedBackTokenKeepsItsText) {
   EXPECT_EQ(lx.next(), token_number);
 }
 
+// Punctuation is answered without the call, but never before a token handed back.
+TEST(XjsonLexer, PushedBackTokenComesBeforePunctuation) {
+  lexer lx{tool::wchars(u"7,[")};
+  ASSERT_EQ(lx.next(), token_number);
+  lx.push_back(token_number);
+  EXPECT_EQ(lx.next(), token_number);
+  EXPECT_EQ(lx.text(), tool::wchars(u"7"));
+  EXPECT_EQ(lx.next(), ',');
+  lx.push_back(',');
+  EXPECT_EQ(lx.next(), ',');
+  EXPECT_EQ(lx.next(), '[');
+  EXPECT_EQ(lx.next(), token_end);
+}
+
 }  // namespace
