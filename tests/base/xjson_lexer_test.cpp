@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,11 +31,17 @@ std::string tokens_of(std::u16string_view source) {
   return out + "...";
 }
 
+struct token_case {
+  const char16_t* text;
+  const char* tokens;
+};
+
+void expect_tokens(std::initializer_list<token_case> cases) {
+  for (const auto& c : cases) EXPECT_EQ(tokens_of(c.text), c.tokens) << tool::u8::from_utf16(c.text).c_str();
+}
+
 TEST(XjsonLexer, Tokens) {
-  struct {
-    const char16_t* text;
-    const char* tokens;
-  } cases[] = {
+  expect_tokens({
       {u"", "end"},
       {u"  {a:1}", "{ 261:a : 256:1 } end"},
       {u"\"a\\tb\\u0041\\/\\\\\" 'x\"y\\''", "260:a\tbA/\\ 260:x\"y' end"},
@@ -55,8 +62,7 @@ TEST(XjsonLexer, Tokens) {
       {u"a // line\nb /* block */ c /* open", "261:a 261:b 261:c end"},
       {u"/ x-y_z _1", "/ 261:x-y_z 261:_1 end"},
       {u"\u0101 \u00e9", "262: \xe9 end"},  // beyond Latin-1 is no token code
-  };
-  for (const auto& c : cases) EXPECT_EQ(tokens_of(c.text), c.tokens) << tool::u8::from_utf16(c.text).c_str();
+  });
 }
 
 // Strings, numbers and names are scanned in blocks of characters: the character that ends each run
@@ -96,10 +102,7 @@ TEST(XjsonLexer, RunsEndingAtEveryPlace) {
 
 // A year of four digits and a dash starts a date only when the month and day are all there.
 TEST(XjsonLexer, DatesAndNearDates) {
-  struct {
-    const char16_t* text;
-    const char* tokens;
-  } cases[] = {
+  expect_tokens({
       {u"2021-05-06", "258:2021-05-06 end"},
       {u"2021-05-06,", "258:2021-05-06 , end"},
       {u"2021-05-0", "256:2021 256:-05 256:-0 end"},  // one short, at the very end of the text
@@ -111,26 +114,20 @@ TEST(XjsonLexer, DatesAndNearDates) {
       {u"0D2021-05-06 0d1", "258:2021-05-06 258:1 end"},
       {u"0X1f 0x", "256:0X1f 257:0x end"},
       {u"1E5 1e+ 1e-2x 2.e3", "256:1E5 257:1e + 257:1e-2x 256:2.e3 end"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(tokens_of(c.text), c.tokens) << tool::u8::from_utf16(c.text).c_str();
+  });
 }
 
+// A token handed back comes first, punctuation too (which is answered without the call).
 TEST(XjsonLexer, PushedBackTokenKeepsItsText) {
-  lexer lx{tool::wchars(u"\"a\\nb\" 1")};
+  lexer lx{tool::wchars(u"\"a\\nb\" 1,[")};
   ASSERT_EQ(lx.next(), token_string);
   lx.push_back(token_string);
   ASSERT_EQ(lx.next(), token_string);
   EXPECT_EQ(lx.text(), tool::wchars(u"a\nb"));
   EXPECT_EQ(lx.next(), token_number);
-}
-
-// Punctuation is answered without the call, but never before a token handed back.
-TEST(XjsonLexer, PushedBackTokenComesBeforePunctuation) {
-  lexer lx{tool::wchars(u"7,[")};
-  ASSERT_EQ(lx.next(), token_number);
   lx.push_back(token_number);
   EXPECT_EQ(lx.next(), token_number);
-  EXPECT_EQ(lx.text(), tool::wchars(u"7"));
+  EXPECT_EQ(lx.text(), tool::wchars(u"1"));
   EXPECT_EQ(lx.next(), ',');
   lx.push_back(',');
   EXPECT_EQ(lx.next(), ',');
