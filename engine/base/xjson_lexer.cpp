@@ -50,7 +50,6 @@ constexpr auto char_classes = [] {
   }
   return t;
 }();
-static_assert(char_classes.of[255] == k_char, "characters above Latin-1 are looked up as 255");
 
 // Skips the run of characters that `keep` accepts. Eight characters at a time while eight are left
 // (`stops` answers the movemask bits of the characters that end the run), then one at a time, so
@@ -96,20 +95,6 @@ const char16_t* find_quote(const char16_t* p, const char16_t* end, char16_t quot
       p, end, [quote](__m128i v) { return lanes_equal(v, quote) | lanes_equal(v, u'\\'); },
       [quote](char16_t c) { return c != quote && c != u'\\'; });
 }
-
-// Bit i set where p[i] is `quote` or a backslash, for the 64 characters from p on.
-uint64_t string_stops_of_64(const char16_t* p, char16_t quote) {
-  const __m128i q = _mm_set1_epi16(short(quote)), b = _mm_set1_epi16(u'\\');
-  uint64_t m = 0;
-  for (int i = 0; i < 4; ++i, p += 16) {
-    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-    __m128i stops = _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(lo, q), _mm_cmpeq_epi16(lo, b)),
-                                    _mm_or_si128(_mm_cmpeq_epi16(hi, q), _mm_cmpeq_epi16(hi, b)));
-    m |= uint64_t(uint16_t(_mm_movemask_epi8(stops))) << (16 * i);
-  }
-  return m;
-}
 #else
 const char16_t* skip_digits(const char16_t* p, const char16_t* end) {
   while (p < end && is_digit(*p)) ++p;
@@ -127,7 +112,7 @@ const char16_t* find_quote(const char16_t* p, const char16_t* end, char16_t quot
 
 }  // namespace
 
-int lexer::next_token() {
+int lexer::next() {
   if (pushed_back) {
     int t = pushed_back;
     pushed_back = 0;
@@ -135,29 +120,16 @@ int lexer::next_token() {
   }
   const char16_t* p = cur;
   for (;;) {
+    while (p < end && is_space(*p)) ++p;
     if (p == end) {
       cur = p;
       token = wchars();
       return token_end;
     }
     char16_t c = *p;
-    unsigned k = char_classes.of[c < 256 ? c : 255];  // all above Latin-1 are of the class of 255
-    // Tested in the order of their share of a JSON text: a branch each predicts better than one jump
-    // through a table.
-    if (k == k_char) break;
-    if (k == k_space) {
-      ++p;
-      continue;
-    }
-    if (k == k_quote) {
-      const char16_t* from = p + 1;
-      const char16_t* q = find_string_end(from, c);
-      if (q == end || *q != c) return quoted(from, q);
-      token = wchars(from, size_t(q - from));
-      cur = q + 1;
-      return token_string;
-    }
-    switch (k) {
+    switch (c < 256 ? char_classes.of[c] : unsigned(k_char)) {
+      case k_quote:
+        return quoted(p);
       case k_digit:
         return number(p);
       case k_name: {
@@ -189,30 +161,10 @@ int lexer::next_token() {
       default:
         break;
     }
-    break;
+    cur = p + 1;
+    token = wchars();
+    return c < 256 ? int(c) : token_other;
   }
-  cur = p + 1;
-  token = wchars();
-  return *p < 256 ? int(*p) : token_other;
-}
-
-const char16_t* lexer::find_string_end(const char16_t* p, char16_t quote) {
-#if defined(__SSE2__)
-  for (;;) {
-    size_t at = size_t(p - window);  // wraps around when p is before the window
-    if (at < window_size && quote == window_quote) {
-      if (uint64_t m = window_stops >> at) return p + __builtin_ctzll(m);
-      p = window + window_size;
-    }
-    if (end - p < 64) return find_quote(p, end, quote);
-    window = p;
-    window_size = 64;
-    window_quote = quote;
-    window_stops = string_stops_of_64(p, quote);
-  }
-#else
-  return find_quote(p, end, quote);
-#endif
 }
 
 const char16_t* lexer::skip_comment(const char16_t* p) {
@@ -269,12 +221,18 @@ bool lexer::take_escape(const char16_t*& p) {
 
 // A string that is cut off, or whose escapes stand for nothing, would change the data silently:
 // it is a bad string, which the reader reports.
-[[gnu::noinline]] int lexer::quoted(const char16_t* from, const char16_t* p) {
-  char16_t quote = from[-1];
-  if (p == end) {  // cut off before any escape
+int lexer::quoted(const char16_t* at) {
+  char16_t quote = *at;
+  const char16_t* from = at + 1;
+  const char16_t* p = find_quote(from, end, quote);
+  if (p == end || *p == quote) {  // no escapes: the text stays in the source
     token = wchars(from, size_t(p - from));
-    cur = p;
-    return token_bad_string;
+    if (p == end) {
+      cur = p;
+      return token_bad_string;
+    }
+    cur = p + 1;
+    return token_string;
   }
   token_text.size(0);
   token_text.push(from, int(p - from));
@@ -285,7 +243,7 @@ bool lexer::take_escape(const char16_t*& p) {
       continue;
     }
     const char16_t* run = p;
-    p = find_string_end(p, quote);
+    p = find_quote(p, end, quote);
     token_text.push(run, int(p - run));
   }
   if (p == end) good = false;
