@@ -10,6 +10,7 @@
 #include "base/utf.h"
 #include "base/value.h"
 #include "base/xjson.h"
+#include "base/xjson_lexer.h"
 #include "peak_memory.h"
 
 namespace {
@@ -119,6 +120,18 @@ void BM_rapidjson_write_utf8(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document_utf8(state).size()));
 }
 
+// The lexer alone over the same text: every token, nothing built from them.
+void BM_halvir_lex(benchmark::State& state) {
+  const tool::ustring& text = document_utf16(state);
+  for (auto _ : state) {
+    tool::xjson::lexer lx{text()};
+    size_t sum = 0;
+    for (int t; (t = lx.next()) != tool::xjson::token_end;) sum += size_t(t) + lx.text().length;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document_utf8(state).size()));
+}
+
 // Peak and held memory of a parsed 20 MB document, each reader from the same text.
 constexpr size_t memory_document_mb = 20;
 
@@ -164,5 +177,6 @@ JSON_BENCH(BM_rapidjson_parse_utf8);
 JSON_BENCH(BM_halvir_write);
 JSON_BENCH(BM_rapidjson_write_utf16);
 JSON_BENCH(BM_rapidjson_write_utf8);
+JSON_BENCH(BM_halvir_lex);
 
 }  // namespace

@@ -35,13 +35,15 @@ class lexer {
   int pushed_back = 0;
 
  private:
-  int quoted(char16_t quote);
+  // Each reads the token that starts at `at` and leaves `cur` after it.
+  int quoted(const char16_t* at);
+  int number(const char16_t* at);
+  int take_date(const char16_t* from);
   int raw_text();
-  int number();
   // False for an escape that stands for nothing ("\x", "\u" without four hexadecimal digits).
   bool take_escape(const char16_t*& p);
-  void take_date(const char16_t* from);
-  void skip_comment();
+  // Where the comment starting at `at` ends.
+  const char16_t* skip_comment(const char16_t* at);
 
   wchars token;
 };
