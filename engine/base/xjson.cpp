@@ -462,6 +462,39 @@ struct piece_cache {
 };
 thread_local piece_cache spare_pieces;
 
+// Text in pieces beyond this length goes on in one block sized for the whole text: at these sizes
+// the pages of the pieces and of the copy cost more than finding the size.
+constexpr size_t block_threshold = 2 * 1024 * 1024;
+
+// About the length of a value's text, found without writing it.
+size_t text_size(const value& v, int depth) {
+  if (depth > max_depth) return 0;  // the writer refuses such nesting
+  switch (v.type()) {
+    case t_string:
+      return v.get_chars().length + 2;
+    case t_array: {
+      slice<value> items = v.get_array()->items();
+      size_t n = 2;
+      for (size_t i = 0; i < items.length; ++i) {
+        if (i + 4 < items.length) prefetch_payload(items.start[i + 4]);
+        if (i + 2 < items.length) prefetch_entries(items.start[i + 2]);
+        n += text_size(items.start[i], depth + 1) + 1;
+      }
+      return n;
+    }
+    case t_map: {
+      size_t n = 2;
+      auto entries = v.get_function()->args.entries();
+      for (const auto& e : entries) prefetch_payload(e.value);
+      for (const auto& e : entries)
+        n += size_t(depth) + 6 + text_size(e.key, depth + 1) + text_size(e.value, depth + 1);
+      return n;
+    }
+    default:
+      return 12;
+  }
+}
+
 }  // namespace
 
 void emitter::make_room(size_t n) {
@@ -469,10 +502,15 @@ void emitter::make_room(size_t n) {
     flush();  // callers ask for no more than the staging buffer holds
     return;
   }
-  if (last_)
-    last_->used = size_t(at_ - last_->chars());
-  else
-    buffered_ = size_t(at_ - buffer_);
+  if (block_) {
+    grow_block(n);
+    return;
+  }
+  close_region();
+  if (written_ >= block_threshold && root_) {
+    go_on_in_block(n);
+    return;
+  }
   size_t room = n > piece_room ? n : piece_room;
   piece_cache& spare = spare_pieces;
   void* block = room == piece_room && spare.count ? spare.pieces[--spare.count]
@@ -483,6 +521,59 @@ void emitter::make_room(size_t n) {
   last_ = p;
   at_ = p->chars();
   end_ = at_ + room;
+}
+
+// Counts what the region being written holds.
+void emitter::close_region() {
+  if (last_) {
+    last_->used = size_t(at_ - last_->chars());
+    written_ += last_->used;
+  } else {
+    buffered_ = size_t(at_ - buffer_);
+    written_ += buffered_;
+  }
+  at_ = end_;
+}
+
+// The pieces move into the string's block, made as long as the whole text is estimated to be.
+void emitter::go_on_in_block(size_t n) {
+  size_t old = text_->length();
+  size_t estimate = text_size(*root_, 0);
+  size_t need = written_ + n;
+  size_t length = estimate > need ? estimate : need + need / 2;
+  if (!text_->set_length(old + length, old != 0)) throw std::bad_alloc();
+  char16_t* o = gather(text_->buffer() + old);
+  block_ = text_->buffer();
+  capacity_ = old + length;
+  at_ = o;
+  end_ = block_ + capacity_;
+}
+
+// Copies the buffered characters and the pieces to `to`, lets the pieces go and answers where the
+// copy ends.
+char16_t* emitter::gather(char16_t* to) {
+  std::memcpy(to, buffer_, buffered_ * sizeof(char16_t));
+  to += buffered_;
+  for (piece* p = first_; p; p = p->next) {
+    std::memcpy(to, p->chars(), p->used * sizeof(char16_t));
+    to += p->used;
+  }
+  release_pieces();
+  buffered_ = written_ = 0;
+  return to;
+}
+
+// Text beyond its estimate (escapes).
+void emitter::grow_block(size_t n) {
+  size_t used = size_t(at_ - block_);
+  size_t need = used + n;
+  size_t ask = capacity_ + capacity_ / 2;
+  if (ask < need) ask = need;
+  if (!text_->set_length(ask, true)) throw std::bad_alloc();
+  block_ = text_->buffer();
+  capacity_ = ask;
+  at_ = block_ + used;
+  end_ = block_ + capacity_;
 }
 
 void emitter::release_pieces() noexcept {
@@ -504,27 +595,28 @@ void emitter::flush() {
     at_ = buffer_;
     return;
   }
-  if (last_)
-    last_->used = size_t(at_ - last_->chars());
-  else
-    buffered_ = size_t(at_ - buffer_);
-  size_t total = buffered_;
-  for (piece* p = first_; p; p = p->next) total += p->used;
+  if (block_) {
+    size_t used = size_t(at_ - block_);
+    // a block far larger than the text is traded for one that fits
+    if (used < capacity_ / 2)
+      *text_ = ustring(wchars(block_, used));
+    else
+      text_->set_length(used);
+    block_ = nullptr;
+    capacity_ = 0;
+    at_ = buffer_;
+    end_ = buffer_ + staging_room;
+    return;
+  }
+  close_region();
+  size_t total = written_;
   if (total) {
     // Text written after an earlier flush goes after what the string holds.
     size_t old = text_->length();
-    if (text_->set_length(old + total, old != 0)) {
-      char16_t* o = text_->buffer() + old;
-      std::memcpy(o, buffer_, buffered_ * sizeof(char16_t));
-      o += buffered_;
-      for (piece* p = first_; p; p = p->next) {
-        std::memcpy(o, p->chars(), p->used * sizeof(char16_t));
-        o += p->used;
-      }
-    }
+    if (text_->set_length(old + total, old != 0)) gather(text_->buffer() + old);
   }
   release_pieces();
-  buffered_ = 0;
+  buffered_ = written_ = 0;
   at_ = buffer_;
   end_ = buffer_ + staging_room;
 }
@@ -625,13 +717,13 @@ void emitter::emit_array(const value& v) {
     if (i + block_ahead < items.length) prefetch_payload(items.start[i + block_ahead]);
     if (i + entries_ahead < items.length) prefetch_entries(items.start[i + entries_ahead]);
     if (i) put(u',');
-    emit(items.start[i]);
+    emit_value(items.start[i]);
   }
   --depth;
   put(u']');
 }
 
-void emitter::emit(const value& v) {
+void emitter::emit_value(const value& v) {
   const bool json_mode = mode == json;
   switch (v.type()) {
     case t_undefined:
@@ -685,14 +777,14 @@ void emitter::emit(const value& v) {
       return;
     case t_map:
       put(u'{');
-      emit_items(v);
+      emit_entries(v);
       put(u'}');
       return;
     case t_object: {
       value copy = v;
       copy.resolve();
       if (!copy.is_object())
-        emit(copy);
+        emit_value(copy);
       else if (json_mode)
         put(u"null");
       return;
@@ -755,7 +847,7 @@ void emitter::enter_level() {
 
 void emitter::emit_key(const value& key, int position) {
   if (mode != json) {
-    emit(key);
+    emit_value(key);
     return;
   }
   if (key.is_string()) {
@@ -774,7 +866,7 @@ void emitter::emit_key(const value& key, int position) {
   quoted(value_to_text(key)());
 }
 
-void emitter::emit_items(const value& map) {
+void emitter::emit_entries(const value& map) {
   function_value* f = map.get_function();
   if (!f) return;
   enter_level();
@@ -795,9 +887,40 @@ void emitter::emit_items(const value& map) {
     at_ = o;
     emit_key(e.key, at);
     put(u"\t:");
-    emit(e.value);
+    emit_value(e.value);
   }
   --depth;
+}
+
+namespace {
+
+// The value at the top is known to the block sizing while it is being written, and only then.
+struct top_value {
+  const value*& root;
+  top_value(const value*& r, const value& v) : root(r) { root = &v; }
+  ~top_value() { root = nullptr; }
+  top_value(const top_value&) = delete;
+  top_value& operator=(const top_value&) = delete;
+};
+
+}  // namespace
+
+void emitter::emit(const value& v) {
+  if (depth) {
+    emit_value(v);
+    return;
+  }
+  top_value top(root_, v);
+  emit_value(v);
+}
+
+void emitter::emit_items(const value& map) {
+  if (depth) {
+    emit_entries(map);
+    return;
+  }
+  top_value top(root_, map);
+  emit_entries(map);
 }
 
 ustring to_text(const value& v, int mode, bool items_only, const error_handler& on_error) {

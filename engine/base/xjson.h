@@ -44,8 +44,9 @@ class parse_error : public error {
 class emitter {
  public:
   emitter(stream_o<char16_t>& out, int mode) : mode(mode), out_(&out) {}
-  // Writes into the string, which holds the text after flush() (or the destructor). The text is
-  // gathered in pieces and copied once into a block of its exact length.
+  // Writes into the string, which holds the text after flush() (or the destructor). A short text
+  // is gathered in pieces and copied once into a block of its exact length; a long one goes on
+  // straight into a block sized for it.
   emitter(ustring& out, int mode) : mode(mode), text_(&out) { out = ustring(); }
   ~emitter() {
     flush();
@@ -95,9 +96,16 @@ class emitter {
     if (n > size_t(end_ - at_)) make_room(n);
     return at_;
   }
-  // Hands the staging buffer to the stream, or goes on in a new piece of the string's text.
+  // Hands the staging buffer to the stream, or goes on in a new piece of the string's text, or
+  // in its block.
   void make_room(size_t n);
+  void close_region();
+  void go_on_in_block(size_t n);
+  void grow_block(size_t n);
+  char16_t* gather(char16_t* to);
   void release_pieces() noexcept;
+  void emit_value(const value& v);
+  void emit_entries(const value& map);
   void put_long(wchars text);
   void quoted(wchars text);
   void put_float(double d);
@@ -109,11 +117,16 @@ class emitter {
   static constexpr size_t staging_room = 2048;
   struct piece;
   stream_o<char16_t>* out_ = nullptr;
-  // Writing into text_: the characters in buffer_, then in the list of pieces.
+  // Writing into text_: the characters in buffer_, then in the list of pieces (written_ of them in
+  // all), or, once they grow long, in the string's block from block_ on, of capacity_ characters.
   ustring* text_ = nullptr;
   size_t buffered_ = 0;
   piece* first_ = nullptr;
   piece* last_ = nullptr;
+  size_t written_ = 0;
+  char16_t* block_ = nullptr;
+  size_t capacity_ = 0;
+  const value* root_ = nullptr;  // the value being written, whose size the block is made for
   char16_t* at_ = buffer_;
   char16_t* end_ = buffer_ + staging_room;
   char16_t buffer_[staging_room];

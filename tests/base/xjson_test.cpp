@@ -287,6 +287,40 @@ TEST(XjsonWrite, LongTextComesOutWhole) {
   EXPECT_TRUE(json_text(items) == expected + "]");
 }
 
+// Texts of several megabytes, far longer and far shorter than the sizes guessed for them before
+// they are written, come out whole.
+TEST(XjsonWrite, TextOfMegabytesComesOutWhole) {
+  struct row {
+    std::u16string item;
+    int count;
+    std::string text;
+  } rows[] = {
+      {std::u16string(10000, u'x'), 300, '"' + std::string(10000, 'x') + '"'},
+      {std::u16string(1000, u'\x1f'), 600, ""},
+      {u"", 1200000, "7"},
+  };
+  for (int i = 0; i < 1000; ++i) rows[1].text += "\\u001f";
+  rows[1].text = '"' + rows[1].text + '"';
+  for (const row& r : rows) {
+    value item = r.item.empty() ? value(7) : value(wchars(r.item.data(), r.item.size()));
+    value items = value::make_array(r.count);
+    for (int i = 0; i < r.count; ++i) items.set_item(i, item);
+    ustring text = xjson::to_text(items);
+    ASSERT_EQ(text.length(), 2 + size_t(r.count) * (r.text.size() + 1) - 1);
+    EXPECT_EQ(text.c_str()[text.length()], u'\0');
+    std::string expected = "[" + r.text;
+    EXPECT_EQ(utf8(text(0, expected.size())), expected);
+    size_t stride = r.text.size() + 1;
+    bool whole = true;
+    for (int i = 0; i < r.count && whole; ++i) {
+      const char16_t* at = text.c_str() + 1 + size_t(i) * stride;
+      for (size_t k = 0; k < r.text.size(); ++k) whole = whole && at[k] == char16_t(r.text[k]);
+      whole = whole && at[r.text.size()] == (i + 1 < r.count ? u',' : u']');
+    }
+    EXPECT_TRUE(whole) << r.count;
+  }
+}
+
 // An emitter into a string: what was written before a flush stays, what comes after it is added,
 // and the destructor hands over the rest. Into a stream, raw text longer than its buffer.
 TEST(XjsonWrite, EmitterFlushesIntoStringAndStream) {
