@@ -1,10 +1,10 @@
 #include "base/value_text.h"
-#include <charconv>
 #include <cmath>
 #include "base/color.h"
 #include "base/datetime.h"
 #include "base/format.h"
 #include "base/number_read.h"
+#include "base/number_text.h"
 #include "base/utf.h"
 #include "base/value.h"
 #include "base/xjson.h"
@@ -81,51 +81,9 @@ float_wtext float_text(double d) {
   return r;
 }
 
-namespace {
-
-// Numbers that some power of ten up to 10^8 turns into a unique whole number below 2^53, the
-// common decimals of data: the digits of that whole number are the shortest text, with the point
-// put back. False for anything else.
-bool short_decimal_text(double d, float_wtext& r) {
-  static const double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  double a = std::fabs(d);
-  if (!(a >= 1e-6 && a < 1e7)) return false;
-  for (int k = 0; k <= 8; ++k) {
-    double m = std::nearbyint(a * powers[k]);
-    if (m >= 9007199254740992.0) return false;
-    // m is the only whole number that reads back as a; no fewer decimals had one
-    bool here = m / powers[k] == a, below = m >= 1 && (m - 1) / powers[k] == a,
-         above = (m + 1) / powers[k] == a;
-    if (!here && !below && !above) continue;
-    if (!here || below || above) return false;  // a tie between neighbours: the general path decides
-    char digits[24];
-    int n = 0;
-    for (uint64_t v = uint64_t(m); v || n <= k; v /= 10) digits[n++] = char('0' + v % 10);  // reversed
-    size_t len = 0;
-    if (d < 0) r.text[len++] = u'-';
-    for (int i = n - 1; i >= 0; --i) {
-      r.text[len++] = char16_t(digits[i]);
-      if (i == k && k > 0) r.text[len++] = u'.';
-    }
-    r.length = len;
-    r.text[len] = 0;
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 float_wtext shortest_float_text(double d) {
   float_wtext r;
-  if (short_decimal_text(d, r)) return r;
-  char digits[64];
-  double a = std::fabs(d);
-  std::to_chars_result c = a == 0 || (a >= 1e-6 && a < 1e21)
-                               ? std::to_chars(digits, digits + sizeof digits, d, std::chars_format::fixed)
-                               : std::to_chars(digits, digits + sizeof digits, d);
-  r.length = size_t(c.ptr - digits);
-  for (size_t i = 0; i < r.length; ++i) r.text[i] = char16_t(digits[i]);
+  r.length = write_shortest_float(d, r.text);
   r.text[r.length] = 0;
   return r;
 }

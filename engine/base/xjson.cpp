@@ -9,6 +9,7 @@
 #include "base/datetime.h"
 #include "base/hash.h"
 #include "base/number_read.h"
+#include "base/number_text.h"
 #include "base/utf.h"
 #include "base/value.h"
 #include "base/value_text.h"
@@ -556,21 +557,233 @@ bool is_plain_in_quotes(char16_t c) {
   return !is_surrogate(c);
 }
 
+// Starts loading the block a value points to, so that the cache misses of several values overlap
+// instead of coming one after another. A prefetch never faults, whatever the address.
+inline void prefetch_payload(const value& v) {
+  value_type t = v.type();
+  if (t == t_string || t == t_array || t == t_map)
+    __builtin_prefetch(reinterpret_cast<const void*>(uintptr_t(v.payload_bits())));
+}
+
+// The entries of a map, whose own block is loaded by now.
+void prefetch_entries(const value& v) {
+  if (!v.is_map()) return;
+  auto entries = v.get_function()->args.entries();
+  const char* p = reinterpret_cast<const char*>(entries.start);
+  size_t bytes = entries.length * sizeof(entries.start[0]);
+  for (size_t at = 0; at < bytes && at < 512; at += 64) __builtin_prefetch(p + at);
+}
+
 }  // namespace
 
-// The characters are copied and escaped straight into the buffer, a slice of the text at a time
+// A block of the text written into a string; the pieces are big enough for the malloc of the
+// process to recycle them without going back to the system.
+struct emitter::piece {
+  piece* next;
+  size_t room;
+  size_t used;
+  char16_t* chars() { return reinterpret_cast<char16_t*>(this + 1); }  // they follow the header
+};
+
+namespace {
+
+constexpr size_t piece_room = 16 * 1024 - 16;
+
+// Pieces of standard size kept by each thread for its next text, up to a bound: memory that is
+// freed and asked for again at once tends to go back to the system in between, and each page of
+// it then costs a fault on its first write.
+struct piece_cache {
+  static constexpr int most = 64;
+  void* pieces[most];
+  int count = 0;
+  ~piece_cache() {
+    while (count) std::free(pieces[--count]);
+  }
+};
+thread_local piece_cache spare_pieces;
+
+// Text in pieces beyond this length goes on in one block sized for the whole text: at these sizes
+// the pages of the pieces and of the copy cost more than finding the size.
+constexpr size_t block_threshold = 2 * 1024 * 1024;
+
+// About the length of a value's text, found without writing it.
+size_t text_size(const value& v, int depth) {
+  if (depth > max_depth) return 0;  // the writer refuses such nesting
+  switch (v.type()) {
+    case t_string:
+      return v.get_chars().length + 2;
+    case t_array: {
+      slice<value> items = v.get_array()->items();
+      size_t n = 2;
+      for (size_t i = 0; i < items.length; ++i) {
+        if (i + 4 < items.length) prefetch_payload(items.start[i + 4]);
+        if (i + 2 < items.length) prefetch_entries(items.start[i + 2]);
+        n += text_size(items.start[i], depth + 1) + 1;
+      }
+      return n;
+    }
+    case t_map: {
+      size_t n = 2;
+      auto entries = v.get_function()->args.entries();
+      for (const auto& e : entries) prefetch_payload(e.value);
+      for (const auto& e : entries)
+        n += size_t(depth) + 6 + text_size(e.key, depth + 1) + text_size(e.value, depth + 1);
+      return n;
+    }
+    default:
+      return 12;
+  }
+}
+
+}  // namespace
+
+void emitter::make_room(size_t n) {
+  if (!text_) {
+    flush();  // callers ask for no more than the staging buffer holds
+    return;
+  }
+  if (block_) {
+    grow_block(n);
+    return;
+  }
+  close_region();
+  if (written_ >= block_threshold && root_) {
+    go_on_in_block(n);
+    return;
+  }
+  size_t room = n > piece_room ? n : piece_room;
+  piece_cache& spare = spare_pieces;
+  void* block = room == piece_room && spare.count ? spare.pieces[--spare.count]
+                                                  : std::malloc(sizeof(piece) + room * sizeof(char16_t));
+  if (!block) throw std::bad_alloc();
+  piece* p = new (block) piece{nullptr, room, 0};
+  (last_ ? last_->next : first_) = p;
+  last_ = p;
+  at_ = p->chars();
+  end_ = at_ + room;
+}
+
+// Counts what the region being written holds.
+void emitter::close_region() {
+  if (last_) {
+    last_->used = size_t(at_ - last_->chars());
+    written_ += last_->used;
+  } else {
+    buffered_ = size_t(at_ - buffer_);
+    written_ += buffered_;
+  }
+  at_ = end_;
+}
+
+// The pieces move into the string's block, made as long as the whole text is estimated to be.
+void emitter::go_on_in_block(size_t n) {
+  size_t old = text_->length();
+  size_t estimate = text_size(*root_, 0);
+  size_t need = written_ + n;
+  size_t length = estimate > need ? estimate : need + need / 2;
+  if (!text_->set_length(old + length, old != 0)) throw std::bad_alloc();
+  char16_t* o = gather(text_->buffer() + old);
+  block_ = text_->buffer();
+  capacity_ = old + length;
+  at_ = o;
+  end_ = block_ + capacity_;
+}
+
+// Copies the buffered characters and the pieces to `to`, lets the pieces go and answers where the
+// copy ends.
+char16_t* emitter::gather(char16_t* to) {
+  std::memcpy(to, buffer_, buffered_ * sizeof(char16_t));
+  to += buffered_;
+  for (piece* p = first_; p; p = p->next) {
+    std::memcpy(to, p->chars(), p->used * sizeof(char16_t));
+    to += p->used;
+  }
+  release_pieces();
+  buffered_ = written_ = 0;
+  return to;
+}
+
+// Text beyond its estimate (escapes).
+void emitter::grow_block(size_t n) {
+  size_t used = size_t(at_ - block_);
+  size_t need = used + n;
+  size_t ask = capacity_ + capacity_ / 2;
+  if (ask < need) ask = need;
+  if (!text_->set_length(ask, true)) throw std::bad_alloc();
+  block_ = text_->buffer();
+  capacity_ = ask;
+  at_ = block_ + used;
+  end_ = block_ + capacity_;
+}
+
+void emitter::release_pieces() noexcept {
+  piece_cache& spare = spare_pieces;
+  while (first_) {
+    piece* next = first_->next;
+    if (first_->room == piece_room && spare.count < piece_cache::most)
+      spare.pieces[spare.count++] = first_;
+    else
+      std::free(first_);
+    first_ = next;
+  }
+  last_ = nullptr;
+}
+
+void emitter::flush() {
+  if (!text_) {
+    if (at_ != buffer_) out_->write(buffer_, size_t(at_ - buffer_));
+    at_ = buffer_;
+    return;
+  }
+  if (block_) {
+    size_t used = size_t(at_ - block_);
+    // a block far larger than the text is traded for one that fits
+    if (used < capacity_ / 2)
+      *text_ = ustring(wchars(block_, used));
+    else
+      text_->set_length(used);
+    block_ = nullptr;
+    capacity_ = 0;
+    at_ = buffer_;
+    end_ = buffer_ + staging_room;
+    return;
+  }
+  close_region();
+  size_t total = written_;
+  if (total) {
+    // Text written after an earlier flush goes after what the string holds.
+    size_t old = text_->length();
+    if (text_->set_length(old + total, old != 0)) gather(text_->buffer() + old);
+  }
+  release_pieces();
+  buffered_ = written_ = 0;
+  at_ = buffer_;
+  end_ = buffer_ + staging_room;
+}
+
+void emitter::put_long(wchars text) {
+  if (!text_ && text.length > staging_room) {
+    flush();
+    out_->write(text);
+    return;
+  }
+  char16_t* o = room(text.length);
+  std::memcpy(o, text.start, text.length * sizeof(char16_t));
+  at_ = o + text.length;
+}
+
+// The characters are copied and escaped straight into the output, a slice of the text at a time
 // with room made first for the longest escaping the slice can need.
 void emitter::quoted(wchars text) {
   static const char16_t hex[] = u"0123456789abcdef";
-  constexpr size_t slice_length = 256;  // escaped at 6 characters each, with a pair's half and quotes
-  static_assert(slice_length * 6 + 8 <= room);
-  put(u'"');
+  constexpr size_t slice_length = 256;  // escaped at 6 characters each, with the quotes
+  static_assert(slice_length * 6 + 2 <= staging_room);
   const char16_t* p = text.start;
   const char16_t* end = text.start + text.length;
-  while (p < end) {
+  char16_t* o = room((text.length < slice_length ? text.length : slice_length) * 6 + 2);
+  *o++ = u'"';
+  for (;;) {
     const char16_t* stop = end - p > ptrdiff_t(slice_length) ? p + slice_length : end;
-    if (room - used_ < slice_length * 6 + 8) flush();
-    char16_t* o = buffer_ + used_;
     while (p < stop) {
       char16_t c = *p++;
       if (is_plain_in_quotes(c)) {
@@ -625,26 +838,54 @@ void emitter::quoted(wchars text) {
         *o++ = hex[c & 15];
       }
     }
-    used_ = size_t(o - buffer_);
+    if (p >= end) break;
+    at_ = o;
+    size_t rest = size_t(end - p);
+    o = room((rest < slice_length ? rest : slice_length) * 6 + 1);
   }
-  put(u'"');
+  *o++ = u'"';
+  at_ = o;
 }
 
-void emitter::emit(const value& v) {
+void emitter::emit_array(const value& v) {
+  put(u'[');
+  enter_level();
+  slice<value> items = v.get_array()->items();
+  // Records of a list: their blocks a few items ahead, their entries nearer.
+  constexpr size_t block_ahead = 4, entries_ahead = 2;
+  for (size_t i = 0; i < items.length; ++i) {
+    if (i + block_ahead < items.length) prefetch_payload(items.start[i + block_ahead]);
+    if (i + entries_ahead < items.length) prefetch_entries(items.start[i + entries_ahead]);
+    if (i) put(u',');
+    emit_value(items.start[i]);
+  }
+  --depth;
+  put(u']');
+}
+
+void emitter::emit_value(const value& v) {
   const bool json_mode = mode == json;
   switch (v.type()) {
     case t_undefined:
-      put(json_mode ? u"null" : u"undefined");
+      if (json_mode)
+        put(u"null");
+      else
+        put(u"undefined");
       return;
     case t_null:
       put(u"null");
       return;
     case t_bool:
-      put(v.get_bool() ? wchars(u"true") : wchars(u"false"));
+      if (v.get_bool())
+        put(u"true");
+      else
+        put(u"false");
       return;
-    case t_int:
-      put(int_to_wstring(v.get_int())());
+    case t_int: {
+      char16_t* o = room(number_text_room);
+      at_ = o + write_integer(v.get_int(), o);
       return;
+    }
     case t_float:
       put_float(v.get_double());
       return;
@@ -664,33 +905,26 @@ void emitter::emit(const value& v) {
       }
       return;
     }
-    case t_big_int:
-      put(int_to_wstring(v.big_int())());
-      if (!json_mode) put(u'n');
-      return;
-    case t_array: {
-      put(u'[');
-      enter_level();
-      bool first = true;
-      for (const value& item : v.get_array()->items) {
-        if (!first) put(u',');
-        first = false;
-        emit(item);
-      }
-      --depth;
-      put(u']');
+    case t_big_int: {
+      char16_t* o = room(number_text_room + 1);
+      o += write_integer(v.big_int(), o);
+      if (!json_mode) *o++ = u'n';
+      at_ = o;
       return;
     }
+    case t_array:
+      emit_array(v);
+      return;
     case t_map:
       put(u'{');
-      emit_items(v);
+      emit_entries(v);
       put(u'}');
       return;
     case t_object: {
       value copy = v;
       copy.resolve();
       if (!copy.is_object())
-        emit(copy);
+        emit_value(copy);
       else if (json_mode)
         put(u"null");
       return;
@@ -717,7 +951,10 @@ void emitter::emit(const value& v) {
       {
         // a value without text (an enum value that has no name) is null, never an empty item
         ustring text = value_to_text(v);
-        put(text.is_empty() ? wchars(u"null") : text());
+        if (text.is_empty())
+          put(u"null");
+        else
+          put(text());
       }
       return;
     default:
@@ -733,11 +970,15 @@ void emitter::put_float(double d) {
     put(u"null");
     return;
   }
-  float_wtext t = shortest_float_text(d);
-  put(t());
+  char16_t* o = room(number_text_room + 2);
+  size_t n = write_shortest_float(d, o);
   bool whole = true;
-  for (char16_t c : t()) whole = whole && c != u'.' && c != u'e';
-  if (whole) put(u".0");
+  for (size_t i = 0; i < n; ++i) whole = whole && o[i] != u'.' && o[i] != u'e';
+  if (whole) {
+    o[n++] = u'.';
+    o[n++] = u'0';
+  }
+  at_ = o + n;
 }
 
 void emitter::enter_level() {
@@ -745,113 +986,97 @@ void emitter::enter_level() {
 }
 
 void emitter::emit_key(const value& key, int position) {
-  if (mode != json || key.is_string()) {
-    emit(key);
+  if (mode != json) {
+    emit_value(key);
+    return;
+  }
+  if (key.is_string()) {
+    quoted(key.get_chars());
     return;
   }
   // JSON keys are strings: a positional entry is named by its position.
   if (key.is_undefined()) {
-    put(u'"');
-    put(int_to_wstring(position)());
-    put(u'"');
+    char16_t* o = room(number_text_room + 2);
+    *o++ = u'"';
+    o += write_integer(position, o);
+    *o++ = u'"';
+    at_ = o;
     return;
   }
   quoted(value_to_text(key)());
 }
 
-void emitter::emit_items(const value& map) {
+void emitter::emit_entries(const value& map) {
   function_value* f = map.get_function();
   if (!f) return;
   enter_level();
   bool first = true;
   int position = 0;
-  for (const auto& e : f->args.entries()) {
+  auto entries = f->args.entries();
+  for (const auto& e : entries) prefetch_payload(e.value);
+  for (const auto& e : entries) {
     int at = position++;
     if (mode == json && e.value.is_undefined()) continue;
-    if (!first) put(u',');
+    // ",\r\n" and a tab for each level
+    char16_t* o = room(size_t(depth) + 3);
+    if (!first) *o++ = u',';
     first = false;
-    static const char16_t indent[] = u"\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    constexpr int most = int(sizeof(indent) / sizeof(indent[0])) - 3;
-    put(wchars(indent, size_t(2 + (depth < most ? depth : most))));
-    for (int i = most; i < depth; ++i) put(u'\t');
+    *o++ = u'\r';
+    *o++ = u'\n';
+    for (int i = 0; i < depth; ++i) *o++ = u'\t';
+    at_ = o;
     emit_key(e.key, at);
     put(u"\t:");
-    emit(e.value);
+    emit_value(e.value);
   }
   --depth;
 }
 
 namespace {
 
-// About the length of a value's text, found without writing it: growing the output step by step
-// would copy it several times over.
-size_t text_size(const value& v, int depth) {
-  if (depth > max_depth) return 0;  // the writer refuses such nesting
-  switch (v.type()) {
-    case t_string:
-      return v.get_chars().length + 2;
-    case t_array: {
-      size_t n = 2;
-      for (const value& item : v.get_array()->items) n += text_size(item, depth + 1) + 1;
-      return n;
-    }
-    case t_map: {
-      size_t n = 2;
-      for (const auto& e : v.get_function()->args.entries())
-        n += size_t(depth) + 6 + text_size(e.key, depth + 1) + text_size(e.value, depth + 1);
-      return n;
-    }
-    default:
-      return 12;
-  }
-}
-
-// Writes straight into the block of the string it returns, so the text is not copied again at
-// the end; the block starts at the estimated size and grows by half when the estimate falls short.
-class string_stream : public stream_o<char16_t> {
- public:
-  explicit string_stream(size_t room) {
-    if (room) text_.set_length(room, false);
-  }
-  using stream_o<char16_t>::write;
-  // Not inlined into the emitter: it is called once per emitter buffer, and inlined copies of
-  // it in every put() only set the compiler guessing about lengths that cannot occur.
-  bool write(const char16_t* items, size_t count) override {
-    if (!count) return true;
-    if (used_ + count > text_.length() && !text_.set_length(used_ + count + (used_ + count) / 2, true))
-      throw std::bad_alloc();
-    std::memcpy(text_.buffer() + used_, items, count * sizeof(char16_t));
-    used_ += count;
-    return true;
-  }
-  // The text written; a block far larger than the text is traded for one that fits.
-  ustring take() {
-    if (used_ < text_.length() / 2) return ustring(wchars(text_.chars(), used_));
-    text_.set_length(used_);
-    return std::move(text_);
-  }
-
- private:
-  ustring text_;
-  size_t used_ = 0;
+// The value at the top is known to the block sizing while it is being written, and only then.
+struct top_value {
+  const value*& root;
+  top_value(const value*& r, const value& v) : root(r) { root = &v; }
+  ~top_value() { root = nullptr; }
+  top_value(const top_value&) = delete;
+  top_value& operator=(const top_value&) = delete;
 };
 
 }  // namespace
 
+void emitter::emit(const value& v) {
+  if (depth) {
+    emit_value(v);
+    return;
+  }
+  top_value top(root_, v);
+  emit_value(v);
+}
+
+void emitter::emit_items(const value& map) {
+  if (depth) {
+    emit_entries(map);
+    return;
+  }
+  top_value top(root_, map);
+  emit_entries(map);
+}
+
 ustring to_text(const value& v, int mode, bool items_only, const error_handler& on_error) {
-  size_t room = text_size(v, 0);
-  string_stream stream(room < size_t(INT32_MAX) ? room : size_t(INT32_MAX));
+  ustring text;
   try {
-    emitter writer(stream, mode);
+    emitter writer(text, mode);
     if (items_only && v.is_map())
       writer.emit_items(v);
     else
       writer.emit(v);
+    writer.flush();
   } catch (const parse_error& e) {
     if (on_error) on_error(e.message());
     return ustring();
   }
-  return stream.take();
+  return text;
 }
 
 }  // namespace tool::xjson

@@ -279,6 +279,104 @@ TEST(XjsonWrite, OutputBeyondAndBelowItsEstimate) {
   }
 }
 
+// Text longer than the writer's buffers and its escaping slices, and many items filling them
+// unevenly, comes out whole; a surrogate pair split between two slices stays a pair.
+TEST(XjsonWrite, LongTextComesOutWhole) {
+  struct row {
+    std::u16string text;
+    std::string json;
+  };
+  std::vector<row> rows;
+  rows.push_back({std::u16string(40000, u'x'), '"' + std::string(40000, 'x') + '"'});
+  rows.push_back({std::u16string(20000, u'\x01'), ""});
+  for (int i = 0; i < 20000; ++i) rows.back().json += "\\u0001";
+  rows.back().json = '"' + rows.back().json + '"';
+  rows.push_back({std::u16string(255, u'a') + u"\U0001F600" + std::u16string(300, u'b'),
+                  '"' + std::string(255, 'a') + "\xf0\x9f\x98\x80" + std::string(300, 'b') + '"'});
+  rows.push_back({std::u16string(255, u'a') + char16_t(0xD83D), '"' + std::string(255, 'a') + "\\ud83d\""});
+  for (const row& r : rows) {
+    std::string text = json_text(value(wchars(r.text.data(), r.text.size())));
+    EXPECT_EQ(text.size(), r.json.size());
+    EXPECT_TRUE(text == r.json) << text.substr(0, 80);
+  }
+
+  value items;
+  std::string expected = "[";
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string item(size_t(i % 97), u'q');
+    item += u'\n';
+    items.push(value(wchars(item.data(), item.size())));
+    expected += (i ? ",\"" : "\"") + std::string(size_t(i % 97), 'q') + "\\n\"";
+  }
+  EXPECT_TRUE(json_text(items) == expected + "]");
+}
+
+// Texts of several megabytes, far longer and far shorter than the sizes guessed for them before
+// they are written, come out whole.
+TEST(XjsonWrite, TextOfMegabytesComesOutWhole) {
+  struct row {
+    std::u16string item;
+    int count;
+    std::string text;
+  } rows[] = {
+      {std::u16string(10000, u'x'), 300, '"' + std::string(10000, 'x') + '"'},
+      {std::u16string(1000, u'\x1f'), 600, ""},
+      {u"", 1200000, "7"},
+  };
+  for (int i = 0; i < 1000; ++i) rows[1].text += "\\u001f";
+  rows[1].text = '"' + rows[1].text + '"';
+  for (const row& r : rows) {
+    value item = r.item.empty() ? value(7) : value(wchars(r.item.data(), r.item.size()));
+    value items = value::make_array(r.count);
+    for (int i = 0; i < r.count; ++i) items.set_item(i, item);
+    ustring text = xjson::to_text(items);
+    ASSERT_EQ(text.length(), 2 + size_t(r.count) * (r.text.size() + 1) - 1);
+    EXPECT_EQ(text.c_str()[text.length()], u'\0');
+    std::string expected = "[" + r.text;
+    EXPECT_EQ(utf8(text(0, expected.size())), expected);
+    size_t stride = r.text.size() + 1;
+    bool whole = true;
+    for (int i = 0; i < r.count && whole; ++i) {
+      const char16_t* at = text.c_str() + 1 + size_t(i) * stride;
+      for (size_t k = 0; k < r.text.size(); ++k) whole = whole && at[k] == char16_t(r.text[k]);
+      whole = whole && at[r.text.size()] == (i + 1 < r.count ? u',' : u']');
+    }
+    EXPECT_TRUE(whole) << r.count;
+  }
+}
+
+// An emitter into a string: what was written before a flush stays, what comes after it is added,
+// and the destructor hands over the rest. Into a stream, raw text longer than its buffer.
+TEST(XjsonWrite, EmitterFlushesIntoStringAndStream) {
+  const std::u16string long_text(5000, u'y');
+  ustring text(u"left over");
+  {
+    xjson::emitter writer(text, xjson::json);
+    writer.emit(value(1));
+    writer.put(u',');
+    writer.flush();
+    EXPECT_EQ(utf8(text()), "1,");
+    writer.put(wchars(long_text.data(), long_text.size()));
+    writer.emit(value(2.0));
+    writer.flush();
+    EXPECT_EQ(utf8(text()), "1," + std::string(5000, 'y') + "2.0");
+    writer.put(u"]");
+  }
+  EXPECT_EQ(utf8(text()), "1," + std::string(5000, 'y') + "2.0]");
+  EXPECT_EQ(text.c_str()[text.length()], u'\0');
+
+  tool::array<char16_t> out;
+  {
+    tool::mem_stream_o<char16_t> stream(out);
+    xjson::emitter writer(stream, xjson::json);
+    writer.put(u'[');
+    writer.put(wchars(long_text.data(), long_text.size()));
+    writer.emit(value(u"a"));
+    writer.put(u']');
+  }
+  EXPECT_EQ(utf8(out()), "[" + std::string(5000, 'y') + "\"a\"]");
+}
+
 TEST(XjsonWrite, NumbersAndDates) {
   value date = xjson::parse(wchars(u"2021-05-06"));
   struct {
