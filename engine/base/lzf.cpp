@@ -1,6 +1,7 @@
 #include "base/lzf.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +33,18 @@ inline uint64_t load64(const uint8_t* p) {
 }
 
 // How far the bytes at ref go on matching those at ip, from 3 (already compared) up to max_length.
+// Most matches end within the first sixteen bytes, which one comparison covers.
 inline size_t match_length(const uint8_t* ref, const uint8_t* ip, size_t max_length) {
   size_t length = 3;
+#if defined(__SSE2__)
+  if (max_length >= 3 + 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + 3));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ip + 3));
+    unsigned differ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) ^ 0xFFFFu;
+    if (differ) return 3 + size_t(__builtin_ctz(differ));
+    length = 3 + 16;
+  }
+#endif
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Eight bytes at a time; the first differing byte is the lowest differing one.
   for (; length + 8 <= max_length; length += 8) {
@@ -99,8 +110,8 @@ Slot* position_table() {
 // The slots of the eight positions from p on, side by side; reads sixteen bytes at p. Only the low
 // 15 bits of the hash count, and those depend on no more than the key's bytes taken as 16-bit pairs:
 // high (first and second byte), low (second and third) and the third byte's top three bits. Lanes
-// from `left` on get the spare slot.
-inline __m128i slots_of_eight(const uint8_t* p, size_t left) {
+// from `left` on (which may be below 0) get the spare slot.
+inline __m128i slots_of_eight(const uint8_t* p, ptrdiff_t left) {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i x1 = _mm_srli_si128(x, 1), x2 = _mm_srli_si128(x, 2);
   const __m128i high = _mm_unpacklo_epi8(x1, x), low = _mm_unpacklo_epi8(x2, x1);
@@ -114,15 +125,15 @@ inline __m128i slots_of_eight(const uint8_t* p, size_t left) {
 #endif
 
 // Enters the positions pos, pos + 1, ... of the bytes from p up to end into the table, in order, so
-// that of two positions with one slot the later one stays. Eight go at a time while sixteen bytes
-// can be read, the last eight too: those beyond end go to the spare slot.
+// that of two positions with one slot the later one stays. While the bytes can be read, positions go
+// in blocks of eight, the last one whole too: those beyond end go to the spare slot.
 template <typename Slot>
 inline void record(Slot* table, const uint8_t* p, const uint8_t* end, const uint8_t* in_end, Slot pos) {
 #if defined(__SSE2__)
   for (; p + 16 <= in_end; p += 8, pos += 8) {
-    size_t left = size_t(end - p);
+    ptrdiff_t left = end - p;
     alignas(16) uint16_t slots[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(slots), slots_of_eight(p, left < 8 ? left : 8));
+    _mm_store_si128(reinterpret_cast<__m128i*>(slots), slots_of_eight(p, left));
     for (size_t k = 0; k < 8; ++k) table[slots[k]] = Slot(pos + k);
     if (left <= 8) return;
   }
@@ -189,14 +200,13 @@ size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t o
           }
         }
         literals = 0;
+        // The length byte is written whether it counts or not, and then covered by the offset.
         size_t n = length - 2;
-        if (n < 7) {
-          *op++ = uint8_t((n << 5) + (off >> 8));
-        } else {
-          *op++ = uint8_t((7 << 5) + (off >> 8));
-          *op++ = uint8_t(n - 7);
-        }
-        *op++ = uint8_t(off);
+        bool long_match = n >= 7;
+        op[0] = uint8_t(((long_match ? 7 : n) << 5) + (off >> 8));
+        op[1] = uint8_t(n - 7);
+        op[1 + long_match] = uint8_t(off);
+        op += 2 + long_match;
 
         // Every position inside the match is recorded too.
         record(table, ip + 1, ip + length, in_end, Slot(here + 1));
