@@ -33,20 +33,22 @@ inline uint64_t load64(const uint8_t* p) {
 }
 
 // How far the bytes at ref go on matching those at ip, from 3 (already compared) up to max_length.
-// Most matches end within the first sixteen bytes, which one comparison covers.
+// Eight bytes at a time, the first differing byte being the lowest differing one; where the first
+// eight match, sixteen in one comparison.
 inline size_t match_length(const uint8_t* ref, const uint8_t* ip, size_t max_length) {
   size_t length = 3;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #if defined(__SSE2__)
-  if (max_length >= 3 + 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + 3));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ip + 3));
+  if (max_length >= 3 + 8 + 16) {
+    uint64_t d = load64(ref + 3) ^ load64(ip + 3);
+    if (d) return 3 + (size_t(__builtin_ctzll(d)) >> 3);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + 11));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ip + 11));
     unsigned differ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) ^ 0xFFFFu;
-    if (differ) return 3 + size_t(__builtin_ctz(differ));
-    length = 3 + 16;
+    if (differ) return 11 + size_t(__builtin_ctz(differ));
+    length = 3 + 8 + 16;
   }
 #endif
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // Eight bytes at a time; the first differing byte is the lowest differing one.
   for (; length + 8 <= max_length; length += 8) {
     uint64_t d = load64(ref + length) ^ load64(ip + length);
     if (d) return length + (size_t(__builtin_ctzll(d)) >> 3);
