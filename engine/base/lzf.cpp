@@ -1,11 +1,12 @@
 #include "base/lzf.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace tool {
@@ -32,10 +33,22 @@ inline uint64_t load64(const uint8_t* p) {
 }
 
 // How far the bytes at ref go on matching those at ip, from 3 (already compared) up to max_length.
+// Eight bytes at a time, the first differing byte being the lowest differing one; where the first
+// eight match, sixteen in one comparison.
 inline size_t match_length(const uint8_t* ref, const uint8_t* ip, size_t max_length) {
   size_t length = 3;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // Eight bytes at a time; the first differing byte is the lowest differing one.
+#if defined(__SSE2__)
+  if (max_length >= 3 + 8 + 16) {
+    uint64_t d = load64(ref + 3) ^ load64(ip + 3);
+    if (d) return 3 + (size_t(__builtin_ctzll(d)) >> 3);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + 11));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ip + 11));
+    unsigned differ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) ^ 0xFFFFu;
+    if (differ) return 11 + size_t(__builtin_ctz(differ));
+    length = 3 + 8 + 16;
+  }
+#endif
   for (; length + 8 <= max_length; length += 8) {
     uint64_t d = load64(ref + length) ^ load64(ip + length);
     if (d) return length + (size_t(__builtin_ctzll(d)) >> 3);
@@ -77,53 +90,58 @@ inline uint32_t key_ending_at(const uint8_t* last) {
 // The positions seen, by hash slot, as offsets from the input's start. An empty slot reads as the
 // input's first byte, which can never start a back reference (a match needs its reference after
 // the first byte), so no test tells empty slots apart. Inputs of 4 GB and more keep 64-bit offsets.
+// One slot more than the hash reaches takes the stores that must land nowhere.
 // The table's block is kept per thread between calls: a block this large would otherwise be
 // mapped fresh from the system, page by page, on every call.
+constexpr size_t k_slots = size_t(1) << k_hash_bits;
+
 template <typename Slot>
 Slot* position_table() {
-  constexpr size_t count = size_t(1) << k_hash_bits;
+  constexpr size_t bytes = (k_slots + 1) * sizeof(Slot);
   struct block {
     Slot* slots = nullptr;
     ~block() { std::free(slots); }
   };
   static thread_local block kept;
-  if (!kept.slots) kept.slots = static_cast<Slot*>(std::malloc(count * sizeof(Slot)));
-  if (kept.slots) std::memset(static_cast<void*>(kept.slots), 0, count * sizeof(Slot));
+  if (!kept.slots) kept.slots = static_cast<Slot*>(std::malloc(bytes));
+  if (kept.slots) std::memset(static_cast<void*>(kept.slots), 0, bytes);
   return kept.slots;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// Records positions pos, pos + 1, ... for the bytes from p on, eight at a time, while eight
-// positions fit before end and sixteen bytes can be read; answers where it stopped. The eight keys
-// come from one shuffle of sixteen bytes and hash side by side; the slots are then written in
-// order, so that of two positions with one slot the later one stays, as one at a time would.
-template <typename Slot>
-__attribute__((target("avx2"))) const uint8_t* record_by_eight(Slot* table, const uint8_t* p,
-                                                               const uint8_t* end, const uint8_t* in_end,
-                                                               Slot& pos) {
-  // each 32-bit lane holds the three bytes of its position, the first one highest
-  const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 3, 2, 1, -1, 4, 3, 2, -1, 5, 4, 3, -1,  //
-                                         2, 1, 0, -1, 3, 2, 1, -1, 4, 3, 2, -1, 5, 4, 3, -1);
-  const __m256i mask = _mm256_set1_epi32((1 << k_hash_bits) - 1);
-  alignas(32) uint32_t slots[8];
-  for (; p + 8 <= end && p + 16 <= in_end; p += 8, pos += 8) {
-    // the upper lane's bytes start four further on
-    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), _mm_srli_si128(lo, 4), 1);
-    __m256i v = _mm256_shuffle_epi8(bytes, order);
-    __m256i h = _mm256_srli_epi32(_mm256_xor_si256(_mm256_srli_epi32(v, 4), v), 5);
-    h = _mm256_add_epi32(h, _mm256_add_epi32(v, _mm256_slli_epi32(v, 1)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(slots), _mm256_and_si256(h, mask));
-    for (int k = 0; k < 8; ++k) table[slots[k]] = Slot(pos + Slot(k));
-  }
-  return p;
-}
-
-bool has_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
+#if defined(__SSE2__)
+// The slots of the eight positions from p on, side by side; reads sixteen bytes at p. Only the low
+// 15 bits of the hash count, and those depend on no more than the key's bytes taken as 16-bit pairs:
+// high (first and second byte), low (second and third) and the third byte's top three bits. Lanes
+// from `left` on (which may be below 0) get the spare slot.
+inline __m128i slots_of_eight(const uint8_t* p, ptrdiff_t left) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i x1 = _mm_srli_si128(x, 1), x2 = _mm_srli_si128(x, 2);
+  const __m128i high = _mm_unpacklo_epi8(x1, x), low = _mm_unpacklo_epi8(x2, x1);
+  __m128i h = _mm_xor_si128(_mm_srli_epi16(high, 1), _mm_slli_epi16(high, 3));
+  h = _mm_xor_si128(h, _mm_srli_epi16(_mm_slli_epi16(low, 8), 13));
+  h = _mm_add_epi16(h, _mm_add_epi16(low, _mm_add_epi16(low, low)));
+  h = _mm_and_si128(h, _mm_set1_epi16((1 << k_hash_bits) - 1));
+  const __m128i inside = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(left)));
+  return _mm_or_si128(_mm_and_si128(inside, h), _mm_andnot_si128(inside, _mm_set1_epi16(short(k_slots))));
 }
 #endif
+
+// Enters the positions pos, pos + 1, ... of the bytes from p up to end into the table, in order, so
+// that of two positions with one slot the later one stays. While the bytes can be read, positions go
+// in blocks of eight, the last one whole too: those beyond end go to the spare slot.
+template <typename Slot>
+inline void record(Slot* table, const uint8_t* p, const uint8_t* end, const uint8_t* in_end, Slot pos) {
+#if defined(__SSE2__)
+  for (; p + 16 <= in_end; p += 8, pos += 8) {
+    ptrdiff_t left = end - p;
+    alignas(16) uint16_t slots[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(slots), slots_of_eight(p, left));
+    for (size_t k = 0; k < 8; ++k) table[slots[k]] = Slot(pos + k);
+    if (left <= 8) return;
+  }
+#endif
+  for (; p < end; ++p, ++pos) table[hash_slot(key_ending_at(p + 2))] = pos;
+}
 
 // Writes a literal run of n (1 to 32) bytes ending at ip; false when the output cannot hold it
 // with a byte to spare.
@@ -160,51 +178,41 @@ size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t o
       Slot here = Slot(ip - in) + k_bias;
       size_t off = size_t(here - slot - 1);
       slot = here;
-      // the three bytes compared in one load: the reference lies before ip, whose load stays inside
-      if (off <= k_max_offset && same3(ip - off - 1, ip)) {
-        const uint8_t* ref = ip - off - 1;
+      // One branch for both tests: a reference out of reach compares the input's first bytes instead.
+      bool near = off <= k_max_offset;
+      const uint8_t* ref = in + (near ? size_t(ip - in) - off - 1 : 0);
+      if (near & same3(ref, ip)) {
         size_t max_length = size_t(in_end - ip) - 2;
         if (max_length > k_max_match) max_length = k_max_match;
         size_t length = match_length(ref, ip, max_length);
 
-        if (size_t(out_end - op) <= literals + 4) return 0;
-        if (literals) {
-          *op++ = uint8_t(literals - 1);
-          std::memcpy(op, ip - literals, literals);
-          op += literals;
-          literals = 0;
-        }
-        size_t n = length - 2;
-        if (n < 7) {
-          *op++ = uint8_t((n << 5) + (off >> 8));
+        // The pending literals: while the output has room for a whole run and the input holds 32
+        // bytes from the run's start, 32 are copied whatever their count.
+        const uint8_t* from = ip - literals;
+        if (size_t(out_end - op) > k_max_literals + 4 && size_t(in_end - from) >= k_max_literals) {
+          *op = uint8_t(literals - 1);
+          std::memcpy(op + 1, from, k_max_literals);
+          op += literals ? literals + 1 : 0;
         } else {
-          *op++ = uint8_t((7 << 5) + (off >> 8));
-          *op++ = uint8_t(n - 7);
+          if (size_t(out_end - op) <= literals + 4) return 0;
+          if (literals) {
+            *op++ = uint8_t(literals - 1);
+            std::memcpy(op, from, literals);
+            op += literals;
+          }
         }
-        *op++ = uint8_t(off);
+        literals = 0;
+        // The length byte is written whether it counts or not, and then covered by the offset.
+        size_t n = length - 2;
+        bool long_match = n >= 7;
+        op[0] = uint8_t(((long_match ? 7 : n) << 5) + (off >> 8));
+        op[1] = uint8_t(n - 7);
+        op[1 + long_match] = uint8_t(off);
+        op += 2 + long_match;
 
-        // Every position inside the match is recorded too. Six of them hash from one load of the
-        // eight bytes there while those lie inside the input (the match ends two bytes before it).
-        const uint8_t* const end = ip + length;
-        Slot pos = Slot(ip - in) + k_bias + 1;
-        ++ip;
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (length > 16 && has_avx2()) ip = record_by_eight(table, ip, end, in_end, pos);
-#endif
-        for (; ip + 6 <= end; ip += 6, pos += 6) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-          uint64_t w = __builtin_bswap64(load64(ip));
-#else
-          uint64_t w = load64(ip);
-#endif
-          table[hash_slot(uint32_t(w >> 40))] = pos;
-          table[hash_slot(uint32_t(w >> 32))] = pos + 1;
-          table[hash_slot(uint32_t(w >> 24))] = pos + 2;
-          table[hash_slot(uint32_t(w >> 16))] = pos + 3;
-          table[hash_slot(uint32_t(w >> 8))] = pos + 4;
-          table[hash_slot(uint32_t(w))] = pos + 5;
-        }
-        for (; ip < end; ++ip, ++pos) table[hash_slot(key_ending_at(ip + 2))] = pos;
+        // Every position inside the match is recorded too.
+        record(table, ip + 1, ip + length, in_end, Slot(here + 1));
+        ip += length;
         continue;
       }
       ++ip;

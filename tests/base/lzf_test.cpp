@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -77,6 +79,57 @@ std::vector<bytes> inputs() {
   return all;
 }
 
+// The compressor written plainly, one position at a time with the rolling three-byte value, as the
+// block's producer is defined: the fast compressor must give the same bytes.
+bytes plain_compress(const bytes& in) {
+  const size_t n = in.size();
+  std::vector<size_t> table(size_t(1) << 15, 0);  // 0 doubles as "empty": position 0 is never referenced
+  bytes out;
+  size_t literals = 0;
+  size_t ip = 0;
+  auto flush = [&] {
+    if (!literals) return;
+    out.push_back(uint8_t(literals - 1));
+    out.insert(out.end(), in.begin() + std::ptrdiff_t(ip - literals), in.begin() + std::ptrdiff_t(ip));
+    literals = 0;
+  };
+  uint32_t v = n > 1 ? uint32_t(in[0]) << 8 | in[1] : 0;
+  auto next_slot = [&](size_t p) {
+    v = (v << 8) + in[p + 2];
+    return ((((v >> 4) ^ v) >> 5) + 3 * v) & 0x7FFF;
+  };
+  while (ip < n) {
+    if (ip + 2 < n) {
+      uint32_t slot = next_slot(ip);
+      size_t ref = table[slot];
+      table[slot] = ip;
+      size_t off = ip - ref - 1;
+      if (ref > 0 && off < 8192 && ip + 4 < n && in[ref] == in[ip] && in[ref + 1] == in[ip + 1] &&
+          in[ref + 2] == in[ip + 2]) {
+        size_t max_length = std::min<size_t>(n - ip - 2, 264);
+        size_t length = 3;
+        while (length < max_length && in[ref + length] == in[ip + length]) ++length;
+        flush();
+        size_t code = length - 2;
+        if (code < 7) {
+          out.push_back(uint8_t((code << 5) + (off >> 8)));
+        } else {
+          out.push_back(uint8_t((7 << 5) + (off >> 8)));
+          out.push_back(uint8_t(code - 7));
+        }
+        out.push_back(uint8_t(off));
+        for (size_t p = ip + 1; p < ip + length; ++p) table[next_slot(p)] = p;
+        ip += length;
+        continue;
+      }
+    }
+    ++ip;
+    if (++literals == 32) flush();
+  }
+  flush();
+  return out;
+}
+
 TEST(Lzf, RoundTrips) {
   for (const bytes& in : inputs()) {
     bytes packed = compress(in);
@@ -89,6 +142,37 @@ TEST(Lzf, RoundTrips) {
     EXPECT_EQ(decompress(packed, in.size(), &out), in.size());
     EXPECT_EQ(out, in) << in.size();
   }
+}
+
+// Random bytes drawn from `alphabet` symbols, repeated every `period` bytes when period is not 0.
+bytes drawn(size_t n, unsigned alphabet, size_t period, unsigned seed) {
+  std::mt19937 rng(seed);
+  bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = period && i >= period ? b[i - period] : uint8_t(rng() % alphabet);
+  return b;
+}
+
+TEST(Lzf, SameBytesAsThePlainCompressor) {
+  struct row {
+    const char* what;
+    bytes in;
+  } rows[] = {
+      {"noise", drawn(100'000, 256, 0, 6)},
+      {"three symbols: short matches, colliding slots", drawn(200'000, 3, 0, 7)},
+      {"sixteen symbols", drawn(200'000, 16, 0, 8)},
+      {"repeats at the largest offset", drawn(60'000, 256, 8192, 9)},
+      {"repeats just beyond it", drawn(60'000, 256, 8193, 10)},
+      {"repeats with long matches", drawn(100'000, 256, 1000, 11)},
+      {"runs longer than a reference", bytes(5'000, 'x')},
+      {"mixed", sample(3'000'000, 12)},
+  };
+  for (const row& r : rows) EXPECT_EQ(compress(r.in), plain_compress(r.in)) << r.what;
+  // Every short length, where the last positions are never matched.
+  for (size_t n = 1; n <= 80; ++n) {
+    for (const bytes& in : {bytes(n, 'a'), drawn(n, 2, 0, unsigned(n)), drawn(n, 256, 5, unsigned(n))})
+      EXPECT_EQ(compress(in), plain_compress(in)) << n;
+  }
+  for (const bytes& in : inputs()) EXPECT_EQ(compress(in), plain_compress(in)) << in.size();
 }
 
 TEST(Lzf, BlockLayout) {
