@@ -1,6 +1,5 @@
 #include "page_render.h"
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <fstream>
 #include <iterator>
@@ -114,10 +113,8 @@ bool render_file(const char* file, int32_t width, int32_t height, const char* pn
   std::ifstream f(file, std::ios::binary);
   if (!f) return false;
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  // Images and sheets next to the page resolve against its absolute path.
-  std::error_code ec;
-  std::string path = std::filesystem::absolute(file, ec).lexically_normal().string();
-  page pg(data, ec ? file : path.c_str(), width, height);
+  // The document takes a relative path from the working folder: images and sheets resolve beside it.
+  page pg(data, file, width, height);
   return pg.paint() && pg.write_png(png_path);
 }
 

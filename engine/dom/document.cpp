@@ -1,6 +1,8 @@
 // The document record: construction, copying, unloading, the link to its view, its detached
 // elements, debug mode and the delivery of the requests made on its behalf.
 #include "dom/document.h"
+#include "base/os.h"
+#include "base/utf.h"
 #include "dom/ports/request.h"
 #include "dom/svg_document.h"
 
@@ -18,6 +20,23 @@ document_data_handler* data_handler = nullptr;
 // Counters treat 0x80000000 and 0x80000001 as undefined, which counts as 0.
 int32_t counted(int32_t v) { return is_set(v) ? v : 0; }
 
+// A page named by a local path gets an absolute "file://" URL, a relative path being taken from the
+// working folder at once: relative references then resolve beside the page instead of at the root,
+// and whatever is loaded from them later does not depend on where the working folder has moved.
+void parse_page_url(tool::url& u, tool::chars text) {
+  u.clear();
+  u.parse_url(text);
+  if (!u.protocol.is_empty() || u.authority || u.path.is_empty()) return;
+  if (u.path[0] != '/') {
+    tool::ustring full = tool::path::full(tool::u8::to_ustring(u.path())());
+    if (full.is_empty() || full[0] != u'/') return;  // no working folder: left as given
+    u.path = tool::u8::from_utf16(full());
+  }
+  u.protocol = "file";
+  u.authority = 1;
+  u.href = u.compose();
+}
+
 }  // namespace
 
 document* as_document(element* e) { return tool::type_cast<document>(e); }
@@ -32,7 +51,7 @@ document::document(tool::chars url_text, uint32_t tag_id)
       cursors(32),
       entities(32),
       ids(32) {
-  doc_url.parse_url(url_text);
+  parse_page_url(doc_url, url_text);
 }
 
 document::document(const document& src, copy_of)
@@ -129,17 +148,11 @@ bool document::inherited_flag() const {
 
 // ---- URLs ---------------------------------------------------------------------------------------
 
-void document::set_url(tool::chars text) {
-  doc_url.clear();
-  doc_url.parse_url(text);
-}
+void document::set_url(tool::chars text) { parse_page_url(doc_url, text); }
 
 const tool::url& document::base_url() const { return doc_base_url.href.is_empty() ? doc_url : doc_base_url; }
 
-void document::set_base_url(tool::chars text) {
-  doc_base_url.clear();
-  doc_base_url.parse_url(text);
-}
+void document::set_base_url(tool::chars text) { parse_page_url(doc_base_url, text); }
 
 tool::string document::resolve_url(tool::chars relative) const {
   tool::url u;

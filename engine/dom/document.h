@@ -78,6 +78,8 @@ class document : public block_vertical, public markup::document_host {
   // The text resolved against the base URL.
   virtual tool::string resolve_url(tool::chars relative) const;
   const tool::url& url() const { return doc_url; }
+  // A local path (here, in the constructor and in set_base_url) is kept as an absolute "file://"
+  // URL; a relative one is taken from the working folder when it is set.
   void set_url(tool::chars text);
   // The base URL when set, else the document URL.
   const tool::url& base_url() const;

@@ -1,5 +1,7 @@
 #include "dom/document.h"
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include "dom/attribute_names.h"
 #include "dom/ports/request.h"
@@ -59,6 +61,72 @@ bool host_loader(html::request* rq) {
 }
 
 }  // namespace
+
+// Relative references against the page's URL, given to the constructor or as the base URL. A page
+// named by a path resolves beside itself, a relative path being taken from the working folder.
+TEST(Document, ResolvesReferencesBesideThePage) {
+  const std::string cwd = std::filesystem::current_path().lexically_normal().string();
+  const std::string here = "file://" + cwd + (cwd.back() == '/' ? "" : "/");
+  struct row {
+    const char* base;
+    const char* relative;
+    std::string resolved;
+  } const rows[] = {
+      {"/home/app/page.html", "img/x.png", "file:///home/app/img/x.png"},
+      {"/home/app/page.html", "../x.png", "file:///home/x.png"},
+      {"/home/app/page.html", "./a/../b/./c.png", "file:///home/app/b/c.png"},
+      {"/home/app/page.html", "/abs.png", "file:///abs.png"},
+      {"/home/app/page.html", "http://h/p", "http://h/p"},
+      {"/home/app/page.html", "data:text/plain,a/b", "data:text/plain,a/b"},
+      {"/home/app/page.html", "x.css?v=2#top", "file:///home/app/x.css?v=2#top"},
+      {"/home/app/page.html?q=1#f", "x.css", "file:///home/app/x.css"},
+      {"file:///a/b.html", "c.png", "file:///a/c.png"},
+      {"file:///a/b.html", "../../c.png", "file:///c.png"},
+      {"http://example.com/app/main.html", "img/x.png", "http://example.com/app/img/x.png"},
+      {"http://example.com/app/main.html", "/x.css", "http://example.com/x.css"},
+      {"http://example.com/app/main.html", "//cdn.example.com/x.js", "http://cdn.example.com/x.js"},
+      {"https://example.com:8443/a/", "b", "https://example.com:8443/a/b"},
+      {"pages/page.html", "img/x.png", here + "pages/img/x.png"},
+      {"pages/page.html", "../x.png", here + "x.png"},
+      {"./pages/../page.html", "x.css", here + "x.css"},
+      {"page.html", "/abs.png", "file:///abs.png"},
+      {"page.html", "http://h/p", "http://h/p"},
+  };
+  for (const row& r : rows) {
+    tool::handle<document> d = new_document(r.base);
+    EXPECT_EQ(std::string(d->resolve_url(tool::chars(r.relative)).c_str()), r.resolved)
+        << r.base << " + " << r.relative;
+    tool::handle<document> b = new_document();
+    b->set_base_url(tool::chars(r.base));
+    EXPECT_EQ(std::string(b->resolve_url(tool::chars(r.relative)).c_str()), r.resolved)
+        << "base " << r.base << " + " << r.relative;
+  }
+}
+
+// The URL a page opened by its path reports: absolute paths as today, relative ones from the working
+// folder; URLs with a scheme as given.
+TEST(Document, PageNamedByAPathHasAnAbsoluteFileUrl) {
+  const std::string cwd = std::filesystem::current_path().lexically_normal().string();
+  const std::string here = "file://" + cwd + (cwd.back() == '/' ? "" : "/");
+  struct row {
+    const char* given;
+    std::string url;
+  } const rows[] = {
+      {"/home/app/page.html", "file:///home/app/page.html"},
+      {"tests/x.html", here + "tests/x.html"},
+      {"tests/x.html#part", here + "tests/x.html#part"},
+      {"file:///home/app/page.html", "file:///home/app/page.html"},
+      {"http://example.com/app/main.html", "http://example.com/app/main.html"},
+      {"halvir:master.css", "halvir:master.css"},
+      {"", ""},
+  };
+  for (const row& r : rows) {
+    tool::handle<document> d = new_document(r.given);
+    EXPECT_EQ(std::string(d->document_url().c_str()), r.url) << r.given;
+    d->set_url(tool::chars(r.given));
+    EXPECT_EQ(std::string(d->document_url().c_str()), r.url) << "set_url " << r.given;
+  }
+}
 
 TEST(Document, Construction) {
   tool::handle<document> d = new_document();
