@@ -1,5 +1,6 @@
 #include "base/memory.h"
 #include "base/memory_pool.h"
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,19 +31,26 @@ struct free_list {
 struct depot {
   std::mutex lock;
   std::vector<free_list> lists[classes];
+  // Lists stored per class, readable without the lock: a thread carving new blocks out of its
+  // chunk asks the depot first, and must not take a lock per block to hear that it is empty.
+  std::atomic<uint32_t> stored[classes] = {};
 
   void put(size_t c, free_list& l) {
     if (!l.head) return;
     std::lock_guard<std::mutex> g(lock);
     lists[c].push_back(l);
+    stored[c].store(uint32_t(lists[c].size()), std::memory_order_relaxed);
     l = free_list();
   }
   // A stored list for class c moves into l (which is empty); false when there is none.
   bool take(size_t c, free_list& l) {
+    if (stored[c].load(std::memory_order_relaxed) == 0)
+      return false;  // a list put meanwhile waits for the next ask
     std::lock_guard<std::mutex> g(lock);
     if (lists[c].empty()) return false;
     l = lists[c].back();
     lists[c].pop_back();
+    stored[c].store(uint32_t(lists[c].size()), std::memory_order_relaxed);
     return true;
   }
 };

@@ -139,7 +139,10 @@ class value {
 
   value() : bits_(0) {}
   value(const value& v) : tag_(v.tag_), unit_(v.unit_), bits_(v.payload_bits()) {
-    if (has_payload(tag_)) copy_payload(v);
+    if (tag_ == t_string)
+      new (&str_) ustring(v.str_);  // the commonest payload, counted in place
+    else if (has_payload(tag_))
+      copy_payload(v);
   }
   value(value&& v) noexcept : bits_(0) { take(v); }
   ~value() {

@@ -87,6 +87,38 @@ class permanent_keys {
   std::unordered_map<std::u16string_view, ustring> keys_;  // views into the kept strings
 };
 
+// Short texts compare faster in place than through a call: eight bytes at a time, the last word
+// overlapping the one before.
+template <typename W>
+W word_at(const char* p) {
+  W w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+inline __attribute__((always_inline)) bool same_text(wchars a, wchars b) {
+  if (a.length != b.length) return false;
+  const char* p = reinterpret_cast<const char*>(a.start);
+  const char* q = reinterpret_cast<const char*>(b.start);
+  size_t n = a.length * sizeof(char16_t);
+  if (n < 8) {
+    if (n < 4) return n == 0 || word_at<uint16_t>(p) == word_at<uint16_t>(q);
+    return word_at<uint32_t>(p) == word_at<uint32_t>(q) &&
+           word_at<uint32_t>(p + n - 4) == word_at<uint32_t>(q + n - 4);
+  }
+  for (size_t i = 0; i + 8 < n; i += 8)
+    if (word_at<uint64_t>(p + i) != word_at<uint64_t>(q + i)) return false;
+  return word_at<uint64_t>(p + n - 8) == word_at<uint64_t>(q + n - 8);
+}
+
+// The literal names, compared in place (each is a handful of characters).
+template <size_t N>
+bool is_word(wchars name, const char16_t (&word)[N]) {
+  if (name.length != N - 1) return false;
+  for (size_t i = 0; i < N - 1; ++i)
+    if (name.start[i] != word[i]) return false;
+  return true;
+}
+
 // Short texts repeat from record to record: keys, and short string values ("red", "yes", units).
 // One string block per distinct short text and kind serves them all (strings are copy-on-write,
 // so sharing is invisible to the holders), which saves the allocations and keeps the shared
@@ -130,9 +162,9 @@ class string_cache {
     // two slots per text, so two texts that pick alike do not take turns
     unsigned at = ((pick ^ uint32_t(kind)) * 0x9E3779B1u) >> (32 - slot_bits) & ~1u;
     slot* s = &slots_[at];
-    if (s->kind != kind || !same(s->text(), text)) {
+    if (s->kind != kind || !same_text(s->text(), text)) {
       slot* other = &slots_[at + 1];
-      if (other->kind == kind && same(other->text(), text)) {
+      if (other->kind == kind && same_text(other->text(), text)) {
         s = other;
       } else {
         if (other->heat < s->heat) s = other;
@@ -177,27 +209,6 @@ class string_cache {
     return value(ustring::adopt(s.text), kind);
   }
 
-  // Texts this short compare faster in place than through a call: eight bytes at a time, the last
-  // word overlapping the one before.
-  static bool same(wchars a, wchars b) {
-    if (a.length != b.length) return false;
-    const char* p = reinterpret_cast<const char*>(a.start);
-    const char* q = reinterpret_cast<const char*>(b.start);
-    size_t n = a.length * sizeof(char16_t);
-    if (n < 8) {
-      if (n < 4) return n == 0 || word<uint16_t>(p) == word<uint16_t>(q);
-      return word<uint32_t>(p) == word<uint32_t>(q) && word<uint32_t>(p + n - 4) == word<uint32_t>(q + n - 4);
-    }
-    for (size_t i = 0; i + 8 < n; i += 8)
-      if (word<uint64_t>(p + i) != word<uint64_t>(q + i)) return false;
-    return word<uint64_t>(p + n - 8) == word<uint64_t>(q + n - 8);
-  }
-  template <typename W>
-  static W word(const char* p) {
-    W w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-  }
   slot slots_[slots];
 };
 
@@ -261,7 +272,7 @@ class reader {
         fail();
       }
       uint32_t hash = 0;
-      value key = key_of(t, hash);
+      value key = key_of(t, hash, entries_.size() - base);
       if (lx_.next() != ':') fail();
       t = lx_.next();
       value item = sequence(t);
@@ -276,7 +287,10 @@ class reader {
     int n = entries_.size() - base;
     map_entry* entries = entries_.at(base);
     uint32_t* hashes = hashes_.at(base);
-    if (distinct_keys(entries, hashes, n)) {
+    record_shape& shape = shapes_[depth_ < max_shape_depth ? depth_ : max_shape_depth - 1];
+    bool distinct = shape.is(entries, n);
+    if (!distinct && (distinct = distinct_keys(entries, hashes, n))) shape.remember(entries, hashes, n);
+    if (distinct) {
       if (!args.adopt_distinct(entries, hashes, n)) throw std::bad_alloc();
       entries_.forget_from(base);
     } else {
@@ -292,6 +306,38 @@ class reader {
 
  private:
   using map_entry = dictionary_entry<value, value>;
+
+  // Records of one kind repeat their keys in one order. Per depth the reader keeps the keys (and
+  // their hashes) of the last map whose keys it found distinct: each key read is first tried
+  // against the one kept at its place, and a map whose keys are the very ones kept is known
+  // distinct without comparing them pairwise. The kept keys are held, so no block they name can
+  // be freed and reused meanwhile.
+  struct record_shape {
+    static constexpr int size = 16;
+    value keys[size];
+    uint32_t hashes[size] = {};
+    int count = -1;
+
+    bool is(const map_entry* entries, int n) const {
+      if (n != count) return false;
+      for (int i = 0; i < n; ++i) {
+        const value& a = entries[i].key;
+        if (a.type() != keys[i].type() || a.units() != keys[i].units() ||
+            a.payload_bits() != keys[i].payload_bits())
+          return false;
+      }
+      return true;
+    }
+    void remember(const map_entry* entries, const uint32_t* h, int n) {
+      if (n > size) return;
+      for (int i = 0; i < n; ++i) {
+        keys[i] = entries[i].key;
+        hashes[i] = h[i];
+      }
+      count = n;
+    }
+  };
+  static constexpr int max_shape_depth = 8;
 
   // Records are small: comparing hashes pairwise is cheaper than any index. Larger maps, and
   // positional keys, take the dictionary's own lookups.
@@ -318,18 +364,33 @@ class reader {
     ~nesting() { --r.depth_; }
   };
 
-  value key_of(int t, uint32_t& hash) {
-    if (t == token_string) return keys_.make(lx_.text(), string_kind::plain, &hash);
-    if (t == token_name && !is_literal_name(lx_.text()))
-      return keys_.make(lx_.text(), string_kind::plain_narrow, &hash);
-    value key = value_of(t);
-    hash = key.hash();
-    return key;
+  // The key at the given place of the map being read.
+  value key_of(int t, uint32_t& hash, int place) {
+    string_kind kind;
+    if (t == token_string) {
+      kind = string_kind::plain;
+    } else if (t == token_name && !is_literal_name(lx_.text())) {
+      kind = string_kind::plain_narrow;
+    } else {
+      value key = value_of(t);
+      hash = key.hash();
+      return key;
+    }
+    wchars text = lx_.text();
+    const record_shape& shape = shapes_[depth_ < max_shape_depth ? depth_ : max_shape_depth - 1];
+    if (place < record_shape::size) {
+      const value& k = shape.keys[place];
+      if (k.units() == uint32_t(kind) && k.is_string() && same_text(k.get_chars(), text)) {
+        hash = shape.hashes[place];
+        return k;
+      }
+    }
+    return keys_.make(text, kind, &hash);
   }
 
   static bool is_literal_name(wchars name) {
-    return name == wchars(u"true") || name == wchars(u"false") || name == wchars(u"null") ||
-           name == wchars(u"undefined");
+    return is_word(name, u"true") || is_word(name, u"false") || is_word(name, u"null") ||
+           is_word(name, u"undefined");
   }
 
   value value_of(int t) {
@@ -362,10 +423,10 @@ class reader {
         return strings_.make(lx_.text(), string_kind::plain, nullptr);
       case token_name: {
         wchars name = lx_.text();
-        if (name == wchars(u"true")) return value(true);
-        if (name == wchars(u"false")) return value(false);
-        if (name == wchars(u"null")) return value::make_null();
-        if (name == wchars(u"undefined")) return value();
+        if (is_word(name, u"true")) return value(true);
+        if (is_word(name, u"false")) return value(false);
+        if (is_word(name, u"null")) return value::make_null();
+        if (is_word(name, u"undefined")) return value();
         return value::make_string(name, string_kind::plain_narrow);
       }
       default:
@@ -490,6 +551,7 @@ class reader {
 
   lexer lx_;
   int depth_ = 0;
+  record_shape shapes_[max_shape_depth];
   gather_stack<value> items_;        // of the arrays being read
   gather_stack<map_entry> entries_;  // of the maps being read
   gather_stack<uint32_t> hashes_;    // of the keys in entries_

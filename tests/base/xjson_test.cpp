@@ -56,6 +56,10 @@ TEST(XjsonRead, Values) {
       {u"[2147483648, 4000000000, 4294967295, -2147483649]",
        "[2147483648.0,4000000000.0,4294967295.0,-2147483649.0]"},
       {u"0x1F", "31"},
+      // records whose keys repeat, change kind, change order or repeat within one record
+      {u"[{a:1,b:2},{\"a\":3,\"b\":4},{b:5,a:6},{a:7,a:8},{a:9,b:0}]",
+       "[{\r\n\t\ta\t:1,\r\n\t\tb\t:2},{\r\n\t\t\"a\"\t:3,\r\n\t\t\"b\"\t:4},{\r\n\t\tb\t:5,\r\n\t\ta\t:6},"
+       "{\r\n\t\ta\t:8},{\r\n\t\ta\t:9,\r\n\t\tb\t:0}]"},
   };
   for (const auto& c : cases) EXPECT_EQ(read(c.text), c.literal) << utf8(c.text);
 }
