@@ -1099,8 +1099,13 @@ namespace {
 // The value at the top is known to the block sizing while it is being written, and only then.
 struct top_value {
   const value*& root;
-  top_value(const value*& r, const value& v) : root(r) { root = &v; }
-  ~top_value() { root = nullptr; }
+  bool at_top;
+  top_value(const value*& r, const value& v) : root(r), at_top(!r) {
+    if (at_top) root = &v;
+  }
+  ~top_value() {
+    if (at_top) root = nullptr;
+  }
   top_value(const top_value&) = delete;
   top_value& operator=(const top_value&) = delete;
 };
@@ -1108,19 +1113,11 @@ struct top_value {
 }  // namespace
 
 void emitter::emit(const value& v) {
-  if (depth) {
-    emit_value(v);
-    return;
-  }
   top_value top(root_, v);
   emit_value(v);
 }
 
 void emitter::emit_items(const value& map) {
-  if (depth) {
-    emit_entries(map);
-    return;
-  }
   top_value top(root_, map);
   emit_entries(map);
 }
