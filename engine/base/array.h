@@ -21,6 +21,13 @@ namespace tool {
 template <typename T>
 inline constexpr bool relocates_by_bytes = std::is_trivially_copyable_v<T>;
 
+// Destroys n items in a row, for blocks being freed or cut short. Types whose items point
+// elsewhere (values) overload it with a loop that fetches the payloads ahead of their turn.
+template <typename T>
+inline void destroy_run(T* items, size_t n) noexcept {
+  for (size_t i = 0; i < n; ++i) items[i].~T();
+}
+
 template <typename T>
 class array {
   struct block {
@@ -38,7 +45,7 @@ class array {
 
   static void destroy_items(T* p, size_t from, size_t to) noexcept {
     if constexpr (!std::is_trivially_destructible_v<T>)
-      for (size_t i = from; i < to; ++i) p[i].~T();
+      if (to > from) destroy_run(p + from, to - from);
   }
   static void drop(block* b) noexcept {
     // a sole holder needs no atomic step: nobody else can take a reference to the block meanwhile

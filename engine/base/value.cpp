@@ -161,6 +161,32 @@ void value::release_payload() noexcept {
   }
 }
 
+namespace {
+
+constexpr size_t fetch_ahead = 4;
+
+void fetch_payload(const value& v) {
+  if (v.type() == t_string || v.type() == t_array || v.type() == t_map)
+    __builtin_prefetch(reinterpret_cast<const void*>(uintptr_t(v.payload_bits())));
+}
+
+}  // namespace
+
+void destroy_run(value* items, size_t n) noexcept {
+  for (size_t i = 0; i < n; ++i) {
+    if (i + fetch_ahead < n) fetch_payload(items[i + fetch_ahead]);
+    items[i].~value();
+  }
+}
+
+void destroy_run(dictionary_entry<value, value>* entries, size_t n) noexcept {
+  for (size_t i = 0; i < n; ++i) {
+    if (i + fetch_ahead < n)
+      fetch_payload(entries[i + fetch_ahead].value);  // keys are mostly shared, and near
+    entries[i].~dictionary_entry();
+  }
+}
+
 // ---- construction ----
 
 value::value(bool b) : tag_(t_bool), bits_(b ? 1 : 0) {}

@@ -357,6 +357,10 @@ template <>
 inline constexpr bool relocates_by_bytes<value> = true;
 
 inline uint32_t hash_value(const value& v) { return v.hash(); }
+// The items of arrays and maps as their blocks are freed: the payloads a few items ahead are
+// fetched while the current one is let go, since tearing down a parsed tree mostly waits on them.
+void destroy_run(value* items, size_t n) noexcept;
+void destroy_run(dictionary_entry<value, value>* entries, size_t n) noexcept;
 inline bool is_positional_key(const value& k) { return k.is_undefined(); }
 
 // Diagnostics of secret strings: called with a secret's characters after they were zeroed and
