@@ -231,6 +231,11 @@ class gather_stack {
     if (top_ == end_) grow();
     new (top_++) T(std::move(item));
   }
+  template <typename... A>
+  void emplace(A&&... parts) {
+    if (top_ == end_) grow();
+    new (top_++) T{std::forward<A>(parts)...};
+  }
   // The cells from `base` on were relocated elsewhere: they are dropped without destruction.
   void forget_from(int base) { top_ = begin_ + base; }
   // The cells from `base` on are destroyed.
@@ -276,7 +281,7 @@ class reader {
       if (lx_.next() != ':') fail();
       t = lx_.next();
       value item = sequence(t);
-      entries_.push(map_entry{std::move(key), std::move(item)});
+      entries_.emplace(std::move(key), std::move(item));
       hashes_.push(uint32_t(hash));
       if (t == ',' || t == ';' || t == token_end) continue;
       if (t == '}') break;
