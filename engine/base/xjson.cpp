@@ -519,18 +519,20 @@ class reader {
 
   // Values up to the next ] } ; , or the end: none is undefined, one is itself, more an array.
   // `t` holds the first token on entry and the one that ended the sequence on return.
+  // Every path returns `out`, so the value is built in the caller's cell and never moved.
   value sequence(int& t) {
-    if (ends_sequence(t)) return value();
-    value first = value_of(t);
+    bool none = ends_sequence(t);
+    value out = none ? value() : value_of(t);
+    if (none) return out;
     t = lx_.next();
-    if (ends_sequence(t)) return first;
-    value many;
-    many.push(first);
+    if (ends_sequence(t)) return out;
+    value first = std::move(out);
+    out.push(first);
     do {
-      many.push(value_of(t));
+      out.push(value_of(t));
       t = lx_.next();
     } while (!ends_sequence(t));
-    return many;
+    return out;
   }
 
   // Items gather on the stack, so the array is made at its final size.
