@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "support/pixel_match.h"
 #include "sys/d2d/d2d1_effects.h"
 #include "sys/fail.h"
 
@@ -14,14 +15,8 @@ namespace {
 
 using sys::com_ptr;
 
-int channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
-
-::testing::AssertionResult near_pixel(uint32_t got, uint32_t want, int tolerance = 2) {
-  for (int shift = 0; shift < 32; shift += 8)
-    if (std::abs(channel(got, shift) - channel(want, shift)) > tolerance)
-      return ::testing::AssertionFailure() << std::hex << "got 0x" << got << ", want 0x" << want;
-  return ::testing::AssertionSuccess();
-}
+using test_support::channel;
+using test_support::near_pixel;
 
 // A 40 x 30 memory target, and a 20 x 20 compatible target holding a 10 x 10 square at (5, 5).
 struct effects_fixture : ::testing::Test {

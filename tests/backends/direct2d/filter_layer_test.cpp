@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "support/pixel_match.h"
 #include "backends/direct2d/graphics.h"
 #include "graphics/filter_graph_builder.h"
 #include "sys/fail.h"
@@ -33,14 +34,8 @@ class filter_surface : public d2d::graphics {
   sys::com_ptr<ID2D1RenderTarget> rt_;
 };
 
-int channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
-
-::testing::AssertionResult near_pixel(uint32_t got, uint32_t want, int tolerance = 2) {
-  for (int shift = 0; shift < 32; shift += 8)
-    if (std::abs(channel(got, shift) - channel(want, shift)) > tolerance)
-      return ::testing::AssertionFailure() << std::hex << "got 0x" << got << ", want 0x" << want;
-  return ::testing::AssertionSuccess();
-}
+using test_support::channel;
+using test_support::near_pixel;
 
 // A 10 x 10 square at (10, 10) in the colour, drawn through a filter layer over the whole surface.
 tool::handle<filter_surface> filtered_square(argb colour, gool::layer_filter_fn filter, uint8_t opacity = 255) {
