@@ -212,6 +212,72 @@ class string_cache {
   slot slots_[slots];
 };
 
+// The common forms of numbers read directly: an integer of up to 18 digits, and a decimal whose
+// digits fit a double's mantissa with a power of ten that is exact in a double, where one
+// multiplication or division rounds correctly. Anything else takes the general path.
+struct plain_number {
+  bool is_int = false;
+  int integer = 0;
+  double real = 0;
+
+  value value_of() const { return is_int ? value(integer) : value::make_float(real); }
+
+  // Reads the number that starts at p and moves p past it; false (p anywhere) for other forms.
+  bool read(const char16_t*& p, const char16_t* end) {
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool negative = false;
+    if (p < end && (*p == u'-' || *p == u'+')) negative = *p++ == u'-';
+    uint64_t m = 0;
+    int digits = 0, scale = 0;
+    const char16_t* first = p;
+    for (; p < end && is_digit(*p); ++p, ++digits) m = m * 10 + unsigned(*p - u'0');
+    if (p == first || digits > 18) return false;
+    bool fraction = p < end && *p == u'.';
+    bool exponent = false;
+    if (fraction) {
+      const char16_t* f = ++p;
+      for (; p < end && is_digit(*p); ++p, ++digits) m = m * 10 + unsigned(*p - u'0');
+      if (p == f || digits > 18) return false;
+      scale = int(p - f);
+    }
+    if (p < end && (*p == u'e' || *p == u'E')) {
+      exponent = true;
+      ++p;
+      bool negative_exp = false;
+      if (p < end && (*p == u'-' || *p == u'+')) negative_exp = *p++ == u'-';
+      int e = 0;
+      const char16_t* d = p;
+      for (; p < end && is_digit(*p) && e < 1000; ++p) e = e * 10 + int(*p - u'0');
+      if (p == d || (p < end && is_digit(*p))) return false;
+      scale += negative_exp ? e : -e;
+    }
+    if (!fraction && !exponent) {
+      int64_t n = negative ? -int64_t(m) : int64_t(m);
+      is_int = n >= INT32_MIN && n <= INT32_MAX;
+      if (is_int)
+        integer = int(n);
+      else
+        real = double(n);
+      return true;
+    }
+    if (m > (uint64_t(1) << 53)) return false;
+    double x = double(m);
+    if (scale > 0 && scale <= 22)
+      x /= powers[scale];
+    else if (scale < 0 && -scale <= 22 && m == 0)
+      x = 0;
+    else if (scale < 0 && -scale <= 22 && double(m) * powers[-scale] < 9007199254740992.0)
+      x *= powers[-scale];  // still exact
+    else if (scale != 0)
+      return false;
+    real = negative ? -x : x;
+    return true;
+  }
+
+  static bool is_digit(char16_t c) { return unsigned(c - u'0') <= 9; }
+};
+
 // The reader's pending items and entries: a bare stack whose cells move out by their bytes into
 // the finished array or map, so gathering costs no counting and no checks beyond the room.
 template <typename T>
@@ -270,16 +336,23 @@ class reader {
   value map_body(bool items_only) {
     int base = entries_.size();
     for (;;) {
-      int t = lx_.next();
-      if (t == '}') break;
-      if (t == token_end) {
-        if (items_only) break;
-        fail();
+      int t;
+      if (lx_.peek() == u'"') {
+        t = lx_.quoted_here();
+      } else {
+        t = lx_.next();
+        if (t == '}') break;
+        if (t == token_end) {
+          if (items_only) break;
+          fail();
+        }
       }
       uint32_t hash = 0;
       value key = key_of(t, hash, entries_.size() - base);
-      if (lx_.next() != ':') fail();
-      t = lx_.next();
+      if (lx_.peek() == u':')
+        lx_.skip();
+      else if (lx_.next() != ':')
+        fail();
       value item = sequence(t);
       entries_.emplace(std::move(key), std::move(item));
       hashes_.push(uint32_t(hash));
@@ -467,87 +540,138 @@ class reader {
     return value::make_float(x);
   }
 
-  // The common forms read directly: an integer of up to 18 digits, and a decimal whose digits fit
-  // a double's mantissa with a power of ten that is exact in a double, where one multiplication or
-  // division rounds correctly. Anything else is undefined and takes the general path.
   static value plain_decimal(wchars text) {
-    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char16_t* p = text.start;
-    const char16_t* end = p + text.length;
-    bool negative = false;
-    if (p < end && (*p == u'-' || *p == u'+')) negative = *p++ == u'-';
-    uint64_t m = 0;
-    int digits = 0, scale = 0;
-    const char16_t* first = p;
-    for (; p < end && *p >= u'0' && *p <= u'9'; ++p, ++digits) m = m * 10 + unsigned(*p - u'0');
-    if (p == first || digits > 18) return value();
-    if (p == end) {
-      int64_t n = negative ? -int64_t(m) : int64_t(m);
-      return n >= INT32_MIN && n <= INT32_MAX ? value(int(n)) : value::make_float(double(n));
-    }
-    if (*p == u'.') {
-      const char16_t* f = ++p;
-      for (; p < end && *p >= u'0' && *p <= u'9'; ++p, ++digits) m = m * 10 + unsigned(*p - u'0');
-      if (p == f || digits > 18) return value();
-      scale = int(p - f);
-    }
-    if (p < end && (*p == u'e' || *p == u'E')) {
-      ++p;
-      bool negative_exp = false;
-      if (p < end && (*p == u'-' || *p == u'+')) negative_exp = *p++ == u'-';
-      int e = 0;
-      const char16_t* d = p;
-      for (; p < end && *p >= u'0' && *p <= u'9' && e < 1000; ++p) e = e * 10 + int(*p - u'0');
-      if (p == d) return value();
-      scale += negative_exp ? e : -e;
-    }
-    if (p != end || m > (uint64_t(1) << 53)) return value();
-    double x = double(m);
-    if (scale > 0 && scale <= 22)
-      x /= powers[scale];
-    else if (scale < 0 && -scale <= 22 && m == 0)
-      x = 0;
-    else if (scale < 0 && -scale <= 22 && double(m) * powers[-scale] < 9007199254740992.0)
-      x *= powers[-scale];  // still exact
-    else if (scale != 0)
-      return value();
-    return value::make_float(negative ? -x : x);
+    plain_number n;
+    if (!n.read(p, text.start + text.length) || p != text.start + text.length) return value();
+    return n.value_of();
   }
 
   static bool ends_sequence(int t) { return t == ']' || t == '}' || t == ';' || t == ',' || t == token_end; }
 
+  // What item() and after_item() answer when a value was read, or follows.
+  static constexpr int more = -1;
+
+  // The value that starts here, or none (undefined) when an end of sequence comes first: `t` is
+  // then that end, taken, and `more` otherwise. The common forms are read straight from the text;
+  // the rest go through the lexer's tokens.
+  value item(int& t) {
+    t = more;
+    char16_t c = lx_.peek();
+    switch (c) {
+      case u'"': {
+        int k = lx_.quoted_here();
+        if (k == token_string) return strings_.make(lx_.text(), string_kind::plain, nullptr);
+        return value_of(k);
+      }
+      case u'{': {
+        lx_.skip();
+        nesting n(*this);
+        return map_body(false);
+      }
+      case u'[': {
+        lx_.skip();
+        nesting n(*this);
+        return array_body();
+      }
+      case u'-':
+      case u'0':
+      case u'1':
+      case u'2':
+      case u'3':
+      case u'4':
+      case u'5':
+      case u'6':
+      case u'7':
+      case u'8':
+      case u'9': {
+        // Where the lexer would read more into the token (units, hexadecimal digits, a date), or
+        // the form is not a plain one, the token is read after all.
+        plain_number n;
+        const char16_t* p = lx_.cur;
+        if (n.read(p, lx_.end) && (p == lx_.end || !(lexer::is_letter(*p) || *p == u'-' || *p == u'.'))) {
+          lx_.cur = p;
+          return n.value_of();
+        }
+        return value_of(lx_.next());
+      }
+      case u't':
+        if (lx_.take_name(u"true")) return value(true);
+        return value_of(lx_.next());
+      case u'f':
+        if (lx_.take_name(u"false")) return value(false);
+        return value_of(lx_.next());
+      case u'n':
+        if (lx_.take_name(u"null")) return value::make_null();
+        return value_of(lx_.next());
+      case u',':
+      case u';':
+      case u'}':
+      case u']':
+        lx_.skip();
+        t = c;
+        return value();
+      default: {
+        int k = lx_.next();
+        if (!ends_sequence(k)) return value_of(k);
+        t = k;
+        return value();
+      }
+    }
+  }
+
+  // The end of sequence after a value, taken, or `more` when another value follows.
+  int after_item() {
+    char16_t c = lx_.peek();
+    switch (c) {
+      case u',':
+      case u';':
+      case u'}':
+      case u']':
+        lx_.skip();
+        return c;
+      case 0:
+        return lx_.next();  // the end, or a NUL that reads as one
+      default:
+        return more;
+    }
+  }
+
   // Values up to the next ] } ; , or the end: none is undefined, one is itself, more an array.
-  // `t` holds the first token on entry and the one that ended the sequence on return.
+  // `t` is the token that ended the sequence on return.
   // Every path returns `out`, so the value is built in the caller's cell and never moved.
   value sequence(int& t) {
-    bool none = ends_sequence(t);
-    value out = none ? value() : value_of(t);
-    if (none) return out;
-    t = lx_.next();
-    if (ends_sequence(t)) return out;
+    value out = item(t);
+    if (t != more) return out;
+    if ((t = after_item()) != more) return out;
     value first = std::move(out);
     out.push(first);
     do {
-      out.push(value_of(t));
-      t = lx_.next();
-    } while (!ends_sequence(t));
+      out.push(item(t));
+    } while ((t = after_item()) == more);
     return out;
   }
 
   // Items gather on the stack, so the array is made at its final size.
   value array_body() {
     int base = items_.size();
-    int t = lx_.next();
-    if (t == token_end) fail();  // cut off after its "["
-    if (t != ']') {
+    if (lx_.peek() == u']') {
+      lx_.skip();
+    } else {
       for (;;) {
+        int t;
         items_.push(sequence(t));
         if (t == ']') break;
         if (t != ',' && t != ';') fail();
-        t = lx_.next();
-        if (t == ']') break;
-        if (t == token_end) fail();
+        char16_t c = lx_.peek();
+        if (c == u']') {
+          lx_.skip();
+          break;
+        }
+        if (c == 0) {
+          lx_.next();
+          fail();  // cut off
+        }
       }
     }
     value arr = value::make_array(0);
@@ -602,18 +726,13 @@ value parse(chars utf8, bool items_only, const error_handler& on_error) {
 
 namespace {
 
-bool is_name_char(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-         c == u'-';
-}
-
 // Plain strings that the reader takes back as names need no quotes in a script literal.
 bool is_bare(const value& v) {
   if (v.units() != uint32_t(string_kind::plain_narrow)) return false;
   wchars s = v.get_chars();
   if (s.empty() || (s[0] >= u'0' && s[0] <= u'9') || s[0] == u'-') return false;
   for (char16_t c : s)
-    if (!is_name_char(c)) return false;
+    if (!lexer::is_name_char(c)) return false;
   return true;
 }
 

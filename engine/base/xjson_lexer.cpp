@@ -7,12 +7,9 @@ namespace tool::xjson {
 
 namespace {
 
-// Character classes of the C locale: nothing above 127 is a space, letter or digit here.
-constexpr bool is_space(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+// Character classes of the C locale: nothing above 127 is a digit here.
 constexpr bool is_digit(char16_t c) { return unsigned(c - u'0') <= 9; }
-constexpr bool is_letter(char16_t c) { return unsigned((c | 0x20) - u'a') <= u'z' - u'a'; }
 constexpr bool is_hex(char16_t c) { return is_digit(c) || unsigned((c | 0x20) - u'a') <= 5; }
-constexpr bool is_name_char(char16_t c) { return is_letter(c) || is_digit(c) || c == u'_' || c == u'-'; }
 bool is_date_char(char16_t c) {
   return is_digit(c) || c == u'-' || c == u'+' || c == u'T' || c == u'Z' || c == u't' || c == u'z' || c == u':';
 }
@@ -30,11 +27,11 @@ constexpr auto char_classes = [] {
   } t;
   for (int c = 0; c < 256; ++c) {
     char_class k = k_char;
-    if (is_space(char16_t(c)))
+    if (lexer::is_space(char16_t(c)))
       k = k_space;
     else if (is_digit(char16_t(c)))
       k = k_digit;
-    else if (is_letter(char16_t(c)) || c == '_')
+    else if (lexer::is_letter(char16_t(c)) || c == '_')
       k = k_name;
     else if (c == '"' || c == '\'')
       k = k_quote;
@@ -87,7 +84,7 @@ const char16_t* skip_name(const char16_t* p, const char16_t* end) {
                         lanes_within(v, u'0', 9) | lanes_equal(v, u'_') | lanes_equal(v, u'-');
         return ~keep & 0xffffu;
       },
-      is_name_char);
+      lexer::is_name_char);
 }
 // The closing quote or a backslash.
 const char16_t* find_quote(const char16_t* p, const char16_t* end, char16_t quote) {
@@ -101,7 +98,7 @@ const char16_t* skip_digits(const char16_t* p, const char16_t* end) {
   return p;
 }
 const char16_t* skip_name(const char16_t* p, const char16_t* end) {
-  while (p < end && is_name_char(*p)) ++p;
+  while (p < end && lexer::is_name_char(*p)) ++p;
   return p;
 }
 const char16_t* find_quote(const char16_t* p, const char16_t* end, char16_t quote) {
@@ -150,7 +147,7 @@ int lexer::next() {
         token = wchars();
         return raw_text();
       case k_slash:
-        if (p + 1 < end && (p[1] == u'/' || p[1] == u'*')) {
+        if (starts_comment(p)) {
           p = skip_comment(p);
           continue;
         }
@@ -225,14 +222,20 @@ int lexer::quoted(const char16_t* at) {
   char16_t quote = *at;
   const char16_t* from = at + 1;
   const char16_t* p = find_quote(from, end, quote);
-  if (p == end || *p == quote) {  // no escapes: the text stays in the source
+  if (p == end || *p != quote) return quoted_with_escapes(from, p);
+  token = wchars(from, size_t(p - from));  // no escapes: the text stays in the source
+  cur = p + 1;
+  return token_string;
+}
+
+// The rest of quoted(), kept apart so that the common case stays small: `from` is the text's start
+// and `p` the first backslash, or the end.
+int lexer::quoted_with_escapes(const char16_t* from, const char16_t* p) {
+  char16_t quote = from[-1];
+  if (p == end) {
     token = wchars(from, size_t(p - from));
-    if (p == end) {
-      cur = p;
-      return token_bad_string;
-    }
-    cur = p + 1;
-    return token_string;
+    cur = p;
+    return token_bad_string;
   }
   token_text.size(0);
   token_text.push(from, int(p - from));
