@@ -293,6 +293,7 @@ class gather_stack {
 
   int size() const { return int(top_ - begin_); }
   T* at(int i) { return begin_ + i; }
+  T& top() { return top_[-1]; }
   void push(T&& item) {
     if (top_ == end_) grow();
     new (top_++) T(std::move(item));
@@ -337,25 +338,35 @@ class reader {
     int base = entries_.size();
     for (;;) {
       int t;
-      if (lx_.peek() == u'"') {
-        t = lx_.quoted_here();
+      int place = entries_.size() - base;
+      char16_t c = lx_.peek();
+      const record_shape& shape = shapes_[depth_ < max_shape_depth ? depth_ : max_shape_depth - 1];
+      if (c == u'"' && shape.is_quoted_at(place, lx_.cur, lx_.end)) {
+        // the key of the last record, as it stands in the text: it needs no reading
+        lx_.cur += shape.keys[place].get_chars().length + 2;
+        entries_.emplace(shape.keys[place], value());
+        hashes_.push(uint32_t(shape.hashes[place]));
       } else {
-        t = lx_.next();
-        if (t == '}') break;
-        if (t == token_end) {
-          if (items_only) break;
-          fail();
+        if (c == u'"') {
+          t = lx_.quoted_here();
+        } else {
+          t = lx_.next();
+          if (t == '}') break;
+          if (t == token_end) {
+            if (items_only) break;
+            fail();
+          }
         }
+        uint32_t hash = 0;
+        entries_.emplace(key_of(t, hash, place), value());
+        hashes_.push(uint32_t(hash));
       }
-      uint32_t hash = 0;
-      value key = key_of(t, hash, entries_.size() - base);
       if (lx_.peek() == u':')
         lx_.skip();
       else if (lx_.next() != ':')
         fail();
-      value item = sequence(t);
-      entries_.emplace(std::move(key), std::move(item));
-      hashes_.push(uint32_t(hash));
+      value item = sequence(t);  // may gather entries of its own above this one's cell
+      entries_.top().value = std::move(item);
       if (t == ',' || t == ';' || t == token_end) continue;
       if (t == '}') break;
       fail();
@@ -394,7 +405,22 @@ class reader {
     static constexpr int size = 16;
     value keys[size];
     uint32_t hashes[size] = {};
+    bool verbatim[size] = {};  // the key is a quoted one that reads as it stands
     int count = -1;
+
+    static bool has_escape_char(wchars text) {
+      for (char16_t c : text)
+        if (c == u'\\' || c == u'"') return true;
+      return false;
+    }
+
+    // Whether the text at `at` is the key kept at `place` in double quotes, as it stands (kept
+    // keys with a backslash or a quote are read as usual).
+    bool is_quoted_at(int place, const char16_t* at, const char16_t* end) const {
+      if (place >= count || !verbatim[place]) return false;
+      wchars k = keys[place].get_chars();
+      return size_t(end - at) > k.length + 1 && at[k.length + 1] == u'"' && same_text(wchars(at + 1, k.length), k);
+    }
 
     bool is(const map_entry* entries, int n) const {
       if (n != count) return false;
@@ -411,6 +437,8 @@ class reader {
       for (int i = 0; i < n; ++i) {
         keys[i] = entries[i].key;
         hashes[i] = h[i];
+        verbatim[i] = keys[i].units() == uint32_t(string_kind::plain) && keys[i].is_string() &&
+                      !has_escape_char(keys[i].get_chars());
       }
       count = n;
     }
