@@ -336,12 +336,17 @@ class reader {
   // Entries gather on the stack with their keys' hashes, so the map is made at its final size.
   value map_body(bool items_only) {
     int base = entries_.size();
+    record_shape& shape = shapes_[depth_ < max_shape_depth ? depth_ : max_shape_depth - 1];
+    // Keys found at their places in the shape, while it stays the same (a map nested deeper than
+    // the shapes go shares the last one and may change it meanwhile).
+    int from_shape = 0;
+    uint32_t shape_version = shape.version;
     for (;;) {
       int t;
       int place = entries_.size() - base;
       char16_t c = lx_.peek();
-      const record_shape& shape = shapes_[depth_ < max_shape_depth ? depth_ : max_shape_depth - 1];
       if (c == u'"' && shape.is_quoted_at(place, lx_.cur, lx_.end)) {
+        ++from_shape;
         // the key of the last record, as it stands in the text: it needs no reading
         lx_.cur += shape.keys[place].get_chars().length + 2;
         entries_.emplace(shape.keys[place], value());
@@ -358,7 +363,7 @@ class reader {
           }
         }
         uint32_t hash = 0;
-        entries_.emplace(key_of(t, hash, place), value());
+        entries_.emplace(key_of(t, hash, place, from_shape), value());
         hashes_.push(uint32_t(hash));
       }
       if (lx_.peek() == u':')
@@ -376,8 +381,7 @@ class reader {
     int n = entries_.size() - base;
     map_entry* entries = entries_.at(base);
     uint32_t* hashes = hashes_.at(base);
-    record_shape& shape = shapes_[depth_ < max_shape_depth ? depth_ : max_shape_depth - 1];
-    bool distinct = shape.is(entries, n);
+    bool distinct = from_shape == n && n == shape.count && shape_version == shape.version;
     if (!distinct && (distinct = distinct_keys(entries, hashes, n))) shape.remember(entries, hashes, n);
     if (distinct) {
       if (!args.adopt_distinct(entries, hashes, n)) throw std::bad_alloc();
@@ -407,6 +411,7 @@ class reader {
     uint32_t hashes[size] = {};
     bool verbatim[size] = {};  // the key is a quoted one that reads as it stands
     int count = -1;
+    uint32_t version = 0;  // changes with every new set of keys
 
     static bool has_escape_char(wchars text) {
       for (char16_t c : text)
@@ -422,16 +427,6 @@ class reader {
       return size_t(end - at) > k.length + 1 && at[k.length + 1] == u'"' && same_text(wchars(at + 1, k.length), k);
     }
 
-    bool is(const map_entry* entries, int n) const {
-      if (n != count) return false;
-      for (int i = 0; i < n; ++i) {
-        const value& a = entries[i].key;
-        if (a.type() != keys[i].type() || a.units() != keys[i].units() ||
-            a.payload_bits() != keys[i].payload_bits())
-          return false;
-      }
-      return true;
-    }
     void remember(const map_entry* entries, const uint32_t* h, int n) {
       if (n > size) return;
       for (int i = 0; i < n; ++i) {
@@ -441,6 +436,7 @@ class reader {
                       !has_escape_char(keys[i].get_chars());
       }
       count = n;
+      ++version;
     }
   };
   static constexpr int max_shape_depth = 8;
@@ -471,7 +467,7 @@ class reader {
   };
 
   // The key at the given place of the map being read.
-  value key_of(int t, uint32_t& hash, int place) {
+  value key_of(int t, uint32_t& hash, int place, int& from_shape) {
     string_kind kind;
     if (t == token_string) {
       kind = string_kind::plain;
@@ -488,6 +484,7 @@ class reader {
       const value& k = shape.keys[place];
       if (k.units() == uint32_t(kind) && k.is_string() && same_text(k.get_chars(), text)) {
         hash = shape.hashes[place];
+        ++from_shape;
         return k;
       }
     }
