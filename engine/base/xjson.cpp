@@ -293,7 +293,6 @@ class gather_stack {
 
   int size() const { return int(top_ - begin_); }
   T* at(int i) { return begin_ + i; }
-  T& top() { return top_[-1]; }
   void push(T&& item) {
     if (top_ == end_) grow();
     new (top_++) T(std::move(item));
@@ -343,35 +342,20 @@ class reader {
     uint32_t shape_version = shape.version;
     for (;;) {
       int t;
-      int place = entries_.size() - base;
-      char16_t c = lx_.peek();
-      if (c == u'"' && shape.is_quoted_at(place, lx_.cur, lx_.end)) {
-        ++from_shape;
-        // the key of the last record, as it stands in the text: it needs no reading
-        lx_.cur += shape.keys[place].get_chars().length + 2;
-        entries_.emplace(shape.keys[place], value());
-        hashes_.push(uint32_t(shape.hashes[place]));
-      } else {
-        if (c == u'"') {
-          t = lx_.quoted_here();
-        } else {
-          t = lx_.next();
-          if (t == '}') break;
-          if (t == token_end) {
-            if (items_only) break;
-            fail();
-          }
-        }
-        uint32_t hash = 0;
-        entries_.emplace(key_of(t, hash, place, from_shape), value());
-        hashes_.push(uint32_t(hash));
+      uint32_t hash = 0;
+      value key = read_key(entries_.size() - base, shape, from_shape, hash, t);
+      if (t != more) {
+        if (t == '}') break;
+        if (items_only) break;
+        fail();
       }
       if (lx_.peek() == u':')
         lx_.skip();
       else if (lx_.next() != ':')
         fail();
-      value item = sequence(t);  // may gather entries of its own above this one's cell
-      entries_.top().value = std::move(item);
+      value item = sequence(t);
+      entries_.emplace(std::move(key), std::move(item));
+      hashes_.push(uint32_t(hash));
       if (t == ',' || t == ';' || t == token_end) continue;
       if (t == '}') break;
       fail();
@@ -465,6 +449,25 @@ class reader {
     }
     ~nesting() { --r.depth_; }
   };
+
+  // The key at the given place of the map being read, with `t` set to `more`; or the end of the
+  // map, undefined, with `t` the token that ended it.
+  [[gnu::always_inline]] value read_key(int place, const record_shape& shape, int& from_shape, uint32_t& hash,
+                                        int& t) {
+    char16_t c = lx_.peek();
+    if (c == u'"' && shape.is_quoted_at(place, lx_.cur, lx_.end)) {
+      // the key of the last record, as it stands in the text: it needs no reading
+      lx_.cur += shape.keys[place].get_chars().length + 2;
+      ++from_shape;
+      hash = shape.hashes[place];
+      t = more;
+      return shape.keys[place];
+    }
+    int token = c == u'"' ? lx_.quoted_here() : lx_.next();
+    t = token == '}' || token == token_end ? token : more;
+    if (t != more) return value();
+    return key_of(token, hash, place, from_shape);
+  }
 
   // The key at the given place of the map being read.
   value key_of(int t, uint32_t& hash, int place, int& from_shape) {
