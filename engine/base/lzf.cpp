@@ -16,6 +16,9 @@ constexpr unsigned k_hash_bits = 15;
 constexpr size_t k_max_literals = 32;
 constexpr size_t k_max_offset = 8191;
 constexpr size_t k_max_match = 264;
+// Where a match may run to at least this length, its bytes are compared by word and by vector, and
+// the short-match paths of compress read whole words: all such loads stay inside the input.
+constexpr size_t k_wide_room = 3 + 8 + 16;
 // Added to the positions the table records (see compress).
 constexpr size_t k_bias = 0x10000;
 
@@ -39,7 +42,7 @@ inline size_t match_length(const uint8_t* ref, const uint8_t* ip, size_t max_len
   size_t length = 3;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #if defined(__SSE2__)
-  if (max_length >= 3 + 8 + 16) {
+  if (max_length >= k_wide_room) {
     uint64_t d = load64(ref + 3) ^ load64(ip + 3);
     if (d) return 3 + (size_t(__builtin_ctzll(d)) >> 3);
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref + 11));
@@ -74,6 +77,16 @@ inline uint32_t key_at(const uint8_t* p) {
   return __builtin_bswap32(load32(p)) >> 8;
 #else
   return load32(p) >> 8;
+#endif
+}
+
+// The eight bytes after p, the first one highest: shifted right by 40, 32 and 24 they hold the keys
+// of p + 1, p + 2 and p + 3 in their low 24 bits. Reads eight bytes at p + 1.
+inline uint64_t keys_after(const uint8_t* p) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return __builtin_bswap64(load64(p + 1));
+#else
+  return load64(p + 1);
 #endif
 }
 
@@ -182,10 +195,6 @@ size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t o
       bool near = off <= k_max_offset;
       const uint8_t* ref = in + (near ? size_t(ip - in) - off - 1 : 0);
       if (near & same3(ref, ip)) {
-        size_t max_length = size_t(in_end - ip) - 2;
-        if (max_length > k_max_match) max_length = k_max_match;
-        size_t length = match_length(ref, ip, max_length);
-
         // The pending literals: while the output has room for a whole run and the input holds 32
         // bytes from the run's start, 32 are copied whatever their count.
         const uint8_t* from = ip - literals;
@@ -202,6 +211,31 @@ size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t o
           }
         }
         literals = 0;
+
+        // Every position inside the match is recorded too. Matches of three and four bytes, most of
+        // those in binary data, take a branch each: their length is then predicted instead of
+        // waited for, and their two or three positions are hashed one by one from a single load
+        // rather than in a block of eight.
+        size_t max_length = size_t(in_end - ip) - 2;
+        if (max_length > k_max_match) max_length = k_max_match;
+        const bool room = max_length >= k_wide_room;
+        size_t length;
+        if (room & (ip[3] != ref[3])) {
+          length = 3;
+          uint64_t keys = keys_after(ip);
+          table[hash_slot(uint32_t(keys >> 40))] = Slot(here + 1);
+          table[hash_slot(uint32_t(keys >> 32))] = Slot(here + 2);
+        } else if (room & (ip[4] != ref[4])) {
+          length = 4;
+          uint64_t keys = keys_after(ip);
+          table[hash_slot(uint32_t(keys >> 40))] = Slot(here + 1);
+          table[hash_slot(uint32_t(keys >> 32))] = Slot(here + 2);
+          table[hash_slot(uint32_t(keys >> 24))] = Slot(here + 3);
+        } else {
+          length = match_length(ref, ip, max_length);
+          record(table, ip + 1, ip + length, in_end, Slot(here + 1));
+        }
+
         // The length byte is written whether it counts or not, and then covered by the offset.
         size_t n = length - 2;
         bool long_match = n >= 7;
@@ -209,9 +243,6 @@ size_t compress(const uint8_t* const in, size_t in_length, uint8_t* op, size_t o
         op[1] = uint8_t(n - 7);
         op[1 + long_match] = uint8_t(off);
         op += 2 + long_match;
-
-        // Every position inside the match is recorded too.
-        record(table, ip + 1, ip + length, in_end, Slot(here + 1));
         ip += length;
         continue;
       }

@@ -152,6 +152,23 @@ bytes drawn(size_t n, unsigned alphabet, size_t period, unsigned seed) {
   return b;
 }
 
+// Rows of four-byte pixels whose first two channels drift by one step: mostly three- and four-byte
+// matches, between literals, at short and long offsets.
+bytes pixels(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  bytes b;
+  while (b.size() < n) {
+    uint8_t r = uint8_t(rng()), g = uint8_t(rng()), blue = uint8_t(rng());
+    for (int i = 0; i < 64; ++i) {
+      r = uint8_t(r + rng() % 3 - 1);
+      g = uint8_t(g + rng() % 3 - 1);
+      b.insert(b.end(), {r, g, blue, 255});
+    }
+  }
+  b.resize(n);
+  return b;
+}
+
 TEST(Lzf, SameBytesAsThePlainCompressor) {
   struct row {
     const char* what;
@@ -165,6 +182,7 @@ TEST(Lzf, SameBytesAsThePlainCompressor) {
       {"repeats with long matches", drawn(100'000, 256, 1000, 11)},
       {"runs longer than a reference", bytes(5'000, 'x')},
       {"mixed", sample(3'000'000, 12)},
+      {"pixels: three- and four-byte matches", pixels(300'000, 13)},
   };
   for (const row& r : rows) EXPECT_EQ(compress(r.in), plain_compress(r.in)) << r.what;
   // Every short length, where the last positions are never matched.
