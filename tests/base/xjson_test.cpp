@@ -64,6 +64,28 @@ TEST(XjsonRead, Values) {
   for (const auto& c : cases) EXPECT_EQ(read(c.text), c.literal) << utf8(c.text);
 }
 
+// Texts that begin like the common forms (plain numbers, literal names, the keys of the record
+// before) but go on as something else.
+TEST(XjsonRead, NearTheCommonForms) {
+  struct {
+    const char16_t* text;
+    const char* literal;
+  } cases[] = {
+      {u"[2024-01-05, 12-3, 1.5-2]", "[0d2024-01-05,[12,-3],[1.5,-2]]"},
+      {u"[10px, -0.0, 9007199254740993, 1.25e2, -12.5e-1]", "[10px,-0.0,9007199254740992.0,125.0,-1.25]"},
+      {u"[123456789012345678901, 0x1F]", "[123456789012345683968.0,31]"},
+      {u"[5., -]", "error: JSON parsing error in line 0 at 6 position"},
+      {u"[-x]", "error: JSON parsing error in line 0 at 2 position"},
+      {u"[truex, nullable, false_, true]", "[truex,nullable,false_,true]"},
+      {u"[{\"a\":1},{\"ab\":2},{\"a\" :3, \"b\":4}]",
+       "[{\r\n\t\t\"a\"\t:1},{\r\n\t\t\"ab\"\t:2},{\r\n\t\t\"a\"\t:3,\r\n\t\t\"b\"\t:4}]"},
+      {u"[{\"a\\\"b\":1},{\"a\\\"b\":2},{\"a\\\\\":3},{\"a\\\\\":4}]",
+       "[{\r\n\t\t\"a\\\"b\"\t:1},{\r\n\t\t\"a\\\"b\"\t:2},{\r\n\t\t\"a\\\\\"\t:3},{\r\n\t\t\"a\\\\\"\t:4}]"},
+      {u"[{\"k\":1},{\"k\\u0041\":2}]", "[{\r\n\t\t\"k\"\t:1},{\r\n\t\t\"kA\"\t:2}]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.text), c.literal) << utf8(c.text);
+}
+
 TEST(XjsonRead, TypedTokens) {
   value wide = xjson::parse(wchars(u"99999999999999999999"));
   ASSERT_TRUE(wide.is_float());
