@@ -185,12 +185,13 @@ BENCHMARK(BM_memory_rapidjson_parse_utf8)->Iterations(1)->Unit(benchmark::kMilli
 // Peers side by side for each size.
 #define JSON_BENCH(fn) BENCHMARK(fn)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)
 JSON_BENCH(BM_halvir_parse);
-JSON_BENCH(BM_halvir_destroy);
 JSON_BENCH(BM_rapidjson_parse_utf16);
 JSON_BENCH(BM_rapidjson_parse_utf8);
 JSON_BENCH(BM_halvir_write);
 JSON_BENCH(BM_rapidjson_write_utf16);
 JSON_BENCH(BM_rapidjson_write_utf8);
 JSON_BENCH(BM_halvir_lex);
+// Last: the parses it runs untimed leave the heap in a state that would shift the peers' figures.
+JSON_BENCH(BM_halvir_destroy);
 
 }  // namespace
