@@ -66,6 +66,19 @@ void BM_halvir_parse(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document_utf8(state).size()));
 }
 
+// Letting go of a parsed tree alone: the parse runs outside the timed part.
+void BM_halvir_destroy(benchmark::State& state) {
+  const tool::ustring& text = document_utf16(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tool::value v = tool::xjson::parse(text());
+    state.ResumeTiming();
+    v.clear();
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document_utf8(state).size()));
+}
+
 void BM_rapidjson_parse_utf16(benchmark::State& state) {
   const tool::ustring& text = document_utf16(state);
   for (auto _ : state) {
@@ -178,5 +191,7 @@ JSON_BENCH(BM_halvir_write);
 JSON_BENCH(BM_rapidjson_write_utf16);
 JSON_BENCH(BM_rapidjson_write_utf8);
 JSON_BENCH(BM_halvir_lex);
+// Last: the parses it runs untimed leave the heap in a state that would shift the peers' figures.
+JSON_BENCH(BM_halvir_destroy);
 
 }  // namespace

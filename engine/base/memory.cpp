@@ -70,7 +70,7 @@ struct thread_cache {
   char* bump_end = nullptr;
 };
 
-thread_local thread_cache cache;
+constinit thread_local thread_cache cache;
 
 // Hands the thread's lists to the depot when the thread ends. The rest of its chunk is lost,
 // at most one chunk per thread.
@@ -86,7 +86,11 @@ struct thread_farewell {
 };
 thread_local thread_farewell farewell;
 
-void* refill(size_t c) {
+size_t class_of(size_t n) { return n ? (n - 1) / granule : 0; }
+
+// The slow paths stay out of line, so that the common cases below are a few instructions with
+// nothing to save and restore.
+__attribute__((noinline)) void* refill(size_t c) {
   free_list& l = cache.lists[c];
   if (!farewell.armed) farewell.armed = true;  // registers the thread's farewell
   if (cache.spares[c].head) {
@@ -111,26 +115,10 @@ void* refill(size_t c) {
   return p;
 }
 
-}  // namespace
-
-namespace pool {
-
-void* allocate(size_t n) {
-  size_t c = n ? (n - 1) / granule : 0;
+// The list was empty (perhaps the thread's first block) or is about to be full.
+__attribute__((noinline)) void give_back_slow(void* p, size_t c) noexcept {
   free_list& l = cache.lists[c];
-  if (free_block* b = l.head) {
-    l.head = b->next;
-    --l.count;
-    __builtin_prefetch(l.head);  // the next block of this size is read on the next call
-    return b;
-  }
-  return refill(c);
-}
-
-void release(void* p, size_t n) noexcept {
-  size_t c = n ? (n - 1) / granule : 0;
-  free_list& l = cache.lists[c];
-  if (!l.head && !farewell.armed) farewell.armed = true;  // a thread that only frees hands back too
+  if (!farewell.armed) farewell.armed = true;  // a thread that only frees hands back too
   auto* b = static_cast<free_block*>(p);
   b->next = l.head;
   l.head = b;
@@ -142,6 +130,37 @@ void release(void* p, size_t n) noexcept {
   }
 }
 
+inline void* take(size_t c) {
+  free_list& l = cache.lists[c];
+  if (free_block* b = l.head) {
+    l.head = b->next;
+    --l.count;
+    __builtin_prefetch(l.head);  // the next block of this size is read on the next call
+    return b;
+  }
+  return refill(c);
+}
+
+inline void give_back(void* p, size_t c) noexcept {
+  free_list& l = cache.lists[c];
+  if (l.head && l.count < list_limit - 1) {
+    auto* b = static_cast<free_block*>(p);
+    b->next = l.head;
+    l.head = b;
+    ++l.count;
+    return;
+  }
+  give_back_slow(p, c);
+}
+
+}  // namespace
+
+namespace pool {
+
+void* allocate(size_t n) { return take(class_of(n)); }
+
+void release(void* p, size_t n) noexcept { give_back(p, class_of(n)); }
+
 }  // namespace pool
 
 #ifdef HALVIR_PLAIN_MALLOC
@@ -152,11 +171,11 @@ void release(void* p, size_t) noexcept { std::free(p); }
 
 #else
 
-void* allocate(size_t n) { return n > small_limit ? std::malloc(n) : pool::allocate(n); }
+void* allocate(size_t n) { return n > small_limit ? std::malloc(n) : take(class_of(n)); }
 
 void* allocate_zeroed(size_t n) {
   if (n > small_limit) return std::calloc(1, n);
-  void* p = pool::allocate(n);
+  void* p = take(class_of(n));
   if (p) std::memset(p, 0, n);
   return p;
 }
@@ -166,7 +185,7 @@ void release(void* p, size_t n) noexcept {
   if (n > small_limit)
     std::free(p);
   else
-    pool::release(p, n);
+    give_back(p, class_of(n));
 }
 
 #endif

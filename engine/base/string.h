@@ -56,12 +56,13 @@ class string_t {
     int32_t count = b->count.load(std::memory_order_acquire);
     if (count >= permanent_count) return;
     // a sole holder needs no atomic step: nobody else can take a reference to the block meanwhile
-    if (count == 1 || b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      if (b->flags & wipe_flag) wipe(b);
-      size_t bytes = block_bytes(size_t(b->capacity));
-      b->~block();
-      mem::release(b, bytes);
-    }
+    if (count == 1 || b->count.fetch_sub(1, std::memory_order_acq_rel) == 1) free_block(b);
+  }
+  static void free_block(block* b) noexcept {
+    if (b->flags & wipe_flag) wipe(b);
+    size_t bytes = block_bytes(size_t(b->capacity));
+    b->~block();
+    mem::release(b, bytes);
   }
   static constexpr uint32_t wipe_flag = 1;
   static void wipe(block* b) noexcept {
@@ -144,6 +145,67 @@ class string_t {
   static inline void (*wipe_observer)(const C* chars, size_t length) = nullptr;
 
   bool is_shared() const { return blk_ != empty_block() && blk_->count.load(std::memory_order_relaxed) > 1; }
+
+  // Holders' references let go of with few atomic steps, for tearing down trees whose strings
+  // share blocks (the repeated texts of a parsed document): an atomic step waits for the stores
+  // before it, and a teardown is mostly stores. The references to one block are tallied in a slot
+  // and given back in one step when the slot is wanted for another block or at flush(); until
+  // then the block only looks shared. A block whose other references are all tallied is freed at
+  // once: no other holder is left to take one meanwhile.
+  class release_batch {
+   public:
+    // Lets go of s's reference; s is left empty.
+    void release(string_t& s) noexcept {
+      block* b = s.blk_;
+      s.blk_ = empty_block();
+      int32_t count = b->count.load(std::memory_order_acquire);
+      if (count >= permanent_count) return;
+      if (count == 1)
+        free_block(b);
+      else
+        tally(b, count);
+    }
+    // Gives back every tallied reference.
+    void flush() noexcept {
+      for (slot* sl = slots_; used_; ++sl)
+        if (sl->blk) {
+          give_back(*sl);
+          --used_;
+        }
+    }
+    bool is_empty() const { return used_ == 0; }
+
+   private:
+    static constexpr size_t slot_count = 32;
+    struct slot {
+      block* blk;
+      uint32_t n;
+    };
+    void tally(block* b, int32_t count) noexcept {
+      slot& sl = slots_[(uintptr_t(b) >> 5) % slot_count];
+      if (sl.blk != b) {
+        if (sl.blk)
+          give_back(sl);
+        else
+          ++used_;
+        sl.blk = b;
+        sl.n = 0;
+      }
+      if (uint32_t(count) == sl.n + 1) {  // the other references are tallied: all are ours
+        sl.blk = nullptr;
+        --used_;
+        free_block(b);
+        return;
+      }
+      ++sl.n;
+    }
+    static void give_back(slot& sl) noexcept {
+      if (sl.blk->count.fetch_sub(int32_t(sl.n), std::memory_order_acq_rel) == int32_t(sl.n)) free_block(sl.blk);
+      sl.blk = nullptr;
+    }
+    slot slots_[slot_count] = {};
+    uint32_t used_ = 0;
+  };
 
   // Counting in bulk, for a reader that hands one block to many holders: take_references adds n
   // references in one step, adopt makes a holder that uses up one of them with no count change,

@@ -163,6 +163,23 @@ void value::release_payload() noexcept {
 
 namespace {
 
+// The runs of items that containers free on this thread. Their strings are let go of through one
+// batch, which the outermost run empties: a parsed tree's repeated texts share blocks.
+struct teardown_state {
+  int depth = 0;
+  ustring::release_batch strings;
+};
+constinit thread_local teardown_state teardown;
+
+struct teardown_scope {
+  teardown_scope() { ++teardown.depth; }
+  ~teardown_scope() {
+    if (--teardown.depth == 0 && !teardown.strings.is_empty()) teardown.strings.flush();
+  }
+  teardown_scope(const teardown_scope&) = delete;
+  teardown_scope& operator=(const teardown_scope&) = delete;
+};
+
 constexpr size_t fetch_ahead = 4;
 
 void fetch_payload(const value& v) {
@@ -172,18 +189,30 @@ void fetch_payload(const value& v) {
 
 }  // namespace
 
+// Strings, most of them permanent shared keys, are let go of in line rather than through
+// release_payload.
+inline void value::release_in_run() noexcept {
+  if (tag_ == t_string)
+    teardown.strings.release(str_);  // leaves the empty string, which needs no destructor
+  else if (has_payload(tag_))
+    release_payload();
+}
+
 void destroy_run(value* items, size_t n) noexcept {
+  teardown_scope scope;
   for (size_t i = 0; i < n; ++i) {
     if (i + fetch_ahead < n) fetch_payload(items[i + fetch_ahead]);
-    items[i].~value();
+    items[i].release_in_run();
   }
 }
 
 void destroy_run(dictionary_entry<value, value>* entries, size_t n) noexcept {
+  teardown_scope scope;
   for (size_t i = 0; i < n; ++i) {
     if (i + fetch_ahead < n)
       fetch_payload(entries[i + fetch_ahead].value);  // keys are mostly shared, and near
-    entries[i].~dictionary_entry();
+    entries[i].key.release_in_run();
+    entries[i].value.release_in_run();
   }
 }
 

@@ -339,6 +339,9 @@ class value {
   }
   void copy_payload(const value& v);  // after the bits were copied: takes a reference to the payload
   void release_payload() noexcept;    // lets go of the payload; the bits are left as they are
+  void release_in_run() noexcept;    // the destructor's work for the items of a run (value.cpp)
+  friend void destroy_run(value* items, size_t n) noexcept;
+  friend void destroy_run(dictionary_entry<value, value>* entries, size_t n) noexcept;
   uint32_t hash_of_payload() const;   // moves v's payload in without counting; v is left undefined
 
   uint32_t tag_ = t_undefined;

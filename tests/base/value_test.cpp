@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <thread>
 #include <vector>
 #include "base/asset.h"
 #include "base/number_read.h"
@@ -525,6 +527,98 @@ TEST(Value, SecretsAreZeroedBeforeRelease) {
   EXPECT_TRUE(wiped_to_zero);
   changed.clear();
   EXPECT_EQ(wipes, 4);
+  tool::set_secret_wipe_observer(nullptr);
+}
+
+namespace {
+ustring numbered_text(int i) {
+  std::u16string s = u"text ";
+  for (char d : std::to_string(i)) s += char16_t(d);
+  return ustring(wchars(s.data(), s.size()));
+}
+}  // namespace
+
+// Trees whose items share string blocks, with each other and with holders outside: tearing one
+// down gives back exactly the references the tree held. A block held outside stays whole and is
+// no longer shared once the tree is gone; a secret block held only by the tree is wiped once, as
+// the tree goes. Many blocks at once contend for the teardown's tally slots.
+TEST(Value, TreesLetGoOfSharedTextsExactly) {
+  struct sharing {
+    int texts;             // distinct blocks
+    int holders;           // items of the tree that hold each block
+    bool held_outside;     // one more holder outside the tree
+    string_kind kind;
+  };
+  const sharing cases[] = {
+      {1, 1, true, string_kind::plain},    {1, 2, false, string_kind::secret},
+      {3, 7, true, string_kind::plain},    {3, 7, false, string_kind::secret},
+      {40, 3, true, string_kind::secret},  {40, 3, false, string_kind::secret},
+      {100, 5, true, string_kind::plain},  {100, 2, false, string_kind::secret},
+  };
+  tool::set_secret_wipe_observer(observe_wipe);
+  for (const sharing& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.texts << " texts, " << c.holders << " holders each");
+    std::vector<value> texts;
+    for (int i = 0; i < c.texts; ++i)
+      texts.push_back(value(numbered_text(i), c.kind));
+    std::vector<ustring> outside;
+    if (c.held_outside)
+      for (const value& t : texts) outside.push_back(t.get_string());
+    // items in maps inside arrays inside maps, so that runs end and begin within the teardown
+    value tree = value::make_array(0);
+    for (int h = 0; h < c.holders; ++h) {
+      value record = map_of({{"n", h}});
+      for (int i = 0; i < c.texts; ++i)
+        if ((h + i) % 2)
+          record.set_entry(value(), texts[i]);  // positional
+        else
+          tree.push(map_of({{"text", texts[i]}, {"list", array_of({texts[i], value(i)})}}));
+      tree.push(record);
+    }
+    texts.clear();
+    wipes = 0;
+    tree.clear();
+    bool secret = c.kind == string_kind::secret;
+    EXPECT_EQ(wipes, secret && !c.held_outside ? c.texts : 0);
+    for (size_t i = 0; i < outside.size(); ++i) {
+      EXPECT_FALSE(outside[i].is_shared()) << i;
+      EXPECT_EQ(outside[i], numbered_text(int(i)));
+    }
+    outside.clear();
+    EXPECT_EQ(wipes, secret ? c.texts : 0);
+  }
+  tool::set_secret_wipe_observer(nullptr);
+}
+
+// Threads that tear down trees sharing the same blocks give back exactly their own references: the
+// blocks outlive them, and the last holder, here after the threads, wipes and frees each once.
+TEST(Value, TreesSharingTextsAreTornDownOnSeveralThreads) {
+  std::vector<value> texts;
+  for (int i = 0; i < 40; ++i) texts.push_back(value(numbered_text(i), string_kind::secret));
+  std::vector<ustring> outside;
+  for (int i = 0; i < 40; i += 2) outside.push_back(texts[size_t(i)].get_string());
+  tool::set_secret_wipe_observer(observe_wipe);
+  wipes = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&texts] {
+      for (int round = 0; round < 30; ++round) {
+        value tree = value::make_array(0);
+        for (int h = 0; h < 3; ++h)
+          for (const value& text : texts) tree.push(map_of({{"text", text}, {"list", array_of({text, text})}}));
+        tree.clear();
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wipes, 0);
+  texts.clear();
+  EXPECT_EQ(wipes, 20);  // the blocks held only by the texts
+  for (size_t i = 0; i < outside.size(); ++i) {
+    EXPECT_FALSE(outside[i].is_shared()) << i;
+    EXPECT_EQ(outside[i], numbered_text(int(2 * i)));
+  }
+  outside.clear();
+  EXPECT_EQ(wipes, 40);
   tool::set_secret_wipe_observer(nullptr);
 }
 
