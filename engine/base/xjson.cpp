@@ -133,10 +133,14 @@ class string_cache {
     ustring text;
     string_kind kind = string_kind::plain;
     uint32_t hash = 0;   // of the text, for keys
+    uint32_t pick = 0;   // what picked the slot: a text with another cannot be this one
     uint32_t spare = 0;  // references taken and not yet handed out
     uint32_t batch = 0;  // size of the last batch; grows while the text keeps coming
     uint8_t heat = 0;    // recent uses, spent by texts that would take the slot
     bool permanent = false;
+    bool holds(uint32_t p, wchars t, string_kind k) const {
+      return pick == p && kind == k && same_text(text(), t);
+    }
     void give_back() {
       if (spare) text.give_back_references(spare);
       spare = 0;
@@ -162,9 +166,9 @@ class string_cache {
     // two slots per text, so two texts that pick alike do not take turns
     unsigned at = ((pick ^ uint32_t(kind)) * 0x9E3779B1u) >> (32 - slot_bits) & ~1u;
     slot* s = &slots_[at];
-    if (s->kind != kind || !same_text(s->text(), text)) {
+    if (!s->holds(pick, text, kind)) {
       slot* other = &slots_[at + 1];
-      if (other->kind == kind && same_text(other->text(), text)) {
+      if (other->holds(pick, text, kind)) {
         s = other;
       } else {
         if (other->heat < s->heat) s = other;
@@ -173,7 +177,7 @@ class string_cache {
           if constexpr (keys) *key_hash = pjw_hash(text);
           return value::make_string(text, kind);
         }
-        fill(*s, text, kind);
+        fill(*s, text, kind, pick);
       }
     }
     if (s->heat < 3) ++s->heat;
@@ -183,8 +187,9 @@ class string_cache {
  private:
   static constexpr unsigned slots = 1u << slot_bits;
 
-  void fill(slot& s, wchars text, string_kind kind) {
+  void fill(slot& s, wchars text, string_kind kind, uint32_t pick) {
     s.give_back();
+    s.pick = pick;
     if constexpr (keys) {
       s.text = permanent_keys::process().get(text);
       s.permanent = s.text.is_permanent();
@@ -715,7 +720,7 @@ class reader {
   gather_stack<map_entry> entries_;  // of the maps being read
   gather_stack<uint32_t> hashes_;    // of the keys in entries_
   string_cache<7, 32, true> keys_;   // few documents have more distinct keys; small texts stay cheap
-  string_cache<8, 32, false> strings_;
+  string_cache<7, 32, false> strings_;
 };
 
 }  // namespace
