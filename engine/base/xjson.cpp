@@ -280,7 +280,7 @@ struct plain_number {
     return true;
   }
 
-  static bool is_digit(char16_t c) { return unsigned(c - u'0') <= 9; }
+  static constexpr auto is_digit = lexer::is_digit;
 };
 
 // The reader's pending items and entries: a bare stack whose cells move out by their bytes into

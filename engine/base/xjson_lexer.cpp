@@ -7,8 +7,7 @@ namespace tool::xjson {
 
 namespace {
 
-// Character classes of the C locale: nothing above 127 is a digit here.
-constexpr bool is_digit(char16_t c) { return unsigned(c - u'0') <= 9; }
+constexpr auto is_digit = lexer::is_digit;
 constexpr bool is_hex(char16_t c) { return is_digit(c) || unsigned((c | 0x20) - u'a') <= 5; }
 bool is_date_char(char16_t c) {
   return is_digit(c) || c == u'-' || c == u'+' || c == u'T' || c == u'Z' || c == u't' || c == u'z' || c == u':';

@@ -67,11 +67,12 @@ class lexer {
   array<char16_t> token_text;
   int pushed_back = 0;
 
-  // The C locale's classes: nothing above 127 is a space or a letter.
+  // The C locale's classes: nothing above 127 is a space, a digit or a letter.
+  static constexpr bool is_digit(char16_t c) { return unsigned(c - u'0') <= 9; }
   static constexpr bool is_space(char16_t c) { return c <= u' ' && (c == u' ' || (c >= u'\t' && c <= u'\r')); }
   static constexpr bool is_letter(char16_t c) { return unsigned((c | 0x20) - u'a') <= u'z' - u'a'; }
   static constexpr bool is_name_char(char16_t c) {
-    return is_letter(c) || unsigned(c - u'0') <= 9 || c == u'_' || c == u'-';
+    return is_letter(c) || is_digit(c) || c == u'_' || c == u'-';
   }
 
  private:
