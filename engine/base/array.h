@@ -2,6 +2,11 @@
 //
 // Several holders may share one block (see share()); resizing and item changes act on the block the
 // holder points to, and only a reallocation moves a holder to a block of its own.
+//
+// A block may also live inside its owner's own allocation (see place_inner()): containers made at
+// their final size (a parsed array or map) then cost one heap block instead of two. Such a block is
+// never freed by the array and never shared: a holder that would share or take it over gets a
+// block of its own with the items instead, so the block dies with its owner.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -32,6 +37,7 @@ template <typename T>
 class array {
   struct block {
     std::atomic<int32_t> count;
+    uint32_t inner;  // 1: the block lives inside its owner's allocation
     uint64_t length;
     uint64_t capacity;
   };
@@ -54,6 +60,7 @@ class array {
       destroy_items(items_of(b), 0, size_t(b->length));
       size_t bytes = block_bytes(size_t(b->capacity));
       b->length = 0;
+      if (b->inner) return;  // its owner frees it
       b->~block();
       mem::release(b, bytes);
     }
@@ -65,6 +72,7 @@ class array {
     if (!mem) return nullptr;
     block* b = new (mem) block;
     b->count.store(1, std::memory_order_relaxed);
+    b->inner = 0;
     b->length = 0;
     b->capacity = capacity;
     return b;
@@ -80,6 +88,24 @@ class array {
       }
     }
     for (size_t i = 0; i < n; ++i) new (dst + i) T(items()[i]);
+  }
+  // The items of an inner block taken over by moving move on into a block of this holder's own;
+  // the inner block is left empty for its owner. A move cannot fail: without memory for the
+  // items the process stops rather than lose them.
+  void take_out_of_owner() noexcept {
+    block* inner = blk_;
+    size_t n = size_t(inner->length);
+    block* b = allocate(n ? n : 1);
+    if (!b) std::abort();
+    T* dst = items_of(b);
+    T* src = items_of(inner);
+    if constexpr (plain)
+      std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
+    else
+      for (size_t i = 0; i < n; ++i) new (dst + i) T(std::move(src[i]));
+    b->length = n;
+    blk_ = b;
+    drop(inner);
   }
   // Copies n items from src to dst inside or across blocks; overlap-safe, counted items assigned.
   static void move_items(T* dst, const T* src, size_t n) {
@@ -108,7 +134,10 @@ class array {
   array(std::initializer_list<T> items) { assign(slice<T>(items.begin(), items.size())); }
   // A copy has items of its own; share() makes two holders use one block.
   array(const array& other) { assign(other()); }
-  array(array&& other) noexcept : blk_(other.blk_) { other.blk_ = nullptr; }
+  array(array&& other) noexcept : blk_(other.blk_) {
+    other.blk_ = nullptr;
+    if (blk_ && blk_->inner) take_out_of_owner();
+  }
   ~array() { release(); }
 
   array& operator=(const array& other) {
@@ -120,6 +149,7 @@ class array {
       release();
       blk_ = other.blk_;
       other.blk_ = nullptr;
+      if (blk_ && blk_->inner) take_out_of_owner();
     }
     return *this;
   }
@@ -131,10 +161,28 @@ class array {
   // Makes this holder use the other's block (one more reference).
   void share(const array& other) {
     if (blk_ == other.blk_) return;
+    if (other.blk_ && other.blk_->inner) {
+      assign(other());
+      return;
+    }
     if (other.blk_) other.blk_->count.fetch_add(1, std::memory_order_relaxed);
     drop(blk_);
     blk_ = other.blk_;
   }
+  // Bytes of a block with room for n items, for owners that place it inside their allocation.
+  static size_t inner_bytes(size_t n) { return block_bytes(n); }
+  // Makes an empty array use a block with room for n items placed at `at` (inner_bytes(n) bytes,
+  // aligned for T). The owner frees that memory after the array is gone.
+  void place_inner(void* at, size_t n) {
+    block* b = new (at) block;
+    b->count.store(1, std::memory_order_relaxed);
+    b->inner = 1;
+    b->length = 0;
+    b->capacity = n;
+    blk_ = b;
+  }
+  bool is_inner() const { return blk_ && blk_->inner; }
+
   bool is_shared() const { return blk_ && blk_->count.load(std::memory_order_relaxed) > 1; }
   int use_count() const { return blk_ ? blk_->count.load(std::memory_order_relaxed) : 0; }
 

@@ -35,6 +35,7 @@ class dictionary {
   dictionary(const dictionary& other) { copy_from(other); }
   dictionary(dictionary&& other) noexcept : entries_(std::move(other.entries_)), chains_(other.chains_) {
     other.chains_ = nullptr;
+    keep_chains_own();
   }
   dictionary& operator=(const dictionary& other) {
     if (this != &other) {
@@ -49,6 +50,7 @@ class dictionary {
       entries_ = std::move(other.entries_);
       chains_ = other.chains_;
       other.chains_ = nullptr;
+      keep_chains_own();
     }
     return *this;
   }
@@ -148,12 +150,33 @@ class dictionary {
   bool adopt_distinct(entry* src, const uint32_t* hashes,
                       int n) requires(relocates_by_bytes<K>&& relocates_by_bytes<V>) {
     if (n <= 0) return true;
-    if (!entries_.is_empty() || chains_) return false;
-    if (n >= chain_threshold) build_chains(n, true);  // empty chains: nothing to link yet
+    if (!entries_.is_empty()) return false;
+    if (n >= chain_threshold && (!chains_ || chains_->capacity < uint32_t(n)))
+      build_chains(n, true);  // empty chains: nothing to link yet
     if (!entries_.push_relocated(src, n)) return false;
     if (chains_)
       for (int i = 0; i < n; ++i) link_entry(i, hashes[i]);
     return true;
+  }
+
+  // Bytes that place_inner needs for n entries: the entry block, and the chains from the
+  // threshold on.
+  static size_t inner_bytes(int n) {
+    size_t bytes = array<entry>::inner_bytes(size_t(n));
+    if (n >= chain_threshold) bytes += index_bytes(chain_shape(n).buckets, uint32_t(n));
+    return bytes;
+  }
+  // Gives an empty dictionary room for n entries, and their chains, in inner_bytes(n) bytes at
+  // `at` (aligned for the entries), memory of its owner: a map made at its final size is then a
+  // single heap block. The owner frees that memory after the dictionary is gone.
+  void place_inner(void* at, int n) {
+    entries_.place_inner(at, size_t(n));
+    if (n < chain_threshold) return;
+    shape sh = chain_shape(n);
+    void* after_entries = static_cast<char*>(at) + array<entry>::inner_bytes(size_t(n));
+    auto* index = static_cast<chain_index*>(after_entries);
+    start_index(index, sh, uint32_t(n), true);
+    chains_ = index;
   }
 
   // Appends a positional entry without looking anything up (value-keyed dictionaries).
@@ -221,6 +244,7 @@ class dictionary {
   struct chain_index {
     uint32_t shift;     // 32 - log2(bucket count)
     uint32_t capacity;  // entries the links have room for
+    uint32_t inner;     // 1: placed in the owner's allocation, never freed here
     uint32_t buckets() const { return 1u << (32 - shift); }
     int32_t* heads() const { return reinterpret_cast<int32_t*>(const_cast<chain_index*>(this) + 1); }
     chain_link* links() const { return reinterpret_cast<chain_link*>(heads() + buckets()); }
@@ -247,21 +271,33 @@ class dictionary {
   }
   // Indexes the entries in chains for at least n entries: room for exactly n (a dictionary made
   // at its final size), or room to grow into. The hashes of the entries linked before are reused.
-  void build_chains(int n = 0, bool exact = false) {
-    int count = entries_.length();
-    if (n < count) n = count;
+  struct shape {
+    uint32_t buckets, shift;
+  };
+  // The chains for n entries: two entries per chain on average at most.
+  static shape chain_shape(int n) {
     uint32_t buckets = first_buckets, shift = 32;
     for (uint32_t b = buckets; b > 1; b >>= 1) --shift;
     while (buckets * 2 < uint32_t(n)) {
       buckets <<= 1;
       --shift;
     }
-    uint32_t capacity = exact ? uint32_t(n) : uint32_t(n) <= buckets ? buckets : buckets * 2;
-    auto* next = static_cast<chain_index*>(mem::allocate(index_bytes(buckets, capacity)));
+    return {buckets, shift};
+  }
+  static void start_index(chain_index* index, shape sh, uint32_t capacity, bool inner) {
+    index->shift = sh.shift;
+    index->capacity = capacity;
+    index->inner = inner;
+    for (uint32_t b = 0; b < sh.buckets; ++b) index->heads()[b] = -1;
+  }
+  void build_chains(int n = 0, bool exact = false) {
+    int count = entries_.length();
+    if (n < count) n = count;
+    shape sh = chain_shape(n);
+    uint32_t capacity = exact ? uint32_t(n) : uint32_t(n) <= sh.buckets ? sh.buckets : sh.buckets * 2;
+    auto* next = static_cast<chain_index*>(mem::allocate(index_bytes(sh.buckets, capacity)));
     if (!next) throw std::bad_alloc();
-    next->shift = shift;
-    next->capacity = capacity;
-    for (uint32_t b = 0; b < buckets; ++b) next->heads()[b] = -1;
+    start_index(next, sh, capacity, false);
     chain_index* old = chains_;
     chains_ = next;
     for (int i = 0; i < count; ++i) {
@@ -269,11 +305,15 @@ class dictionary {
       if (is_positional_key(k)) continue;
       link_entry(i, old && uint32_t(i) < old->capacity ? old->links()[i].hash : hash_value(k));
     }
-    if (old) mem::release(old, index_bytes(old->buckets(), old->capacity));
+    if (old && !old->inner) mem::release(old, index_bytes(old->buckets(), old->capacity));
   }
   void free_chains() noexcept {
-    if (chains_) mem::release(chains_, index_bytes(chains_->buckets(), chains_->capacity));
+    if (chains_ && !chains_->inner) mem::release(chains_, index_bytes(chains_->buckets(), chains_->capacity));
     chains_ = nullptr;
+  }
+  // Chains taken over from a dictionary whose owner holds them are built anew in a block of ours.
+  void keep_chains_own() noexcept {
+    if (chains_ && chains_->inner) build_chains();
   }
   static size_t index_bytes(uint32_t buckets, uint32_t capacity) {
     return sizeof(chain_index) + buckets * sizeof(int32_t) + capacity * sizeof(chain_link);

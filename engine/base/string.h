@@ -217,6 +217,25 @@ class string_t {
   void give_back_references(uint32_t n) const {
     if (!is_permanent()) blk_->count.fetch_sub(int32_t(n), std::memory_order_acq_rel);
   }
+  // The same for a block that no other thread can reach yet (one a reader made for the tree it is
+  // building and has not handed over): plain steps, no atomic ones.
+  void take_unpublished_references(uint32_t n) const {
+    if (!is_permanent())
+      blk_->count.store(blk_->count.load(std::memory_order_relaxed) + int32_t(n), std::memory_order_relaxed);
+  }
+  // Gives back n unused references and lets go of this holder's own, leaving it empty.
+  void release_unpublished(uint32_t n) {
+    if (!is_permanent()) {
+      int32_t count = blk_->count.load(std::memory_order_relaxed);
+      if (count > int32_t(n) + 1) {
+        blk_->count.store(count - int32_t(n) - 1, std::memory_order_relaxed);
+        blk_ = empty_block();
+        return;
+      }
+      blk_->count.store(1, std::memory_order_relaxed);  // the last holder: freed below
+    }
+    *this = string_t();
+  }
   // A string whose block lives until the process ends, for tables of names that many holders
   // share: holding, copying and letting go of it touch no count. It is shared for good, so
   // changing a holder copies the characters first. Keep it in a table that lives as long.

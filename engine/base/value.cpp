@@ -136,16 +136,13 @@ void value::release_payload() noexcept {
     case t_array:
       // Containers go without virtual calls, and a sole holder without an atomic step: tearing
       // down a parsed tree is mostly this.
-      if (auto* a = bits_ptr<array_value>(bits_); a && a->drop_is_last()) delete a;
+      if (auto* a = bits_ptr<array_value>(bits_); a && a->drop_is_last()) array_value::destroy(a);
       break;
     case t_map:
     case t_function:
       // the plain class only: a derived one may count in its own way
       if (auto* f = bits_ptr<function_value>(bits_); f && typeid(*f) == typeid(function_value)) {
-        if (f->drop_is_last()) {
-          f->function_value::~function_value();  // the type is known: no virtual call
-          function_value::operator delete(f, sizeof(function_value));
-        }
+        if (f->drop_is_last()) function_value::destroy_exact(f);
       } else if (f) {
         f->release();
       }
@@ -285,6 +282,91 @@ value value::make_array(int n) {
   a->take_first_reference();
   value v;
   v.set_bits(t_array, 0, ptr_bits(a));
+  return v;
+}
+// ---- containers that hold their items in their own block ----
+
+namespace {
+
+// Containers whose whole allocation stays within this size hold their items in it.
+constexpr size_t inner_block_limit = 4096;
+
+// Where the items start in a container's allocation: after the object, aligned for them.
+template <typename C>
+constexpr size_t inner_offset = (sizeof(C) + alignof(value) - 1) / alignof(value) * alignof(value);
+
+}  // namespace
+
+array_value* array_value::make_with_room(int n) {
+  size_t bytes = n > 0 ? inner_offset<array_value> + array<value>::inner_bytes(size_t(n)) : 0;
+  if (bytes == 0 || bytes > inner_block_limit) {
+    auto* a = new array_value();
+    if (n > 0 && !a->items.reserve(n)) {
+      delete a;
+      throw std::bad_alloc();
+    }
+    return a;
+  }
+  void* block = mem::allocate(bytes);
+  if (!block) throw std::bad_alloc();
+  auto* a = ::new (block) array_value();
+  a->block_size_ = uint32_t(bytes);
+  a->items.place_inner(static_cast<char*>(block) + inner_offset<array_value>, size_t(n));
+  return a;
+}
+
+void array_value::destroy(array_value* a) noexcept {
+  size_t bytes = a->block_size_ ? a->block_size_ : sizeof(array_value);
+  a->~array_value();
+  mem::release(a, bytes);
+}
+
+function_value* function_value::make_with_room(int n) {
+  using args_type = decltype(function_value::args);
+  size_t bytes = n > 0 ? inner_offset<function_value> + args_type::inner_bytes(n) : 0;
+  if (bytes == 0 || bytes > inner_block_limit) {
+    auto* f = new function_value();
+    try {
+      f->args.reserve(n);
+    } catch (...) {
+      delete f;
+      throw;
+    }
+    return f;
+  }
+  void* block = mem::allocate(bytes);
+  if (!block) throw std::bad_alloc();
+  auto* f = ::new (block) function_value();
+  f->block_size_ = uint32_t(bytes);
+  f->args.place_inner(static_cast<char*>(block) + inner_offset<function_value>, n);
+  return f;
+}
+
+void function_value::destroy_exact(function_value* f) noexcept {
+  size_t bytes = f->block_size_ ? f->block_size_ : sizeof(function_value);
+  f->function_value::~function_value();
+  mem::release(f, bytes);
+}
+
+void function_value::destroy(function_value* f) noexcept {
+  if (typeid(*f) == typeid(function_value))
+    destroy_exact(f);
+  else
+    delete f;  // a derived class, made by new: its own size
+}
+
+value value::make_array_with_room(int n) {
+  array_value* a = array_value::make_with_room(n);
+  a->take_first_reference();
+  value v;
+  v.set_bits(t_array, 0, ptr_bits(a));
+  return v;
+}
+value value::make_map_with_room(int n) {
+  function_value* f = function_value::make_with_room(n);
+  f->take_first_reference();
+  value v;
+  v.set_bits(t_map, 0, ptr_bits(f));
   return v;
 }
 value value::make_map(function_value* f) {

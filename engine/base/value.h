@@ -192,6 +192,10 @@ class value {
   static value make_keyword(length_keyword k) { return make_thousandths(int32_t(k), length_unit::keyword); }
   static value make_array(slice<value> items, uint32_t unit = 0);
   static value make_array(int n);  // n undefined items; negative counts as 0
+  // Empty containers with room for n items or entries in one heap block with the container: for
+  // makers that know the final size (readers).
+  static value make_array_with_room(int n);
+  static value make_map_with_room(int n);
   // A map around the function value, or around a new empty one.
   static value make_map(function_value* f = nullptr);
   static value make_function(function_value* f);
@@ -376,6 +380,17 @@ class array_value final : public resource, public mem::pooled {
  public:
   array_value() = default;
   explicit array_value(slice<value> s) : items(s) {}
+  // An empty array with room for n items in the object's own heap block (beyond a few kilobytes
+  // the items get a block of their own, so that growing later wastes nothing large).
+  static array_value* make_with_room(int n);
+  // Ends an array whose last reference went: the object and its block, as it was made.
+  static void destroy(array_value* a) noexcept;
+  void on_last_release() override { destroy(this); }
+
+ private:
+  uint32_t block_size_ = 0;  // of the object's allocation when it holds the items; 0 otherwise
+
+ public:
   array<value> items;
 };
 
@@ -385,6 +400,22 @@ class function_value : public resource, public mem::pooled {
  public:
   function_value() = default;
   explicit function_value(const ustring& n) : name(n) {}
+  // An empty, unnamed function value with room for n entries (and their chains) in the object's
+  // own heap block, as make_with_room does for arrays.
+  static function_value* make_with_room(int n);
+  // Ends a function value whose last reference went: the object and its block, as it was made.
+  static void destroy(function_value* f) noexcept;
+  // The same for an object known to be of this very class: no virtual call.
+  static void destroy_exact(function_value* f) noexcept;
+  void on_last_release() override {
+    before_delete();
+    destroy(this);
+  }
+
+ private:
+  uint32_t block_size_ = 0;  // of the object's allocation when it holds the entries; 0 otherwise
+
+ public:
   ustring name;
   dictionary<value, value, 11> args;
 

@@ -141,8 +141,14 @@ class string_cache {
     bool holds(uint32_t p, wchars t, string_kind k) const {
       return pick == p && kind == k && same_text(text(), t);
     }
+    // Returns the references not handed out. A value's block is the reader's own until the tree
+    // is returned, so the slot lets go of it with plain steps (a key's may be a shared table's).
     void give_back() {
-      if (spare) text.give_back_references(spare);
+      if constexpr (keys) {
+        if (spare) text.give_back_references(spare);
+      } else {
+        text.release_unpublished(spare);
+      }
       spare = 0;
     }
   };
@@ -207,7 +213,10 @@ class string_cache {
     if (s.permanent) return value(ustring(s.text), kind);  // no count to keep
     if (!s.spare) {
       s.batch = s.batch ? (s.batch < 1024 ? s.batch * 2 : s.batch) : 8;
-      s.text.take_references(s.batch);
+      if constexpr (keys)
+        s.text.take_references(s.batch);
+      else
+        s.text.take_unpublished_references(s.batch);
       s.spare = s.batch;
     }
     --s.spare;
@@ -365,13 +374,14 @@ class reader {
       if (t == '}') break;
       fail();
     }
-    value map = value::make_map();
-    auto& args = map.get_function()->args;
     int n = entries_.size() - base;
     map_entry* entries = entries_.at(base);
     uint32_t* hashes = hashes_.at(base);
     bool distinct = from_shape == n && n == shape.count && shape_version == shape.version;
     if (!distinct && (distinct = distinct_keys(entries, hashes, n))) shape.remember(entries, hashes, n);
+    // distinct keys are the final count: the entries go into the map's own block
+    value map = distinct ? value::make_map_with_room(n) : value::make_map();
+    auto& args = map.get_function()->args;
     if (distinct) {
       if (!args.adopt_distinct(entries, hashes, n)) throw std::bad_alloc();
       entries_.forget_from(base);
@@ -707,8 +717,9 @@ class reader {
         }
       }
     }
-    value arr = value::make_array(0);
-    if (!arr.get_array()->items.push_relocated(items_.at(base), items_.size() - base)) throw std::bad_alloc();
+    int n = items_.size() - base;
+    value arr = value::make_array_with_room(n);
+    if (!arr.get_array()->items.push_relocated(items_.at(base), n)) throw std::bad_alloc();
     items_.forget_from(base);
     return arr;
   }

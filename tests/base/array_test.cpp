@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include "base/array.h"
 #include "base/resource.h"
 #include "base/string.h"
@@ -134,4 +135,47 @@ TEST(Array, MemoryStreamAppends) {
   os.write(tool::chars("abc"));
   os.put('!');
   EXPECT_EQ(out(), tool::chars("abc!"));
+}
+
+// A block placed inside its owner's allocation is never freed by the array and never outlives the
+// owner: sharing copies it, moving takes the items into a block of the mover's own, and growth
+// leaves it behind. The owner's memory is freed first here, so a holder left pointing into it
+// shows up under the sanitizers.
+TEST(Array, AnInnerBlockStaysWithItsOwner) {
+  using strings = array<tool::ustring>;
+  void* owner = std::malloc(strings::inner_bytes(3));
+  auto* a = new (std::malloc(sizeof(strings))) strings();
+  a->place_inner(owner, 3);
+  for (const char16_t* s : {u"one", u"two", u"three"}) a->push(tool::ustring(s));
+  EXPECT_TRUE(a->is_inner());
+  EXPECT_EQ(a->capacity(), 3);
+
+  strings shared;
+  shared.share(*a);  // a copy, not a second holder
+  EXPECT_EQ(a->use_count(), 1);
+  EXPECT_EQ(shared.use_count(), 1);
+  strings moved(std::move(*a));
+  EXPECT_FALSE(moved.is_inner());
+  EXPECT_EQ(a->length(), 0);
+  EXPECT_FALSE(a->is_inner());  // the moved-from holder lets go of the block
+  strings assigned;
+  a->place_inner(owner, 3);  // the owner's memory serves again
+  a->push(tool::ustring(u"four"));
+  assigned = std::move(*a);
+  EXPECT_FALSE(assigned.is_inner());
+
+  a->push(tool::ustring(u"five"));
+  a->push(tool::ustring(u"six"));
+  a->push(tool::ustring(u"seven"));
+  a->push(tool::ustring(u"eight"));  // past the room: a block of its own
+  EXPECT_FALSE(a->is_inner());
+  a->~strings();
+  std::free(a);
+  std::free(owner);
+
+  EXPECT_EQ(shared[2], tool::ustring(u"three"));
+  EXPECT_EQ(moved.length(), 3);
+  EXPECT_EQ(moved[0], tool::ustring(u"one"));
+  EXPECT_EQ(assigned.length(), 1);
+  EXPECT_EQ(assigned[0], tool::ustring(u"four"));
 }

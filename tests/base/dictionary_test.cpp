@@ -131,3 +131,31 @@ TEST(Dictionary, OutOfRangeEntriesAreDefaults) {
   const auto& cd = d;
   EXPECT_TRUE(cd.value(5).is_empty());
 }
+
+// Entries and chains placed in the owner's allocation: lookups work in place, growth moves both
+// out, and a dictionary moved away takes its own copies before the owner's memory goes.
+TEST(Dictionary, EntriesInTheOwnersBlock) {
+  using dict = dictionary<value, value>;
+  for (int n : {3, 6, 10}) {
+    for (bool grow : {false, true}) {
+      void* owner = std::malloc(dict::inner_bytes(n));
+      auto* d = new (std::malloc(sizeof(dict))) dict();
+      d->place_inner(owner, n);
+      EXPECT_EQ(d->has_chains(), n >= 6) << n;
+      for (int i = 0; i < n; ++i) (*d)[value(key_n(i))] = value(i);
+      int total = grow ? n + 20 : n;
+      for (int i = n; i < total; ++i) (*d)[value(key_n(i % 26) + char16_t(u'0' + i / 26))] = value(i);
+      dict moved(std::move(*d));
+      dict assigned;
+      assigned = std::move(moved);
+      d->~dict();
+      std::free(d);
+      std::free(owner);
+      ASSERT_EQ(assigned.size(), total);
+      for (int i = 0; i < n; ++i) EXPECT_EQ(assigned.index_of(value(key_n(i))), i) << n;
+      assigned[value(u"later")] = value(-1);  // the chains are its own: they grow as usual
+      EXPECT_EQ(assigned.index_of(value(u"later")), total);
+      EXPECT_EQ(assigned.value(total - 1).get_int(), total - 1);
+    }
+  }
+}

@@ -7,6 +7,7 @@
 #include "base/asset.h"
 #include "base/number_read.h"
 #include "base/value.h"
+#include "base/xjson.h"
 
 using tool::length_unit;
 using tool::string_kind;
@@ -637,4 +638,29 @@ TEST(Value, PayloadReadersOfOtherTagsAreEmpty) {
   EXPECT_EQ(r.range_end(), 8);
   EXPECT_EQ(value::make_error("bad").is_error_string(), true);
   EXPECT_EQ(value::make_string("n").units(), 0xFFFFu);
+}
+
+// A reader's containers hold their items in their own block. Parts of a parsed tree outlive the
+// root, grow past their room and are copied, with nothing lost.
+TEST(Value, ParsedContainersOutliveTheirTreeAndGrow) {
+  value root = tool::xjson::parse(
+      u"{\"list\":[1,\"two\",[3]],\"rec\":{\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6,\"g\":7}}"_ws);
+  value list = root.get_item("list");
+  value rec = root.get_item("rec");
+  value same_rec = rec;
+  root.clear();
+  for (int i = 0; i < 10; ++i) list.push(i);
+  EXPECT_EQ(list.size(), 13);
+  EXPECT_EQ(list.get_item(1), value(u"two"));
+  EXPECT_EQ(list.get_item(2).get_item(0), value(3));
+  for (int i = 0; i < 20; ++i) rec.set_prop(value(ustring(u"k") + char16_t(u'a' + i)), value(i));
+  EXPECT_EQ(rec.size(), 27);
+  EXPECT_EQ(same_rec.get_item("g"), value(7));  // one payload: both holders see the growth
+  EXPECT_EQ(same_rec.get_item("kt"), value(19));
+  value copy = rec;
+  copy.resolve();
+  rec.clear();
+  same_rec.clear();
+  EXPECT_EQ(copy.get_item("a"), value(1));
+  EXPECT_EQ(copy.size(), 27);
 }
