@@ -242,9 +242,9 @@ class dictionary {
     int32_t next;  // next entry in the chain, -1 at the end
   };
   struct chain_index {
-    uint32_t shift;     // 32 - log2(bucket count)
+    uint16_t shift;     // 32 - log2(bucket count)
+    uint16_t inner;     // 1: placed in the owner's allocation, never freed here
     uint32_t capacity;  // entries the links have room for
-    uint32_t inner;     // 1: placed in the owner's allocation, never freed here
     uint32_t buckets() const { return 1u << (32 - shift); }
     int32_t* heads() const { return reinterpret_cast<int32_t*>(const_cast<chain_index*>(this) + 1); }
     chain_link* links() const { return reinterpret_cast<chain_link*>(heads() + buckets()); }
@@ -285,7 +285,7 @@ class dictionary {
     return {buckets, shift};
   }
   static void start_index(chain_index* index, shape sh, uint32_t capacity, bool inner) {
-    index->shift = sh.shift;
+    index->shift = uint16_t(sh.shift);
     index->capacity = capacity;
     index->inner = inner;
     for (uint32_t b = 0; b < sh.buckets; ++b) index->heads()[b] = -1;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <vector>
+#include "sys/kernel/virtual_memory.h"
 
 namespace tool::mem {
 
@@ -163,6 +164,91 @@ void release(void* p, size_t n) noexcept { give_back(p, class_of(n)); }
 
 }  // namespace pool
 
+namespace large {
+
+namespace {
+
+// Each large block starts with its room (the bytes after this header), so that a block given
+// back can serve a later one of another size.
+struct alignas(64) large_header {
+  size_t room;
+};
+
+// Large blocks given back are kept for reuse, a few and up to a bound in all: a writer that makes
+// a long text over and over then finds its block mapped and touched already, as malloc's heap
+// would give it, instead of taking page faults through a fresh region each time.
+struct large_cache {
+  static constexpr size_t most_blocks = 4;
+  static constexpr size_t most_bytes = size_t(64) << 20;
+  std::mutex lock;
+  large_header* blocks[most_blocks] = {};  // oldest first
+  size_t count = 0;
+  size_t bytes = 0;
+
+  // The smallest kept block with room for n bytes and not more than twice that; null when none.
+  large_header* take(size_t n) {
+    std::lock_guard<std::mutex> g(lock);
+    size_t best = count;
+    for (size_t i = 0; i < count; ++i) {
+      size_t room = blocks[i]->room;
+      if (room >= n && room / 2 <= n && (best == count || room < blocks[best]->room)) best = i;
+    }
+    if (best == count) return nullptr;
+    large_header* h = blocks[best];
+    for (size_t i = best + 1; i < count; ++i) blocks[i - 1] = blocks[i];
+    --count;
+    bytes -= h->room;
+    return h;
+  }
+  // Keeps h, letting the oldest blocks go while the bound is passed; false when h itself is too
+  // large to keep.
+  bool keep(large_header* h) {
+    if (h->room > most_bytes) return false;
+    large_header* freed[most_blocks];
+    size_t n_freed = 0;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      while (count && (count == most_blocks || bytes + h->room > most_bytes)) {
+        freed[n_freed++] = blocks[0];
+        bytes -= blocks[0]->room;
+        for (size_t i = 1; i < count; ++i) blocks[i - 1] = blocks[i];
+        --count;
+      }
+      blocks[count++] = h;
+      bytes += h->room;
+    }
+    for (size_t i = 0; i < n_freed; ++i) VirtualFree(freed[i], 0, MEM_RELEASE);
+    return true;
+  }
+};
+
+large_cache& cache_of_large() {
+  static large_cache* c = new large_cache();  // never destroyed: threads may free after exit
+  return *c;
+}
+
+}  // namespace
+
+void* allocate(size_t n, bool zeroed) {
+  if (large_header* h = cache_of_large().take(n)) {
+    if (zeroed) std::memset(h + 1, 0, n);
+    return h + 1;
+  }
+  if (n > SIZE_MAX - sizeof(large_header)) return nullptr;
+  void* p = VirtualAlloc(nullptr, sizeof(large_header) + n, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!p) return nullptr;
+  auto* h = static_cast<large_header*>(p);  // fresh pages read as zeros
+  h->room = n;
+  return h + 1;
+}
+
+void release(void* p) noexcept {
+  large_header* h = static_cast<large_header*>(p) - 1;
+  if (!cache_of_large().keep(h)) VirtualFree(h, 0, MEM_RELEASE);
+}
+
+}  // namespace large
+
 #ifdef HALVIR_PLAIN_MALLOC
 
 void* allocate(size_t n) { return std::malloc(n ? n : 1); }
@@ -171,9 +257,13 @@ void release(void* p, size_t) noexcept { std::free(p); }
 
 #else
 
-void* allocate(size_t n) { return n > small_limit ? std::malloc(n) : take(class_of(n)); }
+void* allocate(size_t n) {
+  if (n <= small_limit) return take(class_of(n));
+  return n < large_limit ? std::malloc(n) : large::allocate(n, false);
+}
 
 void* allocate_zeroed(size_t n) {
+  if (n >= large_limit) return large::allocate(n, true);
   if (n > small_limit) return std::calloc(1, n);
   void* p = take(class_of(n));
   if (p) std::memset(p, 0, n);
@@ -182,7 +272,9 @@ void* allocate_zeroed(size_t n) {
 
 void release(void* p, size_t n) noexcept {
   if (!p) return;
-  if (n > small_limit)
+  if (n >= large_limit)
+    large::release(p);
+  else if (n > small_limit)
     std::free(p);
   else
     give_back(p, class_of(n));

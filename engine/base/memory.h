@@ -1,7 +1,9 @@
 // tool::mem: the allocator of the base library's small blocks (string and array blocks, value
 // payloads). Small sizes come from per-thread free lists of fixed size classes, carved from
 // large chunks, so building and dropping a tree of values costs no trip through malloc per node.
-// Larger sizes go to malloc. The host process's malloc is never replaced.
+// Larger sizes go to malloc, and blocks of large_limit and more (long texts, the output of a
+// writer, big arrays) straight to the system, in regions that may use huge pages: their first
+// touch costs far fewer page faults. The host process's malloc is never replaced.
 //
 // A block may be freed on any thread: it joins that thread's list. Lists that grow long, and the
 // lists of a thread that ends, move to a shared depot that other threads draw from.
@@ -15,6 +17,8 @@ namespace tool::mem {
 
 // Largest size served from the size classes.
 constexpr size_t small_limit = 512;
+// Smallest size taken from the system directly.
+constexpr size_t large_limit = size_t(2) << 20;
 
 // At least n bytes aligned for any scalar, or null when memory is exhausted.
 void* allocate(size_t n);

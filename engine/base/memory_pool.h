@@ -1,5 +1,6 @@
-// The size-class pool behind tool::mem (see memory.h), reachable on its own so that tests exercise
-// it in sanitizer builds too, where tool::mem gives every block to malloc instead.
+// The size-class pool and the large blocks behind tool::mem (see memory.h), reachable on their own
+// so that tests exercise them in sanitizer builds too, where tool::mem gives every block to malloc
+// instead.
 #pragma once
 #include <cstddef>
 
@@ -11,3 +12,13 @@ void* allocate(size_t n);
 void release(void* p, size_t n) noexcept;
 
 }  // namespace tool::mem::pool
+
+namespace tool::mem::large {
+
+// A block of at least n bytes from the system, or one given back before, zeroed when asked; null
+// when memory is exhausted.
+void* allocate(size_t n, bool zeroed);
+// Gives back a block of large::allocate, kept for reuse or returned to the system.
+void release(void* p) noexcept;
+
+}  // namespace tool::mem::large

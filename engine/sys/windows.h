@@ -11,6 +11,7 @@
 #include "sys/kernel/file.h"
 #include "sys/kernel/handle.h"
 #include "sys/kernel/mapping.h"
+#include "sys/kernel/virtual_memory.h"
 #include "sys/kernel/module.h"
 #include "sys/kernel/muldiv.h"
 #include "sys/kernel/sysinfo.h"

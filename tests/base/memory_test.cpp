@@ -95,13 +95,44 @@ TEST(MemoryPool, BlocksFreedOnOtherThreadsComeBackWhole) {
 }
 
 TEST(Memory, LargeAndZeroedBlocks) {
-  for (size_t n : {size_t(0), size_t(1), tool::mem::small_limit, tool::mem::small_limit + 1, size_t(100000)}) {
+  for (size_t n : {size_t(0), size_t(1), tool::mem::small_limit, tool::mem::small_limit + 1, size_t(100000),
+                   tool::mem::large_limit + 3}) {
     auto* p = static_cast<uint8_t*>(tool::mem::allocate_zeroed(n));
     ASSERT_NE(p, nullptr);
     for (size_t i = 0; i < n; ++i) ASSERT_EQ(p[i], 0) << n;
     std::memset(p, 0xAB, n);
     tool::mem::release(p, n);
   }
+}
+
+// Large blocks given back serve later ones of a near size, zeroed when asked, and are never handed
+// out twice; one much larger than asked for is not used for a small block.
+TEST(MemoryLarge, GivenBackBlocksServeAgain) {
+  namespace large = tool::mem::large;
+  const size_t n = size_t(3) << 20;
+  auto* a = static_cast<uint8_t*>(large::allocate(n, true));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+  EXPECT_EQ(a[0] | a[n - 1], 0);
+  std::memset(a, 0xCD, n);
+  large::release(a);
+
+  auto* b = static_cast<uint8_t*>(large::allocate(n - 1000, true));  // the same block, zeroed again
+  auto* c = static_cast<uint8_t*>(large::allocate(n, false));        // another: b holds the first
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(b, c);
+  for (size_t i = 0; i < n - 1000; i += 4096) ASSERT_EQ(b[i], 0) << i;
+  std::memset(c, 0x11, n);
+  EXPECT_EQ(b[n - 1001], 0);
+  large::release(b);
+  large::release(c);
+
+  auto* small = static_cast<uint8_t*>(large::allocate(n / 3, false));  // the kept ones are too big
+  ASSERT_NE(small, nullptr);
+  EXPECT_NE(small, b);
+  EXPECT_NE(small, c);
+  large::release(small);
 }
 
 }  // namespace
