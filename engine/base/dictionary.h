@@ -250,7 +250,7 @@ class dictionary {
     chain_link* links() const { return reinterpret_cast<chain_link*>(heads() + buckets()); }
     uint32_t bucket(uint32_t h) const { return (h * 0x9E3779B1u) >> shift; }  // the hash's top bits, mixed
   };
-  // CHAINS rounded down to a power of two, at least 8. The chains grow with the entries, two per
+  // CHAINS rounded down to a power of two, at least 8. The chains grow with the entries, one per
   // chain on average at most.
   static constexpr uint32_t first_buckets = CHAINS < 16 ? 8 : CHAINS < 32 ? 16 : CHAINS < 64 ? 32 : 64;
 
@@ -269,16 +269,15 @@ class dictionary {
     const K& k = entries_[index].key;
     if (!is_positional_key(k)) link_entry(index, hash_value(k));
   }
-  // Indexes the entries in chains for at least n entries: room for exactly n (a dictionary made
-  // at its final size), or room to grow into. The hashes of the entries linked before are reused.
   struct shape {
     uint32_t buckets, shift;
   };
-  // The chains for n entries: two entries per chain on average at most.
+  // The chains for n entries: one entry per chain on average at most, so that a lookup mostly
+  // reads a single link.
   static shape chain_shape(int n) {
     uint32_t buckets = first_buckets, shift = 32;
     for (uint32_t b = buckets; b > 1; b >>= 1) --shift;
-    while (buckets * 2 < uint32_t(n)) {
+    while (buckets < uint32_t(n)) {
       buckets <<= 1;
       --shift;
     }
@@ -290,11 +289,13 @@ class dictionary {
     index->inner = inner;
     for (uint32_t b = 0; b < sh.buckets; ++b) index->heads()[b] = -1;
   }
+  // Indexes the entries in chains for at least n entries: room for exactly n (a dictionary made
+  // at its final size), or room to grow into. The hashes of the entries linked before are reused.
   void build_chains(int n = 0, bool exact = false) {
     int count = entries_.length();
     if (n < count) n = count;
     shape sh = chain_shape(n);
-    uint32_t capacity = exact ? uint32_t(n) : uint32_t(n) <= sh.buckets ? sh.buckets : sh.buckets * 2;
+    uint32_t capacity = exact ? uint32_t(n) : sh.buckets;
     auto* next = static_cast<chain_index*>(mem::allocate(index_bytes(sh.buckets, capacity)));
     if (!next) throw std::bad_alloc();
     start_index(next, sh, capacity, false);
