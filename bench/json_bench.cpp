@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include "base/utf.h"
@@ -16,6 +17,17 @@
 namespace {
 
 using utf16_document = rapidjson::GenericDocument<rapidjson::UTF16<char16_t>>;
+
+// glibc maps each large block afresh until freeing such a mapping raises its threshold. Until then
+// the peers' growing buffers (RapidJSON's parse stack and output buffer) take a new mapping, and
+// its page faults, on every run: one large block freed at start leaves malloc as a process that
+// has run a while has it, whatever our own allocator did before.
+const bool malloc_settled = [] {
+  void* p = std::malloc(size_t(30) << 20);
+  benchmark::DoNotOptimize(p);
+  std::free(p);
+  return true;
+}();
 
 // Records of the kinds that documents carry: ints, floats, short strings with escapes and
 // non-ASCII text, booleans, null, small arrays and nested objects.
