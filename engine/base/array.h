@@ -171,9 +171,10 @@ class array {
   }
   // Bytes of a block with room for n items, for owners that place it inside their allocation.
   static size_t inner_bytes(size_t n) { return block_bytes(n); }
-  // Makes an empty array use a block with room for n items placed at `at` (inner_bytes(n) bytes,
-  // aligned for T). The owner frees that memory after the array is gone.
+  // Makes the array use an empty block with room for n items placed at `at` (inner_bytes(n)
+  // bytes, aligned for T). The owner frees that memory after the array is gone.
   void place_inner(void* at, size_t n) {
+    release();  // a holder that had items lets them go rather than leak them
     block* b = new (at) block;
     b->count.store(1, std::memory_order_relaxed);
     b->inner = 1;

@@ -193,12 +193,7 @@ struct large_cache {
       size_t room = blocks[i]->room;
       if (room >= n && room / 2 <= n && (best == count || room < blocks[best]->room)) best = i;
     }
-    if (best == count) return nullptr;
-    large_header* h = blocks[best];
-    for (size_t i = best + 1; i < count; ++i) blocks[i - 1] = blocks[i];
-    --count;
-    bytes -= h->room;
-    return h;
+    return best == count ? nullptr : remove(best);
   }
   // Keeps h, letting the oldest blocks go while the bound is passed; false when h itself is too
   // large to keep.
@@ -208,17 +203,22 @@ struct large_cache {
     size_t n_freed = 0;
     {
       std::lock_guard<std::mutex> g(lock);
-      while (count && (count == most_blocks || bytes + h->room > most_bytes)) {
-        freed[n_freed++] = blocks[0];
-        bytes -= blocks[0]->room;
-        for (size_t i = 1; i < count; ++i) blocks[i - 1] = blocks[i];
-        --count;
-      }
+      while (count && (count == most_blocks || bytes + h->room > most_bytes)) freed[n_freed++] = remove(0);
       blocks[count++] = h;
       bytes += h->room;
     }
     for (size_t i = 0; i < n_freed; ++i) VirtualFree(freed[i], 0, MEM_RELEASE);
     return true;
+  }
+
+ private:
+  // Takes kept block i out of the list (the lock is held).
+  large_header* remove(size_t i) {
+    large_header* h = blocks[i];
+    for (; i + 1 < count; ++i) blocks[i] = blocks[i + 1];
+    --count;
+    bytes -= h->room;
+    return h;
   }
 };
 

@@ -277,11 +277,8 @@ value value::make_array(slice<value> items, uint32_t unit) {
   return v;
 }
 value value::make_array(int n) {
-  auto* a = new array_value();
-  a->items.size(n);
-  a->take_first_reference();
-  value v;
-  v.set_bits(t_array, 0, ptr_bits(a));
+  value v = make_array_with_room(n);
+  v.get_array()->items.size(n);
   return v;
 }
 // ---- containers that hold their items in their own block ----
@@ -370,10 +367,8 @@ value value::make_map_with_room(int n) {
   return v;
 }
 value value::make_map(function_value* f) {
-  if (!f)
-    (f = new function_value())->take_first_reference();
-  else
-    f->add_ref();
+  if (!f) return make_map_with_room(0);
+  f->add_ref();
   value v;
   v.set_bits(t_map, 0, ptr_bits(f));
   return v;
