@@ -1,6 +1,7 @@
 // Peak memory of one piece of work, measured in a child process: the child resets the kernel's
 // peak-resident mark, runs the work and reports how far the resident size rose above where it
-// started, and how much heap the result still holds. A child starts from the parent's state, so
+// started, at its peak and while the result is held (resident memory, as the result may lie
+// outside malloc's heap). A child starts from the parent's state, so
 // memory that earlier benchmarks freed but kept does not hide what the work needs.
 #pragma once
 #include <benchmark/benchmark.h>
@@ -29,14 +30,9 @@ inline long status_kb(const char* key) {
   return kb;
 }
 
-inline size_t heap_in_use() {
-  struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
-
 struct figures {
   long peak_kb = -1;  // peak resident size above the start, while the work ran
-  long held_kb = -1;  // heap the result holds once the work is done
+  long held_kb = -1;  // resident size above the start while the result is held
 };
 
 // `work` builds the result and keeps it until `measure_held` has been called.
@@ -53,9 +49,8 @@ inline figures measure(const std::function<void(const std::function<void()>& mea
       std::fclose(f);
     }
     long start_kb = status_kb("VmRSS:");
-    size_t heap_before = heap_in_use();
     figures r;
-    work([&] { r.held_kb = long((heap_in_use() - heap_before) / 1024); });
+    work([&] { r.held_kb = status_kb("VmRSS:") - start_kb; });
     r.peak_kb = status_kb("VmHWM:") - start_kb;
     ssize_t w = write(fds[1], &r, sizeof r);
     _exit(w == ssize_t(sizeof r) ? 0 : 1);

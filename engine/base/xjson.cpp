@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include "base/datetime.h"
 #include "base/hash.h"
+#include "base/memory.h"
 #include "base/number_read.h"
 #include "base/number_text.h"
 #include "base/utf.h"
@@ -72,6 +73,7 @@ class permanent_keys {
   }
 
   ustring get(wchars text) {
+    mem::arena_pause outside_any_tree;  // kept strings live on
     std::lock_guard<std::mutex> g(lock_);
     std::u16string_view key(text.start, text.length);
     auto it = keys_.find(key);
@@ -752,6 +754,7 @@ value report(const parse_error& e, const error_handler& on_error) {
 
 value parse(wchars text, bool items_only, const error_handler& on_error) {
   try {
+    mem::arena_scope tree_in_a_row;
     reader r(text);
     return items_only ? r.map_body(true) : r.top();
   } catch (const parse_error& e) {

@@ -136,3 +136,103 @@ TEST(MemoryLarge, GivenBackBlocksServeAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace arena = tool::mem::arena;
+
+// Blocks made one after the other in as many chunks as they need.
+std::vector<uint8_t*> carve(size_t count, size_t size) {
+  std::vector<uint8_t*> blocks;
+  for (size_t i = 0; i < count; ++i) {
+    auto* p = static_cast<uint8_t*>(arena::allocate(size));
+    if (!p) break;
+    std::memset(p, int(i & 0xFF), size);
+    blocks.push_back(p);
+  }
+  return blocks;
+}
+
+constexpr uintptr_t chunk_bytes = 64 * 1024;
+uintptr_t chunk_of(const void* p) { return reinterpret_cast<uintptr_t>(p) & ~(chunk_bytes - 1); }
+
+// Blocks lie one after the other; a chunk comes back once its last block does, and serves again.
+TEST(MemoryArena, ChunksComeBackWholeAndServeAgain) {
+  arena::close();  // a chunk of its own for this test
+  std::vector<uint8_t*> blocks = carve(2000, 100);  // 112 bytes each: four chunks
+  ASSERT_EQ(blocks.size(), 2000u);
+  std::set<uintptr_t> chunks;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_TRUE(arena::owns(blocks[i]));
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 16, 0u);
+    ASSERT_EQ(blocks[i][99], uint8_t(i & 0xFF)) << i;  // no block overlaps the next
+    if (i && chunk_of(blocks[i]) == chunk_of(blocks[i - 1])) {
+      ASSERT_EQ(blocks[i], blocks[i - 1] + 112) << i;
+    }
+    chunks.insert(chunk_of(blocks[i]));
+  }
+  ASSERT_EQ(chunks.size(), 4u);
+  int dummy = 0;
+  EXPECT_FALSE(arena::owns(&dummy));
+
+  size_t kept = arena::kept_chunks();
+  for (size_t i = 1; i < blocks.size(); ++i) arena::release(blocks[i]);
+  arena::flush();
+  EXPECT_EQ(arena::kept_chunks(), kept + 2);  // not the first (a block is left) nor the one carved
+  arena::release(blocks[0]);
+  arena::flush();
+  EXPECT_EQ(arena::kept_chunks(), kept + 3);
+  arena::close();
+  EXPECT_EQ(arena::kept_chunks(), kept + 4);
+
+  std::vector<uint8_t*> again = carve(10, 48);
+  ASSERT_EQ(again.size(), 10u);
+  EXPECT_EQ(chunks.count(chunk_of(again[0])), 1u);  // a chunk kept from before
+  EXPECT_EQ(arena::kept_chunks(), kept + 3);
+  for (uint8_t* p : again) arena::release(p);
+  arena::close();
+}
+
+// Blocks given back on other threads, each ending without a word, bring their chunks back too.
+TEST(MemoryArena, BlocksGivenBackOnOtherThreads) {
+  arena::close();
+  std::vector<uint8_t*> blocks = carve(3000, 200);  // 208 bytes: ten chunks
+  ASSERT_EQ(blocks.size(), 3000u);
+  arena::close();
+  size_t kept = arena::kept_chunks();
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] {
+      for (size_t i = t; i < blocks.size(); i += 3) arena::release(blocks[i]);
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(arena::kept_chunks(), kept + 10);
+}
+
+TEST(MemoryArena, ScopesRouteTheThreadsSmallBlocks) {
+#ifdef HALVIR_PLAIN_MALLOC
+  GTEST_SKIP() << "every block goes to malloc in this build";
+#else
+  void* outside = tool::mem::allocate(40);
+  void* inside = nullptr;
+  void* paused = nullptr;
+  void* large = nullptr;
+  {
+    tool::mem::arena_scope scope;
+    inside = tool::mem::allocate(40);
+    large = tool::mem::allocate(tool::mem::small_limit + 1);
+    tool::mem::arena_pause pause;
+    paused = tool::mem::allocate(40);
+  }
+  EXPECT_FALSE(arena::owns(outside));
+  EXPECT_TRUE(arena::owns(inside));
+  EXPECT_FALSE(arena::owns(large));
+  EXPECT_FALSE(arena::owns(paused));
+  tool::mem::release(outside, 40);
+  tool::mem::release(inside, 40);
+  tool::mem::release(large, tool::mem::small_limit + 1);
+  tool::mem::release(paused, 40);
+#endif
+}
+
+}  // namespace
