@@ -34,8 +34,11 @@ JSModuleDef* load_module(JSContext* ctx, const char* name, void*) {
     JS_ThrowReferenceError(ctx, "could not load module '%s'", name);
     return nullptr;
   }
-  JSValue fn = JS_Eval(ctx, reinterpret_cast<const char*>(data.length() ? &data[0] : nullptr),
-                       size_t(data.length()), name, JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+  // The compiler reads the text up to a NUL after it, which a loaded file does not end with.
+  size_t length = size_t(data.length());
+  data.push(0);
+  JSValue fn = JS_Eval(ctx, reinterpret_cast<const char*>(&data[0]), length, name,
+                       JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
   if (JS_IsException(fn)) return nullptr;
   auto* m = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(fn));
   JS_FreeValue(ctx, fn);  // the context keeps the compiled module
