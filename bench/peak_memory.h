@@ -1,8 +1,8 @@
 // Peak memory of one piece of work, measured in a child process: the child resets the kernel's
 // peak-resident mark, runs the work and reports how far the resident size rose above where it
 // started, at its peak and while the result is held (resident memory, as the result may lie
-// outside malloc's heap). A child starts from the parent's state, so
-// memory that earlier benchmarks freed but kept does not hide what the work needs.
+// outside malloc's heap). A child starts from the parent's state, so memory that earlier
+// benchmarks freed but kept does not hide what the work needs.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -184,9 +184,10 @@ namespace {
 constexpr size_t arena_chunk_bytes = size_t(64) << 10;
 constexpr size_t arena_header_bytes = 64;  // keeps the blocks aligned as the pool's
 constexpr uint32_t open_bias = 1u << 31;
-// Committed chunks kept for reuse beyond this give their pages back to the system (all but the
-// first, which holds the link).
+// Committed chunks kept for reuse beyond this give their pages back to the system, all but the
+// first page (of x86-64 and of Windows alike), which holds the link.
 constexpr size_t arena_kept_bytes = size_t(256) << 20;
+constexpr size_t link_page_bytes = 4096;
 
 struct arena_chunk {
   std::atomic<uint32_t> live;
@@ -233,8 +234,8 @@ struct arena_region {
     std::lock_guard<std::mutex> g(lock);
     c->reset = (kept_count - reset_count) * arena_chunk_bytes >= arena_kept_bytes;
     if (c->reset) {
-      size_t page = arena_header_bytes < 4096 ? 4096 : arena_header_bytes;
-      VirtualAlloc(reinterpret_cast<char*>(c) + page, arena_chunk_bytes - page, MEM_RESET, PAGE_READWRITE);
+      VirtualAlloc(reinterpret_cast<char*>(c) + link_page_bytes, arena_chunk_bytes - link_page_bytes, MEM_RESET,
+                   PAGE_READWRITE);
       ++reset_count;
     }
     c->next = kept;
@@ -292,9 +293,14 @@ void close_carving() noexcept {
   }
 }
 
-void end_thread_arena() noexcept {
+// What the thread still owes its chunks is settled, and it carves no chunk any more.
+void settle_arena() noexcept {
   flush_pending();
   close_carving();
+}
+
+void end_thread_arena() noexcept {
+  settle_arena();
   cache.ended = true;
 }
 
@@ -350,10 +356,7 @@ void* allocate(size_t n) { return arena_take(n); }
 void release(void* p) noexcept { arena_give_back(p); }
 bool owns(const void* p) { return arena_owns(p); }
 void flush() noexcept { flush_pending(); }
-void close() noexcept {
-  flush_pending();
-  close_carving();
-}
+void close() noexcept { settle_arena(); }
 size_t kept_chunks() {
   arena_region& r = region_of_arena();
   std::lock_guard<std::mutex> g(r.lock);

@@ -251,30 +251,22 @@ value value::make_string(const string& text, string_kind kind) {
 }
 
 value value::make_date(int64_t ticks, uint32_t flags) {
-  value v;
-  v.set_bits(t_date, flags, uint64_t(ticks));
-  return v;
+  return of_bits(t_date, flags, uint64_t(ticks));
 }
 value value::make_big_int(int64_t n) {
-  value v;
-  v.set_bits(t_big_int, 0, uint64_t(n));
-  return v;
+  return of_bits(t_big_int, 0, uint64_t(n));
 }
 value value::make_length(double x, length_unit unit) {
   return make_thousandths(is_numeric_length_unit(uint32_t(unit)) ? truncate_i32(x * 1000) : 0, unit);
 }
 value value::make_thousandths(int32_t n, length_unit unit) {
-  value v;
-  v.set_bits(t_length, uint32_t(unit), int_bits(n));
-  return v;
+  return of_bits(t_length, uint32_t(unit), int_bits(n));
 }
 
 value value::make_array(slice<value> items, uint32_t unit) {
   auto* a = new array_value(items);
   a->add_ref();
-  value v;
-  v.set_bits(t_array, unit, ptr_bits(a));
-  return v;
+  return of_bits(t_array, unit, ptr_bits(a));
 }
 value value::make_array(int n) {
   value v = make_array_with_room(n);
@@ -355,29 +347,21 @@ void function_value::destroy(function_value* f) noexcept {
 value value::make_array_with_room(int n) {
   array_value* a = array_value::make_with_room(n);
   a->take_first_reference();
-  value v;
-  v.set_bits(t_array, 0, ptr_bits(a));
-  return v;
+  return of_bits(t_array, 0, ptr_bits(a));
 }
 value value::make_map_with_room(int n) {
   function_value* f = function_value::make_with_room(n);
   f->take_first_reference();
-  value v;
-  v.set_bits(t_map, 0, ptr_bits(f));
-  return v;
+  return of_bits(t_map, 0, ptr_bits(f));
 }
 value value::make_map(function_value* f) {
   if (!f) return make_map_with_room(0);
   f->add_ref();
-  value v;
-  v.set_bits(t_map, 0, ptr_bits(f));
-  return v;
+  return of_bits(t_map, 0, ptr_bits(f));
 }
 value value::make_function(function_value* f) {
-  value v;
   if (f) f->add_ref();
-  v.set_bits(t_function, 0, ptr_bits(f));
-  return v;
+  return of_bits(t_function, 0, ptr_bits(f));
 }
 value value::make_bytes(bytes data) {
   value v;
@@ -393,57 +377,39 @@ value value::make_bytes(const array<uint8_t>& block) {
   return v;
 }
 value value::make_object(object_proxy* o) {
-  value v;
   if (o) o->add_ref();
-  v.set_bits(t_object, 0, ptr_bits(o));
-  return v;
+  return of_bits(t_object, 0, ptr_bits(o));
 }
 value value::make_native(object* o) {
-  value v;
   if (o) static_cast<resource*>(o)->add_ref();
-  v.set_bits(t_native, 0, ptr_bits(o));
-  return v;
+  return of_bits(t_native, 0, ptr_bits(o));
 }
 value value::make_resource(resource* r) {
-  value v;
   if (r) r->add_ref();
-  v.set_bits(t_resource, 0, ptr_bits(r));
-  return v;
+  return of_bits(t_resource, 0, ptr_bits(r));
 }
 value value::make_range(int32_t start, int32_t end) {
-  value v;
-  v.set_bits(t_range, 0, (uint64_t(uint32_t(start)) << 32) | uint32_t(end));
-  return v;
+  return of_bits(t_range, 0, (uint64_t(uint32_t(start)) << 32) | uint32_t(end));
 }
 value value::make_duration(double seconds, uint32_t display_unit) {
-  value v;
-  v.set_bits(t_duration, display_unit, double_bits(seconds));
-  return v;
+  return of_bits(t_duration, display_unit, double_bits(seconds));
 }
 value value::make_angle(double radians, uint32_t display_unit) {
-  value v;
-  v.set_bits(t_angle, display_unit, double_bits(radians));
-  return v;
+  return of_bits(t_angle, display_unit, double_bits(radians));
 }
 value value::make_color(uint64_t color) {
-  value v;
-  v.set_bits(t_color, 0, color);
-  return v;
+  return of_bits(t_color, 0, color);
 }
 value value::color_from_argb(uint32_t argb) {
   uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
   return make_color(uint64_t(r | (g << 8) | (b << 16) | ((255 - a) << 24)));
 }
 value value::make_enum(const enum_descriptor* e, int32_t n) {
-  value v;
-  v.set_bits(t_enum, uint32_t(n), ptr_bits(e));
-  return v;
+  return of_bits(t_enum, uint32_t(n), ptr_bits(e));
 }
 value value::make_asset(hom_asset_t* a) {
-  value v;
   if (a) a->isa->asset_add_ref(a);
-  v.set_bits(t_asset, 0, ptr_bits(a));
-  return v;
+  return of_bits(t_asset, 0, ptr_bits(a));
 }
 
 // ---- payload readers ----

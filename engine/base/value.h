@@ -328,6 +328,12 @@ class value {
     unit_ = unit;
     bits_ = bits;
   }
+  // A value of these bits; a payload's reference, taken by the caller, passes to it.
+  static value of_bits(value_type t, uint32_t unit, uint64_t bits) {
+    value v;
+    v.set_bits(t, unit, bits);
+    return v;
+  }
   // Moves v's payload in without counting; v is left undefined.
   void take(value& v) noexcept {
     tag_ = v.tag_;

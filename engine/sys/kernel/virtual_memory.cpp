@@ -34,9 +34,9 @@ size_t page_size() {
 void* map_aligned(size_t length, size_t alignment, bool reserve_only) {
   size_t slack = alignment > page_size() ? alignment : 0;
   if (length > SIZE_MAX - slack) return MAP_FAILED;
-  void* p = reserve_only
-                ? mmap(nullptr, length + slack, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
-                : mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  int protection = reserve_only ? PROT_NONE : PROT_READ | PROT_WRITE;
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS | (reserve_only ? MAP_NORESERVE : 0);
+  void* p = mmap(nullptr, length + slack, protection, flags, -1, 0);
   if (p == MAP_FAILED || !slack) return p;
   uintptr_t start = reinterpret_cast<uintptr_t>(p);
   uintptr_t aligned = (start + alignment - 1) & ~uintptr_t(alignment - 1);
