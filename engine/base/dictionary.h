@@ -30,6 +30,12 @@ class dictionary {
   using entry = dictionary_entry<K, V>;
   // Entry count at which the chains are built.
   static constexpr int chain_threshold = 6;
+  // Entry count up to which a dictionary made whole from distinct entries (adopt_distinct) goes
+  // without chains and is searched in order: a record read from a document is looked up a few
+  // times at most, and chains would add a sixth to its memory and a twentieth to the time to read
+  // it. The
+  // first entry added to it builds them, as adding the sixth entry does.
+  static constexpr int adopted_scan_limit = 16;
 
   dictionary() = default;
   dictionary(const dictionary& other) { copy_from(other); }
@@ -151,7 +157,7 @@ class dictionary {
                       int n) requires(relocates_by_bytes<K>&& relocates_by_bytes<V>) {
     if (n <= 0) return true;
     if (!entries_.is_empty()) return false;
-    if (n >= chain_threshold && (!chains_ || chains_->capacity < uint32_t(n)))
+    if (n > adopted_scan_limit && (!chains_ || chains_->capacity < uint32_t(n)))
       build_chains(n, true);  // empty chains: nothing to link yet
     if (!entries_.push_relocated(src, n)) return false;
     if (chains_)
@@ -159,19 +165,19 @@ class dictionary {
     return true;
   }
 
-  // Bytes that place_inner needs for n entries: the entry block, and the chains from the
-  // threshold on.
+  // Bytes that place_inner needs for n entries: the entry block, and the chains of n adopted
+  // entries.
   static size_t inner_bytes(int n) {
     size_t bytes = array<entry>::inner_bytes(size_t(n));
-    if (n >= chain_threshold) bytes += index_bytes(chain_shape(n).buckets, uint32_t(n));
+    if (n > adopted_scan_limit) bytes += index_bytes(chain_shape(n).buckets, uint32_t(n));
     return bytes;
   }
-  // Gives an empty dictionary room for n entries, and their chains, in inner_bytes(n) bytes at
+  // Gives an empty dictionary room for n adopted entries, and their chains, in inner_bytes(n) bytes at
   // `at` (aligned for the entries), memory of its owner: a map made at its final size is then a
   // single heap block. The owner frees that memory after the dictionary is gone.
   void place_inner(void* at, int n) {
     entries_.place_inner(at, size_t(n));
-    if (n < chain_threshold) return;
+    if (n <= adopted_scan_limit) return;
     shape sh = chain_shape(n);
     void* after_entries = static_cast<char*>(at) + array<entry>::inner_bytes(size_t(n));
     auto* index = static_cast<chain_index*>(after_entries);

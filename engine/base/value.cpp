@@ -179,9 +179,15 @@ struct teardown_scope {
 
 constexpr size_t fetch_ahead = 4;
 
+// A container's first lines hold its header and first items. A parsed tree lies in the order it
+// is torn down, so they are fetched whole rather than as the walk reaches each.
 void fetch_payload(const value& v) {
-  if (v.type() == t_string || v.type() == t_array || v.type() == t_map)
+  if (v.type() == t_string) {
     __builtin_prefetch(reinterpret_cast<const void*>(uintptr_t(v.payload_bits())));
+  } else if (v.type() == t_array || v.type() == t_map) {
+    const char* p = reinterpret_cast<const char*>(uintptr_t(v.payload_bits()));
+    for (int line = 0; line < 4; ++line) __builtin_prefetch(p + line * 64);
+  }
 }
 
 }  // namespace

@@ -29,11 +29,13 @@ TEST(Dictionary, ChainsFromTheSixthEntryAndOrderKept) {
   }
 }
 
-// A dictionary filled at its final size (as readers do) has chains of exactly that room; entries
-// added later grow them, and every key stays found in order.
+// A dictionary filled at its final size (as readers do) is searched in order up to the scan limit
+// and has chains of exactly that room beyond it; entries added later build or grow them, and every
+// key stays found in order.
 TEST(Dictionary, AdoptedEntriesThenGrowth) {
   auto name = [](int i) { return value(key_n(i % 26) + char16_t(u'0' + i / 26)); };
-  for (int n : {3, 6, 10, 40}) {
+  constexpr int limit = dictionary<value, value>::adopted_scan_limit;
+  for (int n : {3, 6, limit, limit + 1, 40}) {
     dictionary<value, value> d;
     std::vector<dictionary<value, value>::entry> gathered;
     std::vector<uint32_t> hashes;
@@ -48,8 +50,12 @@ TEST(Dictionary, AdoptedEntriesThenGrowth) {
     for (auto& e : gathered) new (&e) dictionary<value, value>::entry();  // forget without releasing
     ASSERT_TRUE(d.adopt_distinct(raw, hashes.data(), n));
     std::free(raw);
-    EXPECT_EQ(d.has_chains(), n >= 6) << n;
-    for (int i = n; i < n + 30; ++i) d[name(i)] = value(i);
+    EXPECT_EQ(d.has_chains(), n > limit) << n;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(d.index_of(name(i)), i) << n;
+    EXPECT_EQ(d.index_of(name(n)), -1) << n;
+    d[name(n)] = value(n);
+    EXPECT_EQ(d.has_chains(), n + 1 >= 6) << n;
+    for (int i = n + 1; i < n + 30; ++i) d[name(i)] = value(i);
     ASSERT_EQ(d.size(), n + 30);
     for (int i = 0; i < n + 30; ++i) {
       EXPECT_EQ(d.index_of(name(i)), i) << n;
@@ -136,12 +142,12 @@ TEST(Dictionary, OutOfRangeEntriesAreDefaults) {
 // out, and a dictionary moved away takes its own copies before the owner's memory goes.
 TEST(Dictionary, EntriesInTheOwnersBlock) {
   using dict = dictionary<value, value>;
-  for (int n : {3, 6, 10}) {
+  for (int n : {3, 6, 10, dict::adopted_scan_limit + 4}) {
     for (bool grow : {false, true}) {
       void* owner = std::malloc(dict::inner_bytes(n));
       auto* d = new (std::malloc(sizeof(dict))) dict();
       d->place_inner(owner, n);
-      EXPECT_EQ(d->has_chains(), n >= 6) << n;
+      EXPECT_EQ(d->has_chains(), n > dict::adopted_scan_limit) << n;
       for (int i = 0; i < n; ++i) (*d)[value(key_n(i))] = value(i);
       int total = grow ? n + 20 : n;
       for (int i = n; i < total; ++i) (*d)[value(key_n(i % 26) + char16_t(u'0' + i / 26))] = value(i);
