@@ -38,8 +38,8 @@ class array {
   struct block {
     std::atomic<int32_t> count;
     uint32_t inner;  // 1: the block lives inside its owner's allocation
-    uint64_t length;
-    uint64_t capacity;
+    uint32_t length;
+    uint32_t capacity;  // at most INT32_MAX: lengths are ints
   };
   static constexpr size_t items_offset = (sizeof(block) + alignof(T) - 1) / alignof(T) * alignof(T);
   static constexpr bool plain = std::is_trivially_copyable_v<T>;
@@ -67,7 +67,7 @@ class array {
   }
   static size_t block_bytes(size_t capacity) { return items_offset + capacity * sizeof(T); }
   static block* allocate(size_t capacity) {
-    if (capacity > (SIZE_MAX - items_offset) / sizeof(T)) return nullptr;
+    if (capacity > size_t(INT32_MAX) || capacity > (SIZE_MAX - items_offset) / sizeof(T)) return nullptr;
     void* mem = mem::allocate(block_bytes(capacity));
     if (!mem) return nullptr;
     block* b = new (mem) block;
@@ -215,6 +215,7 @@ class array {
       return true;
     }
     size_t new_cap = cap ? cap + cap / 2 : (want < 4 ? 4 : want);
+    if (new_cap > size_t(INT32_MAX)) new_cap = size_t(INT32_MAX);
     if (new_cap < want) new_cap = want;
     block* nb = allocate(new_cap);
     if (!nb) return false;
@@ -275,7 +276,7 @@ class array {
     if (blk_ && blk_->length < blk_->capacity) {  // room in the block: construct in the empty cell
       int n = int(blk_->length);
       new (items() + n) T(item);
-      blk_->length = uint64_t(n + 1);
+      blk_->length = uint32_t(n + 1);
       return n;
     }
     int n = length();
@@ -293,7 +294,7 @@ class array {
     if (blk_ && blk_->length < blk_->capacity) {
       int n = int(blk_->length);
       new (items() + n) T(std::move(item));
-      blk_->length = uint64_t(n + 1);
+      blk_->length = uint32_t(n + 1);
       return n;
     }
     int n = length();
