@@ -32,9 +32,8 @@ class dictionary {
   static constexpr int chain_threshold = 6;
   // Entry count up to which a dictionary made whole from distinct entries (adopt_distinct) goes
   // without chains and is searched in order: a record read from a document is looked up a few
-  // times at most, and chains would add a sixth to its memory and a twentieth to the time to read
-  // it. The
-  // first entry added to it builds them, as adding the sixth entry does.
+  // times at most, and chains would add an eighth to its memory and a twentieth to the time to
+  // read it. The first entry added to it builds them, as adding the sixth entry does.
   static constexpr int adopted_scan_limit = 16;
 
   dictionary() = default;
@@ -172,9 +171,9 @@ class dictionary {
     if (n > adopted_scan_limit) bytes += index_bytes(chain_shape(n).buckets, uint32_t(n));
     return bytes;
   }
-  // Gives an empty dictionary room for n adopted entries, and their chains, in inner_bytes(n) bytes at
-  // `at` (aligned for the entries), memory of its owner: a map made at its final size is then a
-  // single heap block. The owner frees that memory after the dictionary is gone.
+  // Gives an empty dictionary room for n adopted entries, and their chains, in inner_bytes(n)
+  // bytes at `at` (aligned for the entries), memory of its owner: a map made at its final size is
+  // then a single heap block. The owner frees that memory after the dictionary is gone.
   void place_inner(void* at, int n) {
     entries_.place_inner(at, size_t(n));
     if (n <= adopted_scan_limit) return;
