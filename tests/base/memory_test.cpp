@@ -135,10 +135,6 @@ TEST(MemoryLarge, GivenBackBlocksServeAgain) {
   large::release(small);
 }
 
-}  // namespace
-
-namespace {
-
 namespace arena = tool::mem::arena;
 
 // Blocks made one after the other in as many chunks as they need.
