@@ -10,6 +10,8 @@ namespace html {
 
 void wrap_layout_data::drop(view* v) {
   lines.clear();
+  formed_client = {-1, -1};
+  formed_height = -1;
   uniform_min_width = uniform_max_width = UNDEF;
   block_layout_data::drop(v);
 }
@@ -522,20 +524,29 @@ void layout_column(view* v, element* el, const tool::array<tool::handle<element>
 void form_columns(view* v, element* el) {
   layout_data& d = *el->layout;
   wrap_layout_data* wd = wrap_data(el);
-  tool::array<tool::handle<element>> kids = flow_children(el);
   if (!wd) return;
-  wd->lines.clear();
-  int n = kids.length();
-  if (!n) return;
-  const style& st = style_of(v, el);
-  int32_t cs = to_px(v, el, st.border_spacing_x, {}, true);
   element* lp = el->layout_parent_ptr();
   int32_t hb = lp ? std::max(lp->layout->height, 0) : 0;
   gool::rect cb = el->client_box(v);
-  d.box_width = cb.width();
-  d.box_height = cb.height();
   int32_t ah = cb.height();
   if (ah <= 0) ah = declared_column_height(v, el, hb);
+  gool::size client(cb.width(), cb.height());
+  if (defined(d.min_width) && defined(d.min_height) && wd->formed_client == client && wd->formed_height == ah)
+    return;
+  tool::array<tool::handle<element>> kids = flow_children(el);
+  wd->lines.clear();
+  d.box_width = cb.width();
+  d.box_height = cb.height();
+  int n = kids.length();
+  if (!n) {
+    d.min_width = d.max_width = container_inner_insets(el, true);
+    d.min_height = d.max_height = container_inner_insets(el, false);
+    wd->formed_client = client;
+    wd->formed_height = ah;
+    return;
+  }
+  const style& st = style_of(v, el);
+  int32_t cs = to_px(v, el, st.border_spacing_x, {}, true);
   int32_t y0 = inner(d, 1);
   bool rtl = is_rtl(v, el);
   int64_t f = rtl ? int64_t(cb.right) - inner(d, 2) : int64_t(cb.left) + inner(d, 0);
@@ -613,6 +624,8 @@ void form_columns(view* v, element* el) {
   d.max_height = sat(in_h + sum);
   d.scroll_width = sat(span);
   d.scroll_height = d.min_height;
+  wd->formed_client = client;
+  wd->formed_height = ah;
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ class wrap_layout_data : public block_layout_data {
   // The widest min-content and max-content outer width among the items (horizontal wrap).
   int32_t uniform_min_width = int32_t(0x80000000);
   int32_t uniform_max_width = int32_t(0x80000000);
+  // The client size and the height the columns were last formed for (vertical wrap): every pass
+  // forms them, and without this a nest of wraps would form the inner ones again at every level.
+  gool::size formed_client{-1, -1};
+  int32_t formed_height = -1;
 };
 
 class horizontal_wrap_class : public block_class {

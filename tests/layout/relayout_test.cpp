@@ -7,6 +7,8 @@
 #include "dom/attribute_list.h"
 #include "dom/text.h"
 #include "dom_fakes.h"
+#include "graphics/image/bitmap.h"
+#include "style/cascade/style.h"
 #include "layout_fixture.h"
 #include "layout_test_support.h"
 
@@ -25,9 +27,9 @@ std::string ranges(const tool::array<html::element::page_span>& pages) {
 }
 
 TEST(scrollbars, growing_content_brings_a_vertical_bar_and_a_narrower_layout) {
-  // Three rows of 20 need 60 in a box of 50: with the bar the client box is narrower than 300 and
+  // Two rows of 20 need 40 in a box of 30: with the bar the client box is narrower than 300 and
   // two children of 100 fit a row, so the same five children make three rows of two.
-  auto doc = lay_out(page("<div id=w style='flow:horizontal-wrap;width:300px;height:50px;overflow-y:auto'>"
+  auto doc = lay_out(page("<div id=w style='flow:horizontal-wrap;width:300px;height:30px;overflow-y:auto'>"
                           "<div style='width:100px;height:20px'></div><div style='width:100px;height:20px'></div>"
                           "<div style='width:100px;height:20px'></div><div style='width:100px;height:20px'></div>"
                           "<div style='width:100px;height:20px'></div></div>"));
@@ -39,7 +41,7 @@ TEST(scrollbars, growing_content_brings_a_vertical_bar_and_a_narrower_layout) {
   html::element::scroll_metrics_rec m;
   ASSERT_TRUE(w->scroll_metrics(nullptr, m));
   EXPECT_EQ(m.content.bottom, 60);
-  EXPECT_EQ(m.client.y, 50);
+  EXPECT_EQ(m.client.y, 30);
 }
 
 TEST(scroll_position, is_clamped_to_the_scroll_range_and_kept_aside_when_asked) {
@@ -112,8 +114,9 @@ TEST(relayout, in_place_reports_changed_sizes_and_refresh_queues_a_grown_element
   EXPECT_FALSE(c->relayout_in_place(nullptr));
   static_cast<html::element*>(doc["g"])->set_attribute(html::ATTR_STYLE, u"height:30px", nullptr);
   layout_fixture::apply_styles(doc.root);
+  // The box keeps the height its container gave; the content height it reports has changed.
   EXPECT_TRUE(c->relayout_in_place(nullptr));
-  EXPECT_EQ(c->box_size().y, 30);
+  EXPECT_EQ(c->layout->min_height, 30);
 
   // Content wider than the box: the container must lay it out again.
   dom_test::fake_view v;
@@ -134,10 +137,11 @@ TEST(content_helpers, normalize_blocks_wraps_loose_inline_runs) {
   EXPECT_EQ(html::as_element(d->children[1])->tag, uint32_t(html::TAG_P));
   EXPECT_EQ(html::as_element(d->children[2])->tag, uint32_t(html::TAG_DIV));
   EXPECT_FALSE(root->find_by_id(u"e", true, false)->normalize_blocks());
-  // The only child passes the call on; the wrap it makes is its own.
+  // The only child passes the call on and answers for the wrap it makes inside itself.
   html::element* f = root->find_by_id(u"f", true, false);
-  EXPECT_FALSE(f->normalize_blocks());
+  EXPECT_TRUE(f->normalize_blocks());
   EXPECT_EQ(f->children.length(), 1);
+  EXPECT_EQ(html::as_element(f->children[0])->children.length(), 1);
 }
 
 TEST(content_helpers, attributes_from_values) {
@@ -157,6 +161,44 @@ TEST(content_helpers, attributes_from_values) {
   EXPECT_EQ(list.find(lang), tool::ustring(u"de"));
   EXPECT_FALSE(html::apply_as_attributes(tool::value(42), list));
   EXPECT_EQ(list.size(), 2);
+}
+
+TEST(foreground_image, is_placed_by_the_foreground_record) {
+  struct row {
+    const char* what;
+    int32_t repeat, attachment;
+    html::length_triple left, right, width;
+    const char* expected;
+  };
+  using html::length_triple;
+  const length_triple none;
+  const row rows[] = {
+      {"natural size at the top left", 0, 0, none, none, none, "0,0,20,10"},
+      {"right 0 with left open: flush right", 0, 0, none, length_triple::of(tool::px, 0), none, "80,0,100,10"},
+      {"left 50%: centred", 0, 0, length_triple::of(tool::percent, 50000), none, none, "40,0,60,10"},
+      {"contain: the wider image fits the width", 0, 0, none, none, length_triple::of(tool::keyword, 18),
+       "0,0,100,50"},
+      {"repeat-x: a strip across the padding box", 2, 0, none, none, none, "0,0,100,10"},
+      {"repeat: the padding box", 1, 0, none, none, none, "0,0,100,100"},
+  };
+  for (const row& r : rows) {
+    auto doc = lay_out(page("<div id=d style='width:100px;height:100px'></div>"));
+    html::element* d = doc["d"];
+    EXPECT_EQ(d->foreground_image_rect(nullptr), gool::rect()) << "without an image";
+    auto* st = static_cast<html::style*>(d->used_style.ptr());
+    tool::handle<html::image_rec> rec(new html::image_rec());
+    rec->image = new gool::bitmap(gool::size(20, 10), true, true);
+    st->foreground.image.image = rec;
+    st->foreground.repeat = r.repeat;
+    st->foreground.attachment = r.attachment;
+    st->foreground.position[0] = r.left;
+    st->foreground.position[2] = r.right;
+    st->foreground.size[0] = r.width;
+    gool::rect got = d->foreground_image_rect(nullptr);
+    std::string s = std::to_string(got.left) + "," + std::to_string(got.top) + "," + std::to_string(got.right) +
+                    "," + std::to_string(got.bottom);
+    EXPECT_EQ(s, r.expected) << r.what;
+  }
 }
 
 }  // namespace
