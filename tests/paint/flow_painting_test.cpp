@@ -55,8 +55,8 @@ TEST(flow_painting, pages_show_each_flow_where_its_layout_puts_the_children) {
 
 TEST(flow_painting, the_top_of_a_stack_is_hit_first) {
   tool::handle<html::element> root = paint_test::lay_out(
-      "<div style='flow:stack'><div id=a style='z-index:2;height:20px'></div><div id=b style='height:20px'></div>"
-      "<div id=c style='z-index:-1;height:20px'></div></div>");
+      "<div style='flow:stack'><div id=a style='z-index:2;width:50px;height:20px'></div><div id=b style='width:50px;height:20px'></div>"
+      "<div id=c style='z-index:-1;width:50px;height:20px'></div></div>");
   html::element* hit = html::element_at_point(root, nullptr, gool::pointf(5, 5));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->attributes.find(html::ATTR_ID), tool::ustring(u"a"));
