@@ -201,4 +201,14 @@ TEST(foreground_image, is_placed_by_the_foreground_record) {
   }
 }
 
+TEST(layout_with_size, lays_a_root_out_at_exactly_the_size) {
+  auto doc = lay_out(page("<div style='height:10px'></div>"), 500, 400);
+  doc.root->layout_with_size(nullptr, gool::size(300, 200));
+  EXPECT_EQ(doc.root->box_size(), gool::size(300, 200));
+  EXPECT_EQ(doc.root->box_position(), gool::point(0, 0));
+  // A size below 1 only measures.
+  doc.root->layout_with_size(nullptr, gool::size(0, 50));
+  EXPECT_EQ(doc.root->box_size(), gool::size(300, 200));
+}
+
 }  // namespace
