@@ -130,11 +130,12 @@ void BM_text_layout_resize(benchmark::State& state) {
 }
 BENCHMARK(BM_text_layout_resize)->Unit(benchmark::kMillisecond);
 
-// 2,000 items of varied widths with margins, wrapping in rows of 800 px; `inline_blocks` writes
+// 2,000 items of varied widths with margins, wrapping in rows of the viewport; `inline_blocks` writes
 // the same items as inline blocks in a plain block, for a peer without the flow.
 std::string wrap_document(bool inline_blocks) {
   std::string s = "<html style='margin:0'><body style='margin:0'>";
-  s += inline_blocks ? "<div style='width:800px'>" : "<div style='flow:horizontal-wrap;width:800px'>";
+  // The container fills the viewport, so that a resize forms the rows again.
+  s += inline_blocks ? "<div>" : "<div style='flow:horizontal-wrap'>";
   for (int i = 0; i < 2000; ++i) {
     s += "<div style='";
     if (inline_blocks) s += "display:inline-block;";
