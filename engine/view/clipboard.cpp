@@ -230,7 +230,8 @@ bool data::put() {
   tool::array<uint8_t> html_block;
   bool writable = false;
   for (tool::handle<item>& it : items) {
-    if (auto* h = type_cast<html_item>(it.ptr())) {
+    if (it->kind == CF_KIND_HTML) {
+      auto* h = static_cast<html_item*>(it.ptr());
       clipboard_html_format(tool::bytes(reinterpret_cast<const uint8_t*>(h->html.c_str()), h->html.length()),
                             h->url(), html_block);
       writable = writable || html_block.length() > 0;

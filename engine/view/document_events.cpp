@@ -42,7 +42,7 @@ bool open_with_system(const tool::string& href) {
 // The first frame named by the target in this document, then in the documents that hold it.
 element* find_frame(host_view* v, element* doc, tool::wchars target) {
   tool::ustring t(target);
-  tool::ustring selector = tool::wchars(u"frame[id='") + t() + tool::wchars(u"'],frame[name='") + t() +
+  tool::ustring selector = tool::ustring(u"frame[id='") + t() + tool::wchars(u"'],frame[name='") + t() +
                            tool::wchars(u"'],iframe[id='") + t() + tool::wchars(u"'],iframe[name='") + t() +
                            tool::wchars(u"']");
   for (element* d = doc; d; d = d->parent_element() ? d->parent_element()->get_document() : nullptr)
@@ -72,7 +72,7 @@ bool navigate_hyperlink(host_view* v, element* doc, element* link) {
   u.parse_url(href());
   if (!u.hash.is_empty() && u.protocol.is_empty() && u.hostname.is_empty() && u.port <= 0) {
     tool::ustring name = tool::utf8_to_ustring(u.hash());
-    tool::ustring selector = tool::wchars(u"[id='") + name() + tool::wchars(u"'],[name='") + name() +
+    tool::ustring selector = tool::ustring(u"[id='") + name() + tool::wchars(u"'],[name='") + name() +
                              tool::wchars(u"']");
     if (element* found = select_first_element(v, doc, selector(), false, false)) {
       v->request_scroll(found, 1, 0);

@@ -290,7 +290,7 @@ bool host_view::change_focus(element* requested, int32_t cause, bool by_window) 
   if (!n && !old) n = doc_;
   tool::handle<element> common(common_ancestor(this, n.ptr(), old.ptr()));
   if (old && old->get_view()) {
-    tool::handle<event_focus> out(new event_focus(n.ptr(), SINKING | FOCUS_OUT));
+    tool::handle<event_focus> out(new event_focus(n.ptr(), uint32_t(SINKING) | FOCUS_OUT));
     out->cause = cause;
     out->by_window = by_window ? 1 : 0;
     sink_focus_event(this, old.ptr(), common.ptr(), out.ptr());
@@ -304,7 +304,7 @@ bool host_view::change_focus(element* requested, int32_t cause, bool by_window) 
     focus_input_changed(n.ptr(), wants_text_input(n.ptr()));
   focus_changed(old.ptr(), false);
   if (n) {
-    tool::handle<event_focus> in(new event_focus(old.ptr(), SINKING | FOCUS_IN));
+    tool::handle<event_focus> in(new event_focus(old.ptr(), uint32_t(SINKING) | FOCUS_IN));
     in->cause = cause;
     in->by_window = by_window ? 1 : 0;
     sink_focus_event(this, n.ptr(), common.ptr(), in.ptr());

@@ -110,7 +110,7 @@ bool host_view::handle_unhandled_key(int code, uint32_t key, uint32_t key_state)
   }
   tool::ustring text = access_key_text(key, key_state);
   if (text.is_empty()) return false;
-  tool::ustring selector = tool::wchars(u"[accesskey~='") + text() + tool::wchars(u"']:not(:disabled)");
+  tool::ustring selector = tool::ustring(u"[accesskey~='") + text() + tool::wchars(u"']:not(:disabled)");
   tool::handle<element> el(first_match(this, root.ptr(), selector()));
   if (!el) return false;
   if (el->parent_element()) {
@@ -198,7 +198,7 @@ bool host_view::context_menu_request(gool::point at) {
   element* handler = nullptr;
   bool sent = send_recording(this, target.ptr(), e.ptr(), handler);
   tool::handle<element> menu(e->source());
-  if (!sent || e->code != (CONTEXT_MENU | HANDLED) || !menu) return false;
+  if (!sent || e->code != (uint32_t(CONTEXT_MENU) | HANDLED) || !menu) return false;
   tool::handle<element> handler_hold(handler);
   e->code = CONTEXT_MENU_SETUP;
   element* ignored = nullptr;

@@ -82,7 +82,7 @@ TEST_F(ApiKeyboard, TabAndAccessKeysMoveTheFocus) {
 
 TEST_F(ApiKeyboard, CompositionsReachTheFocusedElementAsKeyEvents3And4) {
   tool::handle<key_log> log(new key_log());
-  by_id(u"name")->behaviors = log;
+  by_id(u"name")->behaviors = log.ptr();
   key(WM_KEYDOWN, VK_TAB, 0x0F);
   ASSERT_EQ(view->focus_element(), by_id(u"name"));
   sys::ime::compose(w, u"kana", 3, 1, 3);

@@ -220,7 +220,9 @@ TEST_F(ClipboardTest, ReadersStayInsideBlocksThatLie) {
     if (r.pixel_bytes >= 16) dib[40] = 7;  // the first pixel of the bottom row
     tool::handle<gool::bitmap> b = read_dib(bytes_of(dib));
     EXPECT_EQ(b != nullptr, r.reads) << r.what;
-    if (b && r.reads) EXPECT_EQ(b->pixels()[2] & 0xFF, 7u) << "a bottom-up DIB turns over";
+    if (b && r.reads) {
+      EXPECT_EQ(b->pixels()[2] & 0xFF, 7u) << "a bottom-up DIB turns over";
+    }
   }
   EXPECT_EQ(read_dib(bytes_of(std::string(39, '\0'))), nullptr);
 }

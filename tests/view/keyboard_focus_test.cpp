@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "dom/attribute_names.h"
 #include "dom/element_state.h"
 #include "view/access_keys.h"
 #include "view/focus_navigation.h"
@@ -48,7 +49,7 @@ class recorder : public html::ctl {
   }
   bool on_command(html::view*, html::element*, html::event_command* e) override {
     if (e->is_sinking()) return false;
-    if (e->code == 0) log_.push_back(who_ + " " + narrow(e->command()()));
+    if (e->code == 0) log_.push_back(who_ + " " + narrow(e->command()));
     return takes_commands;
   }
   bool on_focus(html::view*, html::element* el, html::event_focus* e) override {
@@ -93,9 +94,9 @@ class KeyboardTest : public ViewTest {
         300, 400);
     none_ctl = new recorder(log, "none");
     none_ctl->focusable = true;  // focusable through its control, without a number
-    by_id("none")->behaviors = none_ctl;
+    by_id("none")->behaviors = none_ctl.ptr();
     chain = new recorder(log, "chain");
-    view->attach_ctl(chain);
+    view->attach_ctl(chain.ptr());
   }
   void TearDown() override {
     by_id("none")->behaviors = nullptr;
@@ -154,8 +155,8 @@ TEST_F(KeyboardTest, ANegativeTabIndexIsClickableButNeverTabbedTo) {
 TEST_F(KeyboardTest, FocusEventsComeInOrderAndARefusedRequestKeepsTheFocus) {
   tool::handle<recorder> a(new recorder(log, "t1")), b(new recorder(log, "t2"));
   a->records_focus = b->records_focus = true;
-  by_id("t1")->behaviors = a;
-  by_id("t2")->behaviors = b;
+  by_id("t1")->behaviors = a.ptr();
+  by_id("t2")->behaviors = b.ptr();
   view->set_focus(by_id("t1"), 0, false);
   log.clear();
   view->set_focus(by_id("t2"), 0, false);
@@ -210,7 +211,9 @@ TEST_F(KeyboardTest, AccessKeyTexts) {
   for (const row& r : rows) {
     tool::ustring text = html::access_key_text(r.key, r.state);
     EXPECT_EQ(narrow(text()), r.text) << r.key << "/" << r.state;
-    if (*r.text) EXPECT_EQ(narrow(html::access_key_display_text(text())()), r.display) << r.text;
+    if (*r.text) {
+      EXPECT_EQ(narrow(html::access_key_display_text(text())()), r.display) << r.text;
+    }
   }
   EXPECT_EQ(html::key_code_of_name(tool::wchars(u"NumpadEnter")), 335u);
 }
@@ -225,7 +228,7 @@ TEST_F(KeyboardTest, EscapeAndEnterPressTheButtonsOnlyWhenTheFocusLeftTheKey) {
   // A focus element whose handler takes the key keeps the button from being pressed.
   tool::handle<recorder> taker(new recorder(log, "t1"));
   taker->takes_keys = true;
-  by_id("t1")->behaviors = taker;
+  by_id("t1")->behaviors = taker.ptr();
   view->set_focus(by_id("t1"), 0, false);
   EXPECT_TRUE(press(K_ESCAPE));
   EXPECT_EQ(focus_id(), "t1");
@@ -296,7 +299,7 @@ TEST_F(KeyboardTest, TheWheelScrollsByAnEighthOfTheHeightPerNotch) {
 
 TEST_F(KeyboardTest, CompositionsReachTheFocusElementAsKeyEvents) {
   tool::handle<recorder> target(new recorder(log, "t2"));
-  by_id("t2")->behaviors = target;
+  by_id("t2")->behaviors = target.ptr();
   view->set_focus(by_id("t2"), 0, false);
   log.clear();
   view->window()->on_ime_text(0, u"kana", 1, 2, 3);

@@ -38,7 +38,7 @@ store& st() {
 void free_data(UINT format, HANDLE h) {
   if (!h) return;
   if (format == CF_BITMAP)
-    DeleteObject(h);
+    DeleteObject(HGDIOBJ(h));
   else
     GlobalFree(h);
 }
@@ -127,7 +127,7 @@ HBITMAP bitmap_from_dib(HANDLE dib) {
 // A top-down 32-bit DIB block of a bitmap.
 HGLOBAL dib_from_bitmap(HANDLE bitmap) {
   BITMAP bm{};
-  if (!GetObjectW(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return nullptr;
+  if (!GetObjectW(HGDIOBJ(bitmap), sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return nullptr;
   size_t pixels = size_t(bm.bmWidth) * size_t(bm.bmHeight);
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + pixels * 4);
   if (!h) return nullptr;

@@ -268,11 +268,10 @@ class x11_driver : public user::driver {
   };
   std::map<HWND, std::unique_ptr<preedit_client>> preedit_clients;
 
-  static int preedit_start(XIC, XPointer client, XPointer) {
+  static void preedit_start(XIC, XPointer client, XPointer) {
     auto* c = reinterpret_cast<preedit_client*>(client);
     std::lock_guard<std::recursive_mutex> g(c->d->m);
     c->d->windows[c->hwnd].preedit.clear();
-    return -1;  // no limit on its length
   }
 
   static void preedit_done(XIC, XPointer client, XPointer) {
