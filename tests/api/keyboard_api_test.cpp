@@ -85,6 +85,8 @@ TEST_F(ApiKeyboard, CompositionsReachTheFocusedElementAsKeyEvents3And4) {
   by_id(u"name")->behaviors = log.ptr();
   key(WM_KEYDOWN, VK_TAB, 0x0F);
   ASSERT_EQ(view->focus_element(), by_id(u"name"));
+  // A Japanese input method marks the clause it converts.
+  sys::ime::switch_layout(w, reinterpret_cast<HKL>(uintptr_t(0xE0010411)), true);
   sys::ime::compose(w, u"kana", 3, 1, 3);
   sys::ime::commit(w, u"KANA");
   std::vector<std::string> expected{"3 'kana' 1..2 3", "4 'KANA' -1..-1 -2147483648", "3 '' -1..-1 -2147483648"};
