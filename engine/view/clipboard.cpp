@@ -13,7 +13,7 @@
 #include "graphics/image/image_limits.h"
 #include "sys/gdi/gdi.h"
 #include "sys/nls/codepage.h"
-#include "sys/ole/clipboard.h"
+#include "sys/user/clipboard.h"
 #include "view/host_view.h"
 
 namespace html {

@@ -36,13 +36,13 @@ element* first_match(host_view* v, element* root, tool::wchars selector) {
 }
 
 // A behavior event along the usual path, telling which element handled it first.
-bool send_recording(host_view* v, element* el, event_behavior* e, element*& first) {
+bool send_recording(host_view* v, element* el, event_behavior* e, element*& first, bool retarget = true) {
   delivery_context ctx{v, nullptr};
   element* root = v->events_root();
   bool handled = false;
   if (root && e->bubbles() && !(el == root || (el && el->is_inside(root, false))))
-    handled = dispatch_behavior_event(ctx, root, e, true);
-  if (!handled) handled = dispatch_behavior_event(ctx, el, e, true);
+    handled = dispatch_behavior_event(ctx, root, e, retarget);
+  if (!handled) handled = dispatch_behavior_event(ctx, el, e, retarget);
   first = ctx.first_handler;
   return handled;
 }
@@ -114,8 +114,11 @@ bool host_view::handle_unhandled_key(int code, uint32_t key, uint32_t key_state)
   tool::handle<element> el(first_match(this, root.ptr(), selector()));
   if (!el) return false;
   if (el->parent_element()) {
+    // The element's handlers may take the key over (a tab shows its panel). The document answers
+    // this request by scrolling the element into view; that alone does not end the key's work.
     tool::handle<event_behavior> e(new event_behavior(el.ptr(), el.ptr(), SCROLL_INTO_VIEW_REQUEST, 0));
-    if (send_event(e.ptr())) return true;
+    element* first = nullptr;
+    if (send_recording(this, el.ptr(), e.ptr(), first, false) && first != root.ptr()) return true;
   }
   if (!el->is_visible_up_to(this, nullptr)) return false;
   if (!invoke_default_action(el.ptr())) {

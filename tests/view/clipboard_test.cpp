@@ -8,7 +8,7 @@
 
 #include "sys/fail.h"
 #include "sys/kernel/error.h"
-#include "sys/ole/clipboard.h"
+#include "sys/user/clipboard.h"
 #include "view/clipboard.h"
 
 namespace {

@@ -49,7 +49,7 @@ class recorder : public html::ctl {
   }
   bool on_command(html::view*, html::element*, html::event_command* e) override {
     if (e->is_sinking()) return false;
-    if (e->code == 0) log_.push_back(who_ + " " + narrow(e->command()));
+    if (e->code == 0 && takes_commands) log_.push_back(who_ + " " + narrow(e->command()));
     return takes_commands;
   }
   bool on_focus(html::view*, html::element* el, html::event_focus* e) override {
@@ -96,6 +96,7 @@ class KeyboardTest : public ViewTest {
     none_ctl->focusable = true;  // focusable through its control, without a number
     by_id("none")->behaviors = none_ctl.ptr();
     chain = new recorder(log, "chain");
+    chain->takes_commands = false;
     view->attach_ctl(chain.ptr());
   }
   void TearDown() override {

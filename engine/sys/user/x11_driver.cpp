@@ -24,7 +24,7 @@
 #include "sys/gdi/gdi.h"
 #include "sys/kernel/thread.h"
 #include "sys/ime/imm.h"
-#include "sys/ole/clipboard.h"
+#include "sys/user/clipboard.h"
 #include "sys/user/driver.h"
 #include "sys/user/headless.h"
 #include "sys/user/input.h"

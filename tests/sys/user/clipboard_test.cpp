@@ -16,7 +16,7 @@
 #include "support/xvfb.h"
 #include "sys/fail.h"
 #include "sys/kernel/error.h"
-#include "sys/ole/clipboard.h"
+#include "sys/user/clipboard.h"
 #include "sys/user/x11_driver.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-// The clipboard: one store per process holding data blocks by format, opened by one thread at a
+// The clipboard (user32 on Windows): one store per process holding data blocks by format, opened by one thread at a
 // time. It synthesises formats as Windows does (CF_TEXT beside CF_UNICODETEXT and back, CF_BITMAP
 // beside CF_DIB and back), listed after the formats that were set. When a bridge is installed (the
 // X11 driver installs one), writing the clipboard claims the desktop's clipboard, and opening it

@@ -1,4 +1,4 @@
-#include "sys/ole/clipboard.h"
+#include "sys/user/clipboard.h"
 
 #include <algorithm>
 #include <cstring>
