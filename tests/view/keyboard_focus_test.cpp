@@ -329,3 +329,53 @@ TEST(KeyState, IsSharedAtomically) {
 
 }  // namespace
 }  // namespace view_test
+
+namespace view_test {
+namespace {
+
+// Answers the context menu request with a menu and reports the state of its command items.
+class menu_ctl : public html::ctl {
+ public:
+  explicit menu_ctl(html::element* menu) : menu_(menu) {}
+  bool on_event(html::view*, html::element*, html::event_behavior* e) override {
+    if (e->code != 16) return false;  // "contextmenu", bubbling, not yet handled
+    e->set_source(menu_);
+    return true;
+  }
+  bool on_command(html::view*, html::element*, html::event_command* e) override {
+    if (e->is_sinking() || e->code != 0) return false;
+    std::u16string name(e->command.c_str(), e->command.length());
+    e->set_result(tool::value(name == u"cmd:off" ? 2 : name == u"cmd:on" ? 1 : 0));
+    return true;
+  }
+
+ private:
+  html::element* menu_;
+};
+
+class ContextMenuTest : public ViewTest {};
+
+TEST_F(ContextMenuTest, AKeyboardRequestOpensTheMenuUnderTheFocusAndRefreshesItsItems) {
+  load_laid_out(
+      "<html style='margin:0'><body style='margin:0'>"
+      "<div id=list tabindex=0 style='height:40px'><div id=item style='height:10px'></div></div>"
+      "<menu id=m tabindex=-1 style='height:20px'><li id=off command='cmd:off'>a</li><li id=on command='cmd:on'>b</li>"
+      "</menu></body></html>",
+      200, 200);
+  html::element* list = by_id("list");
+  tool::handle<menu_ctl> handler(new menu_ctl(by_id("m")));
+  list->behaviors = handler.ptr();
+  by_id("item")->state |= CURRENT;
+  view->set_focus(list, 0, false);
+  EXPECT_EQ(view->context_element(nullptr), by_id("item"));  // down to the current item
+  EXPECT_TRUE(view->context_menu_request({-1, -1}));
+  EXPECT_TRUE(by_id("off")->state & DISABLED);
+  EXPECT_FALSE(by_id("on")->state & DISABLED);
+  EXPECT_TRUE(by_id("on")->state & CHECKED);
+  EXPECT_TRUE(by_id("off")->state & UNCHECKED);
+  EXPECT_EQ(view->focus_element(), by_id("m"));
+  list->behaviors = nullptr;
+}
+
+}  // namespace
+}  // namespace view_test
