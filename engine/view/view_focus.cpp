@@ -26,8 +26,12 @@ constexpr int32_t INHERITED_TAB_INDEX = int32_t(0x80000001u);
 
 bool tristate_set(int32_t v) { return v != 0 && v != UNSET_TRISTATE && v != -1; }
 
-// Ready to take the focus: styled (and so measurable) by the view.
-bool is_ready(const element* el) { return el->is_document() || (el->state & READY) || el->has_layout(); }
+// Ready to take the focus: it has its used style and a layout record of its own.
+bool is_ready(const element* el) {
+  if (el->is_document() || (el->state & READY)) return true;
+  return el->used_style && !is_null_style(el->used_style) && el->layout &&
+         el->layout.ptr() != layout_data::default_instance();
+}
 
 struct tab_entry {
   element* el;

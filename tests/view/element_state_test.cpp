@@ -128,6 +128,7 @@ TEST_F(ElementStateTest, CurrentIsExclusiveAmongSiblingsAndAnnounced) {
 
 TEST_F(ElementStateTest, DisablingMovesTheFocusOutAndTellsTheSubtreeInOrder) {
   view->set_focus(by_id("deep"));
+  pump();  // not laid out yet: the focus moves from the posted calls
   log.clear();
   html::set_element_state(view, by_id("box"), DISABLED);
   EXPECT_EQ(view->focus_element(), by_id("deep"));  // later, from the pump
@@ -145,8 +146,9 @@ TEST_F(ElementStateTest, DisablingMovesTheFocusOutAndTellsTheSubtreeInOrder) {
 TEST_F(ElementStateTest, OutsideEntriesRouteFocusAndLetControlsTakeChecked) {
   html::element* x1 = by_id("x1");
   EXPECT_TRUE(html::set_state_flags(x1, FOCUS, view));
+  pump();  // not laid out yet: the focus moves from the posted calls
   EXPECT_EQ(view->focus_element(), x1);
-  EXPECT_FALSE(x1->state & FOCUS);  // the view's focus change, not the state word
+  EXPECT_TRUE(x1->state & FOCUS);  // through the view's focus change and its focus event
   // A control of an ancestor takes "checked" over; other states never ask it.
   static_cast<state_ctl*>(by_id("list")->behaviors.ptr())->takes_checked = true;
   log.clear();

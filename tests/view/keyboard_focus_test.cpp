@@ -1,6 +1,7 @@
 // Keyboard input and focus: the tab order and its wrapping, access keys, the cancel and default
 // buttons, the editing commands of key chords, the keys that scroll, compositions as key events,
 // and the order of focus events.
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "dom/element_state.h"
 #include "view/access_keys.h"
 #include "view/focus_navigation.h"
+#include "support/dom_fakes.h"
 #include "view_fixture.h"
 
 namespace view_test {
@@ -40,7 +42,7 @@ class recorder : public html::ctl {
   bool is_focusable(const html::element*) const override { return focusable; }
   bool on_key(html::view*, html::element*, html::event_key* e) override {
     if (e->is_sinking()) return false;
-    if (e->code >= 3) {
+    if (logs_keys && (e->code & 0xFFF) >= 3) {
       std::string text = narrow(tool::wchars(e->composition_text, size_t(e->composition_length)));
       log_.push_back(who_ + " key " + std::to_string(e->code) + " '" + text + "' " + std::to_string(e->clause_start) +
                      ".." + std::to_string(e->clause_end) + " caret " + std::to_string(e->composition_caret));
@@ -64,14 +66,33 @@ class recorder : public html::ctl {
   bool takes_keys = false;
   bool takes_commands = true;
   bool records_focus = false;
+  bool logs_keys = true;
 
  private:
   std::vector<std::string>& log_;
   std::string who_;
 };
 
-class KeyboardTest : public ViewTest {
+// Focus changes restyle elements; the fixture's styles come back as they were (the fake cascade
+// computes none).
+class FixtureStyles {
  protected:
+  void keep(html::element* root) {
+    root->for_each_element([this](html::element* e) {
+      styles[e] = e->used_style;
+      return false;
+    });
+    dom_test::resolve_hook = [this](html::element* e, html::view*) {
+      auto it = styles.find(e);
+      if (it != styles.end()) e->used_style = e->computed_style = it->second;
+    };
+  }
+  std::map<html::element*, tool::handle<html::style_port>> styles;
+};
+
+class KeyboardTest : public ViewTest, protected FixtureStyles {
+ protected:
+  void keep_fixture_styles() { keep(doc.ptr()); }
   void SetUp() override {
     ViewTest::SetUp();
     load_laid_out(
@@ -92,15 +113,18 @@ class KeyboardTest : public ViewTest {
         "<div id=ok role='default-button' tabindex=0 style='height:10px'></div>"
         "</body></html>",
         300, 400);
+    keep_fixture_styles();
     none_ctl = new recorder(log, "none");
     none_ctl->focusable = true;  // focusable through its control, without a number
     by_id("none")->behaviors = none_ctl.ptr();
     chain = new recorder(log, "chain");
     chain->takes_commands = false;
+    chain->logs_keys = false;
     view->attach_ctl(chain.ptr());
   }
   void TearDown() override {
     by_id("none")->behaviors = nullptr;
+    dom_test::resolve_hook = nullptr;
     ViewTest::TearDown();
   }
   bool press(uint32_t k, uint32_t state = 0) {
@@ -353,7 +377,13 @@ class menu_ctl : public html::ctl {
   html::element* menu_;
 };
 
-class ContextMenuTest : public ViewTest {};
+class ContextMenuTest : public ViewTest, protected FixtureStyles {
+ protected:
+  void TearDown() override {
+    dom_test::resolve_hook = nullptr;
+    ViewTest::TearDown();
+  }
+};
 
 TEST_F(ContextMenuTest, AKeyboardRequestOpensTheMenuUnderTheFocusAndRefreshesItsItems) {
   load_laid_out(
@@ -362,6 +392,7 @@ TEST_F(ContextMenuTest, AKeyboardRequestOpensTheMenuUnderTheFocusAndRefreshesIts
       "<menu id=m tabindex=-1 style='height:20px'><li id=off command='cmd:off'>a</li><li id=on command='cmd:on'>b</li>"
       "</menu></body></html>",
       200, 200);
+  keep(doc.ptr());
   html::element* list = by_id("list");
   tool::handle<menu_ctl> handler(new menu_ctl(by_id("m")));
   list->behaviors = handler.ptr();

@@ -405,7 +405,6 @@ void reset() {
   st().open_thread = 0;
   st().changed = false;
   st().foreign = false;
-  st().names.clear();
   ++st().sequence;
 }
 

@@ -56,7 +56,7 @@ void set_bridge(bridge* b);
 bool text_for_bridge(std::string& utf8);
 bool html_for_bridge(std::string& html);
 
-// Empties the store, closes it and forgets the registered names (tests).
+// Empties the store and closes it (tests); registered names stay, as callers keep their ids.
 void reset();
 
 }  // namespace sys::clipboard
