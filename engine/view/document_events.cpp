@@ -129,7 +129,7 @@ bool document_behavior_event(host_view* v, element* doc, event_behavior* e) {
 
 bool document_key_event(host_view* v, element* doc, event_key* e) {
   if (e->code != 0 || !is_root_document(doc)) return false;
-  v->close_document_popups();
+  v->close_tooltips();
   uint32_t command = 0;
   bool vertical = true;
   switch (e->key) {

@@ -397,6 +397,8 @@ class host_view : public view, public event_handler, public pump {
   // A context menu at a point of the view, or from the keyboard when both coordinates are
   // negative: the document picks the menu, which opens at the point or under the context element.
   bool context_menu_request(gool::point at);
+  // Closes the open tooltips, the newest first.
+  void close_tooltips();
   // The element's default action (a press): its controls first; when none takes it, the element
   // takes the focus when it can, and the answer is false.
   bool invoke_default_action(element* el);

@@ -150,6 +150,17 @@ bool host_view::process_composition(int kind, tool::wchars text, int32_t clause_
   return handled;
 }
 
+void host_view::close_tooltips() {
+  for (int i = popups_.length(); i-- > 0;) {
+    tool::handle<element> p = popups_[i].lock();
+    if (!p) continue;
+    tool::ustring role = p->attributes.find(ATTR_ROLE);
+    if (role == tool::wchars(u"tooltip") || role == tool::wchars(u"overflow-tooltip") ||
+        role == tool::wchars(u"overflow-multiline-tooltip"))
+      close_popup(p.ptr(), false);
+  }
+}
+
 element* host_view::context_element(element* el) {
   if (!el) el = focus_element();
   element* taken = nullptr;
@@ -171,7 +182,7 @@ bool host_view::context_menu_request(gool::point at) {
   tool::handle<element> doc = doc_;
   if (!doc) return false;
   tool::handle<view> hold(this);
-  close_document_popups();
+  close_tooltips();
   tool::value data = tool::value::make_map();
   tool::handle<element> target;
   bool keyboard = at.x < 0 && at.y < 0;
