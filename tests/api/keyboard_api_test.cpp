@@ -3,6 +3,7 @@
 // key events, and a hyperlink to "#name" scrolls its target into view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class key_log : public html::ctl {
     for (uint64_t i = 0; i < e->composition_length; ++i) text += char(e->composition_text[i]);
     lines.push_back(std::to_string(e->code) + " '" + text + "' " + std::to_string(e->clause_start) + ".." +
                     std::to_string(e->clause_end) + " " + std::to_string(e->composition_caret));
+    return false;
+  }
+  bool on_event(html::view*, html::element*, html::event_behavior* e) override {
+    if (e->code == 16) lines.push_back("contextmenu " + std::to_string(e->reason()));
     return false;
   }
   std::vector<std::string> lines;
@@ -91,6 +96,15 @@ TEST_F(ApiKeyboard, CompositionsReachTheFocusedElementAsKeyEvents3And4) {
   sys::ime::commit(w, u"KANA");
   std::vector<std::string> expected{"3 'kana' 1..2 3", "4 'KANA' -1..-1 -2147483648", "3 '' -1..-1 -2147483648"};
   EXPECT_EQ(log->lines, expected);
+  by_id(u"name")->behaviors = nullptr;
+}
+
+TEST_F(ApiKeyboard, TheMenuKeyAsksForAContextMenuFromTheKeyboard) {
+  tool::handle<key_log> log(new key_log());
+  by_id(u"name")->behaviors = log.ptr();
+  key(WM_KEYDOWN, VK_TAB, 0x0F);
+  key(WM_KEYUP, VK_APPS, 0x5D, true);
+  EXPECT_NE(std::find(log->lines.begin(), log->lines.end(), "contextmenu 0"), log->lines.end());
   by_id(u"name")->behaviors = nullptr;
 }
 
