@@ -124,21 +124,29 @@ class HalrunKeyboard : public ::testing::Test {
 };
 
 TEST_F(HalrunKeyboard, TabAccessKeysAndPageDown) {
-  EXPECT_EQ(wait_for(20, 20, 0xC0C0C0).at(20, 20), 0xC0C0C0u) << "the page did not show";
-  xdotool("key Tab");
+  ASSERT_EQ(wait_for(20, 110, 0x00FF00).at(20, 110), 0x00FF00u) << "the page did not show";
+  // The window's focus may already have given the first field the focus; Tab moves it on.
   shot s = wait_for(20, 20, 0xFF0000);
-  EXPECT_EQ(s.at(20, 20), 0xFF0000u) << "Tab did not focus the first field";
+  if (s.at(20, 20) != 0xFF0000u) {
+    xdotool("key Tab");
+    s = wait_for(20, 20, 0xFF0000);
+    EXPECT_EQ(s.at(20, 20), 0xFF0000u) << "Tab did not focus the first field";
+  }
   xdotool("key Tab");
   s = wait_for(20, 60, 0xFF0000);
-  EXPECT_EQ(s.at(20, 60), 0xFF0000u) << "Tab did not move on";
+  EXPECT_EQ(s.at(20, 60), 0xFF0000u) << "Tab did not move the focus on";
   EXPECT_EQ(s.at(20, 20), 0xC0C0C0u);
+  xdotool("key shift+Tab");
+  s = wait_for(20, 20, 0xFF0000);
+  EXPECT_EQ(s.at(20, 20), 0xFF0000u) << "Shift+Tab did not move the focus back";
   xdotool("key alt+f");
-  s = wait_for(20, 60, 0xC0C0C0);
-  EXPECT_EQ(s.at(20, 60), 0xC0C0C0u) << "Alt+F did not take the focus to the scroller";
-  EXPECT_EQ(s.at(20, 110), 0x00FF00u);
+  s = wait_for(20, 20, 0xC0C0C0);
+  EXPECT_EQ(s.at(20, 20), 0xC0C0C0u) << "Alt+F did not take the focus to the scroller";
+  EXPECT_EQ(s.at(20, 60), 0xC0C0C0u);
   xdotool("key Next");
   s = wait_for(20, 110, 0x0000FF);
   EXPECT_EQ(s.at(20, 110), 0x0000FFu) << "Page Down did not scroll";
+  if (HasFailure()) std::system(("cp " + std::string(dir / "shot.png") + " halrun_keyboard.png").c_str());
 }
 
 }  // namespace
