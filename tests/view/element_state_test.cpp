@@ -10,6 +10,7 @@
 #include "dom/tag_table.h"
 #include "view/element_state_change.h"
 #include "view/element_walker.h"
+#include "layout_fixture.h"
 #include "view_fixture.h"
 
 namespace view_test {
@@ -48,14 +49,18 @@ class ElementStateTest : public ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     load(
-        "<html><body><div id=list><p id=x1><p id=x2><p id=x3></div>"
-        "<div id=box><div id=inner><span id=deep></span></div><div id=inner2></div></div></body></html>");
+        "<html><body tabindex=0><div id=list><p id=x1 tabindex=0><p id=x2><p id=x3></div>"
+        "<div id=box><div id=inner><span id=deep tabindex=0></span></div><div id=inner2></div></div></body></html>");
     for (const char* id : {"list", "x1", "x2", "x3", "box", "inner", "deep", "inner2"}) {
       tool::handle<state_ctl> c(new state_ctl(log));
       by_id(id)->behaviors = c.ptr();
     }
   }
   uint64_t restyles() { return view->updates().counts.restyles; }
+  void show_with_fixture_styles() {
+    doc->used_style = doc->computed_style = layout_fixture::style_for(html::TAG_HTML, u"");
+    layout_fixture::apply_styles(doc);
+  }
   std::vector<std::string> log;
 };
 
@@ -127,6 +132,7 @@ TEST_F(ElementStateTest, CurrentIsExclusiveAmongSiblingsAndAnnounced) {
 }
 
 TEST_F(ElementStateTest, DisablingMovesTheFocusOutAndTellsTheSubtreeInOrder) {
+  show_with_fixture_styles();  // shown, so that it can take the focus
   view->set_focus(by_id("deep"));
   pump();  // not laid out yet: the focus moves from the posted calls
   log.clear();
@@ -145,6 +151,7 @@ TEST_F(ElementStateTest, DisablingMovesTheFocusOutAndTellsTheSubtreeInOrder) {
 
 TEST_F(ElementStateTest, OutsideEntriesRouteFocusAndLetControlsTakeChecked) {
   html::element* x1 = by_id("x1");
+  show_with_fixture_styles();  // shown, so that it can take the focus
   EXPECT_TRUE(html::set_state_flags(x1, FOCUS, view));
   pump();  // not laid out yet: the focus moves from the posted calls
   EXPECT_EQ(view->focus_element(), x1);

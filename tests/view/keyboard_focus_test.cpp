@@ -255,6 +255,7 @@ TEST_F(KeyboardTest, EscapeAndEnterPressTheButtonsOnlyWhenTheFocusLeftTheKey) {
   taker->takes_keys = true;
   by_id("t1")->behaviors = taker.ptr();
   view->set_focus(by_id("t1"), 0, false);
+  pump();  // restyled since it had the focus: it takes it back from the posted calls
   EXPECT_TRUE(press(K_ESCAPE));
   EXPECT_EQ(focus_id(), "t1");
   by_id("t1")->behaviors = nullptr;
