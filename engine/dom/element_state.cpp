@@ -111,8 +111,7 @@ bool element::is_focusable(view* v) {
   if (state & OUT_OF_TAB_ORDER) return false;
   if (!is_visible_up_to(v, nullptr) || (state & state_bits::DISABLED)) return false;
   int32_t ti = tab_index();
-  // A negative tab index keeps the element out of keyboard navigation, not out of the focus.
-  if (ti != UNDEFINED_VALUE) return true;
+  if (ti == INHERIT_VALUE || (ti != UNDEFINED_VALUE && ti >= 0)) return true;
   for (const ctl* c = behaviors; c; c = c->next)
     if (c->is_focusable(this)) return true;
   style_port* s = used_style_for(v);

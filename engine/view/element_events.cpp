@@ -139,7 +139,7 @@ bool handle_mouse_event(host_view* v, element* el, event_mouse* e) {
   if (code == WHEEL) return element_wheel(v, el, e);
   bool handled = v->offer_mouse(el, e);
   if (!handled && code == DOWN && is_target && v->focus_element() == focus_before.ptr() &&
-      belongs_to(el, v) && el->is_focusable(v))
+      belongs_to(el, v) && can_take_focus(v, el))
     v->set_focus(el, FOCUS_CAUSE_POINTER, false);
   return handled;
 }

@@ -60,6 +60,9 @@ bool sink_focus_event(host_view* v, element* start, element* stop, event_focus* 
 bool bubble_focus_event(host_view* v, element* start, element* stop, event_focus* e);
 // The "role" attribute, else the role of the used style.
 tool::ustring element_role_of(host_view* v, element* el);
+// Focusable, or with a negative tab index (kept out of keyboard navigation, not out of the
+// focus), shown and enabled.
+bool can_take_focus(host_view* v, element* el);
 // Whether the element takes typed text (text inputs, editors, editable content).
 bool wants_text_input(const element* el);
 

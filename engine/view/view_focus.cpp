@@ -117,6 +117,13 @@ tool::ustring element_role_of(host_view* v, element* el) {
   return style_of(v, el).role;
 }
 
+bool can_take_focus(host_view* v, element* el) {
+  if (!el) return false;
+  if (el->is_focusable(v)) return true;
+  int32_t ti = el->tab_index();
+  return ti != NO_TAB_INDEX && ti < 0 && !el->is_disabled() && el->is_visible_up_to(v, nullptr);
+}
+
 bool wants_text_input(const element* el) {
   if (!el) return false;
   switch (el->control_type()) {
@@ -277,7 +284,7 @@ bool host_view::change_focus(element* requested, int32_t cause, bool by_window) 
   }
   if (r && r.ptr() != doc_.ptr()) {
     while (r) {
-      if (r->is_focusable(this)) break;
+      if (can_take_focus(this, r.ptr())) break;
       element* next = nullptr;
       if ((r->state & POPUP)) next = find_popup_owner(r.ptr());
       if (!next) next = r->parent_element();
@@ -389,7 +396,7 @@ bool host_view::on_activate(int state) {
 bool host_view::invoke_default_action(element* el) {
   if (!el) return false;
   // No control takes method calls yet: the press falls back to the focus.
-  if (el->is_focusable(this)) set_focus(el, FOCUS_CAUSE_NONE, false);
+  if (can_take_focus(this, el)) set_focus(el, FOCUS_CAUSE_NONE, false);
   return false;
 }
 
