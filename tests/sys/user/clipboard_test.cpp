@@ -204,8 +204,16 @@ TEST_F(DesktopClipboardTest, TextAndHtmlGoBothWays) {
 
   // xclip keeps serving from the background until another program takes the clipboard.
   run_xclip(server->display(), {"-i", "-selection", "clipboard"}, "from xclip");
+  // Its background half takes the clipboard a moment after the foreground one ends.
+  std::u16string read;
+  for (int i = 0; i < 50 && read != u"from xclip"; ++i) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    read = wide_data(CF_UNICODETEXT);
+    CloseClipboard();
+    if (read != u"from xclip") usleep(100000);
+  }
+  EXPECT_EQ(read, u"from xclip");
   ASSERT_TRUE(OpenClipboard(nullptr));
-  EXPECT_EQ(wide_data(CF_UNICODETEXT), u"from xclip");
   EXPECT_EQ(narrow_data(CF_TEXT), "from xclip");
   CloseClipboard();
   // Taking the clipboard back ends xclip's turn.
