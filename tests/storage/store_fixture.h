@@ -38,6 +38,8 @@ class StoreTest : public ::testing::Test {
   }
   static uint32_t word(const std::string& bytes, size_t at) { return load32(bytes.data() + at); }
 
+
+ public:
   // Stores a plain record {"v": value} under a new id.
   static uint32_t store_int(dbObjectStore* s, int32_t value, uint32_t id = 0) {
     if (!id) id = db_new_id(s);
