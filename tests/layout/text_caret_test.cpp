@@ -79,6 +79,19 @@ TEST_F(text_caret, points_map_to_positions) {
   }
 }
 
+TEST_F(text_caret, text_finds_the_block_that_lays_it_out) {
+  element* p = paragraph("", "ab <b>cd</b>");
+  ASSERT_TRUE(p);
+  html::node* in_b = text_node(u"c");
+  ASSERT_TRUE(in_b);
+  EXPECT_TRUE(p->is_text_block());
+  EXPECT_TRUE(p->is_block());
+  EXPECT_EQ(in_b->block_parent(true), p);
+  EXPECT_EQ(in_b->parent_text_block(), p);
+  EXPECT_EQ(p->children[0]->parent_text_block(), p);
+  EXPECT_FALSE(doc.root->is_text_block());
+}
+
 TEST_F(text_caret, an_inline_image_is_split_in_halves) {
   element* p = paragraph("", "ab<img id=i style='display:inline-block;width:20px;height:10px'>cd");
   ASSERT_TRUE(p);
