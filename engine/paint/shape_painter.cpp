@@ -47,6 +47,7 @@ void install_paint() {
   gool::install_shape_styler(&styler);
   install_scrollbar_painting();
   install_hit_testing();
+  install_element_geometry();
 }
 
 }  // namespace html
