@@ -161,6 +161,28 @@ TEST(ElementPositions, StepsFollowTheElementsDirection) {
   EXPECT_EQ(text_of(at), "div1");
 }
 
+TEST(ElementPositions, DisabledElementIsCrossedInTwoSteps) {
+  // <p>ab<span disabled>xy</span>cd</p>: forward and back, the span's text is never entered.
+  tool::handle<element> p = make(html::TAG_P);
+  add_text(p, u"ab");
+  element* span = add(p, make(html::TAG_SPAN));
+  add_text(span, u"xy");
+  add_text(p, u"cd");
+  span->state |= html::state_bits::DISABLED;
+  auto walk = [](bookmark at, bool forward) {
+    std::string seen;
+    for (int i = 0; i < 3; ++i) {
+      char16_t passed = 0;
+      if (forward) at.node->step_forward(at, passed);
+      else at.node->step_backward(at, passed);
+      seen += text_of(at) + " ";
+    }
+    return seen;
+  };
+  EXPECT_EQ(walk(bookmark(p, 1, false), true), "span0 span0+ p1+ ");
+  EXPECT_EQ(walk(bookmark(p, 1, true), false), "span0+ span0 p1 ");
+}
+
 TEST(ElementPositions, SteppingMovesReachCaretStops) {
   sample s;
   // From inside the DIV forward: the image's start is the first caret stop on the way.

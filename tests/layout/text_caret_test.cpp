@@ -309,6 +309,16 @@ TEST_F(text_caret, positions_that_name_nothing) {
   EXPECT_FALSE(far.is_caret_stop(nullptr));
   EXPECT_TRUE(html::caret_metrics_of(nullptr, far, m));
   EXPECT_TRUE(m.is_element_box);
+  // A text node taken out of its laid-out block: no caret, no move, and the block no longer
+  // answers points with it.
+  tool::handle<html::node> gone(t);
+  p->remove_children(0, 1, nullptr);
+  bookmark in_gone(gone, 1, false);
+  EXPECT_FALSE(in_gone.is_caret_stop(nullptr));
+  EXPECT_FALSE(html::caret_metrics_of(nullptr, in_gone, m));
+  gool::point none;
+  EXPECT_FALSE(p->move_caret(nullptr, in_gone, 1, none));
+  EXPECT_NE(p->position_at_point(nullptr, gool::point(5, 5)).node.ptr(), gone.ptr());
 }
 
 TEST_F(text_caret, a_megabyte_paragraph) {
