@@ -12,6 +12,7 @@
 #include "layout/layout_engine.h"
 #include "net/builtin_archive.h"
 #include "net/source_loader.h"
+#include "paint/script_text_layout.h"
 #include "paint/shape_painter.h"
 #include "platform/windows/application.h"
 #include "platform/windows/window.h"
@@ -86,6 +87,7 @@ void start_engine() {
     makers.make_d2d = &d2d::make_application;
     makers.make_gdi = &gdi::make_application;
     makers.make_view = &make_view;
+    makers.make_text_layout = &html::make_text_layout;
     mswin::install_backends(makers);
     publish_platform_media_vars();
   });

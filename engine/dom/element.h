@@ -20,6 +20,7 @@
 #include "dom/ports/animation.h"
 #include "dom/ports/control.h"
 #include "dom/ports/style.h"
+#include "dom/ports/text_positions.h"
 #include "dom/ports/view.h"
 #include "graphics/geom.h"
 
@@ -134,9 +135,12 @@ class element : public node, public tool::weakable, public style_provider, publi
   bookmark end_position() const override;
   bool is_at_start(const bookmark& pos) const override;
   bool is_at_end(const bookmark& pos) const override;
-  // A disabled element is crossed as one unit, from its start to its end.
+  // A disabled element, and an editable one laid out as an inline block, is crossed as one unit,
+  // from its start to its end.
   bool step_forward(bookmark& pos, char16_t& passed) const override;
   bool step_backward(bookmark& pos, char16_t& passed) const override;
+  // Crossed as one unit by the steps above.
+  bool is_stepped_as_unit() const;
   // Laid out as one unit (images, inputs and the like).
   virtual bool is_atomic() const;
   element* containing_document() const { return get_document(); }
@@ -229,8 +233,10 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual bool is_document_body() const;
   // The tag of a generated box (_BEFORE, _AFTER, _MARKER, _SHADE), else 0.
   virtual uint32_t pseudo_kind() const;
-  virtual bool is_block() const { return false; }
-  virtual bool is_text_block() const { return false; }
+  // Laid out by a layout class of its own (table rows lay out their cells for their table).
+  virtual bool is_block() const { return layout && layout->flow && layout->flow->flow_kind() != 11; }
+  // Laid out as lines of text.
+  virtual bool is_text_block() const { return layout && layout->flow && layout->flow->flow_kind() == 10; }
   virtual bool is_horizontal_layout() const { return false; }
   virtual bool is_block_layout() const { return false; }
   virtual bool is_popup() const;
@@ -276,6 +282,36 @@ class element : public node, public tool::weakable, public style_provider, publi
   bool is_visible_box_up_to(view* v, const element* stop);
   bool is_rendered_up_to(view* v, const element* stop);
 
+  // ---- text positions and the caret (element_positions.cpp, element_caret.cpp) ------------------
+  // Elements that lay out lines of text answer through the installed text-position services;
+  // the rest as the element forms below.
+  // The start or end of an atomic element.
+  bool is_char_position(view* v, const bookmark& pos) const override;
+  bool is_caret_stop(view* v, const bookmark& pos) const override;
+  // Kinds 0 to 3 (0 and 1 exchanged for a right-to-left element); other kinds leave the position.
+  bool step_position(view* v, bookmark& pos, uint32_t kind, tool::array<char16_t>* text) const override;
+  // The first (last) caret stop that caret steps reach from the start (end); the start (end)
+  // itself when there is none.
+  virtual bookmark first_caret_position(view* v);
+  virtual bookmark last_caret_position(view* v);
+  // The first (last) caret stop inside in document order; the start (end) when there is none.
+  bookmark first_caret_stop_inside(view* v);
+  bookmark last_caret_stop_inside(view* v);
+  // The position nearest to a point in the element's own box: the innermost block container under
+  // the point answers; else before or after the element by the point's side of its middle.
+  virtual bookmark position_at_point(view* v, gool::point p);
+  // The caret of a position; the element form answers its border box.
+  virtual bool caret_metrics(view* v, const bookmark& pos, html::caret_metrics& out);
+  // The element form: the border box (x the left edge, x_end the right one); false without layout.
+  bool box_caret_metrics(view* v, const bookmark& pos, html::caret_metrics& out) const;
+  // Moves the position by a caret movement kind (see element_caret.cpp), staying inside this
+  // element; `p` (view coordinates) keeps the caret's x for line moves. False when it cannot go;
+  // the position may then have changed (move_caret_in restores it).
+  virtual bool move_caret(view* v, bookmark& pos, uint32_t kind, gool::point& p);
+  // Marks the misspelt words of the text laid out below (text blocks check their own text once
+  // per layout).
+  virtual void check_spelling(view* v, tool::spell_checker* checker, uint32_t flags);
+
   // ---- state, focus, variables ----------------------------------------------------------------
   element_state get_state(bool full) const override;
   bool is_disabled() const;
@@ -303,6 +339,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   style_port* used_style_for(view* v) override;
   // Parent's computed style, or the view's default style at the top.
   virtual style_port* base_style(view* v);
+  // The style of the element's text that carries the marks (a set of text-mark bits): the rules
+  // for those marks over the used style; the used style when no rule is for them.
+  tool::handle<style_port> style_for_marks(view* v, uint16_t marks);
   // Drops the used and computed styles (unless fixed) and the theme cache.
   virtual void reset_styles(view* v);
   // reset_styles, the language cache and the layout too, then the same for every rendered

@@ -63,6 +63,7 @@ namespace element_flags {
 constexpr uint32_t SIBLING_MATCHED = 0x1;       // lends no used style to its next sibling
 constexpr uint32_t STATE_INITIALISED = 0x2;     // the state word came from the attributes
 constexpr uint32_t ELEMENT_INDEX_VALID = 0x10;  // element_index of every element child is valid
+constexpr uint32_t GENERATED_CONTENT = 0x80;    // a generated text element (list marker, ellipsis)
 constexpr uint32_t STYLE_RESET_PENDING = 0x200;
 constexpr uint32_t MEASURED = 0x400;
 constexpr uint32_t NO_CARET = 0x800;

@@ -78,17 +78,6 @@ void add_child(view* v, element* container, element* child) {
   child->ensure_layout(v);
 }
 
-// A text block over the run: the nodes it lays out are held in its layout data.
-void make_text_block(view* v, element* el, const std::vector<tool::handle<node>>& run) {
-  block_layout_data* bl = make_layout_class(v, el, 10);
-  if (auto* f = tool::type_cast<tflow::text_flow>(bl)) f->reset();
-  bl->text_run.clear();
-  for (const auto& n : run) {
-    bl->text_run.push(n);
-    n->layout_parent = el;
-  }
-}
-
 // A new "TEXT" wrapper holding the run; the nodes keep their DOM parent.
 void wrap_run(view* v, element* container, const std::vector<tool::handle<node>>& run) {
   tool::handle<element> w = element::make_synthetic(TAG_TEXT);
@@ -124,6 +113,16 @@ block_layout_data* new_layout_data(int kind) {
 }
 
 }  // namespace
+
+void make_text_block(view* v, element* el, const std::vector<tool::handle<node>>& run) {
+  block_layout_data* bl = make_layout_class(v, el, 10);
+  if (auto* f = tool::type_cast<tflow::text_flow>(bl)) f->reset();
+  bl->text_run.clear();
+  for (const auto& n : run) {
+    bl->text_run.push(n);
+    n->layout_parent = el;
+  }
+}
 
 void gather_layout_nodes(view* v, element* el, std::vector<tool::handle<node>>& out) {
   tool::array<tool::handle<node>> list;

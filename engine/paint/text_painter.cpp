@@ -119,7 +119,10 @@ class run_painter {
     const style& s = run_style(r);
     if (&s == current_) return;
     current_ = &s;
-    text_color_ = color_or_text(s, s.color);
+    // A colour given to the whole flow (script text drawn in a colour) wins over the style's.
+    text_color_ = flow_.default_color != COLOR_UNDEFINED && !(flow_.default_color >> 63)
+                      ? gool::color_to_argb(tool::color(flow_.default_color))
+                      : color_or_text(s, s.color);
     run_background_ = run_background_color(r, s);
   }
 

@@ -27,6 +27,7 @@
 #include "dom/ports/view.h"
 #include "graphics/geom.h"
 #include "graphics/resolution.h"
+#include "graphics/text_layout.h"
 #include "view/event.h"
 #include "view/iwindow.h"
 #include "view/pump.h"
@@ -449,7 +450,10 @@ class host_view : public view, public event_handler, public pump {
   // Repaints the whole view once, through a posted call.
   void refresh_view();
   // One update pass and the layout check; with `paint` the window repaints at once.
-  void update_now(bool paint);
+  void update_now(bool paint) override;
+  // A text layout of script drawing styled by the view's document.
+  tool::handle<gool::text_layout> create_text_layout(tool::wchars text);
+  void change_element_state(element* el, uint64_t bits, bool set) override;
   void request_scroll(element* el, int alignment, int mode);
   // Scrolls the element (and then its scrolling ancestors) so that a rectangle in view coordinates
   // becomes visible; false when no scrolling ancestor is left to take the rest.

@@ -104,6 +104,13 @@ class view : public tool::resource, public tool::weakable {
   // The style of a root element without parent.
   virtual style_port* default_style() = 0;
 
+  // Processes the pending updates (restyle, re-layout) at once; with `paint` the window also
+  // repaints. Views without a queue of their own do nothing.
+  virtual void update_now(bool /*paint*/) {}
+  // Sets or clears state bits of an element with the view's reactions (restyle, notices); the
+  // plain form only writes the bits.
+  virtual void change_element_state(element* el, uint64_t bits, bool set);
+
   // ---- element bookkeeping --------------------------------------------------------------------
   // Repaints the element's area.
   virtual void refresh(element* el) = 0;

@@ -1,6 +1,8 @@
 #include "layout/text/inline_content.h"
+#include <vector>
 #include "base/char_table.h"
 #include "dom/tag_table.h"
+#include "dom/text.h"
 #include "layout/block_image.h"
 #include "layout/layout_chooser.h"
 #include "layout/layout_style.h"
@@ -49,6 +51,22 @@ std::u16string transformed(tool::wchars s, int32_t how) {
   return out;
 }
 
+// The mark sets of the node's characters [a, b); empty when none carries a mark.
+std::vector<int32_t> marks_of(node* n, size_t a, size_t b) {
+  std::vector<int32_t> out;
+  auto* t = tool::type_cast<html::text>(n);
+  if (!t || t->char_marks.is_empty()) return out;
+  bool any = false;
+  out.resize(b - a);
+  for (size_t i = a; i < b; ++i) {
+    uint16_t m = i < size_t(t->char_marks.length()) ? t->char_marks[int(i)] : 0;
+    out[i - a] = m;
+    any |= m != 0;
+  }
+  if (!any) out.clear();
+  return out;
+}
+
 bool flows_inline(view* v, element* e) {
   const style& s = style_of(v, e);
   return s.display == DISPLAY_INLINE && s.get_float() != 1 && s.get_float() != 2 && position_of(s) == 0 &&
@@ -93,7 +111,9 @@ struct walker {
             while (b > a && is_collapsible_space(chars.start[b - 1])) --b;
           }
         }
-        piece(tool::wchars(chars.start + a, b - a), nullptr, n, int32_t(a), collapse);
+        std::vector<int32_t> marks = marks_of(n, a, b);
+        piece(tool::wchars(chars.start + a, b - a), marks.empty() ? nullptr : marks.data(), n, int32_t(a),
+              collapse);
         continue;
       }
       element* e = as_element(n);

@@ -362,6 +362,27 @@ void ensure_child_styles(element* e, view* v, document* d) {
     }
 }
 
+tool::handle<style> style_for_text_marks(element* e, view* v, uint16_t marks) {
+  style* used = as_style_record(e->used_style_for(v));
+  if (!used || !(used->flags & marks & STYLE_TEXT_MARKS)) return used;
+  rule_collector c;
+  collect_style_rules(e, v, as_document(e->get_document()), c);
+  if (c.conditional_entries.is_empty()) return used;
+  tool::handle<style> working = new_private_style(used);
+  element_context ctx(v, e);
+  ctx.set_style(working);
+  element_variables scope(e, *working);
+  ctx.variables = &scope;
+  for (const rule_collector::entry& r : c.conditional_entries)
+    r.source->apply_for_marks(ctx, *working, r.key, marks);
+  return working;
+}
+
+tool::handle<style_port> cascade_services::style_for_marks(element* el, view* v, uint16_t marks) {
+  if (!el) return nullptr;
+  return tool::handle<style_port>(style_for_text_marks(el, v, marks).ptr());
+}
+
 style_port* cascade_services::null_style() { return null_style_record(); }
 
 void cascade_services::build_tag_defaults() { build_tag_default_styles(); }
