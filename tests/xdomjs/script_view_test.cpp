@@ -117,7 +117,7 @@ TEST_F(script_view, DocumentScriptsRunBeforeReady) {
       {"inline script sees its document",
        {},
        "<script>console.log(document.url, document.readyState)</script>",
-       "file:///app/main.htm loading\n<ready>\n"},
+       "file:///app/main.htm complete\n<ready>\n"},
       {"scripts in document order, src through the view's requests",
        {{"file:///app/a.js", "console.log('a')"}},
        "<script>console.log('first')</script><script "
@@ -293,4 +293,48 @@ TEST_F(script_view, BadScriptsAreStoppedAndTheViewGoesOn) {
   rt->set_memory_limit(qjs::runtime::default_memory_limit);
 }
 
+// Script handlers of elements, run by the view's dispatch before the controls.
+TEST_F(script_view, ElementHandlersRunForDispatchedEvents) {
+  load(R"(<ul id=list><li id=one><b id=inner>1</b></li><li id=two>2</li></ul><script>
+    var list = document.getElementById('list'), one = document.getElementById('one');
+    var log = [];
+    list.on('click.mine mousedown.mine', function () { log.push('mine'); });
+    list.off('.mine');
+    one.dispatchEvent(new Event('click', {bubbles: true}));
+    console.log('after off:', log.length);
+
+    list.on('click', function () { log.push('first'); });
+    list.on('click', function () { log.push('second'); return true; });
+    one.dispatchEvent(new Event('click', {bubbles: true}));
+    console.log('stopped:', log.join());
+
+    class List extends Element {
+      ['on click at li'](e, li) { console.log('method:', e.type, li.id, this === list); }
+    }
+    var plain = document.getElementById('two');
+    plain.parentNode.off('click');
+    Object.setPrototypeOf(list, List.prototype);
+    document.getElementById('inner').dispatchEvent(new Event('click', {bubbles: true}));
+
+    var runs = 0, a = function () { runs += 100; }, b = function () { runs += 10; };
+    plain.on('ping', a); plain.on('ping', b);
+    plain.on('ping', function () { runs += 1; plain.off(a); plain.off(b); });
+    plain.dispatchEvent(new Event('ping'));
+    console.log('each once:', runs);
+
+    var depth = 0;
+    plain.on('deep', function () {
+      depth++;
+      try { plain.dispatchEvent(new Event('deep')); } catch (e) { if (depth === 33) console.log('depth', depth, e.name, e.message); }
+    });
+    plain.dispatchEvent(new Event('deep'));
+    plain.onclick = function (e) { console.log('onclick', e.currentTarget === plain, e.eventPhase); };
+    plain.click();
+  </script>)");
+  EXPECT_EQ(log->lines,
+            "after off: 0\nstopped: second\nmethod: click one true\neach once: 1\n"
+            "depth 33 RangeError cyclic event\nonclick true 2\nmethod: click two true\n<ready>\n");
+}
+
 }  // namespace
+
