@@ -29,7 +29,7 @@ tool::handle<html::document> make_document() {
   tool::handle<html::document> doc = new html::document(tool::chars("http://example.com/"), html::TAG_HTML);
   for (int i = 0; i < element_count; ++i) {
     tool::handle<html::element> el(new html::element(html::TAG_DIV));
-    el->attributes.set(html::ATTR_ID, tool::ustring(tool::string::format("e%d", i)));
+    el->attributes.set(html::ATTR_ID, tool::utf8_to_ustring(tool::string::format("e%d", i)()));
     doc->append_child(el, nullptr);
   }
   return doc;
