@@ -116,7 +116,7 @@ TEST_F(script_view, DocumentScriptsRunBeforeReady) {
   const run_case cases[] = {
       {"inline script sees its document",
        {},
-       "<script>console.log(document.url, document.readyState)</script>",
+       "<script>console.log(document.url(), document.readyState)</script>",
        "file:///app/main.htm complete\n<ready>\n"},
       {"scripts in document order, src through the view's requests",
        {{"file:///app/a.js", "console.log('a')"}},
@@ -331,6 +331,7 @@ TEST_F(script_view, ElementHandlersRunForDispatchedEvents) {
     plain.onclick = function (e) { console.log('onclick', e.currentTarget === plain, e.eventPhase); };
     plain.click();
   </script>)");
+  pump();
   EXPECT_EQ(log->lines,
             "after off: 0\nstopped: second\nmethod: click one true\neach once: 1\n"
             "depth 33 RangeError cyclic event\nonclick true 2\nmethod: click two true\n<ready>\n");
