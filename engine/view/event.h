@@ -173,7 +173,8 @@ class posted_event : public event_behavior {
   explicit posted_event(const event_behavior& e) : event_behavior(e) {}
   tool::handle<event> clone() const override;
   bool is_posted() const override { return true; }
-  // The script engine's value of an event posted from a script; empty otherwise.
+  // A function a script posted for the target: the pump hands it to the script layer instead of
+  // sending the event. Empty otherwise.
   tool::value script_value;
   // Posted from another thread: the "change" copy is sent on delivery, on the view's thread.
   bool change_first = false;

@@ -202,6 +202,9 @@ class host_view : public view, public event_handler, public pump {
   virtual bool send_event(event_behavior* e);
   // Queues a callable for the view's thread; false when `once` and it is already queued. Any thread.
   virtual bool post_call(tool::functor* f, bool once);
+  // Queues a function a script posted for the element, in line with the posted events; with
+  // `unique` nothing is queued while the same function waits for that element. Any thread.
+  void post_script_function(element* target, const tool::value& fn, bool unique);
   bool post_functor(std::function<bool()> fn, bool once);
   void exec(std::function<bool()> fn, bool wait) override;
   bool request_done(html::request* rq) override;

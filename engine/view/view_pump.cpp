@@ -55,6 +55,22 @@ void host_view::post_event(event_behavior* e, bool once) {
   if (was_empty) wake_pump();
 }
 
+void host_view::post_script_function(element* target, const tool::value& fn, bool unique) {
+  if (!target || fn.is_undefined() || destroyed_ == 1) return;
+  tool::handle<posted_event> carrier(new posted_event(event_behavior(target, target, 0, 0)));
+  carrier->script_value = fn;
+  bool was_empty;
+  {
+    std::lock_guard<std::mutex> g(queue_lock_);
+    if (unique)
+      for (const tool::handle<posted_event>& pe : posted_events_)
+        if (pe->target.ptr() == target && pe->script_value == fn) return;
+    was_empty = posted_events_.is_empty();
+    posted_events_.push(carrier);
+  }
+  if (was_empty) wake_pump();
+}
+
 // The "change" copy of a value notice, sent now; false when a handler cancelled it.
 bool host_view::send_change_copy(posted_event* pe) {
   event_behavior change(*pe);
@@ -208,6 +224,11 @@ void host_view::deliver_posted(bool requeue) {
 }
 
 void host_view::deliver_posted_event(posted_event* pe) {
+  if (!pe->script_value.is_undefined()) {
+    script_hook* hook = installed_script_hook();
+    if (hook && pe->target && belongs_to(pe->target, this)) hook->run_posted_function(this, pe->target, pe->script_value);
+    return;
+  }
   if (pe->change_first && !send_change_copy(pe)) return;
   if (pe->internal) {
     // Internal notices go to the target only, never along the handler chains.

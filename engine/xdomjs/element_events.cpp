@@ -113,17 +113,22 @@ bool remove_by_handler(sub_list& list, JSValueConst handler, element* owner) {
   return removed;
 }
 
-bool remove_by_name(sub_list& list, tool::wchars name, element* owner) {
+// Removes the entries that one name specification (not split at spaces) removes and that `also`
+// accepts.
+template <typename F>
+bool remove_by_name(sub_list& list, tool::wchars name, F&& also) {
   subscription pattern;
   pattern.parse(name);
   bool removed = false;
   for (int i = list.length(); i-- > 0;)
-    if (list[i]->equals_pattern(pattern) && (!owner || list[i]->owner.lock().ptr() == owner)) {
+    if (list[i]->equals_pattern(pattern) && also(list[i].ptr())) {
       list.remove(i);
       removed = true;
     }
   return removed;
 }
+
+bool any_entry(const subscription*) { return true; }
 
 }  // namespace
 
@@ -157,6 +162,20 @@ void xview::run_element_timer(uint64_t key) {
   }
 }
 
+void xview::run_posted_function(html::element* el, const tool::value& fn) {
+  html::document* d = el ? html::as_document(el->get_document()) : nullptr;
+  tool::handle<context> cx(d ? static_cast<context*>(d->script.ptr()) : nullptr);
+  JSValueConst f = handler_object(fn);
+  if (!cx || JS_IsUndefined(f)) return;
+  JSContext* c = cx->ctx();
+  JSValue self = wrap_node(c, el);
+  JSValue r = cx->call(f, self, 0, nullptr);
+  if (JS_IsException(r)) cx->report_exception();
+  JS_FreeValue(c, r);
+  JS_FreeValue(c, self);
+  cx->run_jobs();
+}
+
 JSValue element_on(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     tool::ustring names = argc > 0 ? value_to_wstring(ctx, argv[0]) : tool::ustring();
@@ -182,7 +201,7 @@ JSValue element_off(JSContext* ctx, JSValueConst this_val, int argc, JSValueCons
     if (is_event_handler(ctx, what))
       remove_by_handler(x->subscriptions, what, nullptr);
     else
-      remove_by_name(x->subscriptions, value_to_wstring(ctx, what)(), nullptr);
+      remove_by_name(x->subscriptions, value_to_wstring(ctx, what)(), any_entry);
     return JS_DupValue(ctx, this_val);
   });
 }
@@ -208,13 +227,9 @@ JSValue element_remove_event_listener(JSContext* ctx, JSValueConst this_val, int
     element* el = this_element(ctx, this_val);
     if (html::element_extras* x = el->extras_if_any())
       each_name(names, [&](tool::wchars name) {
-        subscription pattern;
-        pattern.parse(name);
-        for (int i = x->subscriptions.length(); i-- > 0;) {
-          const subscription* s = x->subscriptions[i];
-          if (s->equals_pattern(pattern) && s->sinking == o.capture && (!compare || same_handler(s, handler)))
-            x->subscriptions.remove(i);
-        }
+        remove_by_name(x->subscriptions, name, [&](const subscription* s) {
+          return s->sinking == o.capture && (!compare || same_handler(s, handler));
+        });
       });
     return JS_DupValue(ctx, this_val);
   });
@@ -243,7 +258,8 @@ JSValue element_off_global_event(JSContext* ctx, JSValueConst this_val, int argc
     if (is_event_handler(ctx, what))
       remove_by_handler(side->global_subscriptions, what, el);
     else if (JS_IsString(what))
-      remove_by_name(side->global_subscriptions, value_to_wstring(ctx, what)(), el);
+      remove_by_name(side->global_subscriptions, value_to_wstring(ctx, what)(),
+                     [el](const subscription* s) { return s->owner.lock().ptr() == el; });
     else
       side->remove_global_subscriptions(el);
     return JS_DupValue(ctx, this_val);
@@ -311,40 +327,9 @@ JSValue element_post(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
   JSValueConst what = arg(argc, argv, 0);
   if (!JS_IsFunction(ctx, what)) return element_post_event(ctx, this_val, argc, argv);
   return member(ctx, [&] {
-    tool::handle<element> el(this_element(ctx, this_val));
-    bool once = argc > 1 && JS_ToBool(ctx, argv[1]) > 0;
-    html::host_view* v = host_of(ctx);
-    xview* side = side_of(ctx);
-    if (!v || !side) return JS_TRUE;
-    if (once)
-      for (const xview::posted_function& p : side->posted_functions)
-        if (p.el.lock().ptr() == el.ptr() && JS_VALUE_GET_PTR(handler_object(p.fn)) == JS_VALUE_GET_PTR(what))
-          return JS_TRUE;
-    tool::value fn = script_to_value(ctx, what);
-    side->posted_functions.push_back({tool::weak_handle<element>(el.ptr()), fn});
-    tool::handle<xview> hold(side);
-    tool::weak_handle<element> weak(el.ptr());
-    v->post_functor(
-        [hold, weak, fn] {
-          auto& list = hold->posted_functions;
-          for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].el.lock().ptr() == weak.lock().ptr() && list[i].fn == fn) {
-              list.erase(list.begin() + ptrdiff_t(i));
-              break;
-            }
-          tool::handle<context> cx(hold->script_context());
-          tool::handle<element> target = weak.lock();
-          JSValueConst f = handler_object(fn);
-          if (!cx || !target || JS_IsUndefined(f)) return true;
-          JSValue self = wrap_node(cx->ctx(), target);
-          JSValue r = cx->call(f, self, 0, nullptr);
-          if (JS_IsException(r)) cx->report_exception();
-          JS_FreeValue(cx->ctx(), r);
-          JS_FreeValue(cx->ctx(), self);
-          cx->run_jobs();
-          return true;
-        },
-        false);
+    element* el = this_element(ctx, this_val);
+    bool unique = argc > 1 && JS_ToBool(ctx, argv[1]) > 0;
+    if (html::host_view* v = host_of(ctx)) v->post_script_function(el, script_to_value(ctx, what), unique);
     return JS_TRUE;
   });
 }

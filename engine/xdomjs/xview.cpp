@@ -173,6 +173,12 @@ class view_script_hook : public html::script_hook {
   void element_unbinding(html::host_view* v, html::element* el) override {
     if (xview* side = xview::of(v, false)) side->remove_global_subscriptions(el);
   }
+  void run_posted_function(html::host_view* v, html::element* el, const tool::value& fn) override {
+    if (xview* side = xview::of(v, false)) {
+      tool::handle<xview> hold(side);
+      side->run_posted_function(el, fn);
+    }
+  }
   void timer_fired(html::host_view* v, uint64_t key) override {
     if (xview* side = xview::of(v, false)) {
       tool::handle<xview> hold(side);

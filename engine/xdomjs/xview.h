@@ -67,15 +67,12 @@ class xview : public tool::resource, public script_host {
   };
   std::vector<element_timer> element_timers;
   uint64_t next_timer_key = ELEMENT_TIMER_KEYS;
-  // Functions posted for elements and not yet run (for the duplicate check of post).
-  struct posted_function {
-    tool::weak_handle<html::element> el;
-    tool::value fn;
-  };
-  std::vector<posted_function> posted_functions;
   // The element leaves the view: its window-level subscriptions go.
   void remove_global_subscriptions(html::element* el);
   void run_element_timer(uint64_t key);
+  // A function a script posted for the element: called with the element as `this` in the context
+  // of the element's document; an exception is reported.
+  void run_posted_function(html::element* el, const tool::value& fn);
 
   // ---- script_host ----------------------------------------------------------------------------
   html::view* host_view() override { return view_; }

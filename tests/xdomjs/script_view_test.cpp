@@ -339,3 +339,125 @@ TEST_F(script_view, ElementHandlersRunForDispatchedEvents) {
 
 }  // namespace
 
+
+namespace {
+
+// What a handler in the tests below does to the view in the middle of a dispatch.
+logging_view* view_under_test = nullptr;
+
+JSValue replace_document(JSContext*, JSValueConst, int, JSValueConst*) {
+  std::string bytes = "\xEF\xBB\xBF<p>next</p>";
+  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                   tool::string("file:///app/next.htm"));
+  view_under_test->load_document(in);
+  return JS_UNDEFINED;
+}
+
+JSValue close_view(JSContext*, JSValueConst, int, JSValueConst*) {
+  view_under_test->on_destroy();
+  return JS_UNDEFINED;
+}
+
+}  // namespace
+
+// A handler that unloads its document or closes the view ends the pass: no later handler of the
+// element runs, and nothing of the old document is used afterwards.
+TEST_F(script_view, AHandlerThatUnloadsItsDocumentEndsThePass) {
+  const std::pair<const char*, JSCFunction*> cases[] = {{"replaces the document", &replace_document},
+                                                        {"closes the view", &close_view}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    load(R"(<div id=a><b id=inner>x</b></div><script>
+      var a = document.getElementById('a'), inner = document.getElementById('inner');
+      a.on('click', function () { console.log('earlier subscription'); });
+      a.on('click', function () { console.log('unloading'); unload(); });
+      a.onclick = function () { console.log('on-name property'); };
+      inner.on('click', function () { console.log('target'); });
+    </script>)");
+    pump();
+    tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
+    JSValue global = JS_GetGlobalObject(cx->ctx());
+    JS_SetPropertyStr(cx->ctx(), global, "unload", JS_NewCFunction(cx->ctx(), c.second, "unload", 0));
+    JS_FreeValue(cx->ctx(), global);
+    view_under_test = view.ptr();
+    log->lines.clear();
+    tool::handle<html::element> inner = doc()->find_by_id(u"inner");
+    tool::handle<html::event_behavior> click(new html::event_behavior(inner, inner, 22, 0));
+    view->send_event(click);
+    EXPECT_EQ(log->lines, "target\nunloading\n");
+    if (c.second == &close_view) break;  // the fixture's view is gone
+  }
+}
+
+// Window-level subscriptions run with their owner as `this`, for events of any element, and go
+// when their owner leaves the document.
+TEST_F(script_view, WindowLevelSubscriptionsFollowTheirOwner) {
+  load(R"(<div id=a></div><div id=b></div><script>
+    var a = document.getElementById('a'), b = document.getElementById('b');
+    a.onGlobalEvent('ping', function (e) { console.log('global', this === a, e.target === b, e.type); });
+    b.dispatchEvent(new Event('ping', {bubbles: true}));
+    a.offGlobalEvent('pong');
+    b.dispatchEvent(new Event('ping', {bubbles: true}));
+    a.remove();
+    b.dispatchEvent(new Event('ping', {bubbles: true}));
+    console.log('after remove');
+  </script>)");
+  EXPECT_EQ(log->lines, "global true true ping\nglobal true true ping\nafter remove\n");
+}
+
+// Element timers run with the element as `this` until their function answers other than true; a
+// function posted twice with the duplicate check runs once.
+TEST_F(script_view_clocked, ElementTimersAndPostedFunctions) {
+  load(R"(<p id=p></p><script>
+    var p = document.getElementById('p'), ticks = 0;
+    p.timer(30, function () { ticks++; console.log('tick', ticks, this === p); return ticks < 3; });
+    function once() { console.log('posted', this === p); }
+    p.post(once, true);
+    p.post(once, true);
+    var stopped = function () { console.log('a stopped timer ran'); };
+    p.timer(20, stopped);
+    p.timer(0, stopped);
+    console.log('no function', p.timer(10, 5));
+  </script>)");
+  pump();
+  for (int ms = 0; ms < 200; ms += 10) {
+    clock.advance(10);
+    fire_due_timers();
+    pump();
+  }
+  EXPECT_EQ(log->lines, "no function false\nposted true\n<ready>\ntick 1 true\ntick 2 true\ntick 3 true\n");
+}
+
+namespace {
+
+// Names the behavior events that reach it.
+class naming_control : public html::ctl {
+ public:
+  bool on_event(html::view*, html::element*, html::event_behavior* e) override {
+    seen += tool::ustring_to_utf8(e->type_name()()).c_str();
+    seen += ' ';
+    return false;
+  }
+  std::string seen;
+};
+
+}  // namespace
+
+// The element's controls see the events its script handlers leave: one a handler consumed does
+// not reach them.
+TEST_F(script_view, ControlsSeeWhatScriptHandlersLeave) {
+  load(R"(<div id=a></div><script>
+    var a = document.getElementById('a');
+    a.on('ping', function () { return true; });
+    a.on('pong', function () {});
+  </script>)");
+  tool::handle<naming_control> control(new naming_control());
+  tool::handle<html::element> a = doc()->find_by_id(u"a");
+  ASSERT_TRUE(a);
+  a->attach_behavior(view, control);
+  tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
+  EXPECT_TRUE(cx->eval(tool::chars("a.dispatchEvent(new Event('ping')); a.dispatchEvent(new Event('pong'))"),
+                       tool::chars("dispatch.js")));
+  EXPECT_EQ(control->seen, "pong ");
+  a->detach_all_behaviors(view);
+}

@@ -37,6 +37,8 @@ class script_hook {
   virtual bool call_script_handlers(host_view*, element*, event*) { return false; }
   // An element that made window-level subscriptions leaves the view: they go.
   virtual void element_unbinding(host_view*, element*) {}
+  // The pump got to a function a script posted for the element.
+  virtual void run_posted_function(host_view*, element*, const tool::value& /*fn*/) {}
 
  protected:
   ~script_hook() = default;
