@@ -28,9 +28,10 @@ using html::element;
 // control whose script class bears the name gives a new Asset of itself.
 int get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
   element* el = unwrap_any_element(ctx, obj);
-  if (!el || !el->behaviors) return FALSE;
-  xcontext xc(ctx);
-  if (html::view* v = xc.view(); v && el->get_document()) el->used_style_for(v);
+  if (!el) return FALSE;
+  // Controls are attached as styles are computed: the style first, then the chain.
+  if (html::view* v = xcontext(ctx).view(); v && el->get_document()) el->used_style_for(v);
+  if (!el->behaviors) return FALSE;
   const char* name = nullptr;
   int answer = FALSE;
   for (tool::handle<html::ctl> c = el->behaviors; c;) {

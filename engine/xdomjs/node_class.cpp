@@ -156,13 +156,10 @@ JSValue node_contains(JSContext* ctx, JSValueConst this_val, int argc, JSValueCo
     node* n = this_node(ctx, this_val);
     node* other = unwrap_node(ctx, arg(argc, argv, 0));
     if (!other || !n->is_element() || other == n) return JS_FALSE;
-    for (node* up = other; up;) {
-      html::element* p = up->parent_ptr();
-      if (p == n) return JS_TRUE;
-      if (up->is_element() && up != other && !up->is_attached()) break;
-      if (other->is_element() && !up->is_attached()) break;
-      up = p;
-    }
+    // From an element the walk goes on only through attached nodes: one taken out of the tree
+    // still names its former parent.
+    for (node* up = other; up && !(other->is_element() && !up->is_attached()); up = up->parent_ptr())
+      if (up->parent_ptr() == n) return JS_TRUE;
     return JS_FALSE;
   });
 }

@@ -2,8 +2,11 @@
 // and arguments, tree changes, and Event objects made by scripts.
 #include <gtest/gtest.h>
 #include <string>
+#include "dom/ports/control.h"
 #include "dom/text.h"
 #include "script_fixture.h"
+#include "sys/user/headless.h"
+#include "sys/user/input.h"
 #include "xdomjs/dom_binding.h"
 #include "xdomjs/event_proxy.h"
 
@@ -99,8 +102,9 @@ TEST_F(dom_binding, TreeOperations) {
        "<q></q><s></s> null"},
       {"swapWith", "var a = document.getElementById('a'), b = document.getElementById('b'); a.swapWith(b); a.elementIndex + ',' + b.elementIndex",
        "2,1"},
-      {"remove keeps the document", "var a = document.getElementById('a'); a.remove(true); [a.parentNode, a.ownerDocument === document].join()",
-       ",true"},
+      {"remove keeps the document, not the place", "var a = document.getElementById('a'); a.remove(true);"
+       "[a.parentNode, a.ownerDocument === document, document.contains(a), document.body.contains(a)].join()",
+       ",true,false,false"},
   };
   check(cases, std::size(cases));
 }
@@ -128,6 +132,77 @@ TEST_F(dom_binding, EventObjectsMadeByScripts) {
       {"CustomEvent is Event", "CustomEvent === Event", "true"},
   };
   check(cases, std::size(cases));
+}
+
+// A control with a script class of its own ("select", with a property and a method) that also
+// takes calls by name.
+class scripted_control : public html::ctl {
+ public:
+  const hom_class_record* script_class() override {
+    static const hom_property_entry properties[] = {{nullptr, "options", &options, nullptr}};
+    static const hom_method_entry methods[] = {{nullptr, "twice", 1, &twice}};
+    static const hom_class_record record = {0, "select", properties, 1, methods, 1};
+    return &record;
+  }
+  bool on_script_call(html::view*, html::element*, const tool::string& name, unsigned argc,
+                      const tool::value* argv, tool::value& result) override {
+    if (!(name == tool::string("sum"))) return false;
+    int total = 0;
+    for (unsigned i = 0; i < argc; ++i) total += argv[i].get_int();
+    result = tool::value::make_int(total);
+    return true;
+  }
+
+ private:
+  static bool options(hom_asset_t*, tool::value& out) {
+    out = tool::value::make_int(3);
+    return true;
+  }
+  static bool twice(hom_asset_t*, unsigned argc, const tool::value* argv, tool::value& result) {
+    result = tool::value::make_int(argc ? argv[0].get_int() * 2 : 0);
+    return true;
+  }
+};
+
+// The element's controls seen from script: a control's class name is a property of the element
+// holding a new Asset of the control on every read; calls by name reach the controls.
+TEST_F(dom_binding, ControlsAsElementPropertiesAndCallsByName) {
+  load("<body><div id=s></div><div id=plain></div></body>");
+  html::element* el = doc->find_by_id(tool::wchars(u"s", 1));
+  ASSERT_NE(el, nullptr);
+  el->attach_behavior(nullptr, new scripted_control());
+  const script_case cases[] = {
+      {"a new asset on each read", "var s = document.getElementById('s'); [s.select === s.select, typeof s.select].join()",
+       "false,object"},
+      {"the class record's members", "var a = document.getElementById('s').select; [a.options, a.twice(21)].join()", "3,42"},
+      {"the prototype's members still answer", "document.getElementById('s').tag", "div"},
+      {"an element without controls has no such property", "String(document.getElementById('plain').select)",
+       "undefined"},
+      {"a call by name", "document.getElementById('s').xcall('sum', 1, 2, 3)", "6"},
+      {"a name no control takes", "try { document.getElementById('s').xcall('nope', 1) } catch (e) { e.name + ': ' + e.message }",
+       "TypeError: unknown name 'nope'"},
+  };
+  check(cases, std::size(cases));
+  el->detach_all_behaviors(nullptr);
+}
+
+// Event.keyState reads the keyboard through the key's scan code and virtual key: the lock keys
+// answer while toggled on, the others while held.
+TEST_F(dom_binding, KeyStatesFollowTheKeyboard) {
+  sys::headless::reset_input();
+  const char* states = "['capslock', 'NumLock', 'ScrollLock', 'KeyA', 'Pause'].map(k => Event.keyState(k)).join()";
+  EXPECT_EQ(run(states), "false,false,false,false,false");
+  for (UINT vk : {UINT(0x14), UINT(0x90), UINT(0x91)}) {  // toggled on, then let go
+    sys::headless::key_down(vk, 0);
+    sys::headless::key_up(vk, 0);
+  }
+  sys::headless::key_down('A', 0x1E);
+  sys::headless::key_down(0x13, 0x45);
+  EXPECT_EQ(run(states), "true,true,true,true,true");
+  sys::headless::key_up('A', 0x1E);
+  sys::headless::key_up(0x13, 0x45);
+  EXPECT_EQ(run(states), "true,true,true,false,false");
+  sys::headless::reset_input();
 }
 
 // A wheel record of the engine: deltas from the two halves of the buttons word.
