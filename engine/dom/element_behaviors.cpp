@@ -102,11 +102,12 @@ void element::detach_all_behaviors(view* v) {
 void element::sync_behaviors(view* v, tool::chars names) {
   tool::handle<element> hold(this);
   bool none = !names.length || names == tool::chars("none");
-  // Controls no longer listed go (those whose names begin with a blank stay).
+  // Controls no longer listed go as detach by name lets them (those whose names begin with a blank
+  // and pinned ones stay).
   for (tool::handle<ctl> c = behaviors; c;) {
     tool::handle<ctl> next = c->next;
     tool::chars n = c->behavior_name();
-    if (!(n.length && n[0] == ' ') && (none || !listed(names, n))) detach_behavior(v, c);
+    if (!(n.length && n[0] == ' ') && !c->is_pinned() && (none || !listed(names, n))) detach_behavior(v, c);
     c = next;
   }
   if (none) return;

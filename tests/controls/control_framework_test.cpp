@@ -19,10 +19,14 @@ std::vector<std::string> journal;
 // A control that logs what reaches it, and how many of its kind are alive.
 class probe : public html::ctl {
  public:
-  probe(std::string name, bool auxiliary = false) : name_(std::move(name)), auxiliary_(auxiliary) { ++alive; }
+  probe(std::string name, bool auxiliary = false, bool pinned = false)
+      : name_(std::move(name)), auxiliary_(auxiliary), pinned_(pinned) {
+    ++alive;
+  }
   ~probe() override { --alive; }
   tool::chars behavior_name() const override { return tool::chars(name_.c_str(), name_.size()); }
   bool is_auxiliary() const override { return auxiliary_; }
+  bool is_pinned() const override { return pinned_; }
   bool attach(html::view*, html::element*) override {
     journal.push_back("attach " + name_);
     return refuse.empty() || refuse != name_;
@@ -42,6 +46,7 @@ class probe : public html::ctl {
  private:
   std::string name_;
   bool auxiliary_;
+  bool pinned_;
 };
 
 class probe_factory : public html::ctl_factory {
@@ -129,8 +134,14 @@ TEST_F(control_framework, BehaviorListsAttachAndDetachByName) {
   EXPECT_EQ(el->find_behavior(chars("a")), nullptr);
   EXPECT_NE(el->find_behavior(chars("c")), nullptr);
   EXPECT_EQ(journal, (std::vector<std::string>{"detach a", "attach c"}));
+  // A pinned control, and one whose name begins with a blank, stay whatever the list says.
+  el->attach_behavior(nullptr, new probe("kept", false, true));
+  el->attach_behavior(nullptr, new probe(" own"));
   el->sync_behaviors(nullptr, chars("none"));
-  EXPECT_EQ(el->behaviors.ptr(), nullptr);
+  std::string left;
+  for (html::ctl* c = el->behaviors; c; c = c->next) left += std::string(c->behavior_name().start, c->behavior_name().length) + "|";
+  EXPECT_EQ(left, "kept| own|");
+  el->detach_all_behaviors(nullptr);
 }
 
 // The asset face and the chain hold the control through its one count: it goes once, when the
