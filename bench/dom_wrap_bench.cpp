@@ -8,6 +8,7 @@
 #include "dom/document.h"
 #include "dom/tag_table.h"
 #include "base/utf.h"
+#include "null_script_host.h"
 #include "quickjs.h"
 #include "xdomjs/context.h"
 #include "xdomjs/dom_binding.h"
@@ -16,14 +17,7 @@ namespace {
 
 constexpr int element_count = 100000;
 
-class null_host : public qjs::script_host {
- public:
-  html::view* host_view() override { return nullptr; }
-  void request_job_pump() override {}
-  void request_timer(uint64_t) override {}
-  void request_animation_frame() override {}
-  bool load_script(const tool::string&, tool::array<uint8_t>&) override { return false; }
-};
+using null_host = bench::null_script_host;
 
 tool::handle<html::document> make_document() {
   tool::handle<html::document> doc = new html::document(tool::chars("http://example.com/"), html::TAG_HTML);

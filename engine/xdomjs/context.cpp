@@ -498,39 +498,35 @@ int context::run_animation_frames() {
   return int(now.size());
 }
 
-// ---- proxies ------------------------------------------------------------------------------------
+// ---- proxies and wrappers ------------------------------------------------------------------------
 
-void context::attach(object_proxy* p) {
-  p->prev = nullptr;
-  p->next = proxies_;
-  if (proxies_) proxies_->prev = p;
-  proxies_ = p;
+namespace {
+
+// The context's lists of what it lets go of when it goes: linked through each item's next and prev.
+template <typename T>
+void link_first(T*& head, T* item) {
+  item->prev = nullptr;
+  item->next = head;
+  if (head) head->prev = item;
+  head = item;
 }
 
-void context::detach(object_proxy* p) {
-  if (p->prev)
-    p->prev->next = p->next;
-  else if (proxies_ == p)
-    proxies_ = p->next;
-  if (p->next) p->next->prev = p->prev;
-  p->next = p->prev = nullptr;
+template <typename T>
+void unlink(T*& head, T* item) {
+  if (item->prev)
+    item->prev->next = item->next;
+  else if (head == item)
+    head = item->next;
+  if (item->next) item->next->prev = item->prev;
+  item->next = item->prev = nullptr;
 }
 
-void context::attach(wrapper_ref* w) {
-  w->prev = nullptr;
-  w->next = wrappers_;
-  if (wrappers_) wrappers_->prev = w;
-  wrappers_ = w;
-}
+}  // namespace
 
-void context::detach(wrapper_ref* w) {
-  if (w->prev)
-    w->prev->next = w->next;
-  else if (wrappers_ == w)
-    wrappers_ = w->next;
-  if (w->next) w->next->prev = w->prev;
-  w->next = w->prev = nullptr;
-}
+void context::attach(object_proxy* p) { link_first(proxies_, p); }
+void context::detach(object_proxy* p) { unlink(proxies_, p); }
+void context::attach(wrapper_ref* w) { link_first(wrappers_, w); }
+void context::detach(wrapper_ref* w) { unlink(wrappers_, w); }
 
 void context::adopt_element(html::node* n) {
   if (!n) return;

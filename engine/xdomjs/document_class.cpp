@@ -164,17 +164,8 @@ JSValue construct_document(JSContext* ctx, JSValueConst new_target, int, JSValue
   return new_native_less(ctx, new_target, document_class);
 }
 
-JSCFunctionListEntry tag_entry() {
-  JSCFunctionListEntry e{};
-  e.name = "[Symbol.toStringTag]";
-  e.prop_flags = JS_PROP_CONFIGURABLE;
-  e.def_type = JS_DEF_PROP_STRING;
-  e.u.str = "Document";
-  return e;
-}
-
 const JSCFunctionListEntry document_members[] = {
-    tag_entry(),
+    string_entry("[Symbol.toStringTag]", "Document"),
     accessor("body", get_body, nullptr),
     accessor("head", get_head, nullptr),
     accessor("documentElement", get_document_element, nullptr),

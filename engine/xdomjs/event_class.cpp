@@ -391,17 +391,8 @@ JSValue key_state(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   });
 }
 
-JSCFunctionListEntry tag_entry() {
-  JSCFunctionListEntry e{};
-  e.name = "[Symbol.toStringTag]";
-  e.prop_flags = JS_PROP_CONFIGURABLE;
-  e.def_type = JS_DEF_PROP_STRING;
-  e.u.str = "Event";
-  return e;
-}
-
 const JSCFunctionListEntry event_members[] = {
-    tag_entry(),
+    string_entry("[Symbol.toStringTag]", "Event"),
     accessor("bubbles", get_bubbles, nullptr),
     accessor("cancelable", get_cancelable, nullptr),
     accessor("currentTarget", get_current_target, nullptr),

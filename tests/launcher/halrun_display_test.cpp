@@ -61,6 +61,30 @@ x_window find_window(const std::string& display) {
   return {};
 }
 
+// halrun showing the page on the display, as a child process.
+pid_t start_halrun(const std::string& display, const std::string& page) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    std::freopen("/dev/null", "w", stdout);
+    execl(HALRUN_PATH, "halrun", page.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits (bounded) for halrun's window; none when halrun ended first or no window came in time.
+x_window wait_for_window(pid_t pid, const std::string& display) {
+  x_window win;
+  for (int i = 0; i < 400 && !win.id; ++i) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return {};
+    win = find_window(display);
+    if (!win.id) usleep(50000);
+  }
+  return win;
+}
+
 struct image {
   unsigned width = 0, height = 0;
   std::vector<uint32_t> pixels;
@@ -131,26 +155,14 @@ TEST(HalrunDisplay, SampleWindowMatchesTheMemoryRendering) {
   test_support::temp_dir dir;
   std::string page = std::string(HALVIR_SAMPLES) + "/hello/main.html";
 
-  pid_t pid = fork();
+  pid_t pid = start_halrun(server.display(), page);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setenv("DISPLAY", server.display().c_str(), 1);
-    std::freopen("/dev/null", "w", stdout);
-    execl(HALRUN_PATH, "halrun", page.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
 
-  // Waits (bounded) for the window, then for two equal screenshots with something painted.
-  x_window win;
+  // Waits for the window, then for two equal screenshots with something painted.
+  x_window win = wait_for_window(pid, server.display());
+  ASSERT_NE(win.id, 0u) << "no window appeared (or halrun ended before showing one)";
   image shot, previous;
   std::string shot_png = dir / "window.png";
-  for (int i = 0; i < 400 && !win.id; ++i) {
-    int status;
-    ASSERT_NE(waitpid(pid, &status, WNOHANG), pid) << "halrun ended before showing its window";
-    win = find_window(server.display());
-    if (!win.id) usleep(50000);
-  }
-  ASSERT_NE(win.id, 0u) << "no window appeared";
   bool stable = false;
   for (int i = 0; i < 100 && !stable; ++i) {
     usleep(100000);
@@ -244,22 +256,10 @@ TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
     });
   </script></body></html>)";
 
-  pid_t pid = fork();
+  pid_t pid = start_halrun(server.display(), page);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setenv("DISPLAY", server.display().c_str(), 1);
-    std::freopen("/dev/null", "w", stdout);
-    execl(HALRUN_PATH, "halrun", page.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  x_window win;
-  for (int i = 0; i < 400 && !win.id; ++i) {
-    int status;
-    ASSERT_NE(waitpid(pid, &status, WNOHANG), pid) << "halrun ended before showing its window";
-    win = find_window(server.display());
-    if (!win.id) usleep(50000);
-  }
-  ASSERT_NE(win.id, 0u) << "no window appeared";
+  x_window win = wait_for_window(pid, server.display());
+  ASSERT_NE(win.id, 0u) << "no window appeared (or halrun ended before showing one)";
   usleep(500000);
   int ox = 0, oy = 0;
   ASSERT_TRUE(window_origin(server.display(), win.id, ox, oy));
@@ -277,14 +277,16 @@ TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
   int status;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(taken);
-  std::filesystem::copy_file(shot_png, "halrun_todo.png", std::filesystem::copy_options::overwrite_existing);
   EXPECT_EQ(runs_of(shot, true, 100, 0x0000FF), 2) << "items left on the page (see halrun_todo.png)";
   int red_row = -1;
   for (int y = 0; y < int(shot.height) && red_row < 0; ++y)
     if ((shot.pixels[size_t(y) * shot.width + 5] & 0xFFFFFF) == 0xFF0000) red_row = y;
-  ASSERT_GE(red_row, 0) << "the count is not shown";
-  EXPECT_EQ(runs_of(shot, false, red_row + 5, 0xFF0000), 2) << "the script's count";
+  EXPECT_GE(red_row, 0) << "the count is not shown";
+  if (red_row >= 0) {
+    EXPECT_EQ(runs_of(shot, false, red_row + 5, 0xFF0000), 2) << "the script's count";
+  }
+  if (HasFailure())  // left beside the test for a look
+    std::filesystem::copy_file(shot_png, "halrun_todo.png", std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
-
