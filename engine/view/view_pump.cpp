@@ -174,6 +174,9 @@ bool host_view::run_pump() {
     pending_element_ = nullptr;
     pending->restyle(this);
     ++updates_.counts.restyles;
+    // The restyle dropped the layout of what it restyled: the repaint lays it out again, so that
+    // neither the window nor hit tests keep to the old boxes.
+    refresh_view();
   }
   if (posted_count()) {
     {
