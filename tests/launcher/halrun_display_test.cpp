@@ -260,24 +260,39 @@ TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
   ASSERT_GE(pid, 0);
   x_window win = wait_for_window(pid, server.display());
   ASSERT_NE(win.id, 0u) << "no window appeared (or halrun ended before showing one)";
-  usleep(500000);
-  int ox = 0, oy = 0;
-  ASSERT_TRUE(window_origin(server.display(), win.id, ox, oy));
-  Display* dpy = XOpenDisplay(server.display().c_str());
-  ASSERT_NE(dpy, nullptr);
-  for (int i = 0; i < 3; ++i) xtest_click(dpy, ox + 100, oy + 20);
-  xtest_click(dpy, ox + 100, oy + 40 + 4 + 15);  // the first item
-  usleep(500000);
-  XCloseDisplay(dpy);
-
   image shot;
   std::string shot_png = dir / "todo.png";
-  bool taken = server.screenshot(shot_png, win.id) && shot.read(shot_png);
+  // Each step waits (bounded) until the window shows its outcome, as a person would look.
+  auto shows = [&](auto&& done) {
+    for (int i = 0; i < 50; ++i) {
+      if (server.screenshot(shot_png, win.id) && shot.read(shot_png) && done()) return true;
+      usleep(200000);
+    }
+    return false;
+  };
+  auto items = [&] { return runs_of(shot, true, 100, 0x0000FF); };
+  bool shown = shows([&] { return shot.width > 100 && (shot.pixels[20 * shot.width + 100] & 0xFFFFFF) == 0x008000; });
+  int ox = 0, oy = 0;
+  Display* dpy = shown && window_origin(server.display(), win.id, ox, oy) ? XOpenDisplay(server.display().c_str()) : nullptr;
+  bool added = true, removed = false;
+  if (dpy) {
+    // Presses a few pixels apart, so that none of them makes a double click.
+    for (int i = 0; i < 3; ++i) {
+      xtest_click(dpy, ox + 100 + 40 * i, oy + 20);
+      if (!shows([&] { return items() == i + 1; })) added = false;
+    }
+    xtest_click(dpy, ox + 100, oy + 40 + 4 + 15);  // the first item
+    removed = shows([&] { return items() == 2; });
+    XCloseDisplay(dpy);
+  }
   kill(pid, SIGTERM);
   int status;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(runs_of(shot, true, 100, 0x0000FF), 2) << "items left on the page (see halrun_todo.png)";
+  ASSERT_TRUE(shown) << "the page did not show";
+  ASSERT_NE(dpy, nullptr);
+  EXPECT_TRUE(added) << "three clicks on the button did not add three items (see halrun_todo.png)";
+  EXPECT_TRUE(removed) << "a click on the first item did not remove it";
+  EXPECT_EQ(items(), 2);
   int red_row = -1;
   for (int y = 0; y < int(shot.height) && red_row < 0; ++y)
     if ((shot.pixels[size_t(y) * shot.width + 5] & 0xFFFFFF) == 0xFF0000) red_row = y;
