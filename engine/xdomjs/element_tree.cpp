@@ -300,13 +300,24 @@ JSValue element_insert_adjacent_html(JSContext* ctx, JSValueConst this_val, int 
   });
 }
 
-JSValue element_get_inner_html(JSContext* ctx, JSValueConst this_val) {
+namespace {
+
+// The element's markup: its children only, or the element itself with them.
+JSValue markup_of(JSContext* ctx, JSValueConst this_val, bool outer) {
   return member(ctx, [&] {
     html::ostream_w os;
-    this_element(ctx, this_val)->emit_content(os, nullptr);
+    element* el = this_element(ctx, this_val);
+    if (outer)
+      el->emit(os, nullptr);
+    else
+      el->emit_content(os, nullptr);
     return new_string_from_wide(ctx, os.output());
   });
 }
+
+}  // namespace
+
+JSValue element_get_inner_html(JSContext* ctx, JSValueConst this_val) { return markup_of(ctx, this_val, false); }
 
 JSValue element_set_inner_html(JSContext* ctx, JSValueConst this_val, JSValueConst val) {
   tool::ustring markup = value_to_wstring(ctx, val);
@@ -317,13 +328,7 @@ JSValue element_set_inner_html(JSContext* ctx, JSValueConst this_val, JSValueCon
   });
 }
 
-JSValue element_get_outer_html(JSContext* ctx, JSValueConst this_val) {
-  return member(ctx, [&] {
-    html::ostream_w os;
-    this_element(ctx, this_val)->emit(os, nullptr);
-    return new_string_from_wide(ctx, os.output());
-  });
-}
+JSValue element_get_outer_html(JSContext* ctx, JSValueConst this_val) { return markup_of(ctx, this_val, true); }
 
 JSValue element_set_outer_html(JSContext* ctx, JSValueConst this_val, JSValueConst val) {
   tool::ustring markup = value_to_wstring(ctx, val);
