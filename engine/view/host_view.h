@@ -422,6 +422,14 @@ class host_view : public view, public event_handler, public pump {
   void update_window_of(element* el);
   // A scroll request of the update queue is due; the element's scrolling carries it out.
   virtual void scroll_request_due(element* el, int32_t kind, gool::point to, uint8_t option, uint8_t option2);
+  // What the element's scroll operations ask of the view: scroll_to for a position, the update
+  // queue's scroll requests as the list that waits for layout, scroll_rect_into_view for an area.
+  bool scroll_element(element* el, gool::point pos, int mode, bool flag) override;
+  bool has_pending_scroll(element* el) override;
+  bool queue_pending_scroll(element* el, gool::point pos, int mode, bool flag) override;
+  bool scroll_area_into_view(element* container, element* target, gool::rect area, bool to_top, int mode) override;
+  iwindow* window_of(element* el) override { return el ? nullptr : window_; }
+  void refresh_area(element* el, const gool::rect& area) override { refresh_element(el, area); }
 
   // ---- media variables (view_media.cpp) ---------------------------------------------------------
   // Each name of the comma-separated list becomes a variable holding true; with reset the
