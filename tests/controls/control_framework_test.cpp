@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 #include "base/symbol_table.h"
+#include "base/utf.h"
+#include "base/value_text.h"
+#include "dom/attribute_names.h"
 #include "controls/behavior_registry.h"
 #include "dom/element.h"
 #include "dom/element_state.h"
@@ -32,6 +35,10 @@ class probe : public html::ctl {
     return refuse.empty() || refuse != name_;
   }
   void detach(html::view*, html::element*) override { journal.push_back("detach " + name_); }
+  bool set_value(html::view*, html::element*, const tool::value& val) override {
+    journal.push_back("value " + name_ + " " + tool::ustring_to_utf8(tool::value_to_text(val)()).c_str());
+    return true;
+  }
   bool on_mouse(html::view*, html::element*, html::event_mouse*) override {
     journal.push_back("mouse " + name_);
     return true;
@@ -175,6 +182,21 @@ TEST_F(control_framework, ParametersComeFromAttributesFirst) {
   EXPECT_DOUBLE_EQ(d, 2.5);
   EXPECT_FALSE(html::element_int_param(el, chars("absent"), n));
   EXPECT_EQ(html::element_attribute_string(el, chars("max")), tool::ustring(u"12px"));
+}
+
+// A new "value" attribute goes to the controls as their value; other attributes do not.
+TEST_F(control_framework, ValueAttributeChangesReachTheControls) {
+  tool::handle<html::host_view> v(new html::host_view());
+  tool::handle<html::element> el(new html::element(html::TAG_DIV));
+  el->attach_behavior(v, new probe("p"));
+  el->attributes.set(html::ATTR_VALUE, tool::ustring(u"42"));
+  el->attributes.set(html::ATTR_ID, tool::ustring(u"x"));
+  journal.clear();
+  el->notify_attribute_change(v, html::ATTR_ID);
+  el->notify_attribute_change(v, html::ATTR_VALUE);
+  EXPECT_EQ(journal, (std::vector<std::string>{"value p 42"}));
+  el->detach_all_behaviors(v);
+  v->on_destroy();
 }
 
 // A disabled element's controls get behavior events and no mouse events.

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstring>
 #include "base/value_text.h"
+#include "dom/attribute_names.h"
 #include "dom/element.h"
 
 namespace html {
@@ -53,6 +54,11 @@ void ctl::on_size(view*, element*) {}
 bool ctl::get_value(view*, element*, tool::value&) { return false; }
 bool ctl::set_value(view*, element*, const tool::value&) { return false; }
 void ctl::detach(view*, element*) {}
+
+void ctl::on_attribute_change(view* v, element* el, uint32_t attribute) {
+  tool::ustring text;
+  if (attribute == ATTR_VALUE && el && el->attributes.get(ATTR_VALUE, text)) set_value(v, el, tool::value(text));
+}
 
 bool ctl::get_text_value(view* v, element* el, tool::ustring& out) {
   tool::value val;

@@ -3,6 +3,7 @@
 // that turns behavior names into controls.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include "base/array.h"
 #include "base/asset.h"
 #include "base/resource.h"
@@ -19,6 +20,8 @@ class image;
 namespace html {
 
 class element;
+class iwindow;
+class selection_ctx;
 class view;
 
 // Kinds of controls as type_code answers them; other code recognises controls by these.
@@ -146,7 +149,8 @@ class ctl : public tool::resource, public hom_asset_t, public event_handler {
   virtual void on_style_reset(element* el);
   virtual void on_refresh(element* el, view* v, int kind);
   // An attribute of the element was set or removed; its language or theme changed.
-  virtual void on_attribute_change(view*, element*, uint32_t) {}
+  // An attribute of the element changed; a new "value" goes to set_value as text.
+  virtual void on_attribute_change(view* v, element* el, uint32_t attribute);
   virtual void on_language_change(view*, element*) {}
   virtual void on_theme_change(view*, element*) {}
   virtual void on_subtree_notify(view*, element*) {}
@@ -194,6 +198,25 @@ class ctl : public tool::resource, public hom_asset_t, public event_handler {
   virtual bool draw_content(view*, element*, gool::graphics*, gool::point) { return false; }
   virtual bool draw_foreground(view*, element*, gool::graphics*, gool::point) { return false; }
   virtual bool draw_outline(view*, element*, gool::graphics*, gool::point) { return false; }
+  // A fifth layer of the same form, after the others.
+  virtual bool draw_extra(view*, element*, gool::graphics*, gool::point) { return false; }
+  // Asked of the first control only, for an element marked to have its content painted by it.
+  virtual bool paint_content(view*, gool::graphics*, element*, gool::point) { return false; }
+  // The element's content image; the first control to give one wins.
+  virtual gool::image* get_image(view*, element*) { return nullptr; }
+
+  // ---- scrolling, windows, selection and held objects -------------------------------------------
+  // The element's scroll metrics after the engine filled them; a control may replace them.
+  virtual bool get_scroll_metrics(view*, element*, gool::point& /*pos*/, gool::size& /*client*/,
+                                  gool::rect& /*content*/) {
+    return false;
+  }
+  // A control that is a window of its own reports it.
+  virtual bool get_window(iwindow*& /*out*/) { return false; }
+  // The selection context the element's selection queries use; none when the control has none.
+  virtual selection_ctx* selection_context() { return nullptr; }
+  // Objects the control keeps for elements that no longer exist (a history keeps entries).
+  virtual void visit_held_objects(const std::function<void(tool::resource*)>& /*visitor*/) {}
 
   // The event groups the control receives (every group but size changes by default).
   uint32_t subscription_mask = ~uint32_t(HANDLE_SIZE);
