@@ -113,7 +113,7 @@ bool remove_by_handler(sub_list& list, JSValueConst handler, element* owner) {
   return removed;
 }
 
-// Removes the entries that one name specification (not split at spaces) removes and that `also`
+// Removes the entries that one subscription name (not split at spaces) removes and that `also`
 // accepts.
 template <typename F>
 bool remove_by_name(sub_list& list, tool::wchars name, F&& also) {

@@ -260,25 +260,25 @@ JSValue element_clear(JSContext* ctx, JSValueConst this_val, int, JSValueConst*)
   });
 }
 
+namespace {
+// content, append and prepend: the argument's nodes go to one place in the element.
+template <place where>
+JSValue put_member(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&] {
+    element* el = receiving_element(this_element(ctx, this_val));
+    return JS_NewBool(ctx, put_content(ctx, el, arg(argc, argv, 0), where));
+  });
+}
+}  // namespace
+
 JSValue element_content(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
-  return member(ctx, [&] {
-    element* el = receiving_element(this_element(ctx, this_val));
-    return JS_NewBool(ctx, put_content(ctx, el, arg(argc, argv, 0), place::replace));
-  });
+  return put_member<place::replace>(ctx, this_val, argc, argv);
 }
-
 JSValue element_append(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
-  return member(ctx, [&] {
-    element* el = receiving_element(this_element(ctx, this_val));
-    return JS_NewBool(ctx, put_content(ctx, el, arg(argc, argv, 0), place::end));
-  });
+  return put_member<place::end>(ctx, this_val, argc, argv);
 }
-
 JSValue element_prepend(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
-  return member(ctx, [&] {
-    element* el = receiving_element(this_element(ctx, this_val));
-    return JS_NewBool(ctx, put_content(ctx, el, arg(argc, argv, 0), place::start));
-  });
+  return put_member<place::start>(ctx, this_val, argc, argv);
 }
 
 JSValue element_insert_adjacent_html(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {

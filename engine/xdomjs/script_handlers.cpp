@@ -36,7 +36,7 @@ bool reported(context* cx, F&& call) {
   }
 }
 
-// A handler value called as the spec of its kind says: a function with `this`, an object through
+// A handler value called as its kind asks: a function with `this`, an object through
 // its "handleEvent" with the object as `this`.
 void call_handler(JSContext* ctx, JSValue& result, JSValueConst handler, JSValueConst this_val, html::event* e,
                   html::element* matched, bool two_arguments) {
