@@ -3,6 +3,7 @@
 #include "base/async/dispatch.h"
 #include "dom/ports/request.h"
 #include "sys/kernel/thread.h"
+#include "style/cascade/style_change.h"
 #include "view/event_dispatch.h"
 #include "view/host_view.h"
 #include "view/ports/script_hook.h"
@@ -174,9 +175,11 @@ bool host_view::run_pump() {
     pending_element_ = nullptr;
     pending->restyle(this);
     ++updates_.counts.restyles;
-    // The restyle dropped the layout of what it restyled: the repaint lays it out again, so that
-    // neither the window nor hit tests keep to the old boxes.
-    refresh_view();
+    // The restyle dropped the layout of what it restyled (its text runs too): it is built and laid
+    // out again at once, so that hit tests do not keep to the old boxes, and the window repaints.
+    queue_element_update(pending.ptr(), STYLE_CHANGE_REBUILD);
+    update_now(false);
+    refresh_element(pending.ptr(), gool::rect());
   }
   if (posted_count()) {
     {
