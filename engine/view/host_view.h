@@ -405,6 +405,10 @@ class host_view : public view, public event_handler, public pump {
   // The element's default action (a press): its controls first; when none takes it, the element
   // takes the focus when it can, and the answer is false.
   bool invoke_default_action(element* el);
+  // Sends the element the activation request that access keys and the script click method make:
+  // true when a handler took it, not counting the document's own answer (which only scrolls the
+  // element into view and leaves the key or the click its further work).
+  bool send_activation(element* el);
 
   // ---- update queue (update_queue.cpp) ----------------------------------------------------------
   update_queue& updates() { return updates_; }

@@ -334,14 +334,17 @@ JSValue element_post(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
   });
 }
 
+// The behavior code of the "click" that the click method sends when no control takes it.
+constexpr uint32_t script_click_code = 22;
+
 JSValue element_click(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
   return member(ctx, [&] {
     tool::handle<element> el(this_element(ctx, this_val));
     html::host_view* v = host_of(ctx);
     if (!v) return JS_FALSE;
-    tool::handle<html::event_behavior> activation(new html::event_behavior(el, el, 146, 0));
-    if (v->send_event(activation)) return JS_TRUE;
-    tool::handle<html::event_behavior> click(new html::event_behavior(el, el, 22, 0));
+    // A control that the element activates answers for it; otherwise the element gets "click".
+    if (v->send_activation(el)) return JS_TRUE;
+    tool::handle<html::event_behavior> click(new html::event_behavior(el, el, script_click_code, 0));
     return JS_NewBool(ctx, v->send_event(click));
   });
 }
