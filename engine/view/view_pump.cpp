@@ -179,7 +179,7 @@ bool host_view::run_pump() {
     // out again at once, so that hit tests do not keep to the old boxes, and the window repaints.
     queue_element_update(pending.ptr(), STYLE_CHANGE_REBUILD);
     update_now(false);
-    refresh_element(pending.ptr(), gool::rect());
+    refresh_view();
   }
   if (posted_count()) {
     {
