@@ -5,6 +5,7 @@
 #include <cstring>
 #include "dom/document.h"
 #include "dom/tag_table.h"
+#include "null_script_host.h"
 #include "quickjs.h"
 #include "dom/markup/istream.h"
 #include "style/sheets/style_engine.h"
@@ -21,14 +22,7 @@ const char small_script[] =
     "var total = items.reduce((s, it) => s + it.id, 0);\n"
     "var node = JSX('div', { id: 'a' }, [String(total)]);\n";
 
-class null_host : public qjs::script_host {
- public:
-  html::view* host_view() override { return nullptr; }
-  void request_job_pump() override {}
-  void request_timer(uint64_t) override {}
-  void request_animation_frame() override {}
-  bool load_script(const tool::string&, tool::array<uint8_t>&) override { return false; }
-};
+using null_host = bench::null_script_host;
 
 void BM_ContextCreate(benchmark::State& state) {
   null_host host;

@@ -19,6 +19,7 @@
 #include "style/sheets/style_engine.h"
 #include "view/host_view.h"
 #include "view/view_images.h"
+#include "controls/behavior_registry.h"
 #include "xdomjs/xview.h"
 
 namespace halvir {
@@ -83,6 +84,7 @@ void start_engine() {
     html::install_source_loader();
     install_host_loader();
     qjs::install_script_views();
+    html::install_behavior_registry_service();
     mswin::backend_makers makers;
     makers.make_d2d = &d2d::make_application;
     makers.make_gdi = &gdi::make_application;

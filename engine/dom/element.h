@@ -614,6 +614,30 @@ class element : public node, public tool::weakable, public style_provider, publi
   // State bits that follow from the attributes, once per binding.
   virtual void init_state_from_attributes();
 
+  // ---- controls (element_behaviors.cpp) -------------------------------------------------------
+  // Walks hold a reference to the current control and take the next before letting it go, so a
+  // control may detach itself or others while it is called.
+  // Creates the named control through the installed registry and links it: an auxiliary control
+  // goes after a built-in head, any other becomes the head; `attach` refusing unlinks it again.
+  // False when nothing was attached.
+  bool attach_behavior_by_name(view* v, tool::chars name);
+  // Appends a control that is not in the chain yet and calls its attach.
+  bool attach_behavior(view* v, ctl* c);
+  // Unlinks the control and calls its detach; false when it is not in the chain.
+  bool detach_behavior(view* v, ctl* c);
+  // The first control of that name that is not pinned.
+  bool detach_behavior_by_name(view* v, tool::chars name);
+  void detach_all_behaviors(view* v);
+  ctl* find_behavior(tool::chars name) const;
+  // Makes the chain follow a blank-separated list of behavior names (the computed "behavior");
+  // controls whose names begin with a blank are left alone.
+  void sync_behaviors(view* v, tool::chars names);
+  // Offers the call to each control that takes method calls until one handles it.
+  bool dispatch_to_behaviors(view* v, call_record& rec);
+  // The element that receives children inserted or removed by script: the first control's
+  // answer, or the element itself without controls; null forbids the change.
+  element* mutation_target();
+
   // ---- attribute changes (element_attributes.cpp) ----------------------------------------------
   // Stores the value and runs the attribute's hook; on an attached element also restyles,
   // relayouts or repaints as the attribute needs and tells the behaviors. True when it changed.

@@ -322,6 +322,8 @@ void host_view::release_element(element* el, bool close_popups) {
 
 void host_view::element_unbinding(element* el) {
   if (!el) return;
+  if (el->flags2 & element_flags::OWNS_GLOBAL_SUBSCRIPTIONS)
+    if (script_hook* hook = installed_script_hook()) hook->element_unbinding(this, el);
   // Its timers go with it.
   for (int i = timers_.length() - 1; i >= 0; --i)
     if (timers_[i]->for_element && timers_[i]->el.lock().ptr() == el) {

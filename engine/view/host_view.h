@@ -203,6 +203,9 @@ class host_view : public view, public event_handler, public pump {
   virtual bool send_event(event_behavior* e);
   // Queues a callable for the view's thread; false when `once` and it is already queued. Any thread.
   virtual bool post_call(tool::functor* f, bool once);
+  // Queues a function a script posted for the element, in line with the posted events; with
+  // `unique` nothing is queued while the same function waits for that element. Any thread.
+  void post_script_function(element* target, const tool::value& fn, bool unique);
   bool post_functor(std::function<bool()> fn, bool once);
   void exec(std::function<bool()> fn, bool wait) override;
   bool request_done(html::request* rq) override;
@@ -403,6 +406,10 @@ class host_view : public view, public event_handler, public pump {
   // The element's default action (a press): its controls first; when none takes it, the element
   // takes the focus when it can, and the answer is false.
   bool invoke_default_action(element* el);
+  // Sends the element the activation request that access keys and the script click method make:
+  // true when a handler took it, not counting the document's own answer (which only scrolls the
+  // element into view and leaves the key or the click its further work).
+  bool send_activation(element* el);
 
   // ---- update queue (update_queue.cpp) ----------------------------------------------------------
   update_queue& updates() { return updates_; }

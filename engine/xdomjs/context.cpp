@@ -8,7 +8,9 @@
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
 #include "sys/kernel/clock.h"
+#include "dom/document_fragment.h"
 #include "xdomjs/conversions.h"
+#include "xdomjs/dom_binding.h"
 #include "xdomjs/globals.h"
 #include "xdomjs/object_proxy.h"
 #include "xdomjs/script_url.h"
@@ -88,6 +90,17 @@ context::context(html::document* doc, script_host* host, tool::handle<runtime> r
 }
 
 context::~context() {
+  if (holding_) {
+    tool::handle<html::element> fragment = std::move(holding_);
+    holding_ = nullptr;
+    fragment->unbind(nullptr);
+    fragment->remove_all_children(nullptr);
+  }
+  while (wrappers_) {
+    wrapper_ref* w = wrappers_;
+    detach(w);
+    w->forget();
+  }
   while (proxies_) {
     object_proxy* p = proxies_;
     detach(p);
@@ -122,7 +135,7 @@ void context::define_globals() {
   define_misc_globals(ctx_, global);
   define_tokenizer(ctx_, global);
   define_url(ctx_, global);
-  define_document(ctx_, global);
+  define_dom_classes(ctx_, global);
   define_navigator(ctx_, global);
   const auto& vars = rt_->global_variables();
   for (int i = 0; i < vars.size(); ++i)
@@ -485,22 +498,43 @@ int context::run_animation_frames() {
   return int(now.size());
 }
 
-// ---- proxies ------------------------------------------------------------------------------------
+// ---- proxies and wrappers ------------------------------------------------------------------------
 
-void context::attach(object_proxy* p) {
-  p->prev = nullptr;
-  p->next = proxies_;
-  if (proxies_) proxies_->prev = p;
-  proxies_ = p;
+namespace {
+
+// The context's lists of what it lets go of when it goes: linked through each item's next and prev.
+template <typename T>
+void link_first(T*& head, T* item) {
+  item->prev = nullptr;
+  item->next = head;
+  if (head) head->prev = item;
+  head = item;
 }
 
-void context::detach(object_proxy* p) {
-  if (p->prev)
-    p->prev->next = p->next;
-  else if (proxies_ == p)
-    proxies_ = p->next;
-  if (p->next) p->next->prev = p->prev;
-  p->next = p->prev = nullptr;
+template <typename T>
+void unlink(T*& head, T* item) {
+  if (item->prev)
+    item->prev->next = item->next;
+  else if (head == item)
+    head = item->next;
+  if (item->next) item->next->prev = item->prev;
+  item->next = item->prev = nullptr;
+}
+
+}  // namespace
+
+void context::attach(object_proxy* p) { link_first(proxies_, p); }
+void context::detach(object_proxy* p) { unlink(proxies_, p); }
+void context::attach(wrapper_ref* w) { link_first(wrappers_, w); }
+void context::detach(wrapper_ref* w) { unlink(wrappers_, w); }
+
+void context::adopt_element(html::node* n) {
+  if (!n) return;
+  if (!holding_) {
+    holding_ = new html::document_fragment();
+    if (html::document* d = document()) holding_->parent = static_cast<html::element*>(d);
+  }
+  holding_->append_child(n, nullptr);
 }
 
 void request_job_pump(JSContext* ctx) {

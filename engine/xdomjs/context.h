@@ -19,6 +19,7 @@ class view;
 namespace qjs {
 
 class object_proxy;
+class wrapper_ref;
 
 class context : public html::script_context {
  public:
@@ -91,6 +92,15 @@ class context : public html::script_context {
   // ---- script objects held by native code ---------------------------------------------------
   void attach(object_proxy* p);
   void detach(object_proxy* p);
+  // Wrappers held in node slots: let go of when the context goes.
+  void attach(wrapper_ref* w);
+  void detach(wrapper_ref* w);
+
+  // ---- nodes made by script -----------------------------------------------------------------
+  // Appends the node to the context's holding fragment (made on first need; its parent link
+  // names the document without it being one of its children), where it stays until a script
+  // inserts it elsewhere. The fragment is unloaded with what it holds when the context goes.
+  void adopt_element(html::node* n);
 
  private:
   struct timer {
@@ -119,6 +129,8 @@ class context : public html::script_context {
   std::vector<frame> frames_;
   int32_t next_timer_id_ = 1;
   object_proxy* proxies_ = nullptr;
+  wrapper_ref* wrappers_ = nullptr;
+  tool::handle<html::element> holding_;
   html::element* running_script_ = nullptr;  // held by run_document_scripts
   tool::ustring written_;
 };

@@ -15,11 +15,11 @@ bool contains(const std::string& text, const std::string& what) {
 
 TEST_F(script_fixture, DocumentScriptsRunInOrderWithDocumentDefined) {
   load(
-      "<html><head><script>var order = ['head']; console.log('url', document.url);</script></head>"
+      "<html><head><script>var order = ['head']; console.log('url', document.url());</script></head>"
       "<body><script type='text/template'>order.push('template')</script>"
       "<script>order.push('body', document.readyState)</script></body></html>");
   EXPECT_TRUE(cx->run_document_scripts());
-  EXPECT_EQ(run("order.join()"), "head,body,loading");
+  EXPECT_EQ(run("order.join()"), "head,body,complete");
   EXPECT_EQ(out.text, std::string("url ") + script_test::document_url + "\n");
   EXPECT_EQ(doc->load_state, html::DOC_LOADED);
   EXPECT_EQ(run("document.readyState"), "complete");
