@@ -73,32 +73,34 @@ void BM_BareEngineCreateAndRun(benchmark::State& state) {
 }
 BENCHMARK(BM_BareEngineCreateAndRun);
 
-// n timers set by a script with delays spread over a second, then fired by the host's pump (arg 0),
-// or cleared in the order they were set (arg 1). Setting, clearing and firing cost O(log n) a
-// timer, so the time per timer (items per second) stays nearly flat from 1,000 to 100,000.
+// n timers set by a script with delays spread over a second, then fired by the host's pump (mode
+// 0), or cleared in the order they were set (mode 1); mode 2 is the floor: the same script making
+// and keeping the callbacks without setting timers. Setting, clearing and firing cost O(log n) a
+// timer, so the time per timer stays nearly flat from 1,000 to 100,000.
 void BM_Timers(benchmark::State& state) {
   const int64_t n = state.range(0);
-  const bool clear = state.range(1) != 0;
+  const int64_t mode = state.range(1);
   null_host host;
   sys::manual_clock clock;
   sys::scoped_clock use_clock(clock);
   tool::handle<qjs::runtime> rt = qjs::get_runtime();
   tool::handle<html::document> doc = new html::document(tool::chars("http://example.com/"), html::TAG_HTML);
   tool::handle<qjs::context> cx = new qjs::context(doc, &host, rt);
-  std::string code = "var fired = 0, ids = []; for (var i = 0; i < " + std::to_string(n) +
-                     "; i++) ids.push(setTimeout(() => fired++, 16 + (i * 7919) % 1000));";
-  if (clear) code += "for (var i = 0; i < ids.length; i++) clearTimeout(ids[i]);";
+  const char* set = mode == 2 ? "ids.push([() => fired++, 16 + (i * 7919) % 1000])"
+                              : "ids.push(setTimeout(() => fired++, 16 + (i * 7919) % 1000))";
+  std::string code = "var fired = 0, ids = []; for (var i = 0; i < " + std::to_string(n) + "; i++) " + set + ";";
+  if (mode == 1) code += "for (var i = 0; i < ids.length; i++) clearTimeout(ids[i]);";
   for (auto _ : state) {
     bool ok = cx->eval(tool::chars(code.c_str(), code.size()), tool::chars("timers.js"));
     clock.advance(1100);
     int fired = cx->run_due_timers();
-    if (!ok || fired != (clear ? 0 : n)) state.SkipWithError("timers lost");
+    if (!ok || fired != (mode == 0 ? n : 0)) state.SkipWithError("timers lost");
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_Timers)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
-    ->ArgNames({"timers", "cleared"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
+    ->ArgNames({"timers", "mode"})
     ->Unit(benchmark::kMillisecond);
 
 // A small page with the script, loaded into a fresh view: arg 1 with the script side installed.

@@ -236,7 +236,8 @@ TEST_F(script_limits, ARunawayScriptIsStoppedAndTheContextLivesOn) {
 
 TEST_F(script_limits, UnboundedAllocationHitsTheMemoryLimit) {
   cx->rt().set_memory_limit(size_t(64) << 20);
-  EXPECT_EQ(run("var keep = []; for (;;) keep.push(new Array(100000).fill(1.5));"), "exception");
+  // Allocated in one step each: filling by element would meet the time limit first on a slow machine.
+  EXPECT_EQ(run("var keep = []; for (;;) keep.push(new ArrayBuffer(1 << 20));"), "exception");
   EXPECT_TRUE(contains(out.text, "out of memory")) << out.text;
   run("keep = null");
   JS_RunGC(JS_GetRuntime(ctx()));
