@@ -97,6 +97,10 @@ void host_view::init(const view_params& p) {
     debug_mode_ = p.debug & 0xFF;
 }
 
+void host_view::set_logical_pixels(bool on) {
+  if (logical_pixels_.exchange(on) != on) face_.reset_resolution();
+}
+
 void host_view::attach(uint64_t window_handle) {
   std::lock_guard<std::mutex> g(registry_lock());
   auto& r = registry();

@@ -170,6 +170,10 @@ class host_view : public view, public event_handler, public pump {
   void set_survives_owner(bool on) { survives_owner_ = on; }
   bool survives_owner() const { return survives_owner_; }
   void set_main_window(bool on) { main_window_ = on; }
+  // The host's device-independent-pixels flag of this view (the resolution provider's option
+  // flag); it starts from the engine-wide one. Setting it restyles the document.
+  bool logical_pixels() const { return logical_pixels_; }
+  void set_logical_pixels(bool on);
   bool is_main_window() const { return main_window_; }
   void set_window_kind(int32_t k) { window_kind_ = k; }
   int32_t window_kind() const { return window_kind_; }
@@ -333,6 +337,9 @@ class host_view : public view, public event_handler, public pump {
   virtual bool process_mouse_message(int type, uint32_t buttons, uint32_t key_state, gool::point at);
   // One input: targeting, hover transition, the event itself, the cursor.
   virtual bool process_mouse_input(int type, uint32_t buttons, uint32_t key_state, gool::point at);
+  // The pointer left the window (at a point in view coordinates): hovered elements are left and
+  // the pointer's timers stop. False when it was not inside.
+  bool mouse_left(gool::point at);
   // Re-evaluates the element under the last position; answers the pointer-inside state, the last
   // input type when skipped, or the recheck's result.
   int recheck_mouse(bool force);
@@ -419,7 +426,7 @@ class host_view : public view, public event_handler, public pump {
 
   // ---- drawing and sizing (view_draw.cpp) -------------------------------------------------------
   // The view as a resolution provider: what surfaces it draws on convert lengths with.
-  gool::resolution_provider* resolution_source() { return &resolution_face_; }
+  gool::resolution_provider* resolution_source() override { return &resolution_face_; }
   // Paints the element (the document when null) onto the surface, after one update pass; meanwhile
   // the surface knows the document and takes the view's resolution.
   virtual void draw(gool::graphics* surface, element* el, bool with_overlays);
@@ -680,7 +687,7 @@ class host_view : public view, public event_handler, public pump {
       return {r.x, r.y};
     }
     void refresh() override { v_->face_.reset_resolution(); }
-    bool option_flag() const override { return gool::default_resolution_provider().option_flag(); }
+    bool option_flag() const override { return v_->logical_pixels_; }
 
    private:
     host_view* v_;
@@ -769,6 +776,7 @@ class host_view : public view, public event_handler, public pump {
   tool::weak_handle<view> owner_;
   bool survives_owner_ = false;
   bool main_window_ = false;
+  std::atomic<bool> logical_pixels_{gool::default_resolution_provider().option_flag()};
   int32_t debug_mode_ = 0;
   tool::array<tool::handle<element>> overlays_;
   bool dip_units_ = true;  // sizes reported to style sheets in device-independent pixels

@@ -4,6 +4,9 @@
 // qjs::xcontext is the light handle every native called from script makes on entry.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 #include "base/weak.h"
 #include "dom/document.h"
@@ -119,13 +122,17 @@ class context : public html::script_context {
   bool run_script_element(html::document* d, html::element* el, int index);
   void free_timer(timer& t);
   void ask_for_timer();
+  int32_t next_id();
 
   tool::handle<runtime> rt_;
   JSContext* ctx_ = nullptr;
   tool::weak_handle<html::document> doc_;
   script_host* host_;
   JSValue unhandled_handler_ = JS_UNDEFINED;
-  std::vector<timer> timers_;
+  // Timers by id, and their (due, id) pairs in the order they fall due: setting, clearing and
+  // firing one costs O(log n) however many wait.
+  std::map<int32_t, timer> timers_;
+  std::set<std::pair<uint64_t, int32_t>> due_order_;
   std::vector<frame> frames_;
   int32_t next_timer_id_ = 1;
   object_proxy* proxies_ = nullptr;

@@ -36,9 +36,13 @@ TEST(HostApi, EngineOptionsKeepTheirRanges) {
       {HALVIR_OPTION_CONNECTION_TIMEOUT, 600001, false},
       {HALVIR_OPTION_UNKNOWN_CA, 0, true},
       {HALVIR_OPTION_UNKNOWN_CA, 2, false},
-      {HALVIR_OPTION_GRAPHICS_LAYER, 1, true},
+      {HALVIR_OPTION_GRAPHICS_LAYER, 2, true},
       {HALVIR_OPTION_GRAPHICS_LAYER, 0, false},
       {HALVIR_OPTION_GRAPHICS_LAYER, 6, false},
+      // GDI+, and the layers it serves, draw no windows in this build.
+      {HALVIR_OPTION_GRAPHICS_LAYER, 1, false},
+      {HALVIR_OPTION_GRAPHICS_LAYER, 4, false},
+      {HALVIR_OPTION_GRAPHICS_LAYER, 5, false},
       {HALVIR_OPTION_DEBUG_MODE, 1, true},
       {HALVIR_OPTION_DEBUG_MODE, 7, false},
       {HALVIR_OPTION_UX_THEMING, 1, true},
@@ -62,7 +66,7 @@ TEST(HostApi, EngineOptionsKeepTheirRanges) {
   EXPECT_EQ(html::max_response_size(), size_t(64) << 20);
   EXPECT_TRUE(s.debug_mode);
   EXPECT_TRUE(s.ui_automation);
-  EXPECT_EQ(mswin::graphics_layer(), mswin::GFX_GDIPLUS);
+  EXPECT_EQ(mswin::graphics_layer(), mswin::GFX_D2D_WARP);
   EXPECT_FALSE(mswin::uses_platform_themes());
 
   halvir::reset_engine_settings();

@@ -304,4 +304,87 @@ TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
     std::filesystem::copy_file(shot_png, "halrun_todo.png", std::filesystem::copy_options::overwrite_existing);
 }
 
+// Starts halrun on the server with the arguments; its pid.
+pid_t start_halrun(const std::string& display, const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    std::freopen("/dev/null", "w", stdout);
+    std::vector<char*> argv{const_cast<char*>("halrun")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(HALRUN_PATH, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits (bounded) for a window of halrun's to be shown; 0 when none is, or halrun ended first.
+unsigned long wait_for_window(const std::string& display, pid_t pid) {
+  for (int i = 0; i < 400; ++i) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return 0;
+    if (x_window w = find_window(display); w.id) return w.id;
+    usleep(50000);
+  }
+  return 0;
+}
+
+// Waits (bounded) for halrun to end; its exit code, or -1 when it did not end (it is then killed).
+int wait_for_exit(pid_t pid, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    usleep(50000);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// A root that asks for a window state still gets a window: halrun shows it in that state (a
+// hidden one normally: nothing else would ever show it).
+TEST(HalrunDisplay, ARootWithAWindowStateIsShown) {
+  if (!test::xvfb::available() || std::system("command -v xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or xwininfo is not installed";
+  test::xvfb server;
+  ASSERT_TRUE(server.start(1024, 768));
+  test_support::temp_dir dir;
+  for (const char* state : {"shown", "maximized", "hidden"}) {
+    SCOPED_TRACE(state);
+    std::string page = dir.write(std::string(state) + ".html", "<html window-state=\"" + std::string(state) +
+                                                                   "\"><body>stateful</body></html>");
+    pid_t pid = start_halrun(server.display(), {page});
+    ASSERT_GT(pid, 0);
+    unsigned long id = wait_for_window(server.display(), pid);
+    EXPECT_NE(id, 0u) << "no window appeared";
+    if (id && std::string(state) == "maximized") {
+      std::string info = output_of("xwininfo -display " + server.display() + " -id " + std::to_string(id));
+      size_t at = info.find("Width:");
+      EXPECT_GT(at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6), 900) << info;
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// Another client destroys halrun's window: halrun takes that as its main window's destruction and
+// ends, instead of running on without a window.
+TEST(HalrunDisplay, AWindowDestroyedByAnotherClientEndsHalrun) {
+  if (!test::xvfb::available() || std::system("command -v xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or xwininfo is not installed";
+  test::xvfb server;
+  ASSERT_TRUE(server.start(1024, 768));
+  pid_t pid = start_halrun(server.display(), {std::string(HALVIR_SAMPLES) + "/hello/main.html"});
+  ASSERT_GT(pid, 0);
+  unsigned long id = wait_for_window(server.display(), pid);
+  ASSERT_NE(id, 0u) << "no window appeared";
+  Display* other = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(other, nullptr);
+  XDestroyWindow(other, Window(id));
+  XSync(other, False);
+  XCloseDisplay(other);
+  EXPECT_EQ(wait_for_exit(pid, 20), 0) << "halrun did not end with its window";
+}
+
 }  // namespace

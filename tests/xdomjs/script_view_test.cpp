@@ -271,8 +271,8 @@ TEST_F(script_view, BadScriptsAreStoppedAndTheViewGoesOn) {
   };
   const bad_case cases[] = {
       {"never ends", "for (;;) {}", "interrupted"},
-      {"allocates without bound", "var keep = []; for (;;) keep.push(new Array(100000).fill(1.5));",
-       "out of memory"},
+      // Allocated in one step each (filling by element would meet the time limit first).
+      {"allocates without bound", "var keep = []; for (;;) keep.push(new ArrayBuffer(1 << 20));", "out of memory"},
       {"never ends in a promise job", "Promise.resolve().then(() => { for (;;) {} })", "interrupted"},
   };
   tool::handle<qjs::runtime> rt = qjs::get_runtime();

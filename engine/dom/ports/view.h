@@ -15,6 +15,7 @@
 
 namespace gool {
 class graphics;
+class resolution_provider;
 }
 
 namespace tool::eval {
@@ -68,6 +69,9 @@ class view : public tool::resource, public tool::weakable {
   virtual element* find_popup_owner(element* el) = 0;
   // Dots per inch of the window.
   virtual resolution_pair resolution() = 0;
+  // What converts lengths for the window's documents (its resolution and whether CSS pixels
+  // scale with it); null: the process default.
+  virtual gool::resolution_provider* resolution_source() { return nullptr; }
 
   // ---- documents ------------------------------------------------------------------------------
   // Sets itself as the request's view and hands the request to its sources (registered archives,

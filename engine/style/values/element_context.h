@@ -7,6 +7,7 @@
 #include "base/resource.h"
 #include "base/value.h"
 #include "dom/element.h"
+#include "dom/ports/view.h"
 #include "graphics/resolution.h"
 
 namespace html {
@@ -65,8 +66,13 @@ class element_context : public document_context {
   void set_style(html::style* s) { style_ = s; }
 
   // The view's provider when one was given, else the process default.
+  // The given provider, else the view's (its resolution and logical-pixels flag), else the
+  // process default.
   gool::resolution_provider& provider() const {
-    return provider_ ? *provider_ : gool::default_resolution_provider();
+    if (provider_) return *provider_;
+    if (html::view* v = view())
+      if (gool::resolution_provider* p = v->resolution_source()) return *p;
+    return gool::default_resolution_provider();
   }
 
   // Where variables are looked up; none found while no scope is set.
