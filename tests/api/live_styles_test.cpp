@@ -1,0 +1,96 @@
+// Styles of a window's document as its user meets them: state rules repaint from the first mouse
+// move.
+#include <gtest/gtest.h>
+
+#include <string>
+#include "api/halvir.h"
+#include "base/color.h"
+#include "base/utf.h"
+#include "dom/element.h"
+#include "style/cascade/style.h"
+#include "style/sheets/element_cascade.h"
+#include "sys/d2d/d2d1.h"
+#include "sys/user/message.h"
+#include "sys/user/window.h"
+#include "view/host_view.h"
+
+namespace {
+
+const halvir_host_api* api() { return HalvirAPI(); }
+
+class LiveStyles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    v = html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(w)));
+    ASSERT_TRUE(v);
+  }
+  void TearDown() override {
+    v = nullptr;
+    if (w) DestroyWindow(w);
+  }
+  void load(const std::string& html) {
+    ASSERT_EQ(api()->load_html(w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()),
+                               u"file:///app/"),
+              1);
+  }
+  html::style* style_of(const char16_t* id) {
+    html::element* e = v->document() ? v->document()->find_by_id(tool::wchars(id), false, true) : nullptr;
+    return e ? html::as_style_record(e->used_style_for(v)) : nullptr;
+  }
+  // The view drawn as it would be on screen now, and the colour (0xRRGGBB) at the point.
+  uint32_t painted_at(int x, int y) {
+    RECT client;
+    GetClientRect(w, &client);
+    ID2D1RenderTarget* target = nullptr;
+    if (sys::d2d::create_memory_render_target(UINT(client.right), UINT(client.bottom), &target) != S_OK)
+      return 1;
+    target->BeginDraw();
+    api()->render_on_d2d_target(w, target);
+    target->EndDraw(nullptr, nullptr);
+    UINT stride = 0;
+    const uint8_t* px = sys::d2d::memory_target_pixels(target, &stride);
+    uint32_t c = px ? uint32_t(px[size_t(y) * stride + size_t(x) * 4 + 2]) << 16 |
+                          uint32_t(px[size_t(y) * stride + size_t(x) * 4 + 1]) << 8 |
+                          px[size_t(y) * stride + size_t(x) * 4]
+                    : 1;
+    target->Release();
+    return c;
+  }
+
+  // The view's posted work, run as the window's pump timer runs it while the application idles.
+  void idle() {
+    for (int i = 0; i < 8; ++i) v->call_in_view_scope();
+  }
+
+  HWINDOW w = nullptr;
+  tool::handle<html::host_view> v;
+};
+
+// The first paint resolves the styles and the application idles (the view restyles what its sheets
+// asked for); the first move over the box shows its :hover rule, and pressing it its :active rule,
+// without a resize or anything else changing the document first.
+TEST_F(LiveStyles, StateRulesRepaintFromTheFirstMove) {
+  load(
+      "<html><head><style>"
+      "#box { width: 40px; height: 40px; background: #f00 }"
+      "#box:hover { background: #0f0 }"
+      "#box:active { background: #00f }"
+      "</style></head><body style='margin:0'><div id=box></div></body></html>");
+  RECT client;
+  GetClientRect(w, &client);
+  v->window()->on_size(client.right, client.bottom);
+  ASSERT_EQ(painted_at(20, 20), 0xFF0000u);
+  idle();
+  SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+  EXPECT_FALSE(v->dirty_area().empty());  // the move asked for a repaint
+  EXPECT_EQ(painted_at(20, 20), 0x00FF00u);
+  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  EXPECT_EQ(painted_at(20, 20), 0x0000FFu);
+  SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(200, 200));
+  EXPECT_EQ(painted_at(20, 20), 0xFF0000u);
+}
+
+}  // namespace
