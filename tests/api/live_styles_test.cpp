@@ -1,5 +1,6 @@
 // Styles of a window's document as its user meets them: state rules repaint from the first mouse
-// move.
+// move, and style sets bound by attribute (with the sheet they name) or chosen by "style-set"
+// apply with their own roots.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "dom/element.h"
 #include "style/cascade/style.h"
 #include "style/sheets/element_cascade.h"
+#include "support/debug_capture.h"
 #include "sys/d2d/d2d1.h"
 #include "sys/user/message.h"
 #include "sys/user/window.h"
@@ -91,6 +93,46 @@ TEST_F(LiveStyles, StateRulesRepaintFromTheFirstMove) {
   SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
   SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(200, 200));
   EXPECT_EQ(painted_at(20, 20), 0xFF0000u);
+}
+
+// A "styleset" attribute names a sheet and a set: the sheet is read when the document lacks the
+// set; a set the sheet does not hold is reported once; a sheet that cannot be read is reported.
+TEST_F(LiveStyles, StyleSetsReadTheSheetTheyName) {
+  test_support::debug_text log;
+  load(
+      "<html><body>"
+      "<div id=a "
+      "styleset='data:text/css,@set%20card%20%7B%20:root%20%7B%20color:%20red%20%7D%20%7D#card'></div>"
+      "<div id=b styleset='data:text/css,p%7Bcolor:blue%7D#nowhere'></div>"
+      "<div id=c styleset='data:text/css,p%7Bcolor:blue%7D#nowhere'></div>"
+      "</body></html>");
+  html::style* a = style_of(u"a");
+  ASSERT_TRUE(a && style_of(u"b") && style_of(u"c"));
+  EXPECT_EQ(a->color, tool::color::rgb(255, 0, 0).v);
+  std::string text = log.text;
+  size_t first = text.find("SSX: @set nowhere not found in data:text/css,p%7Bcolor:blue%7D");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("SSX: @set nowhere", first + 1), std::string::npos) << "reported once: " << text;
+}
+
+// A set chosen by "style-set": ":root" is the element that chooses it, also for its descendants'
+// rules ("> span" reaches its children only).
+TEST_F(LiveStyles, ChosenStyleSetsHaveTheChoosingElementAsRoot) {
+  load(
+      "<html><head><style>"
+      "@set chosen { :root { color: red } :root > span { color: green } span { background-color: blue } }"
+      "#c { style-set: chosen }"
+      "</style></head><body>"
+      "<div id=c><span id=child>a</span><p><span id=deep>b</span></p></div></body></html>");
+  html::style* c = style_of(u"c");
+  html::style* child = style_of(u"child");
+  html::style* deep = style_of(u"deep");
+  ASSERT_TRUE(c && child && deep);
+  EXPECT_EQ(c->color, tool::color::rgb(255, 0, 0).v);
+  EXPECT_EQ(child->color, tool::color::rgb(0, 128, 0).v);
+  EXPECT_EQ(child->background_color, tool::color::rgb(0, 0, 255).v);
+  EXPECT_EQ(deep->color, tool::color::rgb(255, 0, 0).v);  // inherited, not the child rule
+  EXPECT_EQ(deep->background_color, tool::color::rgb(0, 0, 255).v);
 }
 
 }  // namespace
