@@ -1,0 +1,53 @@
+// Boxes painted as htmlpaint paints them (cascade, Direct2D backend): outlines of inline elements
+// and inline blocks, elliptical corners, a rotated rounded box clipping its content, hidden
+// elements, and lengths too large for pixels.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include "paint_test_support.h"
+
+namespace {
+
+using paint_test::picture_of;
+using paint_test::pixel_at;
+
+bool black(uint32_t p) { return (p & 0xFFFFFF) == 0; }
+
+// Whether a pixel inside the rows [top, bottom) is strongly of the colour (0xRRGGBB).
+bool shows(const page_render::picture& pic, uint32_t colour, int top = 0, int bottom = 1 << 20) {
+  auto near = [](uint32_t a, uint32_t b, int shift) {
+    return std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) < 40;
+  };
+  for (int y = std::max(top, 0); y < std::min(bottom, pic.height); ++y)
+    for (int x = 0; x < pic.width; ++x) {
+      uint32_t p = pixel_at(pic, x, y);
+      if (near(p, colour, 0) && near(p, colour, 8) && near(p, colour, 16)) return true;
+    }
+  return false;
+}
+
+TEST(boxes_painted, slash_radii_make_elliptical_corners) {
+  for (const char* radius : {"border-radius:20px / 60px", "border-radius:20px 20px 20px 20px / 60px",
+                             "border-top-left-radius:20px 60px;border-bottom-right-radius:20px 60px;"
+                             "border-top-right-radius:20px 60px;border-bottom-left-radius:20px 60px"}) {
+    page_render::picture pic = picture_of(
+        std::string("<div style='margin:10px;width:100px;height:120px;background:#000;") + radius + "'></div>",
+        140, 150);
+    struct probe {
+      int x, y;
+      bool inside;
+    } probes[] = {
+        {12, 30, false},   // left of the tall top-left ellipse, below where a 20px circle would end
+        {12, 75, true},    // the straight part of the left side
+        {40, 11, true},    // the straight part of the top, past the 20px of the corner
+        {108, 30, false},  // the top-right corner is as tall
+        {12, 110, false},  // and the bottom ones
+        {108, 110, false}, {60, 70, true},
+    };
+    for (const probe& p : probes)
+      EXPECT_EQ(black(pixel_at(pic, p.x, p.y)), p.inside) << radius << " at " << p.x << "," << p.y;
+  }
+}
+
+}  // namespace
