@@ -45,8 +45,6 @@ int32_t opacity_of(const style& s) {
   return o < 0 ? 255 : o > 255 ? 255 : o;
 }
 
-bool has_outline(const style& s) { return is_set(s.outline_style) && s.outline_style != 0; }
-
 // Runs the layers of one element box in their order.
 void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::point at) {
   const style& s = style_of(v, el);

@@ -27,6 +27,49 @@ bool shows(const page_render::picture& pic, uint32_t colour, int top = 0, int bo
   return false;
 }
 
+TEST(boxes_painted, outlines_of_inline_elements_and_inline_blocks) {
+  struct row {
+    const char* what;
+    const char* body;
+    uint32_t colour;
+    int bands[2][2];  // rows [top, bottom) where the outline must show; {0, 0} for none
+  } rows[] = {
+      {"an outlined span",
+       "<div style='margin:10px;font-size:16px'>ab <span style='outline:2px solid #f00'>cd</span></div>",
+       0xFF0000,
+       {{0, 60}}},
+      {"a span inside an outlined span",
+       "<div style='margin:10px;font-size:16px'><span style='outline:2px solid #f00'>a "
+       "<b>cd</b></span></div>",
+       0xFF0000,
+       {{0, 60}}},
+      {"an outlined inline block",
+       "<div style='margin:10px'>ab <span style='display:inline-block;width:20px;height:10px;"
+       "outline:2px solid #00f'></span></div>",
+       0x0000FF,
+       {{0, 60}}},
+      {"a focus ring on an inline button-like box",
+       "<div style='margin:10px'>x <span style='display:inline-block;width:30px;height:12px;"
+       "outline:1px dotted #0a0;outline-offset:2px'></span></div>",
+       0x00AA00,
+       {{0, 60}}},
+      // Lines of 30px: a span broken over two lines gets an outline around each line's part.
+      {"a span broken over two lines",
+       "<div style='margin:0 10px;width:60px;font-size:16px;line-height:30px'>"
+       "<span style='outline:2px solid #f00'>aaaa bbbb</span></div>",
+       0xFF0000,
+       {{0, 28}, {32, 60}}},
+  };
+  for (const row& r : rows) {
+    page_render::picture pic = picture_of(r.body, 160, 60);
+    ASSERT_FALSE(pic.pixels.empty()) << r.what;
+    for (const auto& band : r.bands)
+      if (band[1] > band[0])
+        EXPECT_TRUE(shows(pic, r.colour, band[0], band[1]))
+            << r.what << " in rows " << band[0] << "-" << band[1];
+  }
+}
+
 TEST(boxes_painted, slash_radii_make_elliptical_corners) {
   for (const char* radius : {"border-radius:20px / 60px", "border-radius:20px 20px 20px 20px / 60px",
                              "border-top-left-radius:20px 60px;border-bottom-right-radius:20px 60px;"
