@@ -93,4 +93,19 @@ TEST(boxes_painted, slash_radii_make_elliptical_corners) {
   }
 }
 
+TEST(boxes_painted, hidden_elements_are_not_shown) {
+  struct row {
+    const char* what;
+    const char* body;
+    bool shown;
+  } rows[] = {
+      {"hidden", "<div hidden style='height:20px;background:#000'></div>", false},
+      {"hidden with a value", "<div hidden=hidden style='height:20px;background:#000'></div>", false},
+      {"inside a hidden parent", "<section hidden><div style='height:20px;background:#000'></div></section>",
+       false},
+      {"not hidden", "<div style='height:20px;background:#000'></div>", true},
+  };
+  for (const row& r : rows) EXPECT_EQ(black(pixel_at(picture_of(r.body, 40, 40), 10, 10)), r.shown) << r.what;
+}
+
 }  // namespace
