@@ -108,4 +108,28 @@ TEST(boxes_painted, hidden_elements_are_not_shown) {
   for (const row& r : rows) EXPECT_EQ(black(pixel_at(picture_of(r.body, 40, 40), 10, 10)), r.shown) << r.what;
 }
 
+TEST(boxes_painted, lengths_beyond_pixels_saturate) {
+  struct row {
+    const char* style;
+    bool covers;
+  } rows[] = {
+      {"padding:1e38em", false},
+      {"padding:1e38px", false},
+      {"margin-left:-1e38em", false},
+      {"border:1e38em solid #000", false},
+      {"width:1e38em;height:1e38em", false},
+      {"padding:1e38%", false},
+      {"border-radius:1e38em;background:#000", false},
+      {"outline:1e38em solid #000", true},
+  };
+  for (const row& r : rows) {
+    page_render::picture pic =
+        picture_of(std::string("<div style='height:10px;background:#00f'></div><div style='font-size:16px;") +
+                       r.style + "'>x</div>",
+                   40, 40);
+    ASSERT_FALSE(pic.pixels.empty()) << r.style;
+    if (!r.covers) EXPECT_EQ(pixel_at(pic, 5, 5) & 0xFFFFFF, 0x0000FFu) << r.style;
+  }
+}
+
 }  // namespace
