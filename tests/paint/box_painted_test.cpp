@@ -3,6 +3,7 @@
 // elements, and lengths too large for pixels.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include "paint_test_support.h"
@@ -90,6 +91,51 @@ TEST(boxes_painted, slash_radii_make_elliptical_corners) {
     };
     for (const probe& p : probes)
       EXPECT_EQ(black(pixel_at(pic, p.x, p.y)), p.inside) << radius << " at " << p.x << "," << p.y;
+  }
+}
+
+// How far a point lies outside (positive) or inside (negative) a rounded rectangle of the size
+// centred on the origin.
+double rounded_rect_distance(double x, double y, double w, double h, double r) {
+  double qx = std::fabs(x) - (w / 2 - r), qy = std::fabs(y) - (h / 2 - r);
+  double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+  return outside + std::min(std::max(qx, qy), 0.0) - r;
+}
+
+// A turned box that clips its overflow, with or without rounded corners, placed in the flow or
+// absolutely: its content shows exactly inside its turned (rounded) box.
+TEST(boxes_painted, turned_box_clips_its_content_to_its_shape) {
+  struct row {
+    const char* place;
+    int degrees, radius;
+  } rows[] = {
+      {"position:absolute;left:60px;top:60px", 30, 30},
+      {"position:absolute;left:60px;top:60px", 30, 0},
+      {"position:absolute;left:60px;top:60px", -75, 20},
+      {"margin:60px", 30, 30},
+      {"margin:60px", 30, 0},
+      {"margin:60px", 0, 30},
+  };
+  const double w = 160, h = 100, cx = 60 + w / 2, cy = 60 + h / 2;
+  for (const row& r : rows) {
+    std::string body = std::string("<div style='") + r.place + ";width:160px;height:100px;overflow:hidden;" +
+                       "border-radius:" + std::to_string(r.radius) + "px;transform:rotate(" +
+                       std::to_string(r.degrees) + "deg)'><div style='width:400px;height:400px;" +
+                       "margin:-100px;background:#000'></div></div>";
+    page_render::picture pic = picture_of(body, 300, 240);
+    ASSERT_FALSE(pic.pixels.empty()) << body;
+    double a = -r.degrees * 3.14159265358979 / 180;
+    int wrong = 0;
+    for (int y = 0; y < 240; y += 3)
+      for (int x = 0; x < 300; x += 3) {
+        // The point in the box's own frame: turned back about the box's centre.
+        double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+        double lx = dx * std::cos(a) - dy * std::sin(a), ly = dx * std::sin(a) + dy * std::cos(a);
+        double d = rounded_rect_distance(lx, ly, w, h, r.radius);
+        if (std::fabs(d) < 2) continue;  // antialiased edge
+        if (black(pixel_at(pic, x, y)) != (d < 0)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << r.place << " rotate(" << r.degrees << "deg) radius " << r.radius;
   }
 }
 
