@@ -15,30 +15,16 @@
 #include "sys/user/message.h"
 #include "sys/user/window.h"
 #include "view/host_view.h"
+#include "host_document.h"
 
 namespace {
 
 const halvir_host_api* api() { return HalvirAPI(); }
 
-class LiveStyles : public ::testing::Test {
+class LiveStyles : public api_test::host_document {
  protected:
-  void SetUp() override {
-    w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(w, nullptr);
-    v = html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(w)));
-    ASSERT_TRUE(v);
-  }
-  void TearDown() override {
-    v = nullptr;
-    if (w) DestroyWindow(w);
-  }
-  void load(const std::string& html) {
-    ASSERT_EQ(api()->load_html(w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()),
-                               u"file:///app/"),
-              1);
-  }
   html::style* style_of(const char16_t* id) {
-    html::element* e = v->document() ? v->document()->find_by_id(tool::wchars(id), false, true) : nullptr;
+    html::element* e = by_id(id);
     return e ? html::as_style_record(e->used_style_for(v)) : nullptr;
   }
   // The view drawn as it would be on screen now, and the colour (0xRRGGBB) at the point.
@@ -65,9 +51,6 @@ class LiveStyles : public ::testing::Test {
   void idle() {
     for (int i = 0; i < 8; ++i) v->call_in_view_scope();
   }
-
-  HWINDOW w = nullptr;
-  tool::handle<html::host_view> v;
 };
 
 // The first paint resolves the styles and the application idles (the view restyles what its sheets
