@@ -1,7 +1,7 @@
 // Laying out a document of 10,000 blocks (a thousand sections of ten blocks with margins, borders,
-// paddings, percentage and fixed widths), a 1 MB text document of paragraphs at 800 px, and a
-// horizontal-wrap flow of 2,000 items, against litehtml rendering the same markup (the wrap as
-// inline blocks, its nearest form).
+// paddings, percentage and fixed widths), a 1 MB text document of paragraphs at 800 px, a
+// horizontal-wrap flow of 2,000 items and thousands of left floats, against litehtml rendering the
+// same markup (the wrap as inline blocks, its nearest form).
 #include <benchmark/benchmark.h>
 #include <string>
 #include "backends/direct2d/text_flow_analysis.h"
@@ -130,6 +130,30 @@ void BM_text_layout_resize(benchmark::State& state) {
 }
 BENCHMARK(BM_text_layout_resize)->Unit(benchmark::kMillisecond);
 
+// Left floats of a few sizes filling rows of a 800 px body, as a gallery of thumbnails does.
+std::string floats_document(int count) {
+  std::string s = "<html style='margin:0'><body style='margin:0'>";
+  for (int i = 0; i < count; ++i)
+    s += i % 3 == 0   ? "<div style='float:left;width:60px;height:40px'></div>"
+         : i % 3 == 1 ? "<div style='float:left;width:90px;height:30px;margin:2px'></div>"
+                      : "<div style='float:left;width:45px;height:50px'></div>";
+  return s + "</body></html>";
+}
+
+// Every float placed again: each placement looks at the floats beside its band only.
+void BM_layout_floats(benchmark::State& state) {
+  int count = int(state.range(0));
+  tool::handle<html::element> root = layout_fixture::parse(floats_document(count));
+  layout_fixture::apply_styles(root);
+  for (auto _ : state) {
+    invalidate(root);
+    layout_fixture::layout_root(root, 800, 600);
+    benchmark::DoNotOptimize(root->layout->height);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_layout_floats)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 // 2,000 items of varied widths with margins, wrapping in rows of the viewport; `inline_blocks` writes
 // the same items as inline blocks in a plain block, for a peer without the flow.
 std::string wrap_document(bool inline_blocks) {
@@ -256,6 +280,13 @@ void BM_litehtml_text_render(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_document().size()));
 }
 BENCHMARK(BM_litehtml_text_render)->Unit(benchmark::kMillisecond);
+
+void BM_litehtml_floats(benchmark::State& state) {
+  int count = int(state.range(0));
+  litehtml_resize_loop(state, floats_document(count));
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_litehtml_floats)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_litehtml_inline_block_render(benchmark::State& state) {
   static const std::string doc = wrap_document(true);

@@ -347,6 +347,11 @@ class element : public node, public tool::weakable, public style_provider, publi
   // reset_styles, the language cache and the layout too, then the same for every rendered
   // child, once each.
   virtual void reset_style(view* v, bool full);
+  // The restyle an update request asks for: the resolved styles and the language cache of the
+  // element and of its subtree are dropped (each element once; an element still unstyled ends the
+  // walk), its layout is kept: the restyle that follows decides from the new styles what to lay
+  // out again.
+  void request_restyle(view* v);
   style_port* reset_and_resolve_style(view* v);
   // Re-resolves the style; a displayed, visible element re-resolves its resolved children too.
   void restyle(view* v);

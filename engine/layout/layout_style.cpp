@@ -39,7 +39,7 @@ int32_t part_px(view* v, element* el, const length_triple& l, layout_size base, 
   pixels conv(ctx, l, b);
   float f = horizontal ? conv.width_px() : conv.height_px();
   if (!std::isfinite(f)) return 0;
-  return sat(int64_t(std::llround(std::clamp(double(f), -2e9, 2e9))));
+  return whole_device_pixels(f);
 }
 
 }  // namespace

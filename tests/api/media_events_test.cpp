@@ -17,6 +17,7 @@
 #include "sys/user/window.h"
 #include "view/event.h"
 #include "view/host_view.h"
+#include "host_document.h"
 
 namespace {
 
@@ -52,32 +53,8 @@ class recorder : public html::ctl {
   std::vector<std::string> log;
 };
 
-class HostDocument : public ::testing::Test {
+class HostDocument : public api_test::host_document {
  protected:
-  void SetUp() override {
-    w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(w, nullptr);
-    v = html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(w)));
-    ASSERT_TRUE(v);
-  }
-  void TearDown() override {
-    v = nullptr;
-    if (w) DestroyWindow(w);
-  }
-  void load(const std::string& html) {
-    ASSERT_EQ(api()->load_html(w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()),
-                               u"file:///app/"),
-              1);
-  }
-  // Lays the document out at the window's client size.
-  void fit_to_window() {
-    RECT client;
-    GetClientRect(w, &client);
-    v->window()->on_size(client.right, client.bottom);
-  }
-  html::element* by_id(const char16_t* id) {
-    return v->document() ? v->document()->find_by_id(tool::wchars(id), false, true) : nullptr;
-  }
   std::string width_of(const char16_t* id) {
     html::element* e = by_id(id);
     if (!e) return "missing";
@@ -90,9 +67,6 @@ class HostDocument : public ::testing::Test {
     if (!v->media_vars().find(tool::ustring(name), out)) return "absent";
     return std::string(tool::to_string(out).c_str());
   }
-
-  HWINDOW w = nullptr;
-  tool::handle<html::host_view> v;
 };
 
 TEST_F(HostDocument, WindowsStartWithTheEngineAndMediaTypeVariables) {

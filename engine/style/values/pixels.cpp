@@ -1,4 +1,5 @@
 #include "style/values/pixels.h"
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include "style/cascade/style.h"
@@ -192,10 +193,15 @@ void flex_or_pixels(const element_context& ctx, const length_triple& l, int32_t 
     return;
   }
   pixels conv(ctx, l, {base, base});
-  px = saturate_i32(std::roundf(horizontal ? conv.width_px() : conv.height_px()));
+  px = whole_device_pixels(horizontal ? conv.width_px() : conv.height_px());
 }
 
 }  // namespace
+
+int32_t whole_device_pixels(double px) {
+  if (std::isnan(px)) return 0;
+  return int32_t(std::lround(std::clamp(px, -double(PIXEL_LIMIT), double(PIXEL_LIMIT))));
+}
 
 void length_to_pixels_flex_h(const element_context& ctx, const length_triple& l, int32_t base, int32_t& px,
                              int32_t& weight) {

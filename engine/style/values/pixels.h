@@ -57,6 +57,13 @@ class image_position_pixels : public pixels {
 // and both zooms are set.
 float apply_zoom(const element_context& ctx, float x);
 
+// The largest size in device pixels a length converts to, either way: boxes add up many lengths
+// (margins, borders, paddings on each side) in 32-bit numbers, and a box of a few such lengths
+// still lies in the range the drawing surfaces can address (2^23).
+constexpr int32_t PIXEL_LIMIT = (1 << 21) - 1;
+// A converted length rounded to whole device pixels, held to the limit; 0 for what is not a number.
+int32_t whole_device_pixels(double px);
+
 // A width (h) or height (v) that may be a flex length: the flex weight in thousandths, or the
 // length in whole device pixels.
 void length_to_pixels_flex_h(const element_context& ctx, const length_triple& l, int32_t base, int32_t& px,

@@ -577,6 +577,9 @@ class cairo_target : public com_object<I>, public target_base {
     cairo_pattern_t* group = cairo_pop_group(cr_);
     cairo_restore(cr_);  // the clip to the content bounds taken when the layer was pushed
     cairo_save(cr_);
+    // The restore brought back the matrix of the last drawing call before the layer; the group's
+    // pixels are in device space, so the source is set in device space.
+    cairo_identity_matrix(cr_);
     cairo_set_source(cr_, group);
     const D2D1_RECT_F& cb = p.params.contentBounds;
     bool drawable = usable_matrix(p.world);
