@@ -28,6 +28,12 @@ class host_document : public ::testing::Test {
                                      u"file:///app/"),
               1);
   }
+  // Lays the document out at the window's client size.
+  void fit_to_window() {
+    RECT client;
+    GetClientRect(w, &client);
+    v->window()->on_size(client.right, client.bottom);
+  }
   html::element* by_id(const char16_t* id) {
     return v->document() ? v->document()->find_by_id(tool::wchars(id), false, true) : nullptr;
   }
