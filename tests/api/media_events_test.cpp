@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "api/halvir.h"
+#include "host_document.h"
 #include "base/symbol_table.h"
 #include "base/utf.h"
 #include "base/value_text.h"
@@ -52,42 +53,7 @@ class recorder : public html::ctl {
   std::vector<std::string> log;
 };
 
-class HostDocument : public ::testing::Test {
- protected:
-  void SetUp() override {
-    w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(w, nullptr);
-    v = html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(w)));
-    ASSERT_TRUE(v);
-  }
-  void TearDown() override {
-    v = nullptr;
-    if (w) DestroyWindow(w);
-  }
-  void load(const std::string& html) {
-    ASSERT_EQ(api()->load_html(w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()),
-                               u"file:///app/"),
-              1);
-  }
-  html::element* by_id(const char16_t* id) {
-    return v->document() ? v->document()->find_by_id(tool::wchars(id), false, true) : nullptr;
-  }
-  std::string width_of(const char16_t* id) {
-    html::element* e = by_id(id);
-    if (!e) return "missing";
-    html::style* s = html::as_style_record(e->used_style_for(v));
-    if (!s) return "unstyled";
-    return std::string(tool::to_string(html::get_style_property(*s, html::css_property::PROP_WIDTH)).c_str());
-  }
-  std::string media_var(const char16_t* name) {
-    tool::value out;
-    if (!v->media_vars().find(tool::ustring(name), out)) return "absent";
-    return std::string(tool::to_string(out).c_str());
-  }
-
-  HWINDOW w = nullptr;
-  tool::handle<html::host_view> v;
-};
+using test_api::HostDocument;
 
 TEST_F(HostDocument, WindowsStartWithTheEngineAndMediaTypeVariables) {
   struct row {
