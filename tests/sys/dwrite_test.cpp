@@ -112,14 +112,23 @@ TEST_F(fonts, matching_picks_weight_and_style) {
 }
 
 TEST_F(fonts, metrics_come_from_the_font_tables) {
-  auto arial = font(u"Arial");
-  ASSERT_TRUE(arial);
+  // Liberation Sans keeps Arial's vertical metrics; the colour emoji font has bitmaps only, its
+  // units still those of its head table (else its lines come out twice as tall).
+  const struct {
+    const char16_t* family;
+    UINT16 upem, ascent, descent;
+  } cases[] = {{u"Arial", 2048, 1854, 434}, {u"Segoe UI Emoji", 2048, 1900, 500}};
+  for (const auto& c : cases) {
+    auto f = font(c.family);
+    ASSERT_TRUE(f);
+    DWRITE_FONT_METRICS m{};
+    f->GetMetrics(&m);
+    EXPECT_EQ(m.designUnitsPerEm, c.upem);
+    EXPECT_EQ(m.ascent, c.ascent);
+    EXPECT_EQ(m.descent, c.descent);
+  }
   DWRITE_FONT_METRICS m{};
-  arial->GetMetrics(&m);
-  // Liberation Sans keeps Arial's vertical metrics.
-  EXPECT_EQ(m.designUnitsPerEm, 2048);
-  EXPECT_EQ(m.ascent, 1854);
-  EXPECT_EQ(m.descent, 434);
+  font(u"Arial")->GetMetrics(&m);
   EXPECT_GT(m.xHeight, 900);
   EXPECT_LT(m.xHeight, 1200);
 }

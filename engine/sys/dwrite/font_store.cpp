@@ -107,7 +107,11 @@ face_data::~face_data() {
 
 DWRITE_FONT_METRICS read_metrics(FT_Face ft) {
   DWRITE_FONT_METRICS m{};
-  m.designUnitsPerEm = ft->units_per_EM ? ft->units_per_EM : 1000;
+  // FreeType leaves the em size of a font of bitmaps only (colour emoji) at 0; its head table
+  // still says what the other tables' units are.
+  auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HEAD));
+  unsigned upem = ft->units_per_EM ? ft->units_per_EM : head && head->Units_Per_EM ? head->Units_Per_EM : 1000;
+  m.designUnitsPerEm = UINT16(upem);
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
   auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HHEA));
   int ascent = ft->ascender, descent = -ft->descender, gap = 0;
