@@ -20,6 +20,7 @@
 // definitions are kept and answer later references, as a document's entity table does.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -35,6 +36,7 @@
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
 #include "dom/tree_dump.h"
+#include "graphics/ports/application.h"
 #include "backends/direct2d/text_analysis.h"
 #include "backends/direct2d/text_flow_analysis.h"
 #include "layout/text/text_flow.h"
@@ -362,6 +364,7 @@ int dump_layout(const std::vector<uint8_t>& data, const char* file, int32_t widt
                 const char* png = nullptr) {
   static d2d::application fonts;
   d2d::install_text_layout(fonts);
+  gool::install_application(&fonts);  // images' natural sizes in every format
   tool::handle<html::document> doc = styled_document::load(data, file);
   html::element* root = doc;
   layout_fixture::layout_root(root, width, height);
@@ -483,6 +486,11 @@ int main(int argc, char** argv) {
   }
   if (int(tokens) + int(tree) + int(sheet) + int(layout) + int(computed) + int(caret) != 1 || !file)
     return usage();
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    std::fprintf(stderr, "htmldump: %s is a folder, not a file\n", file);
+    return 1;
+  }
   std::ifstream f(file, std::ios::binary);
   if (!f) {
     std::fprintf(stderr, "htmldump: cannot read %s\n", file);

@@ -18,7 +18,7 @@ packages=(
   # Second compiler: the engine builds with clang too (libFuzzer targets need it).
   clang libclang-rt-14-dev
   # Platform layer: drawing, fonts and text, windows.
-  libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev libunibreak-dev
+  libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev
   libpolyclipping-dev libx11-dev libxcursor-dev libxkbcommon-dev libxrender-dev libxext-dev
   libxi-dev xvfb xauth x11-apps
   # Input injected into Xvfb by the tests (XTEST); keys and the desktop clipboard in the X11 tests.

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
 #include "dom/name_tables.h"
+#include "graphics/resolution.h"
 #include "layout/layout_engine.h"
 #include "layout/text/text_flow.h"
 #include "dom/tag_table.h"
@@ -381,6 +383,8 @@ tool::handle<html::element> parse(const std::string& markup) {
 
 void layout_root(html::element* root, int32_t width, int32_t height) {
   if (!html::installed_layout_services()) html::install_layout();
+  // Without a view the page is the viewport that viewport-relative lengths measure.
+  gool::default_resolution_provider().set_default_size({width, height});
   root->fit_into(nullptr, {width, height}, {width, height});
   // The view puts the root's box inside its margins, borders and paddings.
   const html::layout_data& d = *root->layout;
@@ -421,12 +425,19 @@ void dump_lines(const html::tflow::text_flow& f, int depth, std::string& out) {
           int glyph = tr.first_glyph + (c < f.cluster_map.length() ? f.cluster_map[c] : 0);
           if (glyph < r.first_glyph || glyph >= r.first_glyph + r.glyph_count) continue;
           char16_t ch = f.text[c];
-          if (ch == '\n')
+          if (ch == '\n') {
             chars += u"\\n";
-          else if (ch == '\t')
+          } else if (ch == '\t') {
             chars += u"\\t";
-          else
+          } else if (ch < 0x20) {
+            // Other controls, the placeholder of inline boxes (U+0000) among them, are escaped:
+            // the dump is text.
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04X", unsigned(ch));
+            chars.append(esc, esc + std::strlen(esc));
+          } else {
             chars += ch;
+          }
         }
         tool::string u = tool::u8::from_utf16(tool::wchars(chars.data(), chars.size()));
         text = " \"" + std::string(u.chars(), u.length()) + "\"";

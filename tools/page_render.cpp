@@ -1,7 +1,8 @@
 #include "page_render.h"
 #include <cstring>
-#include <string>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <iterator>
 #include "backends/direct2d/application.h"
 #include "backends/direct2d/glyph_painter.h"
@@ -12,6 +13,7 @@
 #include "layout_fixture.h"
 #include "styled_document.h"
 #include "dom/scrollbar.h"
+#include "graphics/ports/application.h"
 #include "paint/element_painter.h"
 #include "paint/shape_painter.h"
 #include "view/view_images.h"
@@ -49,6 +51,7 @@ d2d::application& install_painting() {
   html::install_paint();
   static d2d::application fonts;
   d2d::install_text_layout(fonts);
+  gool::install_application(&fonts);  // images the engine has no reader of its own for
   d2d::install_glyph_painter();
   html::install_builtin_archive();
   html::install_document_images();
@@ -126,6 +129,8 @@ bool page::write_png(const char* path) const {
 
 bool render_file(const char* file, int32_t width, int32_t height, const char* png_path,
                  const char* spell_language) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return false;
   std::ifstream f(file, std::ios::binary);
   if (!f) return false;
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

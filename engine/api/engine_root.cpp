@@ -9,6 +9,7 @@
 #include "backends/direct2d/window.h"
 #include "backends/gdiplus/application.h"
 #include "dom/ports/style.h"
+#include "graphics/ports/application.h"
 #include "layout/layout_engine.h"
 #include "net/builtin_archive.h"
 #include "net/source_loader.h"
@@ -78,8 +79,11 @@ void start_engine() {
     html::install_layout();
     html::install_paint();
     html::install_document_images();
+    // The application object of the fonts serves the graphics core too: its imaging factory
+    // decodes JPEG, BMP, ICO and TIFF images, its paths and surfaces draw vector images.
     static d2d::application fonts;
     d2d::install_text_layout(fonts);
+    gool::install_application(&fonts);
     d2d::install_glyph_painter();
     html::install_source_loader();
     install_host_loader();

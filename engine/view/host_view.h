@@ -427,6 +427,7 @@ class host_view : public view, public event_handler, public pump {
   // ---- drawing and sizing (view_draw.cpp) -------------------------------------------------------
   // The view as a resolution provider: what surfaces it draws on convert lengths with.
   gool::resolution_provider* resolution_source() override { return &resolution_face_; }
+  int32_t* viewport_units_flag() override { return &uses_viewport_units_; }
   // Paints the element (the document when null) onto the surface, after one update pass; meanwhile
   // the surface knows the document and takes the view's resolution.
   virtual void draw(gool::graphics* surface, element* el, bool with_overlays);
@@ -688,6 +689,11 @@ class host_view : public view, public event_handler, public pump {
     }
     void refresh() override { v_->face_.reset_resolution(); }
     bool option_flag() const override { return v_->logical_pixels_; }
+    // The viewport: the client area once the window has one.
+    gool::size default_size() const override {
+      if (v_->client_width_ > 0 && v_->client_height_ > 0) return {v_->client_width_, v_->client_height_};
+      return resolution_provider::default_size();
+    }
 
    private:
     host_view* v_;

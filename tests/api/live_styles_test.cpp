@@ -21,7 +21,7 @@ namespace {
 
 const halvir_host_api* api() { return HalvirAPI(); }
 
-class LiveStyles : public api_test::host_document {
+class LiveStyles : public test_api::HostDocument {
  protected:
   html::style* style_of(const char16_t* id) {
     html::element* e = by_id(id);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "api/halvir.h"
+#include "host_document.h"
 #include "base/symbol_table.h"
 #include "base/utf.h"
 #include "base/value_text.h"
@@ -53,21 +54,7 @@ class recorder : public html::ctl {
   std::vector<std::string> log;
 };
 
-class HostDocument : public api_test::host_document {
- protected:
-  std::string width_of(const char16_t* id) {
-    html::element* e = by_id(id);
-    if (!e) return "missing";
-    html::style* s = html::as_style_record(e->used_style_for(v));
-    if (!s) return "unstyled";
-    return std::string(tool::to_string(html::get_style_property(*s, html::css_property::PROP_WIDTH)).c_str());
-  }
-  std::string media_var(const char16_t* name) {
-    tool::value out;
-    if (!v->media_vars().find(tool::ustring(name), out)) return "absent";
-    return std::string(tool::to_string(out).c_str());
-  }
-};
+using test_api::HostDocument;
 
 TEST_F(HostDocument, WindowsStartWithTheEngineAndMediaTypeVariables) {
   struct row {

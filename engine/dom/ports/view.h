@@ -16,7 +16,7 @@
 namespace gool {
 class graphics;
 class resolution_provider;
-}
+}  // namespace gool
 
 namespace tool::eval {
 class conduit;
@@ -69,9 +69,12 @@ class view : public tool::resource, public tool::weakable {
   virtual element* find_popup_owner(element* el) = 0;
   // Dots per inch of the window.
   virtual resolution_pair resolution() = 0;
-  // What converts lengths for the window's documents (its resolution and whether CSS pixels
-  // scale with it); null: the process default.
+  // What lengths of its documents convert with: the window's resolution and its client area as
+  // the viewport; null leaves them to the process default.
   virtual gool::resolution_provider* resolution_source() { return nullptr; }
+  // The flag that a conversion of a viewport-relative length sets, so that a change of the
+  // viewport lays out again what measured it; null when the view keeps none.
+  virtual int32_t* viewport_units_flag() { return nullptr; }
 
   // ---- documents ------------------------------------------------------------------------------
   // Sets itself as the request's view and hands the request to its sources (registered archives,

@@ -22,18 +22,10 @@ struct bitmap_links {
   bitmap_links() = default;
   bitmap_links(const bitmap_links&) : next(this), prev(this) {}  // a copy starts unlinked
   bitmap_links& operator=(const bitmap_links&) { return *this; }
-  bool is_linked() const { return next != this; }
-  void link_after(bitmap_links* head) {
-    next = head->next;
-    prev = head;
-    head->next->prev = this;
-    head->next = this;
-  }
-  void unlink() {
-    prev->next = next;
-    next->prev = prev;
-    next = prev = this;
-  }
+  // Bitmaps come and go on every window's thread: the lists change under one process lock.
+  bool is_linked() const;
+  void link_after(bitmap_links* head);
+  void unlink();
 };
 
 class application {

@@ -57,9 +57,15 @@ class document_context : public context {
 
 class element_context : public document_context {
  public:
-  // The document is the element's document.
+  // The document is the element's document. Without a provider of its own the context converts
+  // with the view's (its resolution and viewport), and viewport-relative lengths set the view's flag.
   element_context(html::view* v, element* el, gool::resolution_provider* provider = nullptr)
-      : document_context(el ? el->get_document() : nullptr, v), element_(el), provider_(provider) {}
+      : document_context(el ? el->get_document() : nullptr, v),
+        uses_viewport_units(v ? v->viewport_units_flag() : nullptr),
+        element_(el),
+        provider_(provider ? provider
+                  : v      ? v->resolution_source()
+                           : nullptr) {}
 
   virtual element* elem() const { return element_.ptr(); }
   virtual html::style* style() const { return style_; }
