@@ -427,6 +427,21 @@ class element : public node, public tool::weakable, public style_provider, publi
   void set_box_position(gool::point p);
   void set_box_size(gool::size s);
 
+  // ---- rows and columns of a container (element_cells.cpp) ------------------------------------
+  // What the layout class in charge answers (grids and table bodies have cells; other elements
+  // have none). Indices outside the grid answer false or nothing.
+  int32_t row_count(view* v);
+  int32_t column_count(view* v);
+  void row_elements(view* v, int32_t row, tool::array<tool::handle<element>>& out);
+  void column_elements(view* v, int32_t column, tool::array<tool::handle<element>>& out);
+  bool row_extent(view* v, int32_t row, int32_t& start, int32_t& end);
+  bool column_extent(view* v, int32_t column, int32_t& start, int32_t& end);
+  bool row_at(view* v, int32_t y, int32_t& row);
+  bool column_at(view* v, int32_t x, int32_t& column);
+  element* cell_element(view* v, int32_t row, int32_t column);
+  // The first (row, column), row by row, whose cell is the given element; false when none is.
+  bool find_cell(view* v, const element* cell, int32_t& row, int32_t& column);
+
   // ---- box metrics (element_box.cpp) ----------------------------------------------------------
   // Frames: 0 the element's own box origin, 1 and 2 the layout parent's box, 3 the document, 4 the
   // view, 6 the layout root; any other as 0.

@@ -4,6 +4,7 @@
 #include "layout/block_layout.h"
 #include "layout/layout_style.h"
 #include "paint/element_painter.h"
+#include "paint/table_painter.h"
 
 namespace html {
 
@@ -51,7 +52,12 @@ element* element_at_point(element* el, view* v, gool::pointf p) {
     stacking_order(el, v, gool::point(0, 0), &below, &above);
     for (int i = above.length(); i-- > 0;)
       if (element* hit = element_at_point(above[i].el, v, relative(p, above[i].at))) return hit;
-    if (tool::array<tool::handle<element>>* kids = layout_children_of(el)) {
+    if (el->flow_kind() == 12) {
+      // A table body finds its row by a binary search, then the cell in it.
+      const layout_data& d = *el->layout;
+      gool::pointf content(p.x + float(d.content_offset_x), p.y + float(d.content_offset_y));
+      if (element* hit = table_body_element_at(el, v, content)) return hit;
+    } else if (tool::array<tool::handle<element>>* kids = layout_children_of(el)) {
       const layout_data& d = *el->layout;
       for (int i = kids->length(); i-- > 0;) {
         element* c = (*kids)[i];

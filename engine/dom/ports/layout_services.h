@@ -4,6 +4,7 @@
 // through layout (they read the computed style, which sits above the tree).
 #pragma once
 #include <cstdint>
+#include "base/array.h"
 #include "base/resource.h"
 
 namespace html {
@@ -37,6 +38,27 @@ class layout_class {
   // Box height -> box width.
   virtual int32_t layout_height(view* v, element* el, int32_t height) const = 0;
   virtual void calc_intrinsic_widths(view* v, element* el) const = 0;
+
+  // The container seen as rows and columns of cells (grids, table bodies); a class without cells
+  // answers no rows and no columns. Indices outside the grid answer false or nothing.
+  virtual int32_t row_count(view*, element*) const { return 0; }
+  virtual int32_t column_count(view*, element*) const { return 0; }
+  // Appends the element of every cell that starts in the row (column), in cell order; an empty
+  // cell appends null.
+  virtual void row_elements(view*, element*, int32_t /*row*/, tool::array<tool::handle<element>>&) const {}
+  virtual void column_elements(view*, element*, int32_t /*column*/, tool::array<tool::handle<element>>&) const {}
+  // Where a row (column) starts and ends in the container's box.
+  virtual bool row_extent(view*, element*, int32_t /*row*/, int32_t& /*start*/, int32_t& /*end*/) const {
+    return false;
+  }
+  virtual bool column_extent(view*, element*, int32_t /*column*/, int32_t& /*start*/, int32_t& /*end*/) const {
+    return false;
+  }
+  // The row (column) at a position of the container's box.
+  virtual bool row_at(view*, element*, int32_t /*y*/, int32_t& /*row*/) const { return false; }
+  virtual bool column_at(view*, element*, int32_t /*x*/, int32_t& /*column*/) const { return false; }
+  // The element of the cell that holds (row, column); null for none.
+  virtual element* cell_element(view*, element*, int32_t /*row*/, int32_t /*column*/) const { return nullptr; }
 };
 
 // Sizes in device pixels; an axis may be undefined (0x80000000).
