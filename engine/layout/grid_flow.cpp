@@ -212,50 +212,34 @@ line_request margin_request(view* v, element* c, const length_triple& l, int32_t
   return r;
 }
 
-void horizontal_request(view* v, element* grid, element* c, cell_request& req, line_request& before,
-                        line_request& after) {
+// What a child asks of its track(s) along an axis, and of the lines before and after its cell. An
+// atomic inline child brings its margins into its cell; another child asks them of the lines.
+void cell_request_of(view* v, element* grid, element* c, bool horizontal, cell_request& req, line_request& before,
+                     line_request& after) {
   const style& s = style_of(v, c);
   int32_t base = grid->layout->width;
   req = cell_request();
   before = after = line_request();
-  int32_t extent;
-  if (is_atomic_inline(v, c)) {
-    extent = c->horizontal_box_extras(v);
-    req.min = sat(int64_t(extent) + c->min_width(v, base));
-  } else {
-    extent = c->horizontal_insets(v);
-    req.min = sat(int64_t(extent) + c->min_width(v, base));
-    int32_t mx = c->max_width(v, base);
+  bool atomic = is_atomic_inline(v, c);
+  int32_t extent = horizontal ? (atomic ? c->horizontal_box_extras(v) : c->horizontal_insets(v))
+                              : (atomic ? c->vertical_box_extras(v) : c->vertical_insets(v));
+  // Vertically the content height at the width the child got counts as its minimum, as does
+  // what its style asks.
+  int32_t least = horizontal ? c->min_width(v, base)
+                             : std::max({c->min_height(v, base), c->used_height(v, 0), val(c->layout->min_height)});
+  req.min = sat(int64_t(extent) + least);
+  if (!atomic) {
+    int32_t mx = horizontal ? c->max_width(v, base) : c->max_height(v, base);
     if (defined(mx)) req.max = as_max(int64_t(extent) + mx);
-    before = margin_request(v, c, s.margin[0], base, true);
-    after = margin_request(v, c, s.margin[2], base, true);
+    int a = horizontal ? 0 : 1, b = horizontal ? 2 : 3;
+    before = margin_request(v, c, s.margin[a], base, horizontal);
+    after = margin_request(v, c, s.margin[b], base, horizontal);
   }
-  req.flex = flex_weight(s.width);
-  req.preferred = overflow_x(s) <= 0 ? sat(int64_t(extent) + c->max_content_width(v)) : 0;
-}
-
-void vertical_request(view* v, element* grid, element* c, cell_request& req, line_request& before,
-                      line_request& after) {
-  const style& s = style_of(v, c);
-  int32_t base = grid->layout->width;
-  req = cell_request();
-  before = after = line_request();
-  // The content height at the width the child got, or what its style asks, whichever is more.
-  int32_t content = std::max(c->used_height(v, 0), val(c->layout->min_height));
-  int32_t extent;
-  if (is_atomic_inline(v, c)) {
-    extent = c->vertical_box_extras(v);
-    req.min = sat(int64_t(extent) + std::max(c->min_height(v, base), content));
-  } else {
-    extent = c->vertical_insets(v);
-    req.min = sat(int64_t(extent) + std::max(c->min_height(v, base), content));
-    int32_t mx = c->max_height(v, base);
-    if (defined(mx)) req.max = as_max(int64_t(extent) + mx);
-    before = margin_request(v, c, s.margin[1], base, false);
-    after = margin_request(v, c, s.margin[3], base, false);
-  }
-  req.flex = flex_weight(s.height);
-  req.preferred = overflow_y(s) <= 0 ? c->max_content_height(v) : 0;
+  req.flex = flex_weight(horizontal ? s.width : s.height);
+  if (horizontal)
+    req.preferred = overflow_x(s) <= 0 ? sat(int64_t(extent) + c->max_content_width(v)) : 0;
+  else
+    req.preferred = overflow_y(s) <= 0 ? c->max_content_height(v) : 0;
 }
 
 void at_least(line_request& r, const line_request& spacing) {
@@ -329,7 +313,7 @@ void block_grid_class::calc_intrinsic_widths(view* v, element* el) const {
       ++spans;
       continue;
     }
-    horizontal_request(v, el, cell.el, req, before, after);
+    cell_request_of(v, el, cell.el, true, req, before, after);
     if (cell.first_column > 0) at_least(before, spacing);
     if (cell.last_column < columns - 1) at_least(after, spacing);
     g->columns.add_cell(cell.first_column, req, before, after);
@@ -338,7 +322,7 @@ void block_grid_class::calc_intrinsic_widths(view* v, element* el) const {
     if (spans == 0) break;
     if (!cell.el || cell.last_column <= cell.first_column) continue;
     --spans;
-    horizontal_request(v, el, cell.el, req, before, after);
+    cell_request_of(v, el, cell.el, true, req, before, after);
     g->columns.add_span(cell.first_column, cell.last_column, req, before, after);
   }
   int64_t insets = int64_t(d.insets_a[0]) + d.insets_a[2] + d.insets_b[0] + d.insets_b[2];
@@ -391,7 +375,7 @@ int32_t block_grid_class::layout_width(view* v, element* el, int32_t width) cons
       ++spans;
       continue;
     }
-    vertical_request(v, el, c, req, before, after);
+    cell_request_of(v, el, c, false, req, before, after);
     if (cell.first_row > 0) at_least(before, spacing);
     if (cell.last_row < rows - 1) at_least(after, spacing);
     if (kw_or(cs.vertical_align, 0) == 6) {
@@ -411,7 +395,7 @@ int32_t block_grid_class::layout_width(view* v, element* el, int32_t width) cons
     element* c = cell.el;
     if (!c || c->layout == layout_data::default_instance() || cell.last_row <= cell.first_row) continue;
     --spans;
-    vertical_request(v, el, c, req, before, after);
+    cell_request_of(v, el, c, false, req, before, after);
     req.flex = std::max(req.flex, 1);
     g->rows.add_span(cell.first_row, cell.last_row, req, before, after);
   }

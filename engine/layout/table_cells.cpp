@@ -17,55 +17,60 @@ bool is_cell(view* v, element* el) { return style_of(v, el).display == DISPLAY_T
 
 int32_t half_up(int32_t v) { return v / 2 + v % 2; }
 
-}  // namespace
-
-int32_t horizontal_cell_extent(view*, element* cell, bool collapsed) {
+// The borders and paddings outside a cell's box along an axis, as a table measures them: with
+// collapsed borders half of each, the end side taking the odd pixel.
+int32_t cell_extent(element* cell, bool horizontal, bool collapsed) {
   if (!has_own_layout(cell)) return 0;
   const layout_data& d = *cell->layout;
-  int64_t e = int64_t(d.paddings[0]) + d.paddings[2];
-  e += collapsed ? int64_t(d.borders[0] / 2) + half_up(d.borders[2]) : int64_t(d.borders[0]) + d.borders[2];
+  int a = horizontal ? 0 : 1, b = horizontal ? 2 : 3;
+  int64_t e = int64_t(d.paddings[a]) + d.paddings[b];
+  e += collapsed ? int64_t(d.borders[a] / 2) + half_up(d.borders[b]) : int64_t(d.borders[a]) + d.borders[b];
   return sat(e);
 }
 
-int32_t vertical_cell_extent(view*, element* cell, bool collapsed) {
-  if (!has_own_layout(cell)) return 0;
-  const layout_data& d = *cell->layout;
-  int64_t e = int64_t(d.paddings[1]) + d.paddings[3];
-  e += collapsed ? int64_t(d.borders[1] / 2) + half_up(d.borders[3]) : int64_t(d.borders[1]) + d.borders[3];
-  return sat(e);
+// The borders and paddings a cell keeps outside its box along an axis; with collapsed borders half
+// of each, the start side taking the odd pixel.
+int64_t cell_frame(const layout_data& d, bool horizontal, bool collapsed) {
+  int a = horizontal ? 0 : 1, b = horizontal ? 2 : 3;
+  int64_t frame = int64_t(d.paddings[a]) + d.paddings[b];
+  return frame + (collapsed ? int64_t(half_up(d.borders[a])) + d.borders[b] / 2 : int64_t(d.borders[a]) + d.borders[b]);
 }
 
-void set_cell_width(view* v, element* cell, int32_t width, bool collapsed) {
+// A cell lays out inside its frame; anything else in a row is fitted into the slot.
+void set_cell_size(view* v, element* cell, int32_t size, bool collapsed, bool horizontal) {
   if (!has_own_layout(cell)) return;
   if (!is_cell(v, cell)) {
-    fit_box_horizontally(v, cell, width, true, content_horizontal_align(v, cell));
+    if (horizontal)
+      fit_box_horizontally(v, cell, size, true, content_horizontal_align(v, cell));
+    else
+      fit_box_vertically(v, cell, size, true, UNDEF, UNDEF);
     return;
   }
-  const layout_data& d = *cell->layout;
-  int64_t frame = int64_t(d.paddings[0]) + d.paddings[2];
-  frame += collapsed ? int64_t(half_up(d.borders[0])) + d.borders[2] / 2 : int64_t(d.borders[0]) + d.borders[2];
-  cell->set_width(v, sat(std::max<int64_t>(int64_t(width) - frame, 0)));
+  int32_t inner = sat(std::max<int64_t>(int64_t(size) - cell_frame(*cell->layout, horizontal, collapsed), 0));
+  if (horizontal)
+    cell->set_width(v, inner);
+  else
+    cell->set_height(v, inner);
+}
+
+}  // namespace
+
+int32_t horizontal_cell_extent(view*, element* cell, bool collapsed) { return cell_extent(cell, true, collapsed); }
+int32_t vertical_cell_extent(view*, element* cell, bool collapsed) { return cell_extent(cell, false, collapsed); }
+
+void set_cell_width(view* v, element* cell, int32_t width, bool collapsed) {
+  set_cell_size(v, cell, width, collapsed, true);
 }
 
 void set_cell_height(view* v, element* cell, int32_t height, bool collapsed) {
-  if (!has_own_layout(cell)) return;
-  if (!is_cell(v, cell)) {
-    fit_box_vertically(v, cell, height, true, UNDEF, UNDEF);
-    return;
-  }
-  const layout_data& d = *cell->layout;
-  int64_t frame = int64_t(d.paddings[1]) + d.paddings[3];
-  frame += collapsed ? int64_t(half_up(d.borders[1])) + d.borders[3] / 2 : int64_t(d.borders[1]) + d.borders[3];
-  cell->set_height(v, sat(std::max<int64_t>(int64_t(height) - frame, 0)));
+  set_cell_size(v, cell, height, collapsed, false);
 }
 
 void set_cell_box_height(view* v, element* cell, int32_t height, bool collapsed) {
   if (!has_own_layout(cell)) return;
   cell->ensure_layout(v);
   layout_data& d = *cell->layout;
-  int64_t frame = int64_t(d.paddings[1]) + d.paddings[3];
-  frame += collapsed ? int64_t(half_up(d.borders[1])) + d.borders[3] / 2 : int64_t(d.borders[1]) + d.borders[3];
-  d.height = sat(std::max<int64_t>(int64_t(height) - frame, 0));
+  d.height = sat(std::max<int64_t>(int64_t(height) - cell_frame(d, false, collapsed), 0));
   d.box_height = cell->client_box(v).height();
   cell->align_content_horizontally(v, d.box_height);
 }

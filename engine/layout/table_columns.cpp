@@ -27,60 +27,16 @@ bool takes_room(view* v, element* cell) {
 }
 
 // The horizontal needs of a cell.
-struct cell_needs {
-  int32_t min = 0, max = 0, share = 0;
-};
-
-cell_needs needs_of(view* v, element* body, element* cell, bool collapsed) {
+span_needs needs_of(view* v, element* body, element* cell, bool collapsed) {
   layout_data& bd = *body->layout;
   fit_block_child_width(v, cell, {bd.width, bd.height});
   int32_t extent = horizontal_cell_extent(v, cell, collapsed);
-  cell_needs n;
+  span_needs n;
   n.min = sat(int64_t(extent) + cell->min_width(v, bd.width));
   int32_t mx = cell->max_width(v, bd.width);
   n.max = sat(int64_t(extent) + (defined(mx) ? mx : cell->max_content_width(v)));
   n.share = length_share(style_of(v, cell).width);
   return n;
-}
-
-// Spreads what a spanning cell needs beyond the sum of its columns over them.
-void spread_span(std::vector<table_column>& cols, int32_t first, int32_t last, const cell_needs& need) {
-  int64_t smin = 0, smax = 0, sshare = 0;
-  int64_t n = int64_t(last) - first + 1;
-  for (int32_t j = first; j <= last; ++j) smin += cols[size_t(j)].min, smax += cols[size_t(j)].max, sshare += cols[size_t(j)].share;
-  if (smin < need.min) {
-    int64_t r = need.min - smin, total = std::max(smin + smax, n);
-    for (int32_t j = first; j <= last && r > 0 && total > 0; ++j) {
-      table_column& c = cols[size_t(j)];
-      int64_t m = std::max<int64_t>(int64_t(c.min) + c.max, 1);
-      int64_t d = m * r / total;
-      c.min = sat(c.min + d);
-      r -= d;
-      total -= m;
-    }
-  }
-  if (smax < need.max) {
-    int64_t r = need.max - smax, total = std::max(smax, n);
-    for (int32_t j = first; j <= last && r > 0 && total >= 1; ++j) {
-      table_column& c = cols[size_t(j)];
-      int64_t m = std::max<int64_t>(c.max, 1);
-      int64_t d = m * r / total;
-      c.max = sat(c.max + d);
-      r -= d;
-      total -= m;
-    }
-  }
-  if (sshare < need.share) {
-    int64_t r = need.share - sshare, total = std::max(smax, n);
-    for (int32_t j = first; j <= last && r > 0 && total > 0; ++j) {
-      table_column& c = cols[size_t(j)];
-      int64_t m = std::max<int64_t>(c.max, 1);
-      int64_t d = r * m / total;
-      c.share = sat(c.share + d);
-      r -= d;
-      total -= m;
-    }
-  }
 }
 
 void ensure_layout_deep(view* v, element* el, int depth) {
@@ -93,6 +49,32 @@ void ensure_layout_deep(view* v, element* el, int depth) {
 }
 
 }  // namespace
+
+void spread_span_needs(int32_t first, int32_t last, const span_needs& need,
+                       const std::function<track_needs(int32_t)>& at) {
+  int64_t smin = 0, smax = 0, sshare = 0;
+  for (int32_t j = first; j <= last; ++j) {
+    track_needs t = at(j);
+    smin += *t.min, smax += *t.max, sshare += *t.share;
+  }
+  int64_t n = int64_t(last) - first + 1;
+  auto spread = [&](int64_t rest, int64_t total, auto weight, auto field) {
+    for (int32_t j = first; j <= last && rest > 0 && total > 0; ++j) {
+      track_needs t = at(j);
+      int64_t m = std::max<int64_t>(weight(t), 1);
+      int64_t d = m * rest / total;
+      *field(t) = sat(*field(t) + d);
+      rest -= d;
+      total -= m;
+    }
+  };
+  if (smin < need.min)
+    spread(need.min - smin, std::max(smin + smax, n), [](track_needs t) { return int64_t(*t.min) + *t.max; },
+           [](track_needs t) { return t.min; });
+  auto by_max = [](track_needs t) { return int64_t(*t.max); };
+  if (smax < need.max) spread(need.max - smax, std::max(smax, n), by_max, [](track_needs t) { return t.max; });
+  if (sshare < need.share) spread(need.share - sshare, std::max(smax, n), by_max, [](track_needs t) { return t.share; });
+}
 
 int32_t table_spacing_x(view* v, element* el) { return spacing(v, el, true); }
 int32_t table_spacing_y(view* v, element* el) { return spacing(v, el, false); }
@@ -159,7 +141,7 @@ void table_body_class::calc_intrinsic_widths(view* v, element* el) const {
         ++spans;
         continue;
       }
-      cell_needs n = needs_of(v, el, cell, collapsed);
+      span_needs n = needs_of(v, el, cell, collapsed);
       table_column& col = cols[size_t(c)];
       col.min = std::max(col.min, n.min);
       col.max = std::max(col.max, n.max);
@@ -173,10 +155,13 @@ void table_body_class::calc_intrinsic_widths(view* v, element* el) const {
       --spans;
       int32_t last = std::min(s.last_column, columns - 1);
       int64_t gaps = int64_t(last - s.first_column) * sx;
-      cell_needs n = needs_of(v, el, cell, collapsed);
+      span_needs n = needs_of(v, el, cell, collapsed);
       n.min = sat(n.min - gaps);
       n.max = sat(n.max - gaps);
-      spread_span(cols, s.first_column, last, n);
+      spread_span_needs(s.first_column, last, n, [&](int32_t j) {
+        table_column& c = cols[size_t(j)];
+        return track_needs{&c.min, &c.max, &c.share};
+      });
     }
   int64_t smin = 0, smax = 0;
   for (const table_column& c : cols) smin += c.min, smax += c.max;

@@ -27,67 +27,22 @@ int32_t cell_width(const table_body_layout_data& b, const table_slot& s, int32_t
 
 bool displays(view* v, element* cell) { return displayed(style_of(v, cell)) && cell->layout != layout_data::default_instance(); }
 
-// A cell's height needs: its frame, and its content at the width it was given or its declared
-// height, whichever is more.
-struct height_needs {
-  int32_t min = 0, max = 0, flex = 0;
-};
-
-height_needs height_needs_of(view* v, element* body, element* cell, int32_t extent) {
+// A cell's height needs past its frame: its content at the width it was given or its declared
+// height, whichever is more; its max height; its flex weight.
+span_needs height_needs_of(view* v, element* body, element* cell, int32_t extent) {
   const layout_data& bd = *body->layout;
-  height_needs n;
+  span_needs n;
   int32_t content = std::max(cell->used_height(v, 0), val(cell->layout->min_height));
   n.min = sat(int64_t(extent) + std::max(cell->min_height(v, bd.height), content));
   int32_t mx = cell->max_height(v, bd.height);
   n.max = sat(int64_t(extent) + (defined(mx) ? mx : 0));
-  n.flex = flex_weight(style_of(v, cell).height);
+  n.share = flex_weight(style_of(v, cell).height);
   return n;
-}
-
-void spread_rows(std::vector<table_row>& rows, int32_t first, int32_t last, int32_t min, int32_t pref,
-                 int32_t share) {
-  int64_t smin = 0, spref = 0, sflex = 0;
-  int64_t n = int64_t(last) - first + 1;
-  for (int32_t i = first; i <= last; ++i) smin += rows[size_t(i)].min, spref += rows[size_t(i)].preferred, sflex += rows[size_t(i)].flex;
-  int64_t pref_before = spref;
-  if (smin < min) {
-    int64_t r = min - smin, total = std::max(smin + spref, n);
-    for (int32_t i = first; i <= last && r > 0 && total > 0; ++i) {
-      table_row& row = rows[size_t(i)];
-      int64_t m = std::max<int64_t>(int64_t(row.min) + row.preferred, 1);
-      int64_t d = m * r / total;
-      row.min = sat(row.min + d);
-      r -= d;
-      total -= m;
-    }
-  }
-  if (spref < pref) {
-    int64_t r = pref - spref, total = std::max(spref, n);
-    for (int32_t i = first; i <= last && r > 0 && total > 0; ++i) {
-      table_row& row = rows[size_t(i)];
-      int64_t m = std::max<int64_t>(row.preferred, 1);
-      int64_t d = m * r / total;
-      row.preferred = sat(row.preferred + d);
-      r -= d;
-      total -= m;
-    }
-  }
-  if (sflex < share) {
-    int64_t r = share - sflex, total = std::max(pref_before, n);
-    for (int32_t i = first; i <= last && r > 0 && total > 0; ++i) {
-      table_row& row = rows[size_t(i)];
-      int64_t m = std::max<int64_t>(row.preferred, 1);
-      int64_t d = r * m / total;
-      row.flex = sat(row.flex + d);
-      r -= d;
-      total -= m;
-    }
-  }
 }
 
 // Common start of both width passes: false when the pass is done (cached or nothing to lay out);
 // `result` is then what it answers.
-bool start_width_pass(view* v, element* el, table_body_layout_data& b, int32_t width, bool fixed, int32_t& result) {
+bool start_width_pass(view* v, element* el, table_body_layout_data& b, int32_t width, int32_t& result) {
   layout_data& d = b;
   d.width = std::max(width, 0);
   int32_t iw = std::max(el->client_box(v).width(), 0);
@@ -99,7 +54,6 @@ bool start_width_pass(view* v, element* el, table_body_layout_data& b, int32_t w
   d.box_height = 0;
   d.min_height = d.max_height = UNDEF;
   if (!defined(d.min_width)) el->calc_intrinsic_widths(v);
-  (void)fixed;
   if (!b.column_count() || !b.row_count()) {
     d.min_height = d.max_height = 0;
     result = 0;
@@ -238,7 +192,7 @@ int32_t fixed_height_pass(view* v, element* el, table_body_layout_data& b, int32
 
 int32_t auto_width_pass(view* v, element* el, table_body_layout_data& b, int32_t width) {
   int32_t result = 0;
-  if (!start_width_pass(v, el, b, width, false, result)) return result;
+  if (!start_width_pass(v, el, b, width, result)) return result;
   layout_data& d = b;
   bool collapsed = borders_collapse(v, el);
   int32_t sx = table_spacing_x(v, el), sy = table_spacing_y(v, el);
@@ -257,9 +211,9 @@ int32_t auto_width_pass(view* v, element* el, table_body_layout_data& b, int32_t
         ++spans;
         continue;
       }
-      height_needs n = height_needs_of(v, el, cell, vertical_cell_extent(v, cell, false));
+      span_needs n = height_needs_of(v, el, cell, vertical_cell_extent(v, cell, false));
       r.min = std::max(r.min, n.min);
-      r.flex = std::max(r.flex, n.flex);
+      r.flex = std::max(r.flex, n.share);
       r.preferred = std::max(r.preferred, n.max);
     }
   }
@@ -271,8 +225,12 @@ int32_t auto_width_pass(view* v, element* el, table_body_layout_data& b, int32_t
       --spans;
       int32_t last = std::min(s.last_row, b.row_count() - 1);
       int64_t extent = int64_t(vertical_cell_extent(v, cell, collapsed)) - int64_t(last - s.first_row) * sy;
-      height_needs n = height_needs_of(v, el, cell, sat(extent));
-      spread_rows(b.rows, s.first_row, last, n.min, n.max, length_share(style_of(v, cell).height));
+      span_needs n = height_needs_of(v, el, cell, sat(extent));
+      n.share = length_share(style_of(v, cell).height);
+      spread_span_needs(s.first_row, last, n, [&](int32_t i) {
+        table_row& r = b.rows[size_t(i)];
+        return track_needs{&r.min, &r.preferred, &r.flex};
+      });
     }
   int64_t m = int64_t(inner_vertical(d)) + int64_t(sy) * (b.row_count() - 1), p = m;
   for (const table_row& r : b.rows) {
@@ -294,7 +252,7 @@ int32_t auto_width_pass(view* v, element* el, table_body_layout_data& b, int32_t
 
 int32_t fixed_width_pass(view* v, element* el, table_body_layout_data& b, int32_t width) {
   int32_t result = 0;
-  if (!start_width_pass(v, el, b, width, true, result)) return result;
+  if (!start_width_pass(v, el, b, width, result)) return result;
   layout_data& d = b;
   bool collapsed = borders_collapse(v, el);
   int32_t sx = table_spacing_x(v, el), sy = table_spacing_y(v, el);
@@ -313,10 +271,10 @@ int32_t fixed_width_pass(view* v, element* el, table_body_layout_data& b, int32_
     set_cell_width(v, cell, cell_width(b, s, sx), collapsed);
     cell->resolve_vertical_insets(v, {d.width, d.height});
     int32_t extent = vertical_cell_extent(v, cell, collapsed);
-    height_needs n = height_needs_of(v, el, cell, extent);
+    span_needs n = height_needs_of(v, el, cell, extent);
     table_row& owner = b.rows[size_t(s.first_row)];
     owner.min = std::max(owner.min, n.min);
-    owner.flex = std::max(owner.flex, n.flex);
+    owner.flex = std::max(owner.flex, n.share);
     owner.preferred = std::max(owner.preferred, n.max);
   }
   int32_t gap = table_rows_gap(v, el, nullptr, head.el, sy);
@@ -381,19 +339,6 @@ int32_t table_rows_gap(view* v, element* body, element* upper, element* lower, i
   if (!upper && !lower) return 0;
   int32_t gap = collapse_vertical_margins(v, body, upper, lower).gap;
   return upper && lower ? std::max(gap, spacing) : gap;
-}
-
-void refresh_table_body(view* v, element* body) {
-  table_body_layout_data* b = table_body_data_of(body);
-  if (!b) return;
-  if (b->measured && defined(b->min_height)) {
-    for (table_row& r : b->rows)
-      if (r.el) r.el->invalidate_area(v);
-    return;
-  }
-  int32_t h = body->set_width(v, b->width);
-  body->set_height(v, std::max(b->height, h));
-  body->invalidate_area(v);
 }
 
 }  // namespace html

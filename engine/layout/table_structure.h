@@ -203,13 +203,27 @@ void distribute_columns(view* v, element* table, int32_t width);
 // insets of an axis are resolved.
 void adjust_table_insets(view* v, element* el, bool horizontal);
 
+// What a spanning cell needs of the columns (rows) it spans: min, max (preferred) and share (flex).
+struct span_needs {
+  int32_t min = 0, max = 0, share = 0;
+};
+// The same three needs of one column or row, where they are kept.
+struct track_needs {
+  int32_t* min;
+  int32_t* max;
+  int32_t* share;
+};
+// Spreads over tracks first..last what a spanning cell needs beyond their sums: the min in
+// proportion to each track's min + max, the max in proportion to its max, the share in proportion
+// to its max against the maxima's sum from before. Each track in turn takes weight x rest / total
+// (integer division, so some may stay unspread) while rest and total last.
+void spread_span_needs(int32_t first, int32_t last, const span_needs& need, const std::function<track_needs(int32_t)>& at);
+
 // ---- rows (table_rows.cpp) ----------------------------------------------------------------------
 
 // The gap between two rows of a fixed-layout body: their margins collapsed, at least the spacing
 // when both are given.
 int32_t table_rows_gap(view* v, element* body, element* upper, element* lower, int32_t spacing);
-// Lays a body out again at its width, or repaints its rows when its layout is still valid.
-void refresh_table_body(view* v, element* body);
 
 // ---- cells and hit testing (table_cells.cpp) ----------------------------------------------------
 

@@ -173,6 +173,11 @@ TEST(table_structure, bad_input_is_bounded) {
   test_support::debug_text quiet;
   auto doc = lay_out("<html><body>" + nested + "</body></html>");
   EXPECT_EQ(doc["deep"]->layout->height, 5);
+  // A cell straight in a table is a plain child of it.
+  auto loose = lay_out("<html><body><div id=t style='display:table'><p id=c style='display:table-cell;height:4px'></p>"
+                       "</div></body></html>");
+  EXPECT_EQ(structure(loose["t"]), "c");
+  EXPECT_EQ(loose["c"]->layout->height, 4);
   std::string odd = "<table id=t><td id=a></td><tbody><td rowspan=9 colspan=9></td></tbody><tr>";
   for (int i = 0; i < 50; ++i) odd += "<td rowspan=99999 colspan=99999></td>";
   odd += "</tr></table>";
