@@ -139,7 +139,7 @@ const std::string& table_document() {
   static const std::string doc = [] {
     std::string s =
         "<html style='margin:0'><body style='margin:0;font-size:12px;font-family:DejaVu Sans'>"
-        "<table style='border-spacing:0;padding:0'><tbody>";
+        "<table style='width:100%;border-spacing:0;padding:0'><tbody>";
     for (int r = 0; r < 10000; ++r) {
       s += "<tr>";
       for (int c = 0; c < 5; ++c)

@@ -147,8 +147,8 @@ TEST(grid_flow, bad_input_is_bounded) {
   for (int i = 0; i < 300; ++i) many += "<p style='width:*;left:" + std::to_string(1 + i % 9999) + "#'></p>";
   many += "<p id=wide style='left:1#;right:9999#;min-width:50000px'></p></div>";
   const char* markups[] = {
-      "<div id=g style='flow:\"a b c d\" \"a\" \"b b b b b b\" \"d c b a 1 2 3\"'><p></p><p style='float:zz'></p>"
-      "<p style='float:a'></p><p style='float:a'></p></div>",
+      ("<div id=g style='flow:\"a b c d\" \"a\" \"b b b b b b\" \"d c b a 1 2 3\"'><p></p><p style='float:zz'></p>"
+       "<p style='float:a'></p><p style='float:a'></p></div>"),
       "<div id=g style='flow:row(1,2,(3 4))'><p></p><span></span><p></p></div>",
       "<div id=g style='flow:grid'><p style='left:99999#;top:-3#'></p><p style='left:0.5#'></p></div>",
   };
