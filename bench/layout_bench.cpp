@@ -1,6 +1,7 @@
 // Laying out a document of 10,000 blocks (a thousand sections of ten blocks with margins, borders,
-// paddings, percentage and fixed widths), a 1 MB text document of paragraphs at 800 px, and a
-// table of 10,000 rows of 5 cells, against litehtml rendering the same markup.
+// paddings, percentage and fixed widths), a 1 MB text document of paragraphs at 800 px, a
+// horizontal-wrap flow of 2,000 items and a table of 10,000 rows of 5 cells, against litehtml
+// rendering the same markup (the wrap as inline blocks, its nearest form).
 #include <benchmark/benchmark.h>
 #include <string>
 #include "backends/direct2d/text_flow_analysis.h"
@@ -134,6 +135,45 @@ void BM_text_layout_resize(benchmark::State& state) {
 }
 BENCHMARK(BM_text_layout_resize)->Unit(benchmark::kMillisecond);
 
+// 2,000 items of varied widths with margins, wrapping in rows of the viewport; `inline_blocks` writes
+// the same items as inline blocks in a plain block, for a peer without the flow.
+std::string wrap_document(bool inline_blocks) {
+  std::string s = "<html style='margin:0'><body style='margin:0'>";
+  // The container fills the viewport, so that a resize forms the rows again.
+  s += inline_blocks ? "<div>" : "<div style='flow:horizontal-wrap'>";
+  for (int i = 0; i < 2000; ++i) {
+    s += "<div style='";
+    if (inline_blocks) s += "display:inline-block;";
+    s += "width:" + std::to_string(20 + i % 7 * 9) + "px;height:" + std::to_string(12 + i % 3 * 4) +
+         "px;margin:2px 3px'></div>";
+  }
+  return s + "</div></body></html>";
+}
+
+const std::string& wrap_flow_document() {
+  static const std::string doc = wrap_document(false);
+  return doc;
+}
+
+void BM_wrap_layout_first(benchmark::State& state) {
+  tool::handle<html::element> root = layout_fixture::parse(wrap_flow_document());
+  layout_fixture::apply_styles(root);
+  for (auto _ : state) {
+    invalidate(root);
+    layout_fixture::layout_root(root, 800, 600);
+    benchmark::DoNotOptimize(root->layout->height);
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_wrap_layout_first)->Unit(benchmark::kMillisecond);
+
+// The rows formed again at a new width.
+void BM_wrap_layout_resize(benchmark::State& state) {
+  resize_loop(state, wrap_flow_document());
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_wrap_layout_resize)->Unit(benchmark::kMillisecond);
+
 // A data table: 10,000 rows of 5 cells, each cell a short text, cells with borders and paddings.
 const std::string& table_document() {
   static const std::string doc = [] {
@@ -255,6 +295,14 @@ void BM_litehtml_text_render(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_document().size()));
 }
 BENCHMARK(BM_litehtml_text_render)->Unit(benchmark::kMillisecond);
+
+void BM_litehtml_inline_block_render(benchmark::State& state) {
+  static const std::string doc = wrap_document(true);
+  litehtml_resize_loop(state, doc);
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_litehtml_inline_block_render)->Unit(benchmark::kMillisecond);
+
 // The data table; the container measures each cell's text as 7 px per byte.
 void BM_litehtml_table_render(benchmark::State& state) {
   litehtml_resize_loop(state, table_document());

@@ -239,6 +239,13 @@ void declare(html::style& st, const std::u16string& name, const std::u16string& 
     st.tab_size = int32_t(std::strtol(tool::u8::from_utf16(chars_of(v[0])).c_str(), nullptr, 10));
   else if (name == u"z-index")
     st.z_index = int32_t(std::strtol(tool::u8::from_utf16(chars_of(v[0])).c_str(), nullptr, 10));
+  else if (name == u"page-break-before" || name == u"page-break-after" || name == u"page-break-inside") {
+    // always 0, avoid 100, auto -1, or a percentage of the page height
+    int32_t pb = v[0] == u"always" ? 0 : v[0] == u"avoid" ? 100 : v[0] == u"auto" ? -1
+               : int32_t(std::strtol(tool::u8::from_utf16(chars_of(v[0])).c_str(), nullptr, 10));
+    (name == u"page-break-before" ? st.page_break_before
+     : name == u"page-break-after" ? st.page_break_after : st.page_break_inside) = pb;
+  }
   else if (name == u"width")
     st.width = len(v[0]);
   else if (name == u"height")
@@ -489,17 +496,40 @@ void dump_lines(const html::tflow::text_flow& f, int depth, std::string& out) {
   }
 }
 
-// A tag#id name for the dumps.
-std::string short_name(html::element* e) {
+// A tag#id name for the dumps; "-" for none.
+std::string label(html::element* e) {
   if (!e) return "-";
   tool::string tn = e->tag_name();
-  std::string name(tn.chars(), tn.length());
+  std::string s(tn.chars(), tn.length());
   tool::ustring id = e->attributes.find(html::ATTR_ID);
   if (!id.is_empty()) {
     tool::string u = tool::u8::from_utf16(id());
-    name += '#' + std::string(u.chars(), u.length());
+    s += '#' + std::string(u.chars(), u.length());
   }
-  return name;
+  return s;
+}
+
+// The rows of a row flow and the columns of a column flow, with their extents and children.
+void dump_rows_and_columns(html::element* e, int depth, std::string& out) {
+  int kind = e->flow_kind();
+  bool rows = kind == html::FLOW_HORIZONTAL || kind == html::FLOW_HORIZONTAL_WRAP;
+  if (!rows && kind != html::FLOW_VERTICAL_WRAP) return;
+  std::string pad(size_t(depth) * 2, ' ');
+  int n = rows ? e->row_count(nullptr) : e->column_count(nullptr);
+  for (int i = 0; i < n; ++i) {
+    int32_t a = 0, b = 0;
+    bool ext = rows ? e->row_extent(nullptr, i, a, b) : e->column_extent(nullptr, i, a, b);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s %d", rows ? "row" : "column", i);
+    std::string line = pad + buf;
+    if (ext) {
+      std::snprintf(buf, sizeof buf, " [%d,%d]", a, b);
+      line += buf;
+    }
+    line += ":";
+    for (const auto& c : rows ? e->row_elements(nullptr, i) : e->column_elements(nullptr, i)) line += " " + label(c);
+    out += line + "\n";
+  }
 }
 
 // A grid's tracks as start+size (after the size of the line before the track, when it has one),
@@ -529,7 +559,7 @@ void dump_grid(const html::grid_layout_data& g, int depth, std::string& out) {
     } else if (c.name.is_int()) {
       line += std::to_string(c.name.get_int()) + " ";
     }
-    out += line + short_name(c.el) + "\n";
+    out += line + label(c.el) + "\n";
   }
 }
 
@@ -554,7 +584,7 @@ void dump_slots(const html::table_body_layout_data& b, int depth, std::string& o
       else if (s.el == html::covered_slot_marker())
         line += " ^";
       else
-        line += " " + short_name(s.el) + "(" + std::to_string(s.last_row - s.first_row + 1) + "x" +
+        line += " " + label(s.el) + "(" + std::to_string(s.last_row - s.first_row + 1) + "x" +
                 std::to_string(s.last_column - s.first_column + 1) + ")";
     }
     out += line + "\n";
@@ -563,15 +593,7 @@ void dump_slots(const html::table_body_layout_data& b, int depth, std::string& o
 
 void dump(html::element* e, int depth, std::string& out) {
   if (e->layout == html::layout_data::default_instance()) return;
-  std::string line(size_t(depth) * 2, ' ');
-  tool::string tn = e->tag_name();
-  line.append(tn.chars(), tn.length());
-  tool::ustring id = e->attributes.find(html::ATTR_ID);
-  if (!id.is_empty()) {
-    tool::string s = tool::u8::from_utf16(id());
-    line += '#';
-    line.append(s.chars(), s.length());
-  }
+  std::string line = std::string(size_t(depth) * 2, ' ') + label(e);
   gool::rect b = e->border_box(nullptr, 3);
   char buf[160];
   std::snprintf(buf, sizeof buf, " (%d,%d) %dx%d", b.left, b.top, b.width(), b.height());
@@ -588,6 +610,7 @@ void dump(html::element* e, int depth, std::string& out) {
   sides("padding", d.paddings[0] + d.insets_b[0], d.paddings[1] + d.insets_b[1],
         d.paddings[2] + d.insets_b[2], d.paddings[3] + d.insets_b[3]);
   out += line + "\n";
+  dump_rows_and_columns(e, depth + 1, out);
   if (auto* f = tool::type_cast<html::tflow::text_flow>(e->layout.ptr())) dump_lines(*f, depth + 1, out);
   if (auto* g = html::grid_data_of(e)) dump_grid(*g, depth + 1, out);
   if (auto* t = html::table_data_of(e)) dump_columns(*t, depth + 1, out);

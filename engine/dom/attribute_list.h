@@ -83,4 +83,9 @@ tool::value value_from_text(const tool::ustring& text, text_value_kind kind);
 // Symbols 0xFFFFFFFE and 0xFFFFFFFF stand for "no attribute" and compare as 0.
 inline uint32_t normal_symbol(uint32_t s) { return s >= 0xFFFFFFFEu ? 0 : s; }
 
+// Sets attributes from a script-style value: a string names an attribute set to the empty text, a
+// two-item array (or array-like object) is a name and a value, a map (or map-like object) gives
+// names and values in order. False, and nothing set, for any other value.
+bool apply_as_attributes(const tool::value& v, attribute_list& list);
+
 }  // namespace html

@@ -93,6 +93,16 @@ class document : public block_vertical, public markup::document_host {
   element* containing_element() const { return parent_ptr(); }
   document* containing_document() const;
 
+  // ---- layout entry points (document_layout.cpp) ------------------------------------------------
+  // Where the document's origin lies in its view: (0, 0) for a copy; a nested document adds its
+  // place in the containing document to that document's position; a root document its own box.
+  gool::point view_position(view* v) const;
+  gool::pointf to_view_point(view* v, gool::pointf p) const;
+  // The window that shows the document: a nested one's frame's, a root document's view's.
+  iwindow* hosting_window(view* v);
+  // A BODY child with more than 64 children.
+  bool has_large_body() const;
+
   // Keeps a popup or tooltip made outside the tree.
   void adopt_detached(element* e);
   void drop_device_caches();

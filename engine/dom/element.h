@@ -384,6 +384,105 @@ class element : public node, public tool::weakable, public style_provider, publi
   // After the passes (element_scrollbars.cpp): creates, updates or drops the scroll bars the
   // overflow asks for, laying the element out again when the room they take changes.
   void update_scrollbars(view* v);
+
+  // ---- rows and columns (element_layout.cpp) ----------------------------------------------------
+  // The children of a container as rows and columns, answered by its layout class over the rows
+  // and columns it really made; an element without one has none. Extents are in the element's box.
+  int32_t row_count(view* v);
+  int32_t column_count(view* v);
+  tool::array<tool::handle<element>> row_elements(view* v, int32_t row);
+  tool::array<tool::handle<element>> column_elements(view* v, int32_t column);
+  bool row_extent(view* v, int32_t row, int32_t& top, int32_t& bottom);
+  bool column_extent(view* v, int32_t column, int32_t& left, int32_t& right);
+  bool row_at(view* v, int32_t y, int32_t& row);
+  bool column_at(view* v, int32_t x, int32_t& column);
+  element* element_at(view* v, int32_t row, int32_t column);
+  // The first (row, column), row by row, whose cell is the given element; false when none is.
+  bool find_cell(view* v, const element* cell, int32_t& row, int32_t& column);
+
+  // ---- re-layout in place, pagination, windows (element_relayout.cpp) ---------------------------
+  // Lays the element out again at its size after its content changed; true when its intrinsic
+  // widths or content heights changed.
+  bool relayout_in_place(view* v);
+  // Drops and redoes the element's layout; when its size needs changed the container is queued to
+  // be laid out again. Always false.
+  bool refresh_layout(view* v);
+  // Places the element (and its subtree) on page k of the page span {top, bottom} (document
+  // coordinates). The break range and the counter of placed elements are updated as elements move
+  // the page break to avoid cutting them; answers the number of elements placed.
+  struct page_span {
+    int32_t top = 0;
+    int32_t bottom = 0;
+  };
+  int32_t paginate(view* v, page_span span, page_span& breaks, int32_t& counter, int32_t page);
+  void reset_pagination(view* v);
+  // Cuts the element's laid-out content into page ranges {first row, last row} of the page height;
+  // answers the number of pages (at most 1000).
+  int32_t paginate(view* v, gool::size page, tool::array<page_span>& out);
+  // The nearest element (itself with the flag) that scrolls or clips its overflow or is shown as a
+  // popup; else the document.
+  element* scroll_container(view* v, bool include_self);
+  // The nearest element (itself with the flag) that has a window of its own, else the topmost.
+  element* window_element(view* v, bool include_self);
+  iwindow* owner_window(view* v, bool include_self);
+  // Makes the element settled and asks the view to scroll the target's margin box into sight.
+  bool scroll_into_view(view* v, element* target, bool to_top, int mode);
+  // Whether the margin box fits the client boxes of its layout ancestors up to the floats root.
+  bool fits_in_ancestors(view* v);
+  // Text cut off by hidden overflow along an axis (tooltips of cut text, ellipses).
+  bool has_x_overflow_clip(view* v);
+  bool has_y_overflow_clip(view* v);
+  bool height_is_content_sized(view* v);
+
+  // ---- scroll position and point transforms (element_scroll.cpp) --------------------------------
+  struct scroll_metrics_rec {
+    gool::point pos;
+    gool::size client;
+    gool::rect content;
+  };
+  // The scroll position: the kept one on an axis the second flag word says, else the content
+  // offset the bars show.
+  gool::point scroll_position() const;
+  // Moves the content to the position, clamped to the scroll range; nothing without layout data.
+  void set_scroll_position(view* v, gool::point pos, int mode);
+  bool has_horizontal_scrollbar() const;
+  bool has_vertical_scrollbar() const;
+  gool::point view_to_content(view* v, gool::point p) const;
+  // The point mapped through the element's transform, or back through its inverse.
+  gool::point transform_point(view* v, gool::point p);
+  gool::point untransform_point(view* v, gool::point p);
+  // Repaints what the nearest sized ancestor paints.
+  void refresh_painted(view* v);
+  bool scroll_metrics(view* v, scroll_metrics_rec& out);
+  // Scrolls now when the element is measured and no earlier request waits, else after layout.
+  void scroll_to(view* v, gool::point pos, int mode, bool flag);
+  bool scroll_now(view* v, gool::point pos, int mode, bool flag);
+
+  // ---- hit testing and positioning links (element_hit.cpp) --------------------------------------
+  // The element when the point (rewritten into its coordinates) is on it: inside its overflow box
+  // and accepted by the painted shape, on a positioned dependant, captured, or on a scroll bar;
+  // else null when strict, the element itself when not.
+  element* contains_point(view* v, gool::point& p, bool strict);
+  // The shift of a relatively positioned element and of the run of relatively positioned
+  // ancestors below the ancestor.
+  gool::point offset_from(view* v, const element* ancestor);
+  // The nearest ancestor that clips its content, else the document.
+  element* clip_root_ancestor(view* v);
+  // The ancestor that positions the element: the registered one, the view's root for a popup,
+  // the document for a fixed element, else the nearest positioned, transformed, clipping or top one.
+  element* positioning_ancestor(view* v);
+  // Registers the element with its positioning ancestor once; answers that ancestor.
+  element* attach_to_positioning_parent(view* v);
+  // Where the foreground image lies in the element's box for a foreground record (all zero
+  // without an image).
+  gool::rect foreground_image_rect(view* v);
+
+  // ---- content helpers (element_content.cpp) ----------------------------------------------------
+  // Wraps runs of loose inline content between blocks into DIV elements; true when anything was
+  // wrapped at this level.
+  bool normalize_blocks();
+  // Lays the element (or a document) out at exactly the size: windows, frames, images, prints.
+  void layout_with_size(view* v, gool::size size);
   int32_t used_width(view* v, int32_t available);
   int32_t used_height(view* v, int32_t available);
   int32_t min_width(view* v, int32_t base);
@@ -426,21 +525,6 @@ class element : public node, public tool::weakable, public style_provider, publi
   gool::size box_size() const { return {layout->width, layout->height}; }
   void set_box_position(gool::point p);
   void set_box_size(gool::size s);
-
-  // ---- rows and columns of a container (element_cells.cpp) ------------------------------------
-  // What the layout class in charge answers (grids and table bodies have cells; other elements
-  // have none). Indices outside the grid answer false or nothing.
-  int32_t row_count(view* v);
-  int32_t column_count(view* v);
-  void row_elements(view* v, int32_t row, tool::array<tool::handle<element>>& out);
-  void column_elements(view* v, int32_t column, tool::array<tool::handle<element>>& out);
-  bool row_extent(view* v, int32_t row, int32_t& start, int32_t& end);
-  bool column_extent(view* v, int32_t column, int32_t& start, int32_t& end);
-  bool row_at(view* v, int32_t y, int32_t& row);
-  bool column_at(view* v, int32_t x, int32_t& column);
-  element* cell_element(view* v, int32_t row, int32_t column);
-  // The first (row, column), row by row, whose cell is the given element; false when none is.
-  bool find_cell(view* v, const element* cell, int32_t& row, int32_t& column);
 
   // ---- box metrics (element_box.cpp) ----------------------------------------------------------
   // Frames: 0 the element's own box origin, 1 and 2 the layout parent's box, 3 the document, 4 the

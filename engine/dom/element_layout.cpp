@@ -161,3 +161,69 @@ void element::set_box_size(gool::size s) {
 }
 
 }  // namespace html
+
+namespace html {
+
+// ---- rows and columns ----------------------------------------------------------------------------
+
+int32_t element::row_count(view* v) {
+  const layout_class* c = layout->flow;
+  return c ? c->row_count(v, this) : 0;
+}
+
+int32_t element::column_count(view* v) {
+  const layout_class* c = layout->flow;
+  return c ? c->column_count(v, this) : 0;
+}
+
+tool::array<tool::handle<element>> element::row_elements(view* v, int32_t row) {
+  tool::array<tool::handle<element>> out;
+  if (const layout_class* c = layout->flow) c->row_elements(v, this, row, out);
+  return out;
+}
+
+tool::array<tool::handle<element>> element::column_elements(view* v, int32_t column) {
+  tool::array<tool::handle<element>> out;
+  if (const layout_class* c = layout->flow) c->column_elements(v, this, column, out);
+  return out;
+}
+
+bool element::row_extent(view* v, int32_t row, int32_t& top, int32_t& bottom) {
+  const layout_class* c = layout->flow;
+  return c && c->row_extent(v, this, row, top, bottom);
+}
+
+bool element::column_extent(view* v, int32_t column, int32_t& left, int32_t& right) {
+  const layout_class* c = layout->flow;
+  return c && c->column_extent(v, this, column, left, right);
+}
+
+bool element::row_at(view* v, int32_t y, int32_t& row) {
+  const layout_class* c = layout->flow;
+  return c && c->row_at(v, this, y, row);
+}
+
+bool element::column_at(view* v, int32_t x, int32_t& column) {
+  const layout_class* c = layout->flow;
+  return c && c->column_at(v, this, x, column);
+}
+
+element* element::element_at(view* v, int32_t row, int32_t column) {
+  const layout_class* c = layout->flow;
+  return c ? c->element_at(v, this, row, column) : nullptr;
+}
+
+bool element::find_cell(view* v, const element* cell, int32_t& row, int32_t& column) {
+  if (!cell) return false;
+  int32_t rows = row_count(v), columns = column_count(v);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c)
+      if (element_at(v, r, c) == cell) {
+        row = r;
+        column = c;
+        return true;
+      }
+  return false;
+}
+
+}  // namespace html

@@ -8,17 +8,14 @@ namespace html {
 
 namespace {
 
-// Bits of flags2: the element keeps its vertical / horizontal scroll position outside the bars.
-constexpr uint32_t KEEPS_Y_POSITION = 0x1000, KEEPS_X_POSITION = 0x2000;
-
-struct scroll_metrics {
+struct bar_metrics {
   int32_t client_w = 0, client_h = 0, content_w = 0, content_h = 0;
-  bool operator==(const scroll_metrics&) const = default;
+  bool operator==(const bar_metrics&) const = default;
 };
 
 int32_t or_zero(int32_t v) { return v == UNDEFINED_SIZE ? 0 : v; }
 
-scroll_metrics metrics_of(element* el, view* v) {
+bar_metrics metrics_of(element* el, view* v) {
   const layout_data& d = *el->layout;
   gool::rect c = el->client_box(v);
   int64_t insets = int64_t(d.insets_a[0]) + d.insets_b[0] + d.insets_a[2] + d.insets_b[2];
@@ -30,7 +27,7 @@ scroll_metrics metrics_of(element* el, view* v) {
 
 void element::update_scrollbars(view* v) {
   if (!layout || layout == layout_data::default_instance()) return;
-  if (flags2 & (KEEPS_Y_POSITION | KEEPS_X_POSITION)) return;
+  if (flags2 & (element_flags::KEEPS_Y_POSITION | element_flags::KEEPS_X_POSITION)) return;
   style_port* s = used_style_for(v);
   int mx = s ? scrollbar_mode(s->get_overflow_x()) : 0;
   int my = s ? scrollbar_mode(s->get_overflow_y()) : 0;
@@ -39,10 +36,10 @@ void element::update_scrollbars(view* v) {
   layout_data& d = *layout;
   if (!d.vertical_scrollbar && !d.horizontal_scrollbar && !mx && !my) return;
   int32_t w = d.width, h = d.height;
-  scroll_metrics m = metrics_of(this, v);
+  bar_metrics m = metrics_of(this, v);
   bool any = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    scroll_metrics start = m;
+    bar_metrics start = m;
     bool changed = false;
     if (!mx) {
       if (d.horizontal_scrollbar) {

@@ -80,6 +80,9 @@ constexpr uint32_t INLINE_STYLE_SET = 0x4000000;
 // Bits of the word that follows `flags`.
 constexpr uint32_t FOLLOWING_SIBLING_MATCHED = 0x40;  // a following sibling's style depends on it
 constexpr uint32_t LAYOUT_PENDING = 0x180;
+// The vertical / horizontal scroll position is kept in the layout data, not shown by the bars.
+constexpr uint32_t KEEPS_Y_POSITION = 0x1000;
+constexpr uint32_t KEEPS_X_POSITION = 0x2000;
 }  // namespace element_flags
 
 }  // namespace html

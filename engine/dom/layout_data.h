@@ -76,6 +76,10 @@ class layout_data : public tool::resource {
   const layout_class* flow = nullptr;
   uint8_t measured = 0;
   uint8_t scrollbars_laid_out = 0;  // 0: the bars get their rectangles before they are painted
+  // Pages on which the box begins and ends when the document is cut into pages; 0: not placed.
+  int16_t first_page = 0, last_page = 0;
+  // The scroll position kept without the bars (x, y) while the element's second flag word says so.
+  int32_t kept_scroll_x = 0, kept_scroll_y = 0;
 };
 
 // The record of blocks and documents: the boxes the block lays out, which may include elements

@@ -23,6 +23,9 @@ void fit_box(view* v, element* el, int32_t slot, bool with_margins, int32_t alig
   fl.add(d.borders[a], lim.v[2], flex_weight(border_of(st, a)));
   fl.add(d.paddings[a], lim.v[6], pads ? flex_weight(st.padding[a]) : 0);
   int32_t mn = horizontal ? min_width_of(v, el, base.w) : min_height_of(v, el, base.h);
+  // A height the content decides: the box is at least as tall as its content.
+  if (!horizontal && (st.height.is_undefined() || st.height.unit() == tool::keyword))
+    mn = std::max(mn, used_height_of(v, el, base.h));
   int32_t mx = horizontal ? max_width_of(v, el, base.w) : max_height_of(v, el, base.h);
   const length_triple& size = horizontal ? st.width : st.height;
   fl.add(mn, mx, flex_weight(size));

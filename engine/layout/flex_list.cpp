@@ -63,10 +63,15 @@ int32_t flex_list::distribute(int32_t total, bool weight_floor) {
     std::stable_sort(flexible.begin(), flexible.end(),
                      [](const segment* a, const segment* b) { return a->weight > b->weight; });
 
+  // Segments freeze from the front of the list in most sweeps: each sweep starts past the frozen
+  // ones there, so that a list of many items that all stop at a limit is shared in linear time.
+  size_t first_live = 0;
   for (size_t sweep = 0; sweep < flexible.size() && total_weight > 0; ++sweep) {
     int64_t f = free_space, e = total_weight;
     bool frozen = false;
-    for (segment* s : flexible) {
+    while (first_live < flexible.size() && flexible[first_live]->weight == 0) ++first_live;
+    for (size_t i = first_live; i < flexible.size(); ++i) {
+      segment* s = flexible[i];
       int32_t g = s->weight;
       if (!g) continue;
       // Shares are formed in 64 bits: pixel totals times weights overflow 32 bits at large sizes.

@@ -514,7 +514,7 @@ bool block_grid_class::column_at(view*, element* el, int32_t x, int32_t& column)
   return true;
 }
 
-element* block_grid_class::cell_element(view*, element* el, int32_t row, int32_t column) const {
+element* block_grid_class::element_at(view*, element* el, int32_t row, int32_t column) const {
   grid_layout_data* g = grid_data_of(el);
   if (!g) return nullptr;
   for (const grid_cell& c : g->cells)

@@ -6,6 +6,9 @@
 #include "layout/block_image.h"
 #include "layout/block_layout.h"
 #include "layout/grid_flow.h"
+#include "layout/horizontal_flow.h"
+#include "layout/stack_flow.h"
+#include "layout/wrap_flows.h"
 #include "layout/layout_style.h"
 #include "layout/table_structure.h"
 #include "layout/text/text_flow.h"
@@ -20,6 +23,14 @@ const layout_class* class_of_kind(int kind) {
   switch (kind) {
     case 1:
       return block_vertical_class::instance();
+    case FLOW_HORIZONTAL:
+      return horizontal_class::instance();
+    case FLOW_HORIZONTAL_WRAP:
+      return horizontal_wrap_class::instance();
+    case FLOW_VERTICAL_WRAP:
+      return vertical_wrap_class::instance();
+    case FLOW_STACK:
+      return stack_class::instance();
     case 10:
       return text_layout_class();
     case 14:
@@ -108,6 +119,30 @@ void wrap_run(view* v, element* container, const std::vector<tool::handle<node>>
   w->layout->measured = 1;
 }
 
+// The record the layout class of the kind keeps its state in.
+block_layout_data* new_layout_data(view* v, element* el, int kind) {
+  switch (kind) {
+    case 5:
+      return new grid_layout_data();
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+      return make_table_layout_data(v, el, kind);
+    case 10:
+      return new tflow::text_flow();
+    case FLOW_IMAGE:
+      return new block_image_data();
+    case FLOW_HORIZONTAL_WRAP:
+    case FLOW_VERTICAL_WRAP:
+      return new wrap_layout_data();
+    case FLOW_STACK:
+      return new stack_layout_data();
+    default:
+      return new block_layout_data();
+  }
+}
+
 }  // namespace
 
 void gather_layout_nodes(view* v, element* el, std::vector<tool::handle<node>>& out) {
@@ -135,12 +170,7 @@ block_layout_data* make_layout_class(view* v, element* el, int kind) {
   // passes (a zero box) and only gets a record for its layout children.
   if (kind == 14 && !el->layout->flow) c = nullptr;
   if (bl && !c && !bl->flow) return bl;
-  bool tables = kind == 7 || kind == 8 || kind == 11 || kind == 12;
-  tool::handle<block_layout_data> fresh(kind == 10           ? new tflow::text_flow()
-                                        : kind == FLOW_IMAGE ? new block_image_data()
-                                        : kind == 5          ? new grid_layout_data()
-                                        : tables             ? make_table_layout_data(v, el, kind)
-                                                             : new block_layout_data());
+  tool::handle<block_layout_data> fresh(new_layout_data(v, el, kind));
   fresh->flow = c;
   // The old record may still hold the children's layout links.
   if (bl) bl->drop(nullptr);

@@ -3,6 +3,8 @@
 #include "layout/box_sizing.h"
 #include "layout/layout_chooser.h"
 #include "layout/layout_helpers.h"
+#include "layout/foreground_placement.h"
+#include "layout/relayout.h"
 #include "layout/text/text_block.h"
 #include "layout/used_dimensions.h"
 
@@ -36,6 +38,25 @@ bool layout_engine::has_fixed_size(element* el) { return has_fixed_size_of(el); 
 int32_t layout_engine::dimension(view* v, element* el, used_dimension which, bool flag) {
   return used_dimension_of(v, el, which, flag);
 }
+int32_t layout_engine::fit_block_child_width(view* v, element* el, layout_size a) {
+  return html::fit_block_child_width(v, el, a);
+}
+bool layout_engine::relayout_in_place(view* v, element* el) { return relayout_element_in_place(v, el); }
+void layout_engine::refresh_layout(view* v, element* el) { refresh_element_layout(v, el); }
+int32_t layout_engine::paginate(view* v, element* el, int32_t top, int32_t bottom, int32_t& break_top,
+                                int32_t& break_bottom, int32_t& counter, int32_t page) {
+  element::page_span r{break_top, break_bottom};
+  int32_t placed = paginate_element(v, el, {top, bottom}, r, counter, page);
+  break_top = r.top;
+  break_bottom = r.bottom;
+  return placed;
+}
+bool layout_engine::height_is_content_sized(view* v, element* el) { return height_follows_content(v, el); }
+bool layout_engine::overflow_clips_text(view* v, element* el, bool h) { return overflow_cuts_text(v, el, h); }
+bool layout_engine::fits_in_ancestors(view* v, element* el) { return element_fits_in_ancestors(v, el); }
+gool::point layout_engine::relative_shift(view* v, element* el) { return relative_box_shift(v, el); }
+void layout_engine::attach_positioned(view* v, element* el) { register_positioned(v, el); }
+gool::rect layout_engine::foreground_image_rect(view* v, element* el) { return foreground_image_area(v, el); }
 
 void install_layout() {
   static layout_engine engine;

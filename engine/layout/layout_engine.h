@@ -24,6 +24,17 @@ class layout_engine : public layout_services {
   void align_content_horizontally(view* v, element* el, int32_t inner_height) override;
   bool has_fixed_size(element* el) override;
   int32_t dimension(view* v, element* el, used_dimension which, bool flag) override;
+  int32_t fit_block_child_width(view* v, element* el, layout_size available) override;
+  bool relayout_in_place(view* v, element* el) override;
+  void refresh_layout(view* v, element* el) override;
+  int32_t paginate(view* v, element* el, int32_t top, int32_t bottom, int32_t& break_top, int32_t& break_bottom,
+                   int32_t& counter, int32_t page) override;
+  bool height_is_content_sized(view* v, element* el) override;
+  bool overflow_clips_text(view* v, element* el, bool horizontal) override;
+  bool fits_in_ancestors(view* v, element* el) override;
+  gool::point relative_shift(view* v, element* el) override;
+  void attach_positioned(view* v, element* el) override;
+  gool::rect foreground_image_rect(view* v, element* el) override;
 };
 
 void install_layout();

@@ -471,7 +471,7 @@ bool table_body_class::column_at(view*, element* el, int32_t x, int32_t& column)
   return false;
 }
 
-element* table_body_class::cell_element(view*, element* el, int32_t row, int32_t column) const {
+element* table_body_class::element_at(view*, element* el, int32_t row, int32_t column) const {
   return table_cell_at(el, row, column);
 }
 

@@ -130,7 +130,7 @@ class table_body_class : public block_class {
   bool column_extent(view* v, element* el, int32_t column, int32_t& start, int32_t& end) const override;
   bool row_at(view* v, element* el, int32_t y, int32_t& row) const override;     // table_cells.cpp
   bool column_at(view* v, element* el, int32_t x, int32_t& column) const override;
-  element* cell_element(view* v, element* el, int32_t row, int32_t column) const override;
+  element* element_at(view* v, element* el, int32_t row, int32_t column) const override;
 
   static const table_body_class* instance();
 };

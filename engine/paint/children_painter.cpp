@@ -108,6 +108,8 @@ gool::rect paint_clip_area(element* el, view* v) {
 namespace {
 
 void draw_children_impl(element* el, view* v, gool::graphics* g, gool::point at, bool clip, bool culled) {
+  const layout_class* flow = el->layout->flow;
+  if (flow) flow->order_children(v, el);
   tool::array<tool::handle<element>>* kids = layout_children_of(el);
   bool any_kids = kids && kids->length() > 0;
   if (!any_kids && el->layout->dependants.length() == 0) return;
@@ -124,7 +126,8 @@ void draw_children_impl(element* el, view* v, gool::graphics* g, gool::point at,
     if (culled) {
       visible = visible & g->clip_rect();
       if (visible.empty()) n = 0;
-      if (n && identity_transform(g->get_transform())) {
+      // Only children laid out top to bottom can be searched by their place.
+      if (n && identity_transform(g->get_transform()) && (!flow || flow->children_ordered_vertically())) {
         sorted_walk = true;
         // The first child whose bottom reaches the area's top.
         int lo = 0, hi = n;

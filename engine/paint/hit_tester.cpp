@@ -3,6 +3,7 @@
 #include <cmath>
 #include "layout/block_layout.h"
 #include "layout/layout_style.h"
+#include "dom/ports/element_painting.h"
 #include "paint/element_painter.h"
 #include "paint/table_painter.h"
 
@@ -52,6 +53,7 @@ element* element_at_point(element* el, view* v, gool::pointf p) {
     stacking_order(el, v, gool::point(0, 0), &below, &above);
     for (int i = above.length(); i-- > 0;)
       if (element* hit = element_at_point(above[i].el, v, relative(p, above[i].at))) return hit;
+    if (const layout_class* flow = el->layout->flow) flow->order_children(v, el);
     if (el->flow_kind() == 12) {
       // A table body finds its row by a binary search, then the cell in it.
       const layout_data& d = *el->layout;
@@ -72,6 +74,30 @@ element* element_at_point(element* el, view* v, gool::pointf p) {
     return nullptr;
   }
   return inside(b.border, p) ? el : nullptr;
+}
+
+namespace {
+
+// The element's point operations through painting: the transform as drawn, and the border box
+// (with its scroll bars) as what takes a point.
+class painting_geometry : public element_painting {
+ public:
+  bool transform_matrix(view* v, element* el, gool::matrix& out) override {
+    const style& s = style_of(v, el);
+    if (!s.transforms || !s.transforms->items.length()) return false;
+    return element_transform_matrix(el, v, out, gool::point(0, 0));
+  }
+  bool takes_point(view*, element* el, gool::point p) override {
+    gool::rect b = boxes_of(el, gool::point(0, 0)).border;
+    return p.x >= b.left && p.x < b.right && p.y >= b.top && p.y < b.bottom;
+  }
+};
+
+}  // namespace
+
+void install_element_geometry() {
+  static painting_geometry geometry;
+  install_element_painting(&geometry);
 }
 
 }  // namespace html

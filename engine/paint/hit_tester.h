@@ -11,6 +11,9 @@ namespace html {
 // top-left corner is (0, 0)); null when the point misses the element and everything drawn in it.
 element* element_at_point(element* el, view* v, gool::pointf p);
 
+// Installs what the element's point operations ask of painting (install_paint does).
+void install_element_geometry();
+
 // The inverse of an affine matrix; false when it has none (a degenerate transform).
 bool invert(const gool::matrix& m, gool::matrix& out);
 

@@ -1,4 +1,5 @@
 #include "paint/shape_painter.h"
+#include "paint/hit_tester.h"
 #include "paint/scrollbar_painter.h"
 #include <cmath>
 #include "graphics/brush.h"
@@ -45,6 +46,7 @@ void install_paint() {
   static shape_painter styler;
   gool::install_shape_styler(&styler);
   install_scrollbar_painting();
+  install_element_geometry();
 }
 
 }  // namespace html

@@ -2,9 +2,17 @@
 // active, pressed, drag-over and pointer-edge states and the cursor for mouse events, the focus
 // states for focus events, popup bookkeeping for behavior events; every operation offers the
 // event to the element's own handler chain.
+#include "base/utf.h"
 #include "dom/element_state.h"
+#include "layout/layout_style.h"
+#include "style/cascade/style.h"
+#include "style/selectors/selector_query.h"
+#include "view/commands.h"
+#include "view/document_events.h"
+#include "view/element_scrolling.h"
 #include "view/element_state_change.h"
 #include "view/event_dispatch.h"
+#include "view/focus_navigation.h"
 #include "view/host_view.h"
 #include "view/scrollbar_input.h"
 
@@ -17,6 +25,7 @@ constexpr element_state EDGE_BITS = HOVER_TOP | HOVER_BOTTOM | HOVER_LEFT | HOVE
 constexpr uint32_t ENTERED = 0, LEFT = 1, MOVE = 2, UP = 3, DOWN = 4, DCLICK = 5;
 constexpr uint32_t WHEEL = 6, DRAG_ENTER = 10, DRAG_LEAVE = 11;
 constexpr uint32_t POPUP_DISMISSED = 9, CLOSE_POPUP = 158;
+constexpr uint32_t CONTEXT_MENU_REQUEST = 16;
 
 bool takes_cursor(uint32_t type) {
   switch (type) {
@@ -127,11 +136,11 @@ bool handle_mouse_event(host_view* v, element* el, event_mouse* e) {
     default:
       break;
   }
+  if (code == WHEEL) return element_wheel(v, el, e);
   bool handled = v->offer_mouse(el, e);
-  if (!handled && code == WHEEL) handled = scrollbars_on_wheel(v, el, e);
   if (!handled && code == DOWN && is_target && v->focus_element() == focus_before.ptr() &&
-      belongs_to(el, v) && el->is_focusable(v))
-    v->set_focus(el);
+      belongs_to(el, v) && can_take_focus(v, el))
+    v->set_focus(el, FOCUS_CAUSE_POINTER, false);
   return handled;
 }
 
@@ -156,9 +165,33 @@ bool handle_focus_event(host_view* v, element* el, event_focus* e) {
   return v->offer_focus(el, e);
 }
 
+namespace {
+
+// A context menu request reaches the handlers with the menu the element's `context-menu` style
+// names: "none" ends it handled without a menu, a selector picks the document's element.
+bool context_menu_from_style(host_view* v, element* el, event_behavior* e) {
+  if (!el->layout && !el->used_style) return false;
+  const style& s = style_of(v, el);
+  if (s.context_menu.is_empty()) return false;
+  if (s.context_menu == tool::chars("none")) {
+    e->code = CONTEXT_MENU_REQUEST | HANDLED;
+    return true;
+  }
+  if (el->state & OWNS_POPUP) return true;
+  tool::ustring selector = tool::utf8_to_ustring(s.context_menu());
+  element* menu = select_first_element(v, el->get_document(), selector(), false, false);
+  if (!menu || e->source()) return false;
+  e->set_source(menu);
+  e->code = CONTEXT_MENU_REQUEST | HANDLED;
+  return true;
+}
+
+}  // namespace
+
 bool handle_behavior_event(host_view* v, element* el, event_behavior* e) {
   tool::handle<element> hold(el);
   bool is_target = e->target.ptr() == el;
+  bool from_style = e->code == CONTEXT_MENU_REQUEST && context_menu_from_style(v, el, e);
   if (e->code == CLOSE_POPUP && is_target && (el->state & POPUP)) {
     tool::array<tool::weak_handle<element>>& popups = v->popups();
     for (int i = popups.length(); i-- > 0;)
@@ -167,13 +200,24 @@ bool handle_behavior_event(host_view* v, element* el, event_behavior* e) {
   }
   bool handled = v->offer_behavior_event(el, e);
   if ((e->code & ~uint32_t(HANDLED)) == POPUP_DISMISSED && is_target) clear_element_state(v, el, OWNS_POPUP);
+  if (handled) return true;
+  if (el->is_document() && document_behavior_event(v, el, e)) return true;
+  return from_style;
+}
+
+bool handle_key_event(host_view* v, element* el, event_key* e) {
+  tool::handle<element> hold(el);
+  bool handled = v->offer_key(el, e);
+  if (!handled && e->code == 0 && e->target.ptr() == el)
+    if (const tool::ustring* command = edit_command_for_key(e->key, e->key_state))
+      handled = exec_command(v, el, e->target.ptr(), *command, tool::value());
+  if (!handled && el->is_document()) handled = document_key_event(v, el, e);
   return handled;
 }
 
-bool handle_key_event(host_view* v, element* el, event_key* e) { return v->offer_key(el, e); }
-bool handle_scroll_event(host_view* v, element* el, event_scroll* e) { return v->offer_scroll(el, e); }
+bool handle_scroll_event(host_view* v, element* el, event_scroll* e) { return element_scroll_event(v, el, e); }
 bool handle_exchange_event(host_view* v, element* el, event_exchange* e) { return v->offer_exchange(el, e); }
-bool handle_gesture_event(host_view* v, element* el, event_gesture* e) { return v->offer_gesture(el, e); }
+bool handle_gesture_event(host_view* v, element* el, event_gesture* e) { return element_gesture(v, el, e); }
 bool handle_command_event(host_view* v, element* el, event_command* e) { return v->offer_command(el, e); }
 
 }  // namespace html

@@ -4,7 +4,7 @@
 
 namespace html {
 
-uint32_t current_key_state = 0;
+std::atomic<uint32_t> current_key_state{0};
 
 // ---- event ----------------------------------------------------------------------------------
 

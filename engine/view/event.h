@@ -2,6 +2,7 @@
 // state flags), the target, a data value, the modifier keys and the name pieces scripts know it by;
 // each kind adds its own fields and reports the handler group that receives it.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include "base/resource.h"
 #include "base/string.h"
@@ -50,8 +51,9 @@ enum behavior_code : uint32_t {
   CUSTOM = 240,
 };
 
-// The modifier word input processing stores from each message; every new record copies it.
-extern uint32_t current_key_state;
+// The modifier word input processing stores from each message; every new record copies it. Views
+// of several threads write and read it.
+extern std::atomic<uint32_t> current_key_state;
 
 class event : public tool::resource {
  public:

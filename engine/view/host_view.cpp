@@ -180,6 +180,7 @@ void host_view::on_destroy() {
   hover_ = nullptr;
   capture_ = nullptr;
   focus_ = nullptr;
+  previous_focus_ = nullptr;
   events_root_ = nullptr;
   media_vars_ = media_variables();
   overlays_.clear();
@@ -333,6 +334,7 @@ void host_view::element_unbound(element* el) {
   if (!el) return;
   if (capture_.lock().ptr() == el) release_capture();
   if (focus_.lock().ptr() == el) focus_ = nullptr;
+  if (previous_focus_.lock().ptr() == el) previous_focus_ = nullptr;
   if (events_root_.lock().ptr() == el) events_root_ = nullptr;
 }
 

@@ -355,6 +355,54 @@ class host_view : public view, public event_handler, public pump {
   element* pressed_element() const { return pressed_.lock().ptr(); }
   bool accepts_input() const { return enabled_ != 1; }
 
+  // ---- focus and tab order (view_focus.cpp) -----------------------------------------------------
+  // Asked when keyboard navigation wraps: true when the host took the focus out of the view.
+  virtual bool can_leave_view(bool /*forward*/) { return false; }
+  // False stops keyboard navigation at the ends instead of wrapping.
+  virtual bool can_wrap_focus() { return true; }
+  // Every focus change: an element not yet styled and laid out gets it later, from the posted
+  // calls. Cause: focus_cause; `by_window` when the native window gained or lost the focus.
+  virtual bool set_focus(element* el, int32_t cause, bool by_window);
+  // Performs the change: the focus request, focus-out and focus-in walks, blur and focus; true
+  // also when a handler refused or redirected it; false when the view takes no input.
+  virtual bool change_focus(element* el, int32_t cause, bool by_window);
+  // After the old focus lost it (gained false) and the new one gained it.
+  virtual void focus_changed(element* el, bool gained);
+  // The native window gained or lost the input focus.
+  virtual bool on_window_focus(bool gained);
+  // The new and the old focus differ in wanting text input; false when nobody takes it.
+  virtual bool focus_input_changed(element* el, bool wants_text_input);
+  // The window was activated (1, 2 by a click) or deactivated (0): the root's owns-focus state.
+  virtual bool on_activate(int state);
+  // The element that had the focus last, kept while the window has none.
+  element* previous_focus() const { return previous_focus_.lock().ptr(); }
+  // The last focus change ended on another element than asked.
+  bool focus_redirected() const { return focus_redirected_ == 1; }
+  bool wants_caret() const { return wants_caret_ != 0; }
+
+  // ---- keyboard (view_keys.cpp) -----------------------------------------------------------------
+  // Key down (0), up (1) or character (2) from the window: the key event to the focus element,
+  // then the fallbacks (cancel and default buttons, Tab, access keys) for what nobody handled.
+  // The platform key code is the Windows virtual key, or -1 for characters.
+  virtual bool process_key_input(int code, uint32_t key, uint32_t key_state, int32_t platform_key);
+  // Key input the element tree left unhandled.
+  virtual bool handle_unhandled_key(int code, uint32_t key, uint32_t key_state);
+  // An input-method composition (kind 0) or its committed text (kind 1) as key events 3 and 4 to
+  // the focus element; the clause runs from clause_start to clause_end inclusive (-1: none).
+  virtual bool process_composition(int kind, tool::wchars text, int32_t clause_start, int32_t clause_end,
+                                   int32_t caret);
+  // The element a keyboard request is about: from the element (the focus without one), its
+  // nearest focusable ancestor, then down through "current" descendants; null when none.
+  element* context_element(element* el);
+  // A context menu at a point of the view, or from the keyboard when both coordinates are
+  // negative: the document picks the menu, which opens at the point or under the context element.
+  bool context_menu_request(gool::point at);
+  // Closes the open tooltips, the newest first.
+  void close_tooltips();
+  // The element's default action (a press): its controls first; when none takes it, the element
+  // takes the focus when it can, and the answer is false.
+  bool invoke_default_action(element* el);
+
   // ---- update queue (update_queue.cpp) ----------------------------------------------------------
   update_queue& updates() { return updates_; }
   void process_update_queue() { updates_.process(this); }
@@ -419,6 +467,14 @@ class host_view : public view, public event_handler, public pump {
   void update_window_of(element* el);
   // A scroll request of the update queue is due; the element's scrolling carries it out.
   virtual void scroll_request_due(element* el, int32_t kind, gool::point to, uint8_t option, uint8_t option2);
+  // What the element's scroll operations ask of the view: scroll_to for a position, the update
+  // queue's scroll requests as the list that waits for layout, scroll_rect_into_view for an area.
+  bool scroll_element(element* el, gool::point pos, int mode, bool flag) override;
+  bool has_pending_scroll(element* el) override;
+  bool queue_pending_scroll(element* el, gool::point pos, int mode, bool flag) override;
+  bool scroll_area_into_view(element* container, element* target, gool::rect area, bool to_top, int mode) override;
+  iwindow* window_of(element* el) override { return el ? nullptr : window_; }
+  void refresh_area(element* el, const gool::rect& area) override { refresh_element(el, area); }
 
   // ---- media variables (view_media.cpp) ---------------------------------------------------------
   // Each name of the comma-separated list becomes a variable holding true; with reset the
@@ -496,7 +552,8 @@ class host_view : public view, public event_handler, public pump {
   element* hover_element() override { return hover_.lock().ptr(); }
   void set_hover_element(element* el) override { hover_ = el; }
   element* focus_element() override { return focus_.lock().ptr(); }
-  void set_focus(element* el) override { focus_ = el; }
+  // A focus change by code, without a cause.
+  void set_focus(element* el) override { set_focus(el, 0, false); }
   element* captured_element() override { return capture_.lock().ptr(); }
   void release_capture() override {
     capture_ = nullptr;
@@ -526,8 +583,10 @@ class host_view : public view, public event_handler, public pump {
     bool process_mouse_input(int type, uint32_t buttons, uint32_t key_state, gool::point at) override {
       return v_->process_mouse_message(type, buttons, key_state, at);
     }
-    bool process_key_input(int, int, uint32_t, const int32_t*) override { return false; }
-    bool on_context_menu(gool::point) override { return false; }
+    bool process_key_input(int kind, int key_code, uint32_t flags, const int32_t* virtual_key) override {
+      return v_->process_key_input(kind, uint32_t(key_code), flags, virtual_key ? *virtual_key : -1);
+    }
+    bool on_context_menu(gool::point at) override { return v_->context_menu_request(at); }
     void clear_capture_element() override { v_->release_capture(); }
     void on_size(int w, int h) override { v_->on_size(w, h); }
     bool on_timer(uintptr_t id) override { return v_->on_timer(id); }
@@ -537,8 +596,11 @@ class host_view : public view, public event_handler, public pump {
     bool request_close(bool by_engine) override { return v_->request_close(by_engine ? 2 : 0); }
     bool is_closing() override { return v_->destroyed_ == 1; }
     bool paint_suspended() override { return false; }
-    void on_window_focus(bool) override {}
-    void set_window_active(bool) override {}
+    void on_window_focus(bool gained) override { v_->on_window_focus(gained); }
+    void set_window_active(bool active) override { v_->on_activate(active ? 1 : 0); }
+    bool on_ime_text(int kind, const std::u16string& text, int range_start, int range_end, int caret) override {
+      return v_->process_composition(kind, tool::wchars(text.data(), text.size()), range_start, range_end, caret);
+    }
     void on_environment_change() override { v_->on_environment_change(); }
     void close_popups_down() override { v_->close_document_popups(); }
     void on_popup_closed(element* el) override { v_->on_popup_closed(el); }
@@ -686,6 +748,10 @@ class host_view : public view, public event_handler, public pump {
   int32_t enabled_ = UNSET_TRISTATE;
   int32_t uses_viewport_units_ = UNSET_TRISTATE;
   tool::weak_handle<element> focus_;
+  tool::weak_handle<element> previous_focus_;
+  int32_t focus_changing_ = UNSET_TRISTATE;
+  uint8_t wants_caret_ = 0;
+  bool alt_down_handled_ = false;
   tool::weak_handle<element> events_root_;
   media_variables media_vars_;
   tool::ustring language_;

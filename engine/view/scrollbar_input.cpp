@@ -30,7 +30,7 @@ class view_host : public scrollbar_host {
     e->vertical = vertical ? 1 : 0;
     e->source_kind = 2;
     e->extra = uint32_t(extra);
-    if (!handle_scroll_event(v_, el, e)) apply_scroll_event(v_, el, e);
+    if (!v_->offer_scroll(el, e)) apply_scroll_event(v_, el, e);
   }
   void set_timer(element* el, uint32_t key, uint32_t ms) override { v_->set_timer(el, ms, key, TIMER_KIND); }
 

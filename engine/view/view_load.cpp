@@ -253,6 +253,7 @@ bool host_view::unload_document(bool force) {
     posted_calls_.clear();
   }
   focus_ = nullptr;
+  previous_focus_ = nullptr;
   hover_ = nullptr;
   events_root_ = nullptr;
   release_capture();

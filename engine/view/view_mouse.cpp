@@ -349,7 +349,7 @@ bool host_view::process_mouse_input(int type, uint32_t buttons, uint32_t key_sta
     case window_view::MOUSE_DCLICK: {
       tool::handle<element> focus_before = focus_.lock();
       handled = send_to(hover);
-      if (!handled && focus_.lock() == focus_before && hover) set_focus(hover);
+      if (!handled && focus_.lock() == focus_before && hover) set_focus(hover, 1, false);
       break;
     }
     case window_view::MOUSE_WHEEL:

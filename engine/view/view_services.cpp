@@ -113,6 +113,27 @@ void host_view::request_scroll(element* el, int alignment, int mode) {
   wake_pump();
 }
 
+bool host_view::scroll_element(element* el, gool::point pos, int mode, bool flag) {
+  return scroll_to(pos, el, mode, false, flag);
+}
+
+bool host_view::has_pending_scroll(element* el) {
+  for (const auto& r : updates_.scrolls)
+    if (r.kind == 255 && r.el.lock().ptr() == el) return true;
+  return false;
+}
+
+bool host_view::queue_pending_scroll(element* el, gool::point pos, int mode, bool flag) {
+  if (!el) return false;
+  updates_.queue_scroll(el, 255, pos, mode > 2, flag ? 1 : 0);
+  wake_pump();
+  return true;
+}
+
+bool host_view::scroll_area_into_view(element* container, element*, gool::rect area, bool to_top, int mode) {
+  return scroll_rect_into_view(container, area, to_top, mode);
+}
+
 void host_view::scroll_request_due(element* el, int32_t kind, gool::point to, uint8_t option, uint8_t) {
   if (kind == 255) {
     scroll_to(to, el, option ? 3 : 2, false, false);

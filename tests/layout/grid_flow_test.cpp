@@ -95,7 +95,7 @@ TEST(grid_flow, tracks_share_the_width) {
   EXPECT_EQ(column, 2);
   EXPECT_TRUE(g->find_cell(nullptr, doc["c"], row, column));
   EXPECT_EQ(row * 10 + column, 2);
-  EXPECT_EQ(g->cell_element(nullptr, 0, 1), doc["b"]);
+  EXPECT_EQ(g->element_at(nullptr, 0, 1), doc["b"]);
   EXPECT_FALSE(g->column_extent(nullptr, 3, start, end));
   EXPECT_FALSE(g->find_cell(nullptr, g, row, column));
 }

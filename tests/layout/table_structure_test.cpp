@@ -151,17 +151,15 @@ TEST(table_structure, cell_queries) {
   EXPECT_FALSE(html::table_cell_position(b, doc["t"], r0, r1, c0, c1));
   EXPECT_EQ(b->row_count(nullptr), 3);
   EXPECT_EQ(b->column_count(nullptr), 2);
-  tool::array<tool::handle<html::element>> row;
-  b->row_elements(nullptr, 1, row);  // the covered slot is skipped
+  tool::array<tool::handle<html::element>> row = b->row_elements(nullptr, 1);  // the covered slot is skipped
   ASSERT_EQ(row.length(), 1);
   EXPECT_EQ(row[0], doc["c"]);
-  tool::array<tool::handle<html::element>> column;
-  b->column_elements(nullptr, 1, column);
+  tool::array<tool::handle<html::element>> column = b->column_elements(nullptr, 1);
   EXPECT_EQ(column.length(), 2);  // b1 and c; d's covered slot is skipped
   int32_t r = -1, c = -1;
   EXPECT_TRUE(b->find_cell(nullptr, doc["d"], r, c));
   EXPECT_EQ(r * 10 + c, 20);
-  EXPECT_EQ(b->cell_element(nullptr, 2, 0), doc["d"]);
+  EXPECT_EQ(b->element_at(nullptr, 2, 0), doc["d"]);
 }
 
 // Bad input: tables nested a hundred deep, cells outside rows, spans everywhere.

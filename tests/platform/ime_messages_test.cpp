@@ -5,6 +5,7 @@
 #include "platform/windows/ime_messages.h"
 #include "platform_fixture.h"
 #include "sys/ime/imm.h"
+#include "sys/user/caret.h"
 #include "sys/user/input.h"
 
 namespace test {
@@ -20,6 +21,7 @@ class ImeWindowTest : public PlatformTest {
  protected:
   void SetUp() override {
     sys::ime::reset();
+    DestroyCaret();
     PlatformTest::SetUp();
     child = make_child();
     SetFocus(child);
@@ -36,26 +38,39 @@ class ImeWindowTest : public PlatformTest {
 TEST_F(ImeWindowTest, CompositionsBecomeInputMethodText) {
   struct row {
     const char* what;
+    uintptr_t layout;
     std::function<void(HWND)> act;
     std::vector<std::string> calls;
   } rows[] = {
-      {"target clause and cursor",
-       [](HWND h) { sys::ime::compose(h, u"abcd", 2, 1, 3); },
+      {"a Japanese target clause and cursor", 0xE0010411, [](HWND h) { sys::ime::compose(h, u"abcd", 2, 1, 3); },
        {"ime 0 'abcd' 1..2 2"}},
-      {"no clause, cursor beyond the text",
-       [](HWND h) { sys::ime::compose(h, u"ab", 9); },
+      {"Japanese without a target: the whole text", 0xE0010411, [](HWND h) { sys::ime::compose(h, u"ab", 1); },
+       {"ime 0 'ab' 0..1 1"}},
+      {"other languages mark no clause", 0x04090409, [](HWND h) { sys::ime::compose(h, u"abcd", 2, 1, 3); },
+       {"ime 0 'abcd' -1..-1 2"}},
+      {"no clause, cursor beyond the text", 0x04090409, [](HWND h) { sys::ime::compose(h, u"ab", 9); },
        {"ime 0 'ab' -1..-1 -"}},
-      {"commit ends the composition",
-       [](HWND h) { sys::ime::commit(h, u"XY"); },
+      {"commit ends the composition", 0x04090409, [](HWND h) { sys::ime::commit(h, u"XY"); },
        {"ime 1 'XY' -1..-1 -", "ime 0 '' -1..-1 -"}},
-      {"a commit without a composition",
-       [](HWND h) { sys::ime::commit(h, u"Z"); },
+      {"a commit without a composition", 0x04090409, [](HWND h) { sys::ime::commit(h, u"Z"); },
        {"ime 1 'Z' -1..-1 -", "ime 0 '' -1..-1 -"}},
   };
   for (const row& r : rows) {
+    sys::ime::switch_layout(child, layout(r.layout), r.layout != 0x04090409);
+    view_of(child)->take();
     r.act(child);
     EXPECT_EQ(view_of(child)->take(), r.calls) << r.what;
   }
+}
+
+TEST_F(ImeWindowTest, AKoreanCompositionThatKeepsTheCaretTargetsItsFirstCharacter) {
+  sys::ime::switch_layout(child, layout(0xE0120412), true);
+  view_of(child)->take();
+  sys::ime::compose(child, u"\uD55C", 1);
+  SendMessageW(child, WM_IME_COMPOSITION, 0, LPARAM(GCS_COMPSTR | GCS_CURSORPOS | CS_NOMOVECARET));
+  std::vector<std::string> calls = view_of(child)->take();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_NE(calls.back().find("0..0"), std::string::npos) << calls.back();
 }
 
 TEST_F(ImeWindowTest, AClickCommitsTheCompositionBeforeTheButtonArrives) {
@@ -74,14 +89,34 @@ TEST_F(ImeWindowTest, AClickCommitsTheCompositionBeforeTheButtonArrives) {
   EXPECT_EQ(sys::ime::composition(child), u"");
 }
 
-TEST_F(ImeWindowTest, TheCaretPlacesTheCandidateWindowBelowIt) {
-  view_of(child)->caret = gool::rect(10, 20, 12, 36);
-  sys::ime::compose(child, u"a", 1);
-  CANDIDATEFORM c = sys::ime::candidate_window(child);
-  EXPECT_EQ(c.dwStyle, CFS_EXCLUDE);
-  EXPECT_EQ(c.ptCurrentPos.x, 10);
-  EXPECT_EQ(c.ptCurrentPos.y, 36);
-  EXPECT_EQ(sys::ime::composition_window(child).ptCurrentPos.y, 20);
+TEST_F(ImeWindowTest, TheCaretPlacesTheCandidateWindowNextToIt) {
+  struct row {
+    uintptr_t layout;
+    LONG exclude_top;
+    bool caret;
+  } rows[] = {
+      {0x04090409, 20, false},  // no input method caret
+      {0xE0010411, 20, true},   // Japanese: a caret at the rectangle's bottom
+      {0xE0120412, 21, false},  // Korean: one pixel lower
+  };
+  for (const row& r : rows) {
+    ImeWindowTest::TearDown();
+    ImeWindowTest::SetUp();
+    sys::ime::switch_layout(child, layout(r.layout), r.layout != 0x04090409);
+    view_of(child)->caret = gool::rect(10, 20, 12, 36);
+    sys::ime::compose(child, u"a", 1);
+    sys::ime::compose(child, u"ab", 2);
+    CANDIDATEFORM c = sys::ime::candidate_window(child);
+    EXPECT_EQ(c.dwStyle, CFS_EXCLUDE);
+    EXPECT_EQ(c.ptCurrentPos.x, 10);
+    EXPECT_EQ(c.ptCurrentPos.y, r.exclude_top) << std::hex << r.layout;
+    EXPECT_EQ(c.rcArea.bottom - c.rcArea.top, 16);
+    POINT caret{-1, -1};
+    EXPECT_EQ(GetCaretPos(&caret) == TRUE, r.caret) << std::hex << r.layout;
+    if (r.caret) {
+      EXPECT_EQ(caret.y, 36);
+    }
+  }
   // Without a caret nothing is placed.
   ImeWindowTest::TearDown();
   ImeWindowTest::SetUp();

@@ -10,6 +10,7 @@
 #include "dom/tag_table.h"
 #include "view/element_state_change.h"
 #include "view/element_walker.h"
+#include "layout_fixture.h"
 #include "view_fixture.h"
 
 namespace view_test {
@@ -48,14 +49,18 @@ class ElementStateTest : public ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     load(
-        "<html><body><div id=list><p id=x1><p id=x2><p id=x3></div>"
-        "<div id=box><div id=inner><span id=deep></span></div><div id=inner2></div></div></body></html>");
+        "<html><body tabindex=0><div id=list><p id=x1 tabindex=0><p id=x2><p id=x3></div>"
+        "<div id=box><div id=inner><span id=deep tabindex=0></span></div><div id=inner2></div></div></body></html>");
     for (const char* id : {"list", "x1", "x2", "x3", "box", "inner", "deep", "inner2"}) {
       tool::handle<state_ctl> c(new state_ctl(log));
       by_id(id)->behaviors = c.ptr();
     }
   }
   uint64_t restyles() { return view->updates().counts.restyles; }
+  void show_with_fixture_styles() {
+    doc->used_style = doc->computed_style = layout_fixture::style_for(html::TAG_HTML, u"");
+    layout_fixture::apply_styles(doc);
+  }
   std::vector<std::string> log;
 };
 
@@ -127,7 +132,9 @@ TEST_F(ElementStateTest, CurrentIsExclusiveAmongSiblingsAndAnnounced) {
 }
 
 TEST_F(ElementStateTest, DisablingMovesTheFocusOutAndTellsTheSubtreeInOrder) {
+  show_with_fixture_styles();  // shown, so that it can take the focus
   view->set_focus(by_id("deep"));
+  pump();  // not laid out yet: the focus moves from the posted calls
   log.clear();
   html::set_element_state(view, by_id("box"), DISABLED);
   EXPECT_EQ(view->focus_element(), by_id("deep"));  // later, from the pump
@@ -144,9 +151,11 @@ TEST_F(ElementStateTest, DisablingMovesTheFocusOutAndTellsTheSubtreeInOrder) {
 
 TEST_F(ElementStateTest, OutsideEntriesRouteFocusAndLetControlsTakeChecked) {
   html::element* x1 = by_id("x1");
+  show_with_fixture_styles();  // shown, so that it can take the focus
   EXPECT_TRUE(html::set_state_flags(x1, FOCUS, view));
+  pump();  // not laid out yet: the focus moves from the posted calls
   EXPECT_EQ(view->focus_element(), x1);
-  EXPECT_FALSE(x1->state & FOCUS);  // the view's focus change, not the state word
+  EXPECT_TRUE(x1->state & FOCUS);  // through the view's focus change and its focus event
   // A control of an ancestor takes "checked" over; other states never ask it.
   static_cast<state_ctl*>(by_id("list")->behaviors.ptr())->takes_checked = true;
   log.clear();

@@ -137,14 +137,14 @@ TEST_F(ScrollbarTest, ClicksOnTheTrackPageAndTheWheelSteps) {
   mouse(wv::MOUSE_DOWN, 1, below_slider);
   mouse(wv::MOUSE_UP, 1, below_slider);
   EXPECT_EQ(box().content_offset_y, 50);
-  // One notch down over the content: three steps.
+  // One notch down over the content: an eighth of the box's height (50 pixels here).
   gool::point inside = at(5, 5);
   mouse(wv::MOUSE_MOVE, 0, inside);
   mouse(wv::MOUSE_WHEEL, uint32_t(uint16_t(-120)), inside);
-  EXPECT_EQ(box().content_offset_y, 80);
+  EXPECT_EQ(box().content_offset_y, 56);
   mouse(wv::MOUSE_WHEEL, 120, inside);
   mouse(wv::MOUSE_WHEEL, 120, inside);
-  EXPECT_EQ(box().content_offset_y, 20);
+  EXPECT_EQ(box().content_offset_y, 44);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/symbol_table.h"
 #include "dom/element_state.h"
 #include "view/event.h"
+#include "support/dom_fakes.h"
 #include "view_fixture.h"
 
 namespace view_test {
@@ -50,8 +52,8 @@ class PopupTest : public ViewTest {
     load_laid_out(
         "<html style='margin:0'><body style='margin:0'>"
         "<div id=anchor style='width:100px;height:20px'></div>"
-        "<div id=field style='width:100px;height:20px'></div>"
-        "<div id=menu style='width:80px;height:30px'><div id=item style='width:80px;height:10px'></div></div>"
+        "<div id=field tabindex=0 style='width:100px;height:20px'></div>"
+        "<div id=menu style='width:80px;height:30px'><div id=item tabindex=0 style='width:80px;height:10px'></div></div>"
         "<div id=sub style='width:60px;height:40px'></div>"
         "</body></html>",
         400, 300);
@@ -154,13 +156,26 @@ TEST_F(PopupTest, OutsideActivityAndRemovedElementsClosePopups) {
 TEST_F(PopupTest, FocusGoesBackOnlyWhenAsked) {
   html::element *menu = by_id("menu"), *anchor = by_id("anchor"), *field = by_id("field"),
                 *item = by_id("item");
+  // Focus changes restyle; the fixture's styles come back as they were (the fake cascade has none).
+  std::map<html::element*, tool::handle<html::style_port>> styles;
+  doc->for_each_element([&](html::element* e) {
+    styles[e] = e->used_style;
+    return false;
+  });
+  dom_test::resolve_hook = [&](html::element* e, html::view*) {
+    if (auto it = styles.find(e); it != styles.end()) e->used_style = e->computed_style = it->second;
+  };
   for (bool back : {true, false}) {
     view->set_focus(field);
+    pump();  // focus changes wait for elements the view has not laid out
     ASSERT_TRUE(view->show_popup(menu, anchor, 2, 2, nullptr, 1));
     view->set_focus(item);
+    pump();
     view->close_popup(menu, back);
+    pump();
     EXPECT_EQ(view->focus_element(), back ? field : item) << back;
   }
+  dom_test::resolve_hook = nullptr;
 }
 
 TEST_F(PopupTest, RefusedWindowsAndBadRequests) {

@@ -12,7 +12,7 @@ class ViewScrollTest : public ViewTest {
     load_laid_out(
         "<html style='margin:0'><body style='margin:0'>"
         "<div id=s style='width:100px;height:50px;overflow:auto'>"
-        "<div id=c1 style='height:40px'></div><div id=c2 style='height:40px'></div>"
+        "<div id=c1 style='height:40px'></div><div id=c2 tabindex=0 style='height:40px'></div>"
         "<div id=c3 style='height:40px;width:300px'></div></div>"
         "<div id=t style='width:50px;height:20px;transform:translate(5px,5px)'>"
         "<div id=tc style='height:10px'></div></div></body></html>",

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "base/array.h"
 #include "base/resource.h"
+#include "graphics/geom.h"
 
 namespace html {
 
@@ -38,27 +39,26 @@ class layout_class {
   // Box height -> box width.
   virtual int32_t layout_height(view* v, element* el, int32_t height) const = 0;
   virtual void calc_intrinsic_widths(view* v, element* el) const = 0;
+  // Puts the layout children in the order painting draws them and hit testing searches them
+  // backwards (the stack orders them by z-index); nothing for the other flows.
+  virtual void order_children(view*, element*) const {}
+  // Whether the children lie top to bottom in their order, so that painting may skip those
+  // above and below the visible area by a search.
+  virtual bool children_ordered_vertically() const { return true; }
 
-  // The container seen as rows and columns of cells (grids, table bodies); a class without cells
-  // answers no rows and no columns. Indices outside the grid answer false or nothing.
-  virtual int32_t row_count(view*, element*) const { return 0; }
-  virtual int32_t column_count(view*, element*) const { return 0; }
-  // Appends the element of every cell that starts in the row (column), in cell order; an empty
-  // cell appends null.
-  virtual void row_elements(view*, element*, int32_t /*row*/, tool::array<tool::handle<element>>&) const {}
-  virtual void column_elements(view*, element*, int32_t /*column*/, tool::array<tool::handle<element>>&) const {}
-  // Where a row (column) starts and ends in the container's box.
-  virtual bool row_extent(view*, element*, int32_t /*row*/, int32_t& /*start*/, int32_t& /*end*/) const {
-    return false;
-  }
-  virtual bool column_extent(view*, element*, int32_t /*column*/, int32_t& /*start*/, int32_t& /*end*/) const {
-    return false;
-  }
-  // The row (column) at a position of the container's box.
-  virtual bool row_at(view*, element*, int32_t /*y*/, int32_t& /*row*/) const { return false; }
-  virtual bool column_at(view*, element*, int32_t /*x*/, int32_t& /*column*/) const { return false; }
-  // The element of the cell that holds (row, column); null for none.
-  virtual element* cell_element(view*, element*, int32_t /*row*/, int32_t /*column*/) const { return nullptr; }
+  // Rows and columns of the children, as keyboard navigation and list controls see them. The
+  // defaults are the block flow's: one row per layout child, one column. Extents are in the
+  // container's box; an index out of range answers false or none.
+  virtual int32_t row_count(view* v, element* el) const;
+  virtual int32_t column_count(view* v, element* el) const;
+  virtual void row_elements(view* v, element* el, int32_t row, tool::array<tool::handle<element>>& out) const;
+  virtual void column_elements(view* v, element* el, int32_t column,
+                               tool::array<tool::handle<element>>& out) const;
+  virtual bool row_extent(view* v, element* el, int32_t row, int32_t& top, int32_t& bottom) const;
+  virtual bool column_extent(view* v, element* el, int32_t column, int32_t& left, int32_t& right) const;
+  virtual bool row_at(view* v, element* el, int32_t y, int32_t& row) const;
+  virtual bool column_at(view* v, element* el, int32_t x, int32_t& column) const;
+  virtual element* element_at(view* v, element* el, int32_t row, int32_t column) const;
 };
 
 // Sizes in device pixels; an axis may be undefined (0x80000000).
@@ -116,6 +116,30 @@ class layout_services {
   virtual bool has_fixed_size(element* el) = 0;
   // The flag is the collapsed-borders flag of the two collapsed forms.
   virtual int32_t dimension(view* v, element* el, used_dimension which, bool flag) = 0;
+  // The width a child of the block flow takes in an available size (its horizontal insets are
+  // resolved on the way).
+  virtual int32_t fit_block_child_width(view*, element*, layout_size) { return 0; }
+
+  // ---- what the element's re-layout, pagination and geometry operations ask of layout ----
+  virtual bool relayout_in_place(view*, element*) { return false; }
+  virtual void refresh_layout(view*, element*) {}
+  // The page-break step of one element and its subtree on page k of the span; see
+  // element::paginate. Answers the number of elements placed.
+  virtual int32_t paginate(view*, element*, int32_t /*top*/, int32_t /*bottom*/, int32_t& /*break_top*/,
+                           int32_t& /*break_bottom*/, int32_t& /*counter*/, int32_t /*page*/) {
+    return 0;
+  }
+  // The height follows the content: unset, auto, none or an intrinsic keyword.
+  virtual bool height_is_content_sized(view*, element*) { return true; }
+  // Hidden overflow cuts text off along the axis.
+  virtual bool overflow_clips_text(view*, element*, bool /*horizontal*/) { return false; }
+  virtual bool fits_in_ancestors(view*, element*) { return true; }
+  // The shift a relatively positioned element takes from its left/right and top/bottom offsets.
+  virtual gool::point relative_shift(view*, element*) { return {}; }
+  // Registers a positioned element with its positioning ancestor (once).
+  virtual void attach_positioned(view*, element*) {}
+  // Where the element's foreground image lies in its box; empty without one.
+  virtual gool::rect foreground_image_rect(view*, element*) { return {}; }
 };
 
 void install_layout_services(layout_services* services);

@@ -24,6 +24,7 @@ class conduit;
 namespace html {
 
 class element;
+class iwindow;
 class application_port;
 class request;
 class style_port;
@@ -137,6 +138,31 @@ class view : public tool::resource, public tool::weakable {
   // whether it holds (a condition with a parent holds only when the parent holds too) in the
   // conduit. True when it evaluated; false at once without a document.
   virtual bool eval_media_for(element* document, tool::eval::conduit* condition) = 0;
+
+  // ---- scrolling and windows (the element's scroll and window operations ask these) ----
+  // Moves the element's content to the scroll position, animated by the mode where the view
+  // animates; false when the view cannot.
+  virtual bool scroll_element(element* /*el*/, gool::point /*pos*/, int /*mode*/, bool /*flag*/) { return false; }
+  // Whether a scroll-to-point request of the element waits for its layout.
+  virtual bool has_pending_scroll(element* /*el*/) { return false; }
+  // Keeps a scroll-to-point request until the element is laid out; false when the view keeps no
+  // such requests.
+  virtual bool queue_pending_scroll(element* /*el*/, gool::point /*pos*/, int /*mode*/, bool /*flag*/) {
+    return false;
+  }
+  // Scrolls the container and its scrolling ancestors until the area (view coordinates) of the
+  // target shows; `to_top` puts it at the top. False when nothing could scroll.
+  virtual bool scroll_area_into_view(element* /*container*/, element* /*target*/, gool::rect /*area*/,
+                                     bool /*to_top*/, int /*mode*/) {
+    return false;
+  }
+  // The native window of an element that has one of its own (a popup shown in a window), else null;
+  // with a null element, the window showing the view.
+  virtual iwindow* window_of(element* /*el*/) { return nullptr; }
+  // True while the view lays out or draws for printing.
+  virtual bool is_printing() { return false; }
+  // Repaints an area of the element's box (an empty area: all it paints).
+  virtual void refresh_area(element* el, const gool::rect& /*area*/) { refresh(el); }
 
   // ---- painting ----
   // Host painters of an element's layers, asked when the element's flags say it has one (script

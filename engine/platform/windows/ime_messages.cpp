@@ -6,6 +6,7 @@
 #include "platform/windows/window.h"
 #include "sys/ime/imm.h"
 #include "sys/nls/locale_info.h"
+#include "sys/user/caret.h"
 #include "sys/user/window.h"
 
 namespace mswin {
@@ -14,19 +15,6 @@ namespace {
 constexpr int NO_CARET = int(0x80000000);
 
 std::atomic<UINT> code_page{0};
-
-// Where the candidate and composition windows go: just below the caret, not over it.
-void place_ime_windows(window& w) {
-  const gool::rect& c = w.ime.caret;
-  if (c.empty()) return;
-  HIMC context = ImmGetContext(w.hwnd());
-  if (!context) return;
-  CANDIDATEFORM candidate{0, CFS_EXCLUDE, POINT{c.left, c.bottom}, RECT{c.left, c.top, c.right, c.bottom}};
-  ImmSetCandidateWindow(context, &candidate);
-  COMPOSITIONFORM composition{CFS_POINT, POINT{c.left, c.top}, RECT{c.left, c.top, c.right, c.bottom}};
-  ImmSetCompositionWindow(context, &composition);
-  ImmReleaseContext(w.hwnd(), context);
-}
 
 std::u16string read_string(HIMC context, DWORD index) {
   LONG bytes = ImmGetCompositionStringW(context, index, nullptr, 0);
@@ -37,29 +25,10 @@ std::u16string read_string(HIMC context, DWORD index) {
   return s;
 }
 
-// The target clause: the first run of characters the input method marks as its target.
-void target_clause(HIMC context, int& start, int& end) {
-  start = end = -1;
-  LONG bytes = ImmGetCompositionStringW(context, GCS_COMPATTR, nullptr, 0);
-  if (bytes <= 0) return;
-  std::string attributes(size_t(bytes), '\0');
-  bytes = ImmGetCompositionStringW(context, GCS_COMPATTR, attributes.data(), DWORD(attributes.size()));
-  for (LONG i = 0; i < bytes; ++i) {
-    BYTE a = BYTE(attributes[size_t(i)]);
-    bool target = a == ATTR_TARGET_CONVERTED || a == ATTR_TARGET_NOTCONVERTED;
-    if (target && start < 0) start = int(i);
-    if (!target && start >= 0) {
-      end = int(i);
-      return;
-    }
-  }
-  if (start >= 0) end = int(bytes);
-}
-
-void on_composition(window& w) {
+void on_composition(window& w, LPARAM lparam) {
   html::window_view& view = *w.view();
   HWND hwnd = w.hwnd();
-  place_ime_windows(w);
+  w.ime.place_candidates(hwnd);
   if (HIMC context = ImmGetContext(hwnd)) {
     std::u16string result = read_string(context, GCS_RESULTSTR);
     ImmReleaseContext(hwnd, context);
@@ -72,7 +41,7 @@ void on_composition(window& w) {
     std::u16string text = read_string(context, GCS_COMPSTR);
     LONG cursor = ImmGetCompositionStringW(context, GCS_CURSORPOS, nullptr, 0);
     int start = -1, end = -1;
-    target_clause(context, start, end);
+    w.ime.target_range(context, lparam, start, end);
     ImmReleaseContext(hwnd, context);
     w.ime.composing = true;
     if (!text.empty()) {
@@ -81,42 +50,29 @@ void on_composition(window& w) {
       view.on_ime_text(0, text, range ? start : -1, range ? end - 1 : -1, caret);
     }
   }
+  // The candidate windows follow the focus element's caret.
   gool::rect caret;
   if (view.caret_rect(caret)) {
     ImmAssociateContextEx(hwnd, nullptr, IACE_DEFAULT);
-    if (!caret.empty()) {
+    if (!caret.empty())
       if (HIMC context = ImmGetContext(hwnd)) {
+        w.ime.rect = caret;
+        w.ime.set_candidate_forms(context);
         ImmReleaseContext(hwnd, context);
-        w.ime.caret = caret;
-        place_ime_windows(w);
       }
-    }
   }
-}
-
-// A fresh start of the input-method state for the current keyboard layout.
-void restart_ime(window& w) {
-  w.ime.layout = GetKeyboardLayout(0);
-  w.ime.active = ImmIsIME(w.ime.layout) == TRUE;
-  w.ime.composing = false;
 }
 
 }  // namespace
 
 UINT input_code_page() { return code_page.load(); }
 
-void complete_composition(window& w) {
-  if (!w.ime.composing) return;
-  if (HIMC context = ImmGetContext(w.hwnd())) {
-    ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
-    ImmReleaseContext(w.hwnd(), context);
-  }
-}
+void complete_composition(window& w) { w.ime.complete(w.hwnd()); }
 
 LRESULT ime_message(window& w, UINT message, WPARAM wparam, LPARAM lparam, int* handled) {
   switch (message) {
     case WM_IME_STARTCOMPOSITION:
-      place_ime_windows(w);
+      w.ime.on_start(w.hwnd());
       w.ime.composing = false;
       *handled = 1;
       return 0;
@@ -125,15 +81,19 @@ LRESULT ime_message(window& w, UINT message, WPARAM wparam, LPARAM lparam, int* 
         w.ime.composing = false;
         w.view()->on_ime_text(0, std::u16string(), -1, -1, NO_CARET);
       }
+      if (w.ime.caret_created) {
+        DestroyCaret();
+        w.ime.caret_created = false;
+      }
       return 0;
     case WM_IME_COMPOSITION:
-      on_composition(w);
+      on_composition(w, lparam);
       *handled = 1;
       return 0;
     case WM_IME_SETCONTEXT:
       w.ime_enabled = wparam == 1 ? 1 : 0;
-      complete_composition(w);
-      if (wparam == 1) restart_ime(w);
+      if (wparam == 1) w.ime.on_start(w.hwnd());
+      w.ime.complete(w.hwnd());
       // Without the show-composition bit the system never draws a composition window of its own.
       DefWindowProcW(w.hwnd(), WM_IME_SETCONTEXT, wparam, lparam & 0x7FFFFFFF);
       *handled = 1;
@@ -150,9 +110,8 @@ void on_input_language_change(window& w, LPARAM lparam) {
   if (GetLocaleInfoW(language, LOCALE_IDEFAULTANSICODEPAGE, buffer, 6) > 0)
     for (const char16_t* p = buffer; *p >= u'0' && *p <= u'9'; ++p) cp = cp * 10 + UINT(*p - u'0');
   code_page.store(cp);
-  w.ime.layout = GetKeyboardLayout(0);
-  w.ime.active = ImmIsIME(w.ime.layout) == TRUE;
-  w.ime_enabled = w.ime.active ? 1 : 0;
+  w.ime.set_layout(GetKeyboardLayout(0));
+  w.ime_enabled = w.ime.layout_is_ime ? 1 : 0;
   char16_t name[51] = {};
   if (GetLocaleInfoW(language, LOCALE_SNAME, name, 51) <= 0) name[0] = 0;
   w.view()->set_input_language(name);

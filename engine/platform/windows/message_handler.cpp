@@ -310,7 +310,11 @@ LRESULT window_message_handler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
     }
     case WM_CONTEXTMENU: {
       POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-      MapWindowPoints(nullptr, hwnd, &p, 1);
+      // From the keyboard there is no point: the view places the menu by the focus.
+      if (lparam == LPARAM(-1) || (p.x == -1 && p.y == -1))
+        p = POINT{-1, -1};
+      else
+        MapWindowPoints(nullptr, hwnd, &p, 1);
       *handled = view.on_context_menu({p.x, p.y}) ? 1 : 0;
       return 0;
     }

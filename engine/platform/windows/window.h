@@ -18,6 +18,7 @@
 
 #include "base/resource.h"
 #include "graphics/image/image.h"
+#include "platform/windows/ime_state.h"
 #include "platform/windows/window_controls.h"
 #include "platform/windows/window_params.h"
 #include "sys/ime/imm.h"
@@ -222,14 +223,8 @@ class window : public tool::resource, public html::iwindow {
   uint8_t non_client_input = 0;
   int32_t focus_setting = 0;
   int show_command = -1;
-  // The input method: a composition is being typed, the layout has an input method, the layout,
-  // and where the focus element's caret is (empty: not known), for the candidate window.
-  struct ime_state {
-    bool composing = false;
-    bool active = false;
-    HKL layout = nullptr;
-    gool::rect caret{0, 0, 0, 0};
-  } ime;
+  // The input method's composition as the window knows it (ime_state.h).
+  ime_state ime;
   uint8_t ime_enabled = 0;  // the input language has an input method
 
   // ---- window_scroll.cpp: the window's own scroll bars. Ranges pack the minimum in the low and

@@ -18,6 +18,8 @@ inline constexpr DWORD GCS_COMPSTR = 0x0008;
 inline constexpr DWORD GCS_COMPATTR = 0x0010;
 inline constexpr DWORD GCS_CURSORPOS = 0x0080;
 inline constexpr DWORD GCS_RESULTSTR = 0x0800;
+// Also in WM_IME_COMPOSITION's lParam: the caret does not move with the composition (Korean).
+inline constexpr DWORD CS_NOMOVECARET = 0x4000;
 // Attribute bytes of GCS_COMPATTR, one per character.
 inline constexpr BYTE ATTR_INPUT = 0x00;
 inline constexpr BYTE ATTR_TARGET_CONVERTED = 0x01;

@@ -333,6 +333,7 @@ inline constexpr int VK_DOWN = 0x28;
 inline constexpr int VK_DELETE = 0x2E;
 inline constexpr int VK_LWIN = 0x5B;
 inline constexpr int VK_RWIN = 0x5C;
+inline constexpr int VK_APPS = 0x5D;
 inline constexpr int VK_F1 = 0x70;
 inline constexpr int VK_F4 = 0x73;
 inline constexpr int VK_F10 = 0x79;

@@ -378,6 +378,12 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       return 0;
     case WM_SYSKEYDOWN:
       if (wparam == WPARAM(VK_F4) && (lparam & (1 << 29))) SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // Shift+F10 asks for the context menu from the keyboard (no point: -1).
+      if (wparam == WPARAM(VK_F10) && GetKeyState(VK_SHIFT) < 0)
+        SendMessageW(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), LPARAM(-1));
+      return 0;
+    case WM_KEYUP:
+      if (wparam == WPARAM(VK_APPS)) SendMessageW(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), LPARAM(-1));
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;

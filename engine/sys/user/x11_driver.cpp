@@ -8,17 +8,23 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cwchar>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "sys/gdi/gdi.h"
 #include "sys/kernel/thread.h"
+#include "sys/ime/imm.h"
+#include "sys/user/clipboard.h"
 #include "sys/user/driver.h"
 #include "sys/user/headless.h"
 #include "sys/user/input.h"
@@ -96,6 +102,8 @@ struct shown {
   bool layered = false;
   bool mapped = false;
   RECT placed{};                   // the client area last given to the X server (screen)
+  XIC ic = nullptr;                // the window's input context when an input method runs
+  std::u16string preedit;          // the composition the input method shows in the window
   std::vector<const char*> state;  // _NET_WM_STATE atoms now set
   DWORD thread = 0;
   // What the frame properties last said, so that only changes reach the server.
@@ -137,6 +145,15 @@ class x11_driver : public user::driver {
   Atom net_wm_icon = 0, wm_state = 0;
   std::map<uintptr_t, Cursor> cursor_cache;
   Cursor current_cursor = 0;
+  // The input method (XIM) when one runs; keys then go through it and its compositions become
+  // the window's input-method messages. Without one, keys are looked up plainly.
+  XIM im = nullptr;
+  bool im_callbacks = false;  // it draws its compositions through us
+  // The desktop's clipboard: an unmapped window owns the CLIPBOARD selection for the engine.
+  Window selection_window = 0;
+  Atom clipboard = 0, targets = 0, text_html = 0, text_plain = 0, transfer = 0;
+  bool selection_notified = false;
+  XSelectionEvent last_notify{};
 
   const char* name() const override { return "x11"; }
 
@@ -200,7 +217,147 @@ class x11_driver : public user::driver {
     set_title(h, text);
     set_icon(h);
     if (current_cursor) XDefineCursor(dpy, s.xid, current_cursor);
+    create_input_context(h, kept);
     XFlush(dpy);
+  }
+
+  // ---- input method ------------------------------------------------------------------------------
+
+  static std::u16string to_utf16(const std::string& utf8) {
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size();) {
+      unsigned char c = static_cast<unsigned char>(utf8[i]);
+      uint32_t cp = c;
+      int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      if (n > 1) cp = c & (0xFF >> (n + 1));
+      for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
+      i += size_t(n);
+      if (cp >= 0x10000) {
+        out.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+        out.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+      } else {
+        out.push_back(char16_t(cp));
+      }
+    }
+    return out;
+  }
+
+  // The text of a preedit change, whichever encoding the input method chose.
+  static std::u16string preedit_text(const XIMText* t) {
+    if (!t || !t->length) return {};
+    if (t->encoding_is_wchar) {
+      std::u16string out;
+      for (unsigned short i = 0; i < t->length; ++i) {
+        auto cp = uint32_t(t->string.wide_char[i]);
+        if (cp >= 0x10000) {
+          out.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+          out.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+          out.push_back(char16_t(cp));
+        }
+      }
+      return out;
+    }
+    return t->string.multi_byte ? to_utf16(t->string.multi_byte) : std::u16string();
+  }
+
+  struct preedit_client {
+    x11_driver* d;
+    HWND hwnd;
+  };
+  std::map<HWND, std::unique_ptr<preedit_client>> preedit_clients;
+
+  static void preedit_start(XIC, XPointer client, XPointer) {
+    auto* c = reinterpret_cast<preedit_client*>(client);
+    std::lock_guard<std::recursive_mutex> g(c->d->m);
+    c->d->windows[c->hwnd].preedit.clear();
+  }
+
+  static void preedit_done(XIC, XPointer client, XPointer) {
+    auto* c = reinterpret_cast<preedit_client*>(client);
+    c->d->windows[c->hwnd].preedit.clear();
+  }
+
+  // The input method changed part of its composition: the window hears of it as from IMM32, the
+  // characters the input method highlights as the target clause.
+  static void preedit_draw(XIC, XPointer client, XPointer data) {
+    auto* c = reinterpret_cast<preedit_client*>(client);
+    auto* draw = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(data);
+    std::u16string& text = c->d->windows[c->hwnd].preedit;
+    size_t first = std::min<size_t>(size_t(std::max(draw->chg_first, 0)), text.size());
+    size_t length = std::min<size_t>(size_t(std::max(draw->chg_length, 0)), text.size() - first);
+    std::u16string inserted = preedit_text(draw->text);
+    text.replace(first, length, inserted);
+    int target_start = -1, target_end = -1;
+    if (draw->text && draw->text->feedback)
+      for (unsigned short i = 0; i < draw->text->length; ++i)
+        if (draw->text->feedback[i] & XIMReverse) {
+          if (target_start < 0) target_start = int(first) + i;
+          target_end = int(first) + i + 1;
+        }
+    HWND h = c->hwnd;
+    std::u16string now = text;
+    int caret = draw->caret;
+    c->d->later_call([h, now, caret, target_start, target_end] {
+      sys::ime::compose(h, now, caret, target_start, target_end);
+    });
+  }
+
+  static void preedit_caret(XIC, XPointer, XPointer data) {
+    reinterpret_cast<XIMPreeditCaretCallbackStruct*>(data)->position += 0;
+  }
+
+  void open_input_method() {
+    std::setlocale(LC_CTYPE, "");
+    if (!XSupportsLocale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    XSetLocaleModifiers("");
+    im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    if (!im) return;
+    XIMStyles* styles = nullptr;
+    if (!XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) && styles) {
+      for (unsigned short i = 0; i < styles->count_styles; ++i)
+        if (styles->supported_styles[i] == (XIMPreeditCallbacks | XIMStatusNothing)) im_callbacks = true;
+      XFree(styles);
+    }
+  }
+
+  void create_input_context(HWND h, shown& s) {
+    if (!im) return;
+    auto& client = preedit_clients[h];
+    client = std::make_unique<preedit_client>(preedit_client{this, h});
+    if (im_callbacks) {
+      XIMCallback start{reinterpret_cast<XPointer>(client.get()), reinterpret_cast<XIMProc>(preedit_start)};
+      XIMCallback done{reinterpret_cast<XPointer>(client.get()), reinterpret_cast<XIMProc>(preedit_done)};
+      XIMCallback draw{reinterpret_cast<XPointer>(client.get()), reinterpret_cast<XIMProc>(preedit_draw)};
+      XIMCallback caret{reinterpret_cast<XPointer>(client.get()), reinterpret_cast<XIMProc>(preedit_caret)};
+      XVaNestedList attributes = XVaCreateNestedList(0, XNPreeditStartCallback, &start, XNPreeditDoneCallback, &done,
+                                                     XNPreeditDrawCallback, &draw, XNPreeditCaretCallback, &caret,
+                                                     nullptr);
+      s.ic = XCreateIC(im, XNInputStyle, XIMPreeditCallbacks | XIMStatusNothing, XNClientWindow, s.xid,
+                       XNFocusWindow, s.xid, XNPreeditAttributes, attributes, nullptr);
+      XFree(attributes);
+    }
+    if (!s.ic)
+      s.ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, s.xid, XNFocusWindow,
+                       s.xid, nullptr);
+    if (!s.ic) return;
+    long wanted = 0;
+    XGetICValues(s.ic, XNFilterEvents, &wanted, nullptr);
+    XSelectInput(dpy, s.xid, ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                                 ButtonReleaseMask | PointerMotionMask | FocusChangeMask | PropertyChangeMask | wanted);
+  }
+
+  // Work that calls into the window manager, run after the X lock is let go.
+  std::vector<std::function<void()>> deferred_calls;
+  void later_call(std::function<void()> fn) { deferred_calls.push_back(std::move(fn)); }
+  void run_deferred_calls() {
+    std::vector<std::function<void()>> calls;
+    {
+      std::lock_guard<std::recursive_mutex> g(m);
+      calls.swap(deferred_calls);
+    }
+    for (auto& fn : calls) fn();
   }
 
   void window_destroyed(HWND h) override {
@@ -216,6 +373,8 @@ class x11_driver : public user::driver {
   }
 
   void free_window(shown& s) {
+    if (s.ic) XDestroyIC(s.ic);
+    s.ic = nullptr;
     if (s.gc) XFreeGC(dpy, s.gc);
     XDestroyWindow(dpy, s.xid);
     if (s.colormap) XFreeColormap(dpy, s.colormap);
@@ -621,9 +780,12 @@ class x11_driver : public user::driver {
       while (XPending(dpy)) {
         XEvent e;
         XNextEvent(dpy, &e);
+        // The input method takes the keys it composes with (and calls back with its changes).
+        if (im && XFilterEvent(&e, None)) continue;
         events.push_back(e);
       }
     }
+    run_deferred_calls();
     for (XEvent& e : events) handle(e);
     run_pending(GetCurrentThreadId());
   }
@@ -645,7 +807,117 @@ class x11_driver : public user::driver {
       if (auto t = user::thread_by_id(thread)) user::wake(*t);
   }
 
+  Window ensure_selection_window() {
+    if (!selection_window) {
+      XSetWindowAttributes a{};
+      a.event_mask = PropertyChangeMask;
+      selection_window = XCreateWindow(dpy, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &a);
+    }
+    return selection_window;
+  }
+
+  // Another program asks for the engine's clipboard in one of the offered forms.
+  void answer_selection_request(const XSelectionRequestEvent& r) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = r.display;
+    reply.requestor = r.requestor;
+    reply.selection = r.selection;
+    reply.target = r.target;
+    reply.time = r.time;
+    reply.property = None;
+    Atom property = r.property == None ? r.target : r.property;
+    std::string bytes;
+    if (r.target == targets) {
+      Atom offered[] = {targets, utf8, XA_STRING, text_plain, text_html};
+      XChangeProperty(dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(offered), 5);
+      reply.property = property;
+    } else if ((r.target == utf8 || r.target == XA_STRING || r.target == text_plain) &&
+               sys::clipboard::text_for_bridge(bytes)) {
+      XChangeProperty(dpy, r.requestor, property, r.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+      reply.property = property;
+    } else if (r.target == text_html && sys::clipboard::html_for_bridge(bytes)) {
+      XChangeProperty(dpy, r.requestor, property, r.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+      reply.property = property;
+    }
+    XSendEvent(dpy, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+    XFlush(dpy);
+  }
+
+  // The owner's data in one form, or false (no owner, a refusal, no answer within a second).
+  bool convert_selection(Atom target, std::string& out) {
+    std::unique_lock<std::recursive_mutex> g(m);
+    Window w = ensure_selection_window();
+    selection_notified = false;
+    XConvertSelection(dpy, clipboard, target, transfer, w, CurrentTime);
+    XFlush(dpy);
+    XEvent e;
+    for (int waited = 0; waited < 1000; waited += 5) {
+      if (XCheckTypedWindowEvent(dpy, w, SelectionNotify, &e)) {
+        last_notify = e.xselection;
+        selection_notified = true;
+      }
+      if (selection_notified) break;
+      // Requests for our own selection are answered meanwhile.
+      if (XCheckTypedWindowEvent(dpy, w, SelectionRequest, &e)) answer_selection_request(e.xselectionrequest);
+      g.unlock();
+      usleep(5000);
+      g.lock();
+    }
+    if (!selection_notified || last_notify.property == None) return false;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, transfer, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success)
+      return false;
+    bool ok = data && format == 8 && type != XInternAtom(dpy, "INCR", False);
+    if (ok) out.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return ok;
+  }
+
+  class bridge : public sys::clipboard::bridge {
+   public:
+    explicit bridge(x11_driver* d) : d_(d) {}
+    void claim() override {
+      std::lock_guard<std::recursive_mutex> g(d_->m);
+      if (!d_->dpy) return;
+      XSetSelectionOwner(d_->dpy, d_->clipboard, d_->ensure_selection_window(), CurrentTime);
+      XFlush(d_->dpy);
+    }
+    bool fetch(std::string& text, std::string& html, bool& has_text, bool& has_html) override {
+      {
+        std::lock_guard<std::recursive_mutex> g(d_->m);
+        if (!d_->dpy) return false;
+        Window owner = XGetSelectionOwner(d_->dpy, d_->clipboard);
+        if (owner == None || owner == d_->selection_window) return false;
+      }
+      has_text = d_->convert_selection(d_->utf8, text);
+      if (!has_text) has_text = d_->convert_selection(XA_STRING, text);
+      has_html = d_->convert_selection(d_->text_html, html);
+      return has_text || has_html;
+    }
+
+   private:
+    x11_driver* d_;
+  };
+  bridge clipboard_bridge{this};
+
   void handle(XEvent& e) {
+    if (selection_window && e.xany.window == selection_window) {
+      std::lock_guard<std::recursive_mutex> g(m);
+      if (e.type == SelectionRequest) answer_selection_request(e.xselectionrequest);
+      if (e.type == SelectionNotify) {
+        last_notify = e.xselection;
+        selection_notified = true;
+      }
+      return;
+    }
     DWORD thread = 0;
     HWND h = hwnd_of(e.xany.window, &thread);
     if (!h) return;
@@ -666,7 +938,11 @@ class x11_driver : public user::driver {
         break;
       }
       case FocusIn:
+        if (XIC ic = input_context(h)) XSetICFocus(ic);
         if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) later(h, thread, 2, RECT{});
+        break;
+      case FocusOut:
+        if (XIC ic = input_context(h)) XUnsetICFocus(ic);
         break;
       case ClientMessage:
         if (Atom(e.xclient.data.l[0]) == wm_delete) PostMessageW(h, WM_CLOSE, 0, 0);
@@ -734,14 +1010,34 @@ class x11_driver : public user::driver {
         extended = true;
       }
     KeySym base, typed = 0;
-    char buffer[16];
+    char buffer[64];
+    std::string committed;
+    bool composing = false;
+    HWND target = hwnd_of(k.window);
     {
       std::lock_guard<std::recursive_mutex> g(m);
       base = XkbKeycodeToKeysym(dpy, KeyCode(k.keycode), 0, 0);
-      if (down) XLookupString(&k, buffer, sizeof buffer, &typed, nullptr);
+      XIC ic = target ? input_context(target) : nullptr;
+      if (down && ic) {
+        Status status = 0;
+        int n = Xutf8LookupString(ic, &k, buffer, sizeof buffer - 1, &typed, &status);
+        if ((status == XLookupChars || status == XLookupBoth) && n > 0) committed.assign(buffer, size_t(n));
+        composing = !windows[target].preedit.empty();
+      } else if (down) {
+        XLookupString(&k, buffer, sizeof buffer, &typed, nullptr);
+      }
+    }
+    // Text an input method commits while it composes ends the composition.
+    if (composing && !committed.empty()) {
+      sys::ime::commit(target, to_utf16(committed));
+      return;
     }
     UINT vk = virtual_key(base);
-    if (!vk && !scan) return;
+    if (!vk && !scan) {
+      if (!committed.empty())
+        for (char16_t c : to_utf16(committed)) user::input_char(c);
+      return;
+    }
     user::input_key(vk, scan, extended, down);
     if (!down) return;
     // TranslateMessage makes the characters of letters, unshifted digits and the control keys; the
@@ -905,15 +1201,26 @@ class x11_driver : public user::driver {
     SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
+  XIC input_context(HWND h) {
+    std::lock_guard<std::recursive_mutex> g(m);
+    auto it = windows.find(h);
+    return it == windows.end() ? nullptr : it->second.ic;
+  }
+
   void close() {
     std::lock_guard<std::recursive_mutex> g(m);
     if (!dpy) return;
     for (auto& [h, s] : windows) free_window(s);
+    preedit_clients.clear();
+    if (im) XCloseIM(im);
+    im = nullptr;
     windows.clear();
     by_xid.clear();
     queue.clear();
     for (auto& [id, c] : cursor_cache) XFreeCursor(dpy, c);
     cursor_cache.clear();
+    if (selection_window) XDestroyWindow(dpy, selection_window);
+    selection_window = 0;
     XCloseDisplay(dpy);
     dpy = nullptr;
   }
@@ -947,6 +1254,11 @@ bool install(const char* display, std::string* error) {
   d->motif_hints = d->atom("_MOTIF_WM_HINTS");
   d->net_wm_icon = d->atom("_NET_WM_ICON");
   d->wm_state = d->atom("WM_STATE");
+  d->clipboard = d->atom("CLIPBOARD");
+  d->targets = d->atom("TARGETS");
+  d->text_html = d->atom("text/html");
+  d->text_plain = d->atom("text/plain;charset=utf-8");
+  d->transfer = d->atom("HALVIR_CLIPBOARD");
   int event = 0, err = 0, major = XkbMajorVersion, minor = XkbMinorVersion, opcode = 0;
   XkbQueryExtension(dpy, &opcode, &event, &err, &major, &minor);
   Bool detectable = False;
@@ -959,6 +1271,8 @@ bool install(const char* display, std::string* error) {
   headless::set_monitors({mon});
   driver_ = d;
   user::set_driver(d);
+  sys::clipboard::set_bridge(&d->clipboard_bridge);
+  d->open_input_method();
   // Windows that exist already are shown too.
   for (HWND h : user::all_windows()) {
     d->window_created(h);
@@ -971,6 +1285,7 @@ bool install(const char* display, std::string* error) {
 
 void uninstall() {
   if (!driver_) return;
+  sys::clipboard::set_bridge(nullptr);
   user::set_driver(nullptr);
   driver_->close();
   delete driver_;
