@@ -441,6 +441,8 @@ class element : public node, public tool::weakable, public style_provider, publi
   bool row_at(view* v, int32_t y, int32_t& row);
   bool column_at(view* v, int32_t x, int32_t& column);
   element* element_at(view* v, int32_t row, int32_t column);
+  // The first (row, column), row by row, whose cell is the given element; false when none is.
+  bool find_cell(view* v, const element* cell, int32_t& row, int32_t& column);
 
   // ---- re-layout in place, pagination, windows (element_relayout.cpp) ---------------------------
   // Lays the element out again at its size after its content changed; true when its intrinsic

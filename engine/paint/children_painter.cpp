@@ -11,6 +11,7 @@
 #include "paint/box_painter.h"
 #include "paint/element_painter.h"
 #include "paint/paint_scopes.h"
+#include "paint/table_painter.h"
 #include "paint/text_painter.h"
 
 namespace html {
@@ -189,6 +190,10 @@ void element_draw_content(element* el, view* v, gool::graphics* g, gool::point a
   }
   // Block flows keep their children in vertical order; other flows are searched whole.
   int kind = el->flow_kind();
+  if (kind == 12) {
+    draw_table_body(el, v, g, at, clip);
+    return;
+  }
   if (kind == 0 || kind == 1 || kind == 14 || el->is_document())
     draw_children_culled(el, v, g, at, clip);
   else

@@ -6,6 +6,7 @@
 #include "layout/text/text_flow.h"
 #include "dom/ports/element_painting.h"
 #include "paint/element_painter.h"
+#include "paint/table_painter.h"
 
 namespace html {
 
@@ -115,7 +116,12 @@ element* element_at_point(element* el, view* v, gool::pointf p) {
     for (int i = above.length(); i-- > 0;)
       if (element* hit = element_at_point(above[i].el, v, relative(p, above[i].at))) return hit;
     if (const layout_class* flow = el->layout->flow) flow->order_children(v, el);
-    if (tool::array<tool::handle<element>>* kids = layout_children_of(el)) {
+    if (el->flow_kind() == 12) {
+      // A table body finds its row by a binary search, then the cell in it.
+      const layout_data& d = *el->layout;
+      gool::pointf content(p.x + float(d.content_offset_x), p.y + float(d.content_offset_y));
+      if (element* hit = table_body_element_at(el, v, content)) return hit;
+    } else if (tool::array<tool::handle<element>>* kids = layout_children_of(el)) {
       const layout_data& d = *el->layout;
       for (int i = kids->length(); i-- > 0;) {
         element* c = (*kids)[i];
