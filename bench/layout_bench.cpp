@@ -1,7 +1,7 @@
 // Laying out a document of 10,000 blocks (a thousand sections of ten blocks with margins, borders,
-// paddings, percentage and fixed widths), a 1 MB text document of paragraphs at 800 px, and a
-// horizontal-wrap flow of 2,000 items, against litehtml rendering the same markup (the wrap as
-// inline blocks, its nearest form).
+// paddings, percentage and fixed widths), a 1 MB text document of paragraphs at 800 px, a
+// horizontal-wrap flow of 2,000 items, thousands of left floats and a table of 10,000 rows of 5
+// cells, against litehtml rendering the same markup (the wrap as inline blocks, its nearest form).
 #include <benchmark/benchmark.h>
 #include <string>
 #include "backends/direct2d/text_flow_analysis.h"
@@ -107,10 +107,10 @@ d2d::application& fonts() {
   return app;
 }
 
-// Shaping and line layout of every paragraph.
-void BM_text_layout_first(benchmark::State& state) {
+// The document measured, its texts shaped and laid out, as at its first showing.
+void first_layout_loop(benchmark::State& state, const std::string& markup) {
   fonts();
-  tool::handle<html::element> root = layout_fixture::parse(text_document());
+  tool::handle<html::element> root = layout_fixture::parse(markup);
   layout_fixture::apply_styles(root);
   for (auto _ : state) {
     invalidate(root);
@@ -118,6 +118,11 @@ void BM_text_layout_first(benchmark::State& state) {
     layout_fixture::layout_root(root, 800, 600);
     benchmark::DoNotOptimize(root->layout->height);
   }
+}
+
+// Shaping and line layout of every paragraph.
+void BM_text_layout_first(benchmark::State& state) {
+  first_layout_loop(state, text_document());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_document().size()));
 }
 BENCHMARK(BM_text_layout_first)->Unit(benchmark::kMillisecond);
@@ -129,6 +134,30 @@ void BM_text_layout_resize(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text_document().size()));
 }
 BENCHMARK(BM_text_layout_resize)->Unit(benchmark::kMillisecond);
+
+// Left floats of a few sizes filling rows of a 800 px body, as a gallery of thumbnails does.
+std::string floats_document(int count) {
+  std::string s = "<html style='margin:0'><body style='margin:0'>";
+  for (int i = 0; i < count; ++i)
+    s += i % 3 == 0   ? "<div style='float:left;width:60px;height:40px'></div>"
+         : i % 3 == 1 ? "<div style='float:left;width:90px;height:30px;margin:2px'></div>"
+                      : "<div style='float:left;width:45px;height:50px'></div>";
+  return s + "</body></html>";
+}
+
+// Every float placed again: each placement looks at the floats beside its band only.
+void BM_layout_floats(benchmark::State& state) {
+  int count = int(state.range(0));
+  tool::handle<html::element> root = layout_fixture::parse(floats_document(count));
+  layout_fixture::apply_styles(root);
+  for (auto _ : state) {
+    invalidate(root);
+    layout_fixture::layout_root(root, 800, 600);
+    benchmark::DoNotOptimize(root->layout->height);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_layout_floats)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // 2,000 items of varied widths with margins, wrapping in rows of the viewport; `inline_blocks` writes
 // the same items as inline blocks in a plain block, for a peer without the flow.
@@ -168,6 +197,38 @@ void BM_wrap_layout_resize(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2000);
 }
 BENCHMARK(BM_wrap_layout_resize)->Unit(benchmark::kMillisecond);
+
+// A data table: 10,000 rows of 5 cells, each cell a short text, cells with borders and paddings.
+const std::string& table_document() {
+  static const std::string doc = [] {
+    std::string s =
+        "<html style='margin:0'><body style='margin:0;font-size:12px;font-family:DejaVu Sans'>"
+        "<table style='width:100%;border-spacing:0;padding:0'><tbody>";
+    for (int r = 0; r < 10000; ++r) {
+      s += "<tr>";
+      for (int c = 0; c < 5; ++c)
+        s += "<td style='padding:1px 4px;border:1px solid'>r" + std::to_string(r) + "c" + std::to_string(c) + "</td>";
+      s += "</tr>";
+    }
+    return s + "</tbody></table></body></html>";
+  }();
+  return doc;
+}
+
+// Measuring, shaping the cells' texts and the passes.
+void BM_table_layout_first(benchmark::State& state) {
+  first_layout_loop(state, table_document());
+  state.SetItemsProcessed(state.iterations() * 50000);
+}
+BENCHMARK(BM_table_layout_first)->Unit(benchmark::kMillisecond);
+
+// The columns and rows again at a new width; the table is measured and its texts shaped once.
+void BM_table_layout_resize(benchmark::State& state) {
+  fonts();
+  resize_loop(state, table_document());
+  state.SetItemsProcessed(state.iterations() * 50000);
+}
+BENCHMARK(BM_table_layout_resize)->Unit(benchmark::kMillisecond);
 
 #ifdef HALVIR_BENCH_LITEHTML
 // A container that measures nothing: the markup holds no text.
@@ -226,7 +287,9 @@ class quiet_container : public litehtml::document_container {
 litehtml::context& litehtml_context() {
   static litehtml::context ctx = [] {
     litehtml::context c;
-    c.load_master_stylesheet("html, body, div, p { display: block; }");
+    c.load_master_stylesheet(
+        "html, body, div, p { display: block; } table { display: table; } tbody { display: table-row-group; }"
+        "tr { display: table-row; } td { display: table-cell; }");
     return c;
   }();
   return ctx;
@@ -257,12 +320,26 @@ void BM_litehtml_text_render(benchmark::State& state) {
 }
 BENCHMARK(BM_litehtml_text_render)->Unit(benchmark::kMillisecond);
 
+void BM_litehtml_floats(benchmark::State& state) {
+  int count = int(state.range(0));
+  litehtml_resize_loop(state, floats_document(count));
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_litehtml_floats)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 void BM_litehtml_inline_block_render(benchmark::State& state) {
   static const std::string doc = wrap_document(true);
   litehtml_resize_loop(state, doc);
   state.SetItemsProcessed(state.iterations() * 2000);
 }
 BENCHMARK(BM_litehtml_inline_block_render)->Unit(benchmark::kMillisecond);
+
+// The data table; the container measures each cell's text as 7 px per byte.
+void BM_litehtml_table_render(benchmark::State& state) {
+  litehtml_resize_loop(state, table_document());
+  state.SetItemsProcessed(state.iterations() * 50000);
+}
+BENCHMARK(BM_litehtml_table_render)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

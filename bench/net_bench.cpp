@@ -68,7 +68,7 @@ class ws_client : public websocket_connection {
  protected:
   void on_ws_open() override { opened = true; }
   void on_ws_binary(bytes) override { ++received; }
-  void on_ws_closed() override { ended = true; }
+  void on_ws_closed(uint16_t, tool::wchars) override { ended = true; }
 };
 
 class tls_client : public pipe_connection {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 
+#include "elf_strip.h"
+
 namespace halrun {
 
 namespace {
@@ -86,6 +88,9 @@ bool assemble_executable(const std::string& launcher, const std::vector<uint8_t>
     error = "cannot read " + launcher;
     return false;
   }
+  // Debug information and symbol tables stay behind: the new program only needs what is loaded.
+  std::vector<uint8_t> stripped;
+  if (strip_unloaded_sections(bytes, stripped)) bytes = std::move(stripped);
   bytes.insert(bytes.end(), archive.begin(), archive.end());
   put_le32(bytes, uint32_t(archive.size()));
   put_le32(bytes, APPENDED_ARCHIVE_MARKER);

@@ -21,8 +21,8 @@ struct appended_archive {
 // (or leaves no room for the trailer) is corrupt: it is refused rather than read.
 appended_archive read_appended_archive(const std::string& path);
 
-// Writes out = the launcher's own bytes (without any archive it carries) + archive + trailer, and
-// makes it executable. False with a message when a file cannot be read or written.
+// Writes out = the launcher's own bytes (without any archive it carries, and stripped of what is
+// not loaded when it is an ELF file, see elf_strip.h) + archive + trailer, and makes it executable. False with a message when a file cannot be read or written.
 bool assemble_executable(const std::string& launcher, const std::vector<uint8_t>& archive,
                          const std::string& out, std::string& error);
 

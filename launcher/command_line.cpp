@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <filesystem>
+
 namespace halrun {
 
 namespace {
@@ -13,6 +15,11 @@ bool ends_with_nocase(const std::string& s, const char* suffix) {
 
 bool is_html_file(const std::string& s) {
   return ends_with_nocase(s, ".htm") || ends_with_nocase(s, ".html");
+}
+
+bool is_folder(const std::string& s) {
+  std::error_code ec;
+  return std::filesystem::is_directory(s, ec);
 }
 
 bool parse_assemble(const std::vector<std::string>& args, size_t at, command& out, std::string& error) {
@@ -70,8 +77,8 @@ bool parse_command_line(const std::vector<std::string>& args, const char* debug_
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option \"" + a + "\"";
       return false;
-    } else if (!is_html_file(a)) {
-      error = "\"" + a + "\" is not an HTML file (*.htm or *.html)";
+    } else if (!is_html_file(a) && !is_folder(a)) {
+      error = "\"" + a + "\" is not an HTML file (*.htm or *.html) nor a folder";
       return false;
     } else if (!out.document.empty()) {
       error = "one document at a time: \"" + out.document + "\" and \"" + a + "\"";
@@ -84,10 +91,11 @@ bool parse_command_line(const std::vector<std::string>& args, const char* debug_
 }
 
 const char* usage_text() {
-  return "usage: halrun [-d | --debug] [FILE.html]\n"
+  return "usage: halrun [-d | --debug] [FILE.html | FOLDER]\n"
          "       halrun --assemble FOLDER OUTPUT [--icon FILE] [--version-string NAME=VALUE]...\n"
-         "Without a file, runs the application archived in this executable, or the first of halrun.zip,\n"
-         "halrun.html, halrun.htm, main.htm, main.html, index.htm, index.html found beside it.\n"
+         "A FOLDER runs the first of halrun.zip, halrun.html, halrun.htm, main.htm, main.html, index.htm,\n"
+         "index.html in it. Without either, runs the application archived in this executable, or the\n"
+         "first of those start files found beside it.\n"
          "The environment variable halrun-debug=on also turns debug mode on.\n";
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/app_archive.h"
+#include "api/debug_stream.h"
 #include "api/halvir.h"
 #include "app_source.h"
 #include "appended_archive.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 // The launcher's flags for its main window: title bar, resizable, system menu, main window.
 constexpr uint32_t MAIN_WINDOW_FLAGS =
     HALVIR_WINDOW_TITLEBAR | HALVIR_WINDOW_RESIZEABLE | HALVIR_WINDOW_CONTROLS | HALVIR_WINDOW_MAIN;
-constexpr int SW_SHOW_NORMAL = 1;
+constexpr int SW_SHOW_NORMAL = 1, SW_SHOW_MINIMIZED = 2, SW_SHOW_MAXIMIZED = 3;
 
 int fail(const std::string& message, int code = 1) {
   std::fprintf(stderr, "halrun: %s\n", message.c_str());
@@ -81,12 +82,46 @@ int assemble(const halrun::command& cmd) {
   return 0;
 }
 
+// The start file of a folder as a URL; a message in `error` when it has none this build runs.
+std::u16string folder_start_url(const std::string& folder, const std::string& where, std::string& error) {
+  std::string start = halrun::find_start_file(folder);
+  if (start.empty()) {
+    error = "nothing to run: name an HTML file, or put one of halrun.zip, halrun.html, halrun.htm, "
+            "main.htm, main.html, index.htm, index.html " +
+            where;
+    return {};
+  }
+  if (start.ends_with(".zip")) {
+    error = start + ": applications in ZIP archives cannot be run by this build";
+    return {};
+  }
+  std::error_code ec;
+  return file_url(fs::absolute(start, ec).lexically_normal().string());
+}
+
+// ShowWindow's mode for the root's "window-state": the launcher shows the window itself, in the
+// state the document asks for. A hidden window is shown too: nothing could show it later, and a
+// launcher must not run on without a window.
+int show_mode_for(const halvir_host_api* api, HWINDOW window) {
+  char state[32] = "";
+  uint32_t size = sizeof state;
+  if (!api->root_attribute || !api->root_attribute(window, "window-state", state, &size)) return SW_SHOW_NORMAL;
+  std::string s(state);
+  if (s == "minimized") return SW_SHOW_MINIMIZED;
+  if (s == "maximized" || s == "full-screen") return SW_SHOW_MAXIMIZED;
+  return SW_SHOW_NORMAL;
+}
+
 int run(const halrun::command& cmd) {
   const halvir_host_api* api = HalvirAPI();
   halrun::app_source app(api);
   std::u16string url;
-  if (!cmd.document.empty()) {
-    std::error_code ec;
+  std::string error;
+  std::error_code ec;
+  if (!cmd.document.empty() && fs::is_directory(cmd.document, ec)) {
+    url = folder_start_url(cmd.document, "in " + cmd.document, error);
+    if (url.empty()) return fail(error);
+  } else if (!cmd.document.empty()) {
     if (!fs::is_regular_file(cmd.document, ec))
       return fail("cannot open \"" + cmd.document + "\": no such file");
     url = file_url(fs::absolute(cmd.document, ec).lexically_normal().string());
@@ -100,19 +135,16 @@ int run(const halrun::command& cmd) {
       url = app.start_url();
       if (url.empty()) return fail(exe + ": the appended application archive holds no start document", 3);
     } else {
-      std::string start = halrun::find_start_file(halrun::folder_of(exe));
-      if (start.empty())
-        return fail(
-            "nothing to run: name an HTML file, or put one of halrun.zip, halrun.html, halrun.htm, "
-            "main.htm, main.html, index.htm, index.html beside " +
-            exe);
-      if (start.ends_with(".zip"))
-        return fail(start + ": applications in ZIP archives cannot be run by this build");
-      url = file_url(start);
+      url = folder_start_url(halrun::folder_of(exe), "beside " + exe, error);
+      if (url.empty()) return fail(error);
     }
   }
 
-  if (cmd.debug && api->set_option) api->set_option(nullptr, HALVIR_OPTION_DEBUG_MODE, 1);
+  if (cmd.debug) {
+    // Debug mode: every window in it, and what scripts and the engine report goes to stderr.
+    if (api->set_option) api->set_option(nullptr, HALVIR_OPTION_DEBUG_MODE, 1);
+    if (api->setup_debug_output) api->setup_debug_output(nullptr, stderr, &halvir::write_debug_output);
+  }
   api->set_callback(nullptr, &halrun::app_source::callback, &app);
   if (!api->create_window || !api->load_file || !api->app_exec)
     return fail("this build of the engine cannot open windows yet");
@@ -125,10 +157,8 @@ int run(const halrun::command& cmd) {
   if (!api->load_file(window, url.c_str())) {
     return fail("cannot load " + std::string(url.begin(), url.end()));
   }
-  // A root with its own window state shows the window itself.
-  uint32_t size = 0;
-  bool has_state = api->root_attribute && api->root_attribute(window, "window-state", nullptr, &size);
-  if (!has_state && api->show_window) api->show_window(window, SW_SHOW_NORMAL);
+  if (!api->show_window || !api->show_window(window, show_mode_for(api, window)))
+    return fail("cannot show the main window");
   return api->app_exec(HALVIR_APP_RUN_LOOP, 0, nullptr);
 }
 

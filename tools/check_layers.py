@@ -52,7 +52,6 @@ THIRD_PARTY = [
     (r"(hb\.h$|hb-|harfbuzz/)", SYS_ONLY, "HarfBuzz"),
     (r"fontconfig/", SYS_ONLY, "fontconfig"),
     (r"fribidi", SYS_ONLY, "FriBidi"),
-    (r"(linebreak|wordbreak|graphemebreak|unibreakdef|unibreakbase)\.h$", SYS_ONLY, "libunibreak"),
     (r"unicode/", SYS_ONLY, "ICU"),
     (r"(polyclipping/|clipper\.hpp$)", SYS_ONLY, "Clipper"),
     (r"X11/", SYS_ONLY, "X11"),

@@ -11,12 +11,16 @@
 //                                             that size, styled by the cascade, with the lines and
 //                                             glyph runs of text blocks; --png OUT also draws the
 //                                             boxes and the text into a PNG
+//   htmldump --caret WxH X,Y FILE             the text position a point of the laid-out page maps
+//                                             to and the caret there: its rectangle in the view,
+//                                             its line and the character box
 //
 // Each line gives the input line where the token ended, the token kind, its name and its text.
 // Raw-text elements (script, style, ...) are read as the tree builder reads them; "<!ENTITY"
 // definitions are kept and answer later references, as a document's entity table does.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -25,12 +29,14 @@
 #include "base/debug_output.h"
 #include "base/utf.h"
 #include "dom/attribute_names.h"
+#include "dom/bookmark.h"
 #include "dom/element.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/scanner.h"
 #include "dom/name_tables.h"
 #include "dom/tag_table.h"
 #include "dom/tree_dump.h"
+#include "graphics/ports/application.h"
 #include "backends/direct2d/text_analysis.h"
 #include "backends/direct2d/text_flow_analysis.h"
 #include "layout/text/text_flow.h"
@@ -42,6 +48,7 @@
 #include "base/value_text.h"
 #include "dom/css_property.h"
 #include "net/builtin_archive.h"
+#include "paint/shape_painter.h"
 #include "style/cascade/style.h"
 #include "style/cascade/style_values.h"
 #include "style/sheets/css_parser.h"
@@ -357,6 +364,7 @@ int dump_layout(const std::vector<uint8_t>& data, const char* file, int32_t widt
                 const char* png = nullptr) {
   static d2d::application fonts;
   d2d::install_text_layout(fonts);
+  gool::install_application(&fonts);  // images' natural sizes in every format
   tool::handle<html::document> doc = styled_document::load(data, file);
   html::element* root = doc;
   layout_fixture::layout_root(root, width, height);
@@ -375,18 +383,79 @@ int dump_layout(const std::vector<uint8_t>& data, const char* file, int32_t widt
   return 0;
 }
 
+// Where a node sits: the tags (with ids) from the top down, a text node as #text and its index.
+std::string node_path(html::node* n) {
+  std::vector<std::string> parts;
+  for (int depth = 0; n && depth < 256; n = n->parent_ptr(), ++depth) {
+    std::string part;
+    if (html::element* e = html::as_element(n)) {
+      tool::string tn = e->tag_name();
+      part.assign(tn.chars(), tn.length());
+      tool::ustring id = e->attributes.find(html::ATTR_ID);
+      if (!id.is_empty()) {
+        tool::string s = tool::u8::from_utf16(id());
+        part += "#" + std::string(s.chars(), s.length());
+      }
+    } else {
+      part = (n->is_text() ? "#text[" : "#node[") + std::to_string(n->index) + "]";
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  for (size_t i = parts.size(); i-- > 0;) out += parts[i] + (i ? " > " : "");
+  return out;
+}
+
+int dump_caret(const std::vector<uint8_t>& data, const char* file, int32_t width, int32_t height, int32_t x,
+               int32_t y) {
+  static d2d::application fonts;
+  d2d::install_text_layout(fonts);
+  html::install_paint();
+  tool::handle<html::document> doc = styled_document::load(data, file);
+  html::element* root = doc;
+  layout_fixture::layout_root(root, width, height);
+  std::printf("point %d,%d\n", x, y);
+  html::bookmark pos = root->position_at_point(nullptr, gool::point(x, y));
+  if (!pos.valid()) {
+    std::printf("position none\n");
+    return 0;
+  }
+  std::printf("position %s offset %d %s\n", node_path(pos.node).c_str(), pos.index(),
+              pos.after ? "after" : "before");
+  if (pos.node->is_text()) {
+    tool::wchars chars = pos.node->chars();
+    int32_t i = pos.index();
+    if (i >= 0 && size_t(i) < chars.length)
+      std::printf("character %s\n", quoted(chars.sub(size_t(i), size_t(i) + 1)).c_str());
+  }
+  html::caret_metrics m;
+  if (!html::caret_metrics_of(nullptr, pos, m)) {
+    std::printf("caret none\n");
+    return 0;
+  }
+  gool::rect r = html::caret_rect_in_view(pos, nullptr);
+  std::printf("caret (%d,%d) %dx%d\n", r.left, r.top, r.width(), r.height());
+  std::printf("metrics x=%d x_end=%d glyph=[%d,%d] line=%d [%d,%d]%s%s\n", m.x, m.x_end, m.glyph_top,
+              m.glyph_bottom, m.line, m.line_top, m.line_bottom, m.after ? " after" : "",
+              m.is_element_box ? " element-box" : "");
+  std::printf("box (%d,%d) %dx%d in %s\n", m.box.left, m.box.top, m.box.width(), m.box.height(),
+              m.element ? node_path(m.element).c_str() : "-");
+  return 0;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: htmldump --tokens|--tree [--charset NAME] FILE | --sheet FILE\n"
-               "       htmldump --computed FILE | --layout WxH [--png OUT] FILE\n");
+               "       htmldump --computed FILE | --layout WxH [--png OUT] FILE\n"
+               "       htmldump --caret WxH X,Y FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool tokens = false, tree = false, sheet = false, layout = false, computed = false;
-  int width = 0, height = 0;
+  bool tokens = false, tree = false, sheet = false, layout = false, computed = false, caret = false;
+  int width = 0, height = 0, x = 0, y = 0;
   const char* charset = nullptr;
   const char* file = nullptr;
   const char* png = nullptr;
@@ -402,6 +471,10 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
       layout = true;
       if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 0 || height < 0) return usage();
+    } else if (std::strcmp(argv[i], "--caret") == 0 && i + 2 < argc) {
+      caret = true;
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 0 || height < 0) return usage();
+      if (std::sscanf(argv[++i], "%d,%d", &x, &y) != 2) return usage();
     } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
       png = argv[++i];
     else if (std::strcmp(argv[i], "--charset") == 0 && i + 1 < argc)
@@ -411,7 +484,13 @@ int main(int argc, char** argv) {
     else
       file = argv[i];
   }
-  if (int(tokens) + int(tree) + int(sheet) + int(layout) + int(computed) != 1 || !file) return usage();
+  if (int(tokens) + int(tree) + int(sheet) + int(layout) + int(computed) + int(caret) != 1 || !file)
+    return usage();
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    std::fprintf(stderr, "htmldump: %s is a folder, not a file\n", file);
+    return 1;
+  }
   std::ifstream f(file, std::ios::binary);
   if (!f) {
     std::fprintf(stderr, "htmldump: cannot read %s\n", file);
@@ -421,5 +500,6 @@ int main(int argc, char** argv) {
   if (sheet) return dump_sheet(data, file);
   if (computed) return dump_styles(data, file);
   if (layout) return dump_layout(data, file, width, height, png);
+  if (caret) return dump_caret(data, file, width, height, x, y);
   return tree ? dump_tree(data, file, charset) : dump_tokens(data, file, charset);
 }

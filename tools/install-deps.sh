@@ -20,11 +20,11 @@ packages=(
   # Second compiler: the engine builds with clang too (libFuzzer targets need it).
   clang libclang-rt-14-dev
   # Platform layer: drawing, fonts and text, windows.
-  libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev libunibreak-dev
+  libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev
   libpolyclipping-dev libx11-dev libxcursor-dev libxkbcommon-dev libxrender-dev libxext-dev
   libxi-dev xvfb xauth x11-apps
-  # Keys and the desktop clipboard in the X11 tests.
-  xdotool xclip
+  # Input injected into Xvfb by the tests (XTEST); keys and the desktop clipboard in the X11 tests.
+  libxtst-dev xdotool xclip
   # Fonts the shipped fontconfig configuration maps the Windows family names to.
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # Images: decoders and encoders, and an independent reader for the tests.

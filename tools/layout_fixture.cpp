@@ -3,13 +3,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
 #include "dom/name_tables.h"
+#include "graphics/resolution.h"
+#include "layout/grid_flow.h"
 #include "layout/layout_engine.h"
+#include "layout/table_structure.h"
 #include "layout/text/text_flow.h"
 #include "dom/tag_table.h"
 #include "style/cascade/style.h"
@@ -17,6 +21,7 @@
 #include "style/values/keywords.h"
 #include "style/values/length_text.h"
 #include "style/values/color_functions.h"
+#include "style/values/flow_values.h"
 #include "style/values/transform_values.h"
 #include "style/values/value_parser.h"
 
@@ -156,6 +161,25 @@ bool declare_paint(html::style& st, const std::u16string& name, const std::u16st
   return true;
 }
 
+// A flow keyword, a row(...) or grid(...) template, or two or more quoted rows of cell names.
+void declare_flow(html::style& st, const std::u16string& value) {
+  int32_t kind = keyword(html::keywords(html::KEYWORDS_FLOW), value);
+  if (html::is_set(kind)) {
+    st.flow = kind;
+    return;
+  }
+  html::css_tokenizer tz(chars_of(value), tool::string());
+  html::value_list terms;
+  bool important = false;
+  html::flow_record rec;
+  rec.kind = st.flow;
+  if (!html::parse_css_property_value(tool::string(), tz, terms, important, nullptr) ||
+      !html::read_flow_template(rec, terms()))
+    return;
+  st.flow = rec.kind;
+  st.flow_def = rec.templ;
+}
+
 void declare(html::style& st, const std::u16string& name, const std::u16string& value) {
   std::vector<std::u16string> v = words(value);
   if (v.empty()) return;
@@ -170,7 +194,9 @@ void declare(html::style& st, const std::u16string& name, const std::u16string& 
   else if (name == u"box-sizing")
     st.box_sizing = keyword(html::box_sizing_keywords(), v[0]);
   else if (name == u"flow")
-    st.flow = keyword(html::keywords(html::KEYWORDS_FLOW), v[0]);
+    declare_flow(st, value);
+  else if (name == u"border-collapse")
+    st.border_collapse = keyword(html::border_collapse_keywords(), v[0]);
   else if (name == u"clear")
     st.clear = keyword(html::clear_keywords(), v[0]);
   else if (name == u"direction")
@@ -182,7 +208,9 @@ void declare(html::style& st, const std::u16string& name, const std::u16string& 
   else if (name == u"overflow-y")
     st.overflow_y = keyword(html::overflow_keywords(), v[0]);
   else if (name == u"float")
-    st.float_ = tool::value(int(v[0] == u"left" ? 1 : v[0] == u"right" ? 2 : 0));
+    st.float_ = v[0] == u"left" || v[0] == u"right" || v[0] == u"none"
+                    ? tool::value(int(v[0] == u"left" ? 1 : v[0] == u"right" ? 2 : 0))
+                    : tool::value(tool::ustring(chars_of(v[0])));  // a grid template's cell name
   else if (name == u"vertical-align")
     st.vertical_align = keyword(html::vertical_align_keywords(), v[0]);
   else if (name == u"content-vertical-align")
@@ -304,6 +332,17 @@ int32_t default_display(uint32_t tag) {
       return html::DISPLAY_LIST_ITEM;
     case html::TAG_BR:
       return html::DISPLAY_INLINE_BLOCK;
+    case html::TAG_TABLE:
+      return html::DISPLAY_TABLE;
+    case html::TAG_TBODY:
+    case html::TAG_THEAD:
+    case html::TAG_TFOOT:
+      return html::DISPLAY_ROW_GROUP;
+    case html::TAG_TR:
+      return html::DISPLAY_TABLE_ROW;
+    case html::TAG_TD:
+    case html::TAG_TH:
+      return html::DISPLAY_TABLE_CELL;
     default:
       return html::DISPLAY_BLOCK;
   }
@@ -316,6 +355,10 @@ tool::handle<html::style_port> style_for(uint32_t tag, tool::wchars declarations
   st->display = default_display(tag);
   // The root fills the viewport's width, as the master style sheet has it.
   if (tag == html::TAG_HTML) st->width = length_triple::of(tool::flex, 1000);
+  // Tables size to their content and their row groups fill them, as the tag defaults have it.
+  if (tag == html::TAG_TABLE) st->width = length_triple::of(tool::keyword, 11);
+  if (tag == html::TAG_TBODY || tag == html::TAG_THEAD || tag == html::TAG_TFOOT)
+    st->width = length_triple::of(tool::flex, 1000);
   std::u16string text(declarations.start, declarations.length);
   size_t at = 0;
   while (at < text.size()) {
@@ -350,12 +393,31 @@ void inherit_text(html::style& st, const html::style& p) {
   if (!html::is_set(st.direction)) st.direction = p.direction;
 }
 
+// What the table's parts take from it: row groups its spacing, every part its border model. With
+// collapsed borders there is no spacing.
+void inherit_table(html::element* e, html::style& st, const html::style& p) {
+  bool group = e->tag == html::TAG_TBODY || e->tag == html::TAG_THEAD || e->tag == html::TAG_TFOOT;
+  bool part = group || e->tag == html::TAG_TR || e->tag == html::TAG_TD || e->tag == html::TAG_TH;
+  if (!part) return;
+  if (!html::is_set(st.border_collapse)) st.border_collapse = p.border_collapse;
+  if (group && st.border_spacing_x.is_undefined()) st.border_spacing_x = p.border_spacing_x;
+  if (group && st.border_spacing_y.is_undefined()) st.border_spacing_y = p.border_spacing_y;
+}
+
+void collapse_spacing(html::style& st) {
+  if (st.border_collapse != 1) return;
+  st.border_spacing_x = length_triple::of(tool::ppx, 0);
+  st.border_spacing_y = length_triple::of(tool::ppx, 0);
+}
+
 void apply_styles(html::element* root, const html::style* parent) {
   if (!root->is_document()) {
     tool::ustring decl = root->attributes.find(html::ATTR_STYLE);
     root->used_style = style_for(root->tag, decl());
     auto* st = static_cast<html::style*>(root->used_style.ptr());
     if (parent) inherit_text(*st, *parent);
+    if (parent) inherit_table(root, *st, *parent);
+    collapse_spacing(*st);
     root->computed_style = root->used_style;
     parent = st;
   }
@@ -381,6 +443,8 @@ tool::handle<html::element> parse(const std::string& markup) {
 
 void layout_root(html::element* root, int32_t width, int32_t height) {
   if (!html::installed_layout_services()) html::install_layout();
+  // Without a view the page is the viewport that viewport-relative lengths measure.
+  gool::default_resolution_provider().set_default_size({width, height});
   root->fit_into(nullptr, {width, height}, {width, height});
   // The view puts the root's box inside its margins, borders and paddings.
   const html::layout_data& d = *root->layout;
@@ -421,12 +485,19 @@ void dump_lines(const html::tflow::text_flow& f, int depth, std::string& out) {
           int glyph = tr.first_glyph + (c < f.cluster_map.length() ? f.cluster_map[c] : 0);
           if (glyph < r.first_glyph || glyph >= r.first_glyph + r.glyph_count) continue;
           char16_t ch = f.text[c];
-          if (ch == '\n')
+          if (ch == '\n') {
             chars += u"\\n";
-          else if (ch == '\t')
+          } else if (ch == '\t') {
             chars += u"\\t";
-          else
+          } else if (ch < 0x20) {
+            // Other controls, the placeholder of inline boxes (U+0000) among them, are escaped:
+            // the dump is text.
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04X", unsigned(ch));
+            chars.append(esc, esc + std::strlen(esc));
+          } else {
             chars += ch;
+          }
         }
         tool::string u = tool::u8::from_utf16(tool::wchars(chars.data(), chars.size()));
         text = " \"" + std::string(u.chars(), u.length()) + "\"";
@@ -436,7 +507,9 @@ void dump_lines(const html::tflow::text_flow& f, int depth, std::string& out) {
   }
 }
 
+// A tag#id name for the dumps; "-" for none.
 std::string label(html::element* e) {
+  if (!e) return "-";
   tool::string tn = e->tag_name();
   std::string s(tn.chars(), tn.length());
   tool::ustring id = e->attributes.find(html::ATTR_ID);
@@ -470,6 +543,65 @@ void dump_rows_and_columns(html::element* e, int depth, std::string& out) {
   }
 }
 
+// A grid's tracks as start+size (after the size of the line before the track, when it has one),
+// and its cells.
+void dump_grid(const html::grid_layout_data& g, int depth, std::string& out) {
+  std::string pad(size_t(depth) * 2, ' ');
+  char buf[96];
+  auto tracks = [&](const char* what, const html::track_set& t) {
+    std::string line = pad + what;
+    for (int32_t i = 0; i < t.track_count(); ++i) {
+      const html::track_record& r = t.track(i);
+      line += " ";
+      if (r.line_size) line += std::to_string(r.line_size) + ":";
+      line += std::to_string(r.start) + "+" + std::to_string(r.size);
+    }
+    out += line + "\n";
+  };
+  tracks("columns", g.columns);
+  tracks("rows", g.rows);
+  for (const html::grid_cell& c : g.cells) {
+    std::snprintf(buf, sizeof buf, "cell columns %d..%d rows %d..%d ", c.first_column, c.last_column, c.first_row,
+                  c.last_row);
+    std::string line = pad + buf;
+    if (c.name.is_string()) {
+      tool::string u = tool::u8::from_utf16(c.name.get_chars());
+      line += "\"" + std::string(u.chars(), u.length()) + "\" ";
+    } else if (c.name.is_int()) {
+      line += std::to_string(c.name.get_int()) + " ";
+    }
+    out += line + label(c.el) + "\n";
+  }
+}
+
+// A table's columns (x+width).
+void dump_columns(const html::table_layout_data& t, int depth, std::string& out) {
+  std::string line = std::string(size_t(depth) * 2, ' ') + "columns";
+  for (const html::table_column& c : t.columns->list) line += " " + std::to_string(c.x) + "+" + std::to_string(c.width);
+  out += line + "\n";
+}
+
+// A body's slots row by row: the cell that starts there with its ranges, "^" for a covered slot,
+// "." for an empty one.
+void dump_slots(const html::table_body_layout_data& b, int depth, std::string& out) {
+  std::string pad(size_t(depth) * 2, ' ');
+  for (int32_t r = 0; r < b.row_count(); ++r) {
+    const html::table_row& row = b.rows[size_t(r)];
+    std::string line = pad + "row " + std::to_string(r) + " y=" + std::to_string(row.y) +
+                       " h=" + std::to_string(row.height) + ":";
+    for (const html::table_slot& s : row.slots) {
+      if (!s.el)
+        line += " .";
+      else if (s.el == html::covered_slot_marker())
+        line += " ^";
+      else
+        line += " " + label(s.el) + "(" + std::to_string(s.last_row - s.first_row + 1) + "x" +
+                std::to_string(s.last_column - s.first_column + 1) + ")";
+    }
+    out += line + "\n";
+  }
+}
+
 void dump(html::element* e, int depth, std::string& out) {
   if (e->layout == html::layout_data::default_instance()) return;
   std::string line = std::string(size_t(depth) * 2, ' ') + label(e);
@@ -491,6 +623,9 @@ void dump(html::element* e, int depth, std::string& out) {
   out += line + "\n";
   dump_rows_and_columns(e, depth + 1, out);
   if (auto* f = tool::type_cast<html::tflow::text_flow>(e->layout.ptr())) dump_lines(*f, depth + 1, out);
+  if (auto* g = html::grid_data_of(e)) dump_grid(*g, depth + 1, out);
+  if (auto* t = html::table_data_of(e)) dump_columns(*t, depth + 1, out);
+  if (auto* b = html::table_body_data_of(e)) dump_slots(*b, depth + 1, out);
   e->for_each_layout_child([&](html::element* c) {
     dump(c, depth + 1, out);
     return false;

@@ -17,7 +17,8 @@ tool::handle<html::style_port> style_for(uint32_t tag, tool::wchars declarations
 // The markup parsed under a root element of its own (the name tables are built first).
 tool::handle<html::element> parse(const std::string& markup);
 // Fits the root into a viewport of the size and places it inside its margins, as a view does; the
-// layout services are installed first when they are not.
+// layout services are installed first when they are not. The size becomes the viewport that
+// viewport-relative lengths measure.
 void layout_root(html::element* root, int32_t width, int32_t height);
 // One line per laid-out element, indented by depth: tag#id, its border box in the document
 // (position and size), and the margins, borders and paddings that are not zero.

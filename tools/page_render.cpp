@@ -1,15 +1,19 @@
 #include "page_render.h"
 #include <cstring>
-#include <string>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <iterator>
+#include "backends/direct2d/application.h"
 #include "backends/direct2d/glyph_painter.h"
+#include "base/utf.h"
 #include "backends/direct2d/graphics.h"
 #include "backends/direct2d/text_flow_analysis.h"
 #include "net/builtin_archive.h"
 #include "layout_fixture.h"
 #include "styled_document.h"
 #include "dom/scrollbar.h"
+#include "graphics/ports/application.h"
 #include "paint/element_painter.h"
 #include "paint/shape_painter.h"
 #include "view/view_images.h"
@@ -42,13 +46,16 @@ struct page::state {
 };
 
 namespace {
-void install_painting() {
+// The application object of the tools: fonts, and the spell checkers of the system.
+d2d::application& install_painting() {
   html::install_paint();
   static d2d::application fonts;
   d2d::install_text_layout(fonts);
+  gool::install_application(&fonts);  // images the engine has no reader of its own for
   d2d::install_glyph_painter();
   html::install_builtin_archive();
   html::install_document_images();
+  return fonts;
 }
 }  // namespace
 
@@ -83,6 +90,8 @@ bool page::paint() {
   return SUCCEEDED(g->rt()->EndDraw(nullptr, nullptr));
 }
 
+html::element* page::root() const { return s_->root; }
+
 bool page::scroll(const char* id, int32_t x, int32_t y) {
   std::u16string wide(id, id + std::strlen(id));
   html::element* el = s_->root->find_by_id(tool::wchars(wide.data(), wide.size()), false, false);
@@ -90,6 +99,15 @@ bool page::scroll(const char* id, int32_t x, int32_t y) {
   el->layout->content_offset_x = x;
   el->layout->content_offset_y = y;
   html::scrollbars_follow_offset(el);
+  return true;
+}
+
+bool page::check_spelling(const char* language) {
+  tool::handle<tool::spell_checker> checker =
+      install_painting().spell_checker(tool::ustring(tool::utf8_to_ustring(tool::chars(language))));
+  if (!checker) return false;
+  s_->root->check_spelling(nullptr, checker, 0);
+  if (s_->width > 0 && s_->height > 0) layout_fixture::layout_root(s_->root, s_->width, s_->height);
   return true;
 }
 
@@ -109,12 +127,16 @@ bool page::write_png(const char* path) const {
   return s_->surface && s_->surface->rt() && SUCCEEDED(sys::d2d::write_png(s_->surface->rt(), path));
 }
 
-bool render_file(const char* file, int32_t width, int32_t height, const char* png_path) {
+bool render_file(const char* file, int32_t width, int32_t height, const char* png_path,
+                 const char* spell_language) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return false;
   std::ifstream f(file, std::ios::binary);
   if (!f) return false;
   std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   // The document takes a relative path from the working folder: images and sheets resolve beside it.
   page pg(data, file, width, height);
+  if (spell_language && !pg.check_spelling(spell_language)) return false;
   return pg.paint() && pg.write_png(png_path);
 }
 

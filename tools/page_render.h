@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace html {
+class element;
+}
+
 namespace page_render {
 
 struct picture {
@@ -25,8 +29,13 @@ class page {
   page& operator=(const page&) = delete;
   // Paints over white; false when no target could be made.
   bool paint();
+  // The page's root element (the document of a file).
+  html::element* root() const;
   // Scrolls the content of the element with the id (its scroll bars follow); false without one.
   bool scroll(const char* id, int32_t x, int32_t y);
+  // Marks the misspelt words of the whole page with the system's spell checker of the language
+  // and lays the page out again; false when the system has no checker for it.
+  bool check_spelling(const char* language);
   // The pixels of the last painting, and the PNG of it.
   bool read(picture& out) const;
   bool write_png(const char* path) const;
@@ -36,8 +45,10 @@ class page {
   state* s_;
 };
 
-// Lays out, paints and writes the file's page as PNG once, styled by the cascade.
-bool render_file(const char* file, int32_t width, int32_t height, const char* png_path);
+// Lays out, paints and writes the file's page as PNG once, styled by the cascade; with a language
+// the page's spelling is checked first (see page::check_spelling).
+bool render_file(const char* file, int32_t width, int32_t height, const char* png_path,
+                 const char* spell_language = nullptr);
 
 // Lays out, paints and reads the page once (and writes the PNG when a path is given).
 bool render(const std::string& markup, int32_t width, int32_t height, picture& out,

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include "api/halvir.h"
+#include "base/debug_output.h"
 #include "graphics/resolution.h"
 #include "net/response_limit.h"
 #include "platform/windows/application.h"
@@ -37,6 +38,13 @@ bool set_engine_option(uint32_t option, uintptr_t value) {
       return true;
     case HALVIR_OPTION_GRAPHICS_LAYER:
       if (value < mswin::GFX_GDIPLUS || value > mswin::GFX_SKIA_OPENGL) return false;
+      // GDI+ (which also serves the two skia layers) starts here but draws no windows: a host that
+      // chose it would get no window at all.
+      if (value != mswin::GFX_D2D && value != mswin::GFX_D2D_WARP) {
+        debug_printf(12, 1, "graphics layer %d refused: this build draws windows with Direct2D only (2 or 3)\n",
+                     int(value));
+        return false;
+      }
       mswin::set_graphics_layer(int(value));
       return true;
     case HALVIR_OPTION_DEBUG_MODE:

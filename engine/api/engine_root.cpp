@@ -9,15 +9,18 @@
 #include "backends/direct2d/window.h"
 #include "backends/gdiplus/application.h"
 #include "dom/ports/style.h"
+#include "graphics/ports/application.h"
 #include "layout/layout_engine.h"
 #include "net/builtin_archive.h"
 #include "net/source_loader.h"
+#include "paint/script_text_layout.h"
 #include "paint/shape_painter.h"
 #include "platform/windows/application.h"
 #include "platform/windows/window.h"
 #include "style/sheets/style_engine.h"
 #include "view/host_view.h"
 #include "view/view_images.h"
+#include "controls/behavior_registry.h"
 #include "xdomjs/xview.h"
 
 namespace halvir {
@@ -76,16 +79,21 @@ void start_engine() {
     html::install_layout();
     html::install_paint();
     html::install_document_images();
+    // The application object of the fonts serves the graphics core too: its imaging factory
+    // decodes JPEG, BMP, ICO and TIFF images, its paths and surfaces draw vector images.
     static d2d::application fonts;
     d2d::install_text_layout(fonts);
+    gool::install_application(&fonts);
     d2d::install_glyph_painter();
     html::install_source_loader();
     install_host_loader();
     qjs::install_script_views();
+    html::install_behavior_registry_service();
     mswin::backend_makers makers;
     makers.make_d2d = &d2d::make_application;
     makers.make_gdi = &gdi::make_application;
     makers.make_view = &make_view;
+    makers.make_text_layout = &html::make_text_layout;
     mswin::install_backends(makers);
     publish_platform_media_vars();
   });

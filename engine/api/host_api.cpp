@@ -17,6 +17,7 @@
 #include "base/utf.h"
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include "xdomjs/runtime.h"
 #include "api/window_rendering.h"
@@ -27,10 +28,29 @@ namespace halvir {
 
 namespace {
 
+tool::handle<html::host_view> view_of(HWINDOW hwnd);
+
+// ShowWindow's commands run from SW_HIDE (0) to SW_FORCEMINIMIZE (11).
+constexpr int max_show_mode = 11;
+
 int show_window(HWINDOW hwnd, int show_mode) {
-  if (!hwnd) return 0;
-  ShowWindow(hwnd, show_mode);
-  return 1;
+  if (show_mode < 0 || show_mode > max_show_mode) return 0;
+  tool::handle<html::host_view> v = hwnd ? view_of(hwnd) : tool::handle<html::host_view>();
+  if (!v) return 0;
+  return v->run_in_view_thread([hwnd, show_mode] {
+    if (!IsWindow(hwnd)) return false;
+    ShowWindow(hwnd, show_mode);
+    return true;
+  })
+             ? 1
+             : 0;
+}
+
+int destroy_window(HWINDOW hwnd) {
+  tool::handle<html::host_view> v = hwnd ? view_of(hwnd) : tool::handle<html::host_view>();
+  if (!v) return 0;
+  return v->run_in_view_thread([hwnd] { return IsWindow(hwnd) && DestroyWindow(hwnd) && !IsWindow(hwnd); }) ? 1
+                                                                                                          : 0;
 }
 
 intptr_t window_proc_no_default(HWINDOW hwnd, unsigned message, uintptr_t wparam, intptr_t lparam,
@@ -110,6 +130,13 @@ int set_option(HWINDOW hwnd, uint32_t option, uintptr_t value) {
     case HALVIR_OPTION_DEBUG_MODE:
       v->set_debug_mode(int32_t(value));
       return 1;
+    case HALVIR_OPTION_LOGICAL_PIXELS:
+      return v->run_in_view_thread([v, value] {
+        v->set_logical_pixels(value != 0);
+        return true;
+      })
+                 ? 1
+                 : 0;
     default:
       return 0;  // engine-wide options, and window settings this build keeps engine-wide only
   }
@@ -235,11 +262,35 @@ int set_media_type(HWINDOW hwnd, const char* names) {
 
 html::element* element_of(HELEMENT he) { return reinterpret_cast<html::element*>(he); }
 
-// The view that shows the element's document; null for an element outside every window.
-tool::handle<html::host_view> view_of_element(html::element* el) {
-  if (!el || !el->is_attached()) return {};
-  auto* v = type_cast<html::host_view>(el->get_view());
-  return v && !v->is_destroyed() ? tool::handle<html::host_view>(v) : tool::handle<html::host_view>();
+// Whether the handle is one of the live elements of the view's document. Only addresses are
+// compared: a handle from a document that is gone, or one that never was an element, is never
+// read. Runs on the view's thread.
+bool holds_element(html::host_view* v, HELEMENT he) {
+  html::element* root = v->document();
+  for (html::element* e = root; e; e = e->next_in_subtree(root))
+    if (reinterpret_cast<HELEMENT>(e) == he) return true;
+  return false;
+}
+
+// Runs fn(view, element) on the thread of the view whose document holds the element (the calling
+// thread's views are searched first); false when no window's document holds it. The element stays
+// valid during fn.
+template <typename F>
+bool with_element(HELEMENT he, F fn) {
+  if (!he) return false;
+  tool::array<tool::handle<html::host_view>> views = html::host_view::registered_views();
+  for (bool own_thread : {true, false})
+    for (const tool::handle<html::host_view>& v : views) {
+      if (v->is_destroyed() || v->on_view_thread() != own_thread) continue;
+      auto found = std::make_shared<bool>(false);
+      bool done = v->run_in_view_thread([v, he, fn, found] {
+        if (!holds_element(v.ptr(), he)) return false;
+        *found = true;
+        return bool(fn(v.ptr(), element_of(he)));
+      });
+      if (*found) return done;
+    }
+  return false;
 }
 
 HELEMENT root_element(HWINDOW hwnd) {
@@ -248,33 +299,34 @@ HELEMENT root_element(HWINDOW hwnd) {
 }
 
 int post_event(HELEMENT target, uint32_t code, HELEMENT source, uintptr_t reason) {
-  html::element* el = element_of(target);
-  tool::handle<html::host_view> v = view_of_element(el);
-  if (!v) return 0;
-  html::element* from = source ? element_of(source) : el;
-  tool::handle<html::event_behavior> e(new html::event_behavior(from, el, code, int64_t(reason)));
-  v->post_event(e.ptr(), false);
-  return 1;
+  return with_element(target, [code, source, reason](html::host_view* v, html::element* el) {
+           if (source && !holds_element(v, source)) return false;
+           html::element* from = source ? element_of(source) : el;
+           tool::handle<html::event_behavior> e(new html::event_behavior(from, el, code, int64_t(reason)));
+           v->post_event(e.ptr(), false);
+           return true;
+         })
+             ? 1
+             : 0;
 }
 
 int show_popup(HELEMENT popup, HELEMENT anchor, uint32_t placement, int x, int y) {
-  html::element* el = element_of(popup);
-  tool::handle<html::host_view> v = view_of_element(el);
-  html::element* at = anchor ? element_of(anchor) : nullptr;
-  if (!v || (at && !html::belongs_to(at, v.ptr()))) return 0;
-  return v->run_in_view_thread([v, el, at, placement, x, y] {
-    gool::point p{x, y};
-    return v->show_popup(el, at, 2, placement, &p, 1);
-  })
+  return with_element(popup, [anchor, placement, x, y](html::host_view* v, html::element* el) {
+           if (anchor && !holds_element(v, anchor)) return false;
+           gool::point p{x, y};
+           return v->show_popup(el, anchor ? element_of(anchor) : nullptr, 2, placement, &p, 1);
+         })
              ? 1
              : 0;
 }
 
 int hide_popup(HELEMENT popup) {
-  html::element* el = element_of(popup);
-  tool::handle<html::host_view> v = view_of_element(el);
-  if (!v) return 0;
-  return v->run_in_view_thread([v, el] { return v->is_shown_popup(el) && v->close_popup(el, true); }) ? 1 : 0;
+  return with_element(popup,
+                      [](html::host_view* v, html::element* el) {
+                        return v->is_shown_popup(el) && v->close_popup(el, true);
+                      })
+             ? 1
+             : 0;
 }
 
 // Runs the delivery on the window's thread, in an event scope of the target, and tells whether a
@@ -283,12 +335,16 @@ int hide_popup(HELEMENT popup) {
 template <typename F>
 int deliver_input(HWINDOW hwnd, HELEMENT target, int* handled, F deliver) {
   tool::handle<html::host_view> v = hwnd ? view_of(hwnd) : tool::handle<html::host_view>();
-  if (!v || (target && !html::belongs_to(element_of(target), v.ptr()))) return 0;
-  bool taken = v->run_in_view_thread([v, target, deliver] {
+  if (!v) return 0;
+  auto delivered = std::make_shared<bool>(false);
+  bool taken = v->run_in_view_thread([v, target, deliver, delivered] {
+    if (target && !holds_element(v.ptr(), target)) return false;
+    *delivered = true;
     html::element* el = target ? element_of(target) : nullptr;
     html::host_view::event_scope scope(v.ptr(), el, false, false);
-    return deliver(v.ptr(), el);
+    return bool(deliver(v.ptr(), el));
   });
+  if (!*delivered) return 0;
   if (handled) *handled = taken ? 1 : 0;
   return 1;
 }
@@ -304,16 +360,21 @@ int send_key_event(HWINDOW hwnd, const halvir_key_event* rec, int* handled) {
   });
 }
 
+// The pointer's input as the window's own: hit testing picks the element under the point, hover
+// and active states follow, clicks are made from presses and releases.
 int send_mouse_event(HWINDOW hwnd, const halvir_mouse_event* rec, int* handled) {
-  if (!rec) return 0;
+  if (!rec || rec->code > HALVIR_MOUSE_WHEEL) return 0;
   halvir_mouse_event r = *rec;
   return deliver_input(hwnd, r.target, handled, [r](html::host_view* v, html::element* el) {
-    if (!el) el = v->document();
-    tool::handle<html::event_mouse> e(
-        new html::event_mouse(el, gool::point(r.pos.x, r.pos.y), r.button_state, r.key_state));
-    e->code = r.code;
-    e->pos_view = gool::point(r.pos_view.x, r.pos_view.y);
-    return html::send_mouse_event(v, el, e.ptr());
+    gool::point at(r.pos_view.x, r.pos_view.y);
+    if (el) {
+      gool::point origin = el->border_box(v, 4).origin();
+      at = gool::point(origin.x + r.pos.x, origin.y + r.pos.y);
+    }
+    if (r.code == HALVIR_MOUSE_LEAVE) return v->mouse_left(at);
+    // Entering is the first move inside the window: the view raises it with that move.
+    int type = r.code == HALVIR_MOUSE_ENTER ? int(HALVIR_MOUSE_MOVE) : int(r.code);
+    return v->process_mouse_message(type, r.button_state, r.key_state, at);
   });
 }
 
@@ -321,7 +382,7 @@ int render_window(HWINDOW hwnd, HELEMENT element, int keep_content) {
   if (!hwnd) return 0;
   if (element) {
     tool::handle<html::host_view> v = view_of(hwnd);
-    if (!v || !html::belongs_to(element_of(element), v.ptr())) return 0;
+    if (!v || !v->run_in_view_thread([v, element] { return holds_element(v.ptr(), element); })) return 0;
   }
   return paint_window_now(hwnd, keep_content != 0) ? 1 : 0;
 }
@@ -369,6 +430,7 @@ halvir_host_api make_table() {
   t.render_on_d2d_target = &render_on_d2d_target;
   t.show_popup = &show_popup;
   t.hide_popup = &hide_popup;
+  t.destroy_window = &destroy_window;
   return t;
 }
 

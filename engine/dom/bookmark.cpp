@@ -93,7 +93,7 @@ bool element::is_atomic() const {
 bool element::step_forward(bookmark& pos, char16_t& passed) const {
   passed = 0;
   int32_t n = children.length();
-  if (state & state_bits::DISABLED) {
+  if (is_stepped_as_unit()) {
     pos = is_at_end(pos) ? position_before(true) : end_position();
     return true;
   }
@@ -118,7 +118,7 @@ bool element::step_forward(bookmark& pos, char16_t& passed) const {
 bool element::step_backward(bookmark& pos, char16_t& passed) const {
   passed = 0;
   int32_t n = children.length();
-  if (state & state_bits::DISABLED) {
+  if (is_stepped_as_unit()) {
     pos = is_at_start(pos) ? position_before(false) : start_position();
     return true;
   }

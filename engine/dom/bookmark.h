@@ -4,8 +4,27 @@
 #include <functional>
 #include "base/array.h"
 #include "dom/node.h"
+#include "dom/ports/text_positions.h"
+#include "graphics/geom.h"
 
 namespace html {
+
+// The caret of a position: its text block answers for the text it lays out, an element for its
+// own positions; false for an invalid position or one without a caret.
+bool caret_metrics_of(view* v, const bookmark& pos, caret_metrics& out);
+// The caret rectangle of the metrics (one pixel wide, at the leading edge), in the box of the
+// element that answered.
+gool::rect caret_rect(const caret_metrics& m);
+// The caret rectangle in view coordinates; all zero without a caret.
+gool::rect caret_rect_in_view(const bookmark& pos, view* v);
+// The union of the character boxes of the character positions from start to end, in view
+// coordinates; empty when none has a caret.
+gool::rect range_rect(view* v, const bookmark& start, const bookmark& end);
+
+// The editors' entry to caret movement: the root's move_caret (see element_caret.cpp), accepted
+// only when it succeeds and lands strictly inside the root; otherwise the position is restored.
+// A root not laid out yet has the view's pending updates processed first.
+bool move_caret_in(view* v, element* root, bookmark& pos, uint32_t kind, gool::point p);
 
 // The positions between two bookmarks, forward from the start or backward from the end.
 class range_iterator {

@@ -20,6 +20,7 @@
 #include "dom/ports/animation.h"
 #include "dom/ports/control.h"
 #include "dom/ports/style.h"
+#include "dom/ports/text_positions.h"
 #include "dom/ports/view.h"
 #include "graphics/geom.h"
 
@@ -134,9 +135,12 @@ class element : public node, public tool::weakable, public style_provider, publi
   bookmark end_position() const override;
   bool is_at_start(const bookmark& pos) const override;
   bool is_at_end(const bookmark& pos) const override;
-  // A disabled element is crossed as one unit, from its start to its end.
+  // A disabled element, and an editable one laid out as an inline block, is crossed as one unit,
+  // from its start to its end.
   bool step_forward(bookmark& pos, char16_t& passed) const override;
   bool step_backward(bookmark& pos, char16_t& passed) const override;
+  // Crossed as one unit by the steps above.
+  bool is_stepped_as_unit() const;
   // Laid out as one unit (images, inputs and the like).
   virtual bool is_atomic() const;
   element* containing_document() const { return get_document(); }
@@ -229,8 +233,10 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual bool is_document_body() const;
   // The tag of a generated box (_BEFORE, _AFTER, _MARKER, _SHADE), else 0.
   virtual uint32_t pseudo_kind() const;
-  virtual bool is_block() const { return false; }
-  virtual bool is_text_block() const { return false; }
+  // Laid out by a layout class of its own (table rows lay out their cells for their table).
+  virtual bool is_block() const { return layout && layout->flow && layout->flow->flow_kind() != 11; }
+  // Laid out as lines of text.
+  virtual bool is_text_block() const { return layout && layout->flow && layout->flow->flow_kind() == 10; }
   virtual bool is_horizontal_layout() const { return false; }
   virtual bool is_block_layout() const { return false; }
   virtual bool is_popup() const;
@@ -276,6 +282,36 @@ class element : public node, public tool::weakable, public style_provider, publi
   bool is_visible_box_up_to(view* v, const element* stop);
   bool is_rendered_up_to(view* v, const element* stop);
 
+  // ---- text positions and the caret (element_positions.cpp, element_caret.cpp) ------------------
+  // Elements that lay out lines of text answer through the installed text-position services;
+  // the rest as the element forms below.
+  // The start or end of an atomic element.
+  bool is_char_position(view* v, const bookmark& pos) const override;
+  bool is_caret_stop(view* v, const bookmark& pos) const override;
+  // Kinds 0 to 3 (0 and 1 exchanged for a right-to-left element); other kinds leave the position.
+  bool step_position(view* v, bookmark& pos, uint32_t kind, tool::array<char16_t>* text) const override;
+  // The first (last) caret stop that caret steps reach from the start (end); the start (end)
+  // itself when there is none.
+  virtual bookmark first_caret_position(view* v);
+  virtual bookmark last_caret_position(view* v);
+  // The first (last) caret stop inside in document order; the start (end) when there is none.
+  bookmark first_caret_stop_inside(view* v);
+  bookmark last_caret_stop_inside(view* v);
+  // The position nearest to a point in the element's own box: the innermost block container under
+  // the point answers; else before or after the element by the point's side of its middle.
+  virtual bookmark position_at_point(view* v, gool::point p);
+  // The caret of a position; the element form answers its border box.
+  virtual bool caret_metrics(view* v, const bookmark& pos, html::caret_metrics& out);
+  // The element form: the border box (x the left edge, x_end the right one); false without layout.
+  bool box_caret_metrics(view* v, const bookmark& pos, html::caret_metrics& out) const;
+  // Moves the position by a caret movement kind (see element_caret.cpp), staying inside this
+  // element; `p` (view coordinates) keeps the caret's x for line moves. False when it cannot go;
+  // the position may then have changed (move_caret_in restores it).
+  virtual bool move_caret(view* v, bookmark& pos, uint32_t kind, gool::point& p);
+  // Marks the misspelt words of the text laid out below (text blocks check their own text once
+  // per layout).
+  virtual void check_spelling(view* v, tool::spell_checker* checker, uint32_t flags);
+
   // ---- state, focus, variables ----------------------------------------------------------------
   element_state get_state(bool full) const override;
   bool is_disabled() const;
@@ -303,11 +339,19 @@ class element : public node, public tool::weakable, public style_provider, publi
   style_port* used_style_for(view* v) override;
   // Parent's computed style, or the view's default style at the top.
   virtual style_port* base_style(view* v);
+  // The style of the element's text that carries the marks (a set of text-mark bits): the rules
+  // for those marks over the used style; the used style when no rule is for them.
+  tool::handle<style_port> style_for_marks(view* v, uint16_t marks);
   // Drops the used and computed styles (unless fixed) and the theme cache.
   virtual void reset_styles(view* v);
   // reset_styles, the language cache and the layout too, then the same for every rendered
   // child, once each.
   virtual void reset_style(view* v, bool full);
+  // The restyle an update request asks for: the resolved styles and the language cache of the
+  // element and of its subtree are dropped (each element once; an element still unstyled ends the
+  // walk), its layout is kept: the restyle that follows decides from the new styles what to lay
+  // out again.
+  void request_restyle(view* v);
   style_port* reset_and_resolve_style(view* v);
   // Re-resolves the style; a displayed, visible element re-resolves its resolved children too.
   void restyle(view* v);
@@ -397,6 +441,8 @@ class element : public node, public tool::weakable, public style_provider, publi
   bool row_at(view* v, int32_t y, int32_t& row);
   bool column_at(view* v, int32_t x, int32_t& column);
   element* element_at(view* v, int32_t row, int32_t column);
+  // The first (row, column), row by row, whose cell is the given element; false when none is.
+  bool find_cell(view* v, const element* cell, int32_t& row, int32_t& column);
 
   // ---- re-layout in place, pagination, windows (element_relayout.cpp) ---------------------------
   // Lays the element out again at its size after its content changed; true when its intrinsic
@@ -574,6 +620,30 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual bool for_each_child_node(const std::function<bool(node*)>& fn) const;
   // State bits that follow from the attributes, once per binding.
   virtual void init_state_from_attributes();
+
+  // ---- controls (element_behaviors.cpp) -------------------------------------------------------
+  // Walks hold a reference to the current control and take the next before letting it go, so a
+  // control may detach itself or others while it is called.
+  // Creates the named control through the installed registry and links it: an auxiliary control
+  // goes after a built-in head, any other becomes the head; `attach` refusing unlinks it again.
+  // False when nothing was attached.
+  bool attach_behavior_by_name(view* v, tool::chars name);
+  // Appends a control that is not in the chain yet and calls its attach.
+  bool attach_behavior(view* v, ctl* c);
+  // Unlinks the control and calls its detach; false when it is not in the chain.
+  bool detach_behavior(view* v, ctl* c);
+  // The first control of that name that is not pinned.
+  bool detach_behavior_by_name(view* v, tool::chars name);
+  void detach_all_behaviors(view* v);
+  ctl* find_behavior(tool::chars name) const;
+  // Makes the chain follow a blank-separated list of behavior names (the computed "behavior");
+  // controls whose names begin with a blank are left alone.
+  void sync_behaviors(view* v, tool::chars names);
+  // Offers the call to each control that takes method calls until one handles it.
+  bool dispatch_to_behaviors(view* v, call_record& rec);
+  // The element that receives children inserted or removed by script: the first control's
+  // answer, or the element itself without controls; null forbids the change.
+  element* mutation_target();
 
   // ---- attribute changes (element_attributes.cpp) ----------------------------------------------
   // Stores the value and runs the attribute's hook; on an attached element also restyles,

@@ -97,6 +97,13 @@ void propagate_once(const element* self, const Op& op) {
 
 }  // namespace
 
+void element::request_restyle(view* v) {
+  if (is_null_style(used_style) && is_null_style(computed_style)) return;
+  lang_cache.clear();
+  reset_styles(v);
+  propagate_once(this, [v](element* child) { child->request_restyle(v); });
+}
+
 void element::reset_style(view* v, bool full) {
   lang_cache.clear();
   reset_styles(v);

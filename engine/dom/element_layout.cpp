@@ -213,4 +213,17 @@ element* element::element_at(view* v, int32_t row, int32_t column) {
   return c ? c->element_at(v, this, row, column) : nullptr;
 }
 
+bool element::find_cell(view* v, const element* cell, int32_t& row, int32_t& column) {
+  if (!cell) return false;
+  int32_t rows = row_count(v), columns = column_count(v);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c)
+      if (element_at(v, r, c) == cell) {
+        row = r;
+        column = c;
+        return true;
+      }
+  return false;
+}
+
 }  // namespace html

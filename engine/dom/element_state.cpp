@@ -258,4 +258,12 @@ tool::ustring element::accessible_name() const {
   return tool::ustring(out());
 }
 
+void view::change_element_state(element* el, uint64_t bits, bool set) {
+  if (!el) return;
+  if (set)
+    el->state |= bits;
+  else
+    el->state &= ~bits;
+}
+
 }  // namespace html

@@ -63,6 +63,7 @@ namespace element_flags {
 constexpr uint32_t SIBLING_MATCHED = 0x1;       // lends no used style to its next sibling
 constexpr uint32_t STATE_INITIALISED = 0x2;     // the state word came from the attributes
 constexpr uint32_t ELEMENT_INDEX_VALID = 0x10;  // element_index of every element child is valid
+constexpr uint32_t GENERATED_CONTENT = 0x80;    // a generated text element (list marker, ellipsis)
 constexpr uint32_t STYLE_RESET_PENDING = 0x200;
 constexpr uint32_t MEASURED = 0x400;
 constexpr uint32_t NO_CARET = 0x800;
@@ -83,6 +84,14 @@ constexpr uint32_t LAYOUT_PENDING = 0x180;
 // The vertical / horizontal scroll position is kept in the layout data, not shown by the bars.
 constexpr uint32_t KEEPS_Y_POSITION = 0x1000;
 constexpr uint32_t KEEPS_X_POSITION = 0x2000;
+// Set by the script binding, never cleared: a property "onsizechange" or "onvisibilitychange" was
+// defined on the element's script object; the element made subscriptions in the view's global
+// list (cleared when they go).
+constexpr uint32_t SCRIPT_SIZE_NOTICE = 0x10000;
+constexpr uint32_t SCRIPT_VISIBILITY_NOTICE = 0x20000;
+constexpr uint32_t OWNS_GLOBAL_SUBSCRIPTIONS = 0x40000;
+// A command runs for the element (execCommand): the view drops its edit-value posts meanwhile.
+constexpr uint32_t EXECUTING_COMMAND = 0x80000;
 }  // namespace element_flags
 
 }  // namespace html

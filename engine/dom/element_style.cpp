@@ -23,6 +23,14 @@ style_port* element::used_style_for(view* v) {
   return used_style;
 }
 
+tool::handle<style_port> element::style_for_marks(view* v, uint16_t marks) {
+  style_port* used = used_style_for(v);
+  style_services* ss = installed_style_services();
+  if (!marks || !ss) return used;
+  tool::handle<style_port> s = ss->style_for_marks(this, v, marks);
+  return s ? s : tool::handle<style_port>(used);
+}
+
 style_port* element::base_style(view* v) {
   if (element* p = parent_ptr()) return p->computed_style;
   return v ? v->default_style() : null_style();

@@ -152,6 +152,15 @@ class node : public tool::resource,
   // the out parameter (0 otherwise). False when there is nowhere to go.
   virtual bool step_forward(bookmark& pos, char16_t& passed) const;
   virtual bool step_backward(bookmark& pos, char16_t& passed) const;
+  // Whether the position names a character the caret can pass (dom/element_positions.cpp has the
+  // element's and the text's forms).
+  virtual bool is_char_position(view* v, const bookmark& pos) const;
+  // Whether a caret may rest at the position.
+  virtual bool is_caret_stop(view* v, const bookmark& pos) const;
+  // One step of a kind: 0 backward and 1 forward on screen, 2 next and 3 previous in content order,
+  // 8 and 9 line start and end (answered by the text block for its text). The characters passed
+  // by a step of kind 2 are appended to `text` when given. False when the node cannot step.
+  virtual bool step_position(view* v, bookmark& pos, uint32_t kind, tool::array<char16_t>* text) const;
 
   // ---- script side ----------------------------------------------------------------------------
   bool get_script_object(tool::handle<script_ref>& out) override;
@@ -200,6 +209,20 @@ struct bookmark {
   // Twice the index of every node from the topmost ancestor down, then pos * 2 + after; empty
   // for an invalid position. Sorting paths sorts positions in document order.
   void path(tool::array<int32_t>& out) const;
+  // The same from below the root (the root's own entry and those above it left out).
+  void path_under(tool::array<int32_t>& out, const html::node* root) const;
+  // The position a path made under the root names: each entry descends into a child while one is
+  // there; an entry that does not fit gives the position before the deepest node reached.
+  static bookmark from_path(tool::slice<int32_t> path, html::node* root);
+
+  // Through the node: a valid position its node calls a character position, a caret stop, the
+  // node's end.
+  bool is_char_pos(view* v) const;
+  bool is_caret_stop(view* v) const;
+  bool is_end() const;
+  // One step of the kind (see node::step_position) after the node's block was laid out; false
+  // without a block.
+  bool step(view* v, uint32_t kind, tool::array<char16_t>* text = nullptr);
 
   friend bool differs(const bookmark& a, const bookmark& b) {
     return a.node != b.node || a.index() != b.index() || a.after != b.after;
@@ -209,6 +232,12 @@ struct bookmark {
 // Document order of two positions.
 bool is_after(const bookmark& a, const bookmark& b);
 inline bool is_before(const bookmark& a, const bookmark& b) { return is_after(b, a); }
+inline bool is_not_before(const bookmark& a, const bookmark& b) { return !is_after(b, a); }
+inline bool is_not_after(const bookmark& a, const bookmark& b) { return !is_after(a, b); }
+// a <= p < b after ordering a and b; false unless all three are valid.
+bool in_between(const bookmark& p, const bookmark& a, const bookmark& b);
+// Equal, or the end of one node and the start of its next sibling.
+bool same_place(const bookmark& a, const bookmark& b);
 bool path_is_after(tool::slice<int32_t> a, tool::slice<int32_t> b);
 
 }  // namespace html

@@ -41,6 +41,10 @@ class text : public node {
   bool is_at_end(const bookmark& pos) const override;
   bool step_forward(bookmark& pos, char16_t& passed) const override;
   bool step_backward(bookmark& pos, char16_t& passed) const override;
+  // A character boundary the text block of the node lays out (an empty text's start too).
+  bool is_char_position(view* v, const bookmark& pos) const override;
+  bool is_caret_stop(view* v, const bookmark& pos) const override;
+  bool step_position(view* v, bookmark& pos, uint32_t kind, tool::array<char16_t>* text) const override;
 
   // Splits at the offset (0 < offset < length unless forced): this node keeps the characters
   // before it, a new node after this one gets the rest. Marks go with their characters. Null

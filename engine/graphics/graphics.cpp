@@ -1,4 +1,5 @@
 #include "graphics/graphics.h"
+#include "graphics/text_layout.h"
 
 #include <atomic>
 #include <cmath>
@@ -277,6 +278,10 @@ float graphics::to_device_length(float world) const {
 float graphics::to_world_length(float device) const {
   pointf a = to_world(pointf(0, 0)), b = to_world(pointf(device, device));
   return std::hypot(b.x - a.x, b.y - a.y) * 0.7071068f;
+}
+
+void graphics::draw_text_layout(text_layout* layout, pointf at, argb c) {
+  if (layout) layout->draw(this, at, c.value());
 }
 
 }  // namespace gool

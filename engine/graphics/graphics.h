@@ -132,7 +132,8 @@ class graphics : public tool::resource_x<graphics>, public tool::weakable {
   virtual void draw_text_layout(text_layout* layout, point at, argb c) {
     draw_text_layout(layout, pointf(float(at.x), float(at.y)), c);
   }
-  virtual void draw_text_layout(text_layout* layout, pointf at, argb c) = 0;
+  // The same on every surface: the layout draws itself (a colour value of 0 keeps its colour).
+  virtual void draw_text_layout(text_layout* layout, pointf at, argb c);
   virtual void draw_image(image* img, pointf at, uint8_t opacity);
   virtual void draw_image(image* img, point at, uint8_t opacity);
   virtual void draw_image(image* img, const rectf& dst, uint8_t opacity);

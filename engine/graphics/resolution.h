@@ -28,9 +28,14 @@ class _resolution_provider : public resolution_provider {
   // Reads the screen's resolution; a screen that reports 0 counts as 96.
   void refresh() override;
   bool option_flag() const override;
+  // The viewport of conversions made without a view: 300 x 150 unless set (the page tools set
+  // their page size).
+  gool::size default_size() const override { return viewport_; }
+  void set_default_size(gool::size viewport) { viewport_ = viewport; }
 
  private:
   gool::size dpi_;  // 0 until first read
+  gool::size viewport_{300, 150};
 };
 
 // The process-wide provider, made on first use with resolution 0 so the first query reads the screen.

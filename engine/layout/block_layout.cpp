@@ -166,6 +166,7 @@ int32_t block_class::layout_width(view* v, element* el, int32_t w) const {
     if (auto* fc = static_cast<floats_context*>(d.floats.ptr())) fc->reset();
   const style& st = style_of(v, el);
   if (!defined(d.min_width)) el->calc_intrinsic_widths(v);
+  start_width_pass(v, el, w);
   int32_t lw = iw;
   if (overflow_x(st) >= 2 && iw <= val(d.min_width)) lw = val(d.min_width);
   int64_t y = in.top;

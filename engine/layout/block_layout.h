@@ -17,6 +17,9 @@ class block_class : public layout_class {
   int32_t layout_width(view* v, element* el, int32_t width) const override;
   int32_t layout_height(view* v, element* el, int32_t height) const override;
   void calc_intrinsic_widths(view* v, element* el) const override;
+  // Runs in the width pass once the intrinsic widths are known, before the children are laid out
+  // (tables share out their columns here).
+  virtual void start_width_pass(view*, element*, int32_t /*width*/) const {}
 
   static const block_class* instance();
 };

@@ -4,6 +4,7 @@
 #include "layout/flex_list.h"
 #include "layout/layout_style.h"
 #include "layout/positioned_list.h"
+#include "layout/table_structure.h"
 
 namespace html {
 
@@ -56,6 +57,7 @@ inset_limits resolve_insets(view* v, element* el, layout_size base, bool horizon
     d.insets_a[a] = wa, d.insets_a[b] = wb, d.borders[a] = d.borders[b] = 0;
     r.v[2] = r.v[3] = 0, r.v[4] = bma, r.v[5] = bmb;
   }
+  adjust_table_insets(v, el, horizontal);
   return r;
 }
 

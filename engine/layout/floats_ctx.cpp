@@ -25,6 +25,10 @@ extent margin_extent(element* fl, element* root) {
   return e;
 }
 
+bool overlaps(int32_t top, int32_t bottom, int32_t a, int32_t b) {
+  return std::min(b, bottom) >= std::max(top, a);
+}
+
 bool not_displayed(view* v, element* el) {
   const style& s = style_of(v, el);
   return !displayed(s) || s.visibility == VISIBILITY_COLLAPSE;
@@ -92,12 +96,50 @@ floats_context* floats_of(view* v, element* root) {
 void floats_context::reset() {
   left_floats.clear();
   right_floats.clear();
+  placed_[0].clear();
+  placed_[1].clear();
   span_left = 0;
   span_right = container ? container->layout->box_width : 0;
 }
 
 void floats_context::remove(element* el) {
-  if (!remove_from(left_floats, el)) remove_from(right_floats, el);
+  if (remove_from(left_floats, el))
+    placed_[0].clear();
+  else if (remove_from(right_floats, el))
+    placed_[1].clear();
+}
+
+const std::vector<floats_context::placed>& floats_context::placed_of(bool left) {
+  std::vector<placed>& side = placed_[left ? 0 : 1];
+  const tool::array<tool::handle<element>>& list = left ? left_floats : right_floats;
+  // The lists are also trimmed by painting (floats that left the document).
+  bool same = side.size() == size_t(list.length());
+  for (size_t i = side.size(); same && i-- > 0;)
+    if (side[i].el != list[int(i)].ptr()) same = false;
+  if (same) return side;
+  side.clear();
+  for (const auto& f : list) {
+    extent x = margin_extent(f, container);
+    int32_t reach = side.empty() ? x.bottom : std::max(side.back().reach, x.bottom);
+    side.push_back(placed{f.ptr(), x.left, x.top, x.right, x.bottom, reach});
+  }
+  return side;
+}
+
+size_t floats_context::first_reaching(const std::vector<placed>& side, int64_t y) {
+  auto it =
+      std::upper_bound(side.begin(), side.end(), y, [](int64_t v, const placed& p) { return v < p.reach; });
+  return size_t(it - side.begin());
+}
+
+void floats_context::note_placed(bool left, element* el) {
+  std::vector<placed>& side = placed_[left ? 0 : 1];
+  const tool::array<tool::handle<element>>& list = left ? left_floats : right_floats;
+  // Kept in step only while the record matches the list up to the new float.
+  if (side.size() + 1 != size_t(list.length())) return;
+  extent x = margin_extent(el, container);
+  int32_t reach = side.empty() ? x.bottom : std::max(side.back().reach, x.bottom);
+  side.push_back(placed{el, x.left, x.top, x.right, x.bottom, reach});
 }
 
 floats_context::span floats_context::available_span(view* v, int32_t top, int32_t bottom, element* el) {
@@ -109,26 +151,26 @@ floats_context::span floats_context::available_span(view* v, int32_t top, int32_
     s.right = std::min(s.right, sat(int64_t(o.x) + e->layout->box_width));
     if (s.right < s.left) s.right = s.left;
   }
-  for (const auto& f : left_floats) {
-    extent x = margin_extent(f, container);
-    if (std::min(x.bottom, bottom) >= std::max(top, x.top)) s.left = std::max(s.left, x.right);
-  }
-  for (const auto& f : right_floats) {
-    extent x = margin_extent(f, container);
-    if (std::min(x.bottom, bottom) >= std::max(top, x.top)) s.right = std::min(s.right, x.left);
-  }
+  const std::vector<placed>& lefts = placed_of(true);
+  for (size_t i = first_reaching(lefts, int64_t(top) - 1); i < lefts.size(); ++i)
+    if (overlaps(top, bottom, lefts[i].top, lefts[i].bottom)) s.left = std::max(s.left, lefts[i].right);
+  const std::vector<placed>& rights = placed_of(false);
+  for (size_t i = first_reaching(rights, int64_t(top) - 1); i < rights.size(); ++i)
+    if (overlaps(top, bottom, rights[i].top, rights[i].bottom)) s.right = std::min(s.right, rights[i].left);
   return s;
 }
 
 int32_t floats_context::find_fitting_y(view* v, int32_t top, int32_t bottom, int32_t width, element* el) {
   if (left_floats.is_empty() && right_floats.is_empty()) return top;
   std::vector<int32_t> candidates;
-  for (auto* list : {&left_floats, &right_floats})
-    for (const auto& f : *list) {
-      extent x = margin_extent(f, container);
-      if (x.bottom > top) candidates.push_back(x.bottom);
-      if (x.top > top) candidates.push_back(x.top);
+  for (bool left : {true, false}) {
+    const std::vector<placed>& side = placed_of(left);
+    // Floats that end at or above the top offer no candidate.
+    for (size_t i = first_reaching(side, top); i < side.size(); ++i) {
+      if (side[i].bottom > top) candidates.push_back(side[i].bottom);
+      if (side[i].top > top) candidates.push_back(side[i].top);
     }
+  }
   std::sort(candidates.begin(), candidates.end());
   int32_t y = top;
   int32_t h = bottom > top ? bottom - top : 0;
@@ -142,8 +184,10 @@ int32_t floats_context::find_fitting_y(view* v, int32_t top, int32_t bottom, int
 
 int32_t floats_context::bottom(view*) {
   int32_t b = 0;
-  for (auto* list : {&left_floats, &right_floats})
-    for (const auto& f : *list) b = std::max(b, margin_extent(f, container).bottom);
+  for (bool left : {true, false}) {
+    const std::vector<placed>& side = placed_of(left);
+    if (!side.empty()) b = std::max(b, side.back().reach);
+  }
   return b;
 }
 
@@ -158,9 +202,10 @@ void floats_context::add_float(view* v, int32_t y, element* el, bool left) {
   bool clears_own =
       left ? (clear == (mirrored ? 2 : 1) || clear == 3) : (clear == (mirrored ? 1 : 2) || clear == 3);
   auto& own = left ? left_floats : right_floats;
-  if (clears_own && !own.is_empty()) y = sat(int64_t(margin_extent(own.last(), container).bottom) + 1);
-  if (!left_floats.is_empty()) y = std::max(y, margin_extent(left_floats.last(), container).top);
-  if (!right_floats.is_empty()) y = std::max(y, margin_extent(right_floats.last(), container).top);
+  const std::vector<placed>& own_placed = placed_of(left);
+  if (clears_own && !own_placed.empty()) y = sat(int64_t(own_placed.back().bottom) + 1);
+  for (bool side : {true, false})
+    if (const std::vector<placed>& p = placed_of(side); !p.empty()) y = std::max(y, p.back().top);
   element* parent = el->layout_parent_ptr();
   int32_t y2 = sat(int64_t(y) + h - 1);
   span s = available_span(v, y, y2, parent);
@@ -173,6 +218,7 @@ void floats_context::add_float(view* v, int32_t y, element* el, bool left) {
   gool::point o{0, 0};
   if (parent && parent != container) o = offset_in(parent, container);
   el->set_box_position({sat(int64_t(x) - o.x), sat(int64_t(y) + outer(d, 1) - o.y)});
+  note_placed(left, el);
 }
 
 element* floats_context::hit_test(view* v, gool::point p) {

@@ -5,6 +5,7 @@
 // block flow registers floated children here and text layout asks it for the band of each line.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "dom/element.h"
 #include "graphics/geom.h"
 
@@ -36,7 +37,22 @@ class floats_context : public floats_ctx {
   element* hit_test(view* v, gool::point p);
 
  private:
+  // A float's margin box in the root's coordinates (bottom inclusive), taken when it is placed,
+  // and the lowest bottom of it and the floats placed before it on its side: the floats ending
+  // above a band are skipped by a search on that.
+  struct placed {
+    element* el = nullptr;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t reach = 0;
+  };
   void add_float(view* v, int32_t y, element* el, bool left);
+  // The placed floats of a side, made again from the lists when they changed otherwise.
+  const std::vector<placed>& placed_of(bool left);
+  // The first float of the side whose reach is past y.
+  static size_t first_reaching(const std::vector<placed>& side, int64_t y);
+  void note_placed(bool left, element* el);
+
+  std::vector<placed> placed_[2];  // left, right
 };
 
 // The element whose context holds the floats met inside el (el itself when it is one).

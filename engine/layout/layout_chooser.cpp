@@ -1,13 +1,16 @@
 #include "layout/layout_chooser.h"
 #include <vector>
+#include "dom/attribute_names.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
 #include "layout/block_image.h"
 #include "layout/block_layout.h"
+#include "layout/grid_flow.h"
 #include "layout/horizontal_flow.h"
 #include "layout/stack_flow.h"
 #include "layout/wrap_flows.h"
 #include "layout/layout_style.h"
+#include "layout/table_structure.h"
 #include "layout/text/text_flow.h"
 
 namespace html {
@@ -32,6 +35,16 @@ const layout_class* class_of_kind(int kind) {
       return text_layout_class();
     case 14:
       return null_layout_class::instance();
+    case 5:
+      return block_grid_class::instance();
+    case 7:
+      return table_class::instance();
+    case 8:
+      return table_fixed_class::instance();
+    case 11:
+      return table_row_class::instance();
+    case 12:
+      return table_body_class::instance();
     case FLOW_IMAGE:
       return block_image_class::instance();
     default:
@@ -78,17 +91,6 @@ void add_child(view* v, element* container, element* child) {
   child->ensure_layout(v);
 }
 
-// A text block over the run: the nodes it lays out are held in its layout data.
-void make_text_block(view* v, element* el, const std::vector<tool::handle<node>>& run) {
-  block_layout_data* bl = make_layout_class(v, el, 10);
-  if (auto* f = tool::type_cast<tflow::text_flow>(bl)) f->reset();
-  bl->text_run.clear();
-  for (const auto& n : run) {
-    bl->text_run.push(n);
-    n->layout_parent = el;
-  }
-}
-
 // A new "TEXT" wrapper holding the run; the nodes keep their DOM parent.
 void wrap_run(view* v, element* container, const std::vector<tool::handle<node>>& run) {
   tool::handle<element> w = element::make_synthetic(TAG_TEXT);
@@ -107,8 +109,15 @@ void wrap_run(view* v, element* container, const std::vector<tool::handle<node>>
 }
 
 // The record the layout class of the kind keeps its state in.
-block_layout_data* new_layout_data(int kind) {
+block_layout_data* new_layout_data(view* v, element* el, int kind) {
   switch (kind) {
+    case 5:
+      return new grid_layout_data();
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+      return make_table_layout_data(v, el, kind);
     case 10:
       return new tflow::text_flow();
     case FLOW_IMAGE:
@@ -125,6 +134,16 @@ block_layout_data* new_layout_data(int kind) {
 
 }  // namespace
 
+void make_text_block(view* v, element* el, const std::vector<tool::handle<node>>& run) {
+  block_layout_data* bl = make_layout_class(v, el, 10);
+  if (auto* f = tool::type_cast<tflow::text_flow>(bl)) f->reset();
+  bl->text_run.clear();
+  for (const auto& n : run) {
+    bl->text_run.push(n);
+    n->layout_parent = el;
+  }
+}
+
 void gather_layout_nodes(view* v, element* el, std::vector<tool::handle<node>>& out) {
   tool::array<tool::handle<node>> list;
   el->layout_children(v, list);
@@ -135,16 +154,22 @@ void gather_layout_nodes(view* v, element* el, std::vector<tool::handle<node>>& 
 void set_text_layout_class(const layout_class* c) { text_class = c; }
 const layout_class* text_layout_class() { return text_class ? text_class : null_layout_class::instance(); }
 
-block_layout_data* make_layout_class(view*, element* el, int kind) {
+block_layout_data* make_layout_class(view* v, element* el, int kind) {
   const layout_class* c = class_of_kind(kind);
   block_layout_data* bl = tool::type_cast<block_layout_data>(el->layout.ptr());
   el->flags |= element_flags::MEASURED;
-  if (bl && bl->flow == c) return bl;
+  if (bl && bl->flow == c) {
+    // A body takes the columns of the table it now sits in.
+    if (kind == 12)
+      if (auto* b = tool::type_cast<table_body_layout_data>(bl))
+        if (auto* t = table_data_of(el->layout_parent_ptr())) b->columns = t->columns;
+    return bl;
+  }
   // An element that never had a layout class already answers the null kind: it keeps its plain
   // passes (a zero box) and only gets a record for its layout children.
   if (kind == 14 && !el->layout->flow) c = nullptr;
   if (bl && !c && !bl->flow) return bl;
-  tool::handle<block_layout_data> fresh(new_layout_data(kind));
+  tool::handle<block_layout_data> fresh(new_layout_data(v, el, kind));
   fresh->flow = c;
   // The old record may still hold the children's layout links.
   if (bl) bl->drop(nullptr);
@@ -183,8 +208,28 @@ void measure_element(view* v, element* el) {
   tool::handle<element> hold(el);
   int32_t d = kw_or(st.flow, 0);
   if (el->is_document()) d = 1;
-  if (d == 11 || d == 12) d = 1;  // rows and bodies outside tables stack their cells
-  if (d == 0 && b == DISPLAY_TABLE_ROW) d = 1;
+  if (d == 0) {
+    if (b == DISPLAY_TABLE || b == DISPLAY_INLINE_TABLE)
+      d = el->attributes.exist(ATTR_FIXEDLAYOUT) ? 8 : 7;
+    else if (b == DISPLAY_ROW_GROUP)
+      d = 12;
+    else if (b == DISPLAY_TABLE_ROW)
+      d = 11;
+  }
+  // Rows and bodies outside tables stack their cells.
+  if (d == 11 || d == 12) {
+    element* p = el->parent_ptr();
+    if (p) p->ensure_layout(v);
+    int32_t pk = p ? p->flow_kind() : 0, pd = p ? style_of(v, p).display : 0;
+    bool in_table = pk == 7 || pk == 8 || pd == DISPLAY_TABLE || pd == DISPLAY_INLINE_TABLE;
+    if (d == 11 && (in_table || pk == 12 || pd == DISPLAY_ROW_GROUP)) {
+      measure_table_row(v, el);
+      el->flags &= ~element_flags::MEASURING;
+      return;
+    }
+    if (d == 12 && !in_table) d = 1;
+    if (d == 11) d = 1;
+  }
 
   std::vector<tool::handle<node>> nodes;
   gather_layout_nodes(v, el, nodes);
@@ -251,6 +296,7 @@ void measure_element(view* v, element* el) {
     block_layout_data* bl = make_layout_class(v, el, 0);
     bl->layout_children.clear();
   }
+  if (d == 7 || d == 8 || d == 12) table_children_complete(v, el);
   el->flags &= ~element_flags::MEASURING;
   el->flags |= element_flags::MEASURED;
   el->layout->measured = 1;

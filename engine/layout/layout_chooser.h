@@ -16,6 +16,9 @@ block_layout_data* make_layout_class(view* v, element* el, int kind);
 // content is sized as an empty box.
 void set_text_layout_class(const layout_class* c);
 const layout_class* text_layout_class();
+// Makes the element a text block over the nodes (held in its layout data, their layout parent
+// set to it).
+void make_text_block(view* v, element* el, const std::vector<tool::handle<node>>& run);
 // What the element lays out, in order: its generated boxes, its content text or else its children,
 // with elements of display contents replaced by their children.
 void gather_layout_nodes(view* v, element* el, std::vector<tool::handle<node>>& out);

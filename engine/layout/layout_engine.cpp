@@ -6,6 +6,7 @@
 #include "layout/foreground_placement.h"
 #include "layout/relayout.h"
 #include "layout/text/text_block.h"
+#include "layout/text/text_caret.h"
 #include "layout/used_dimensions.h"
 
 namespace html {
@@ -62,6 +63,7 @@ void install_layout() {
   static layout_engine engine;
   install_layout_services(&engine);
   set_text_layout_class(text_block::instance());
+  install_text_positions();
   set_image_arrival_hook(&block_image_arrived);
 }
 

@@ -1,5 +1,6 @@
 #include "layout/layout_style.h"
 #include <cmath>
+#include "layout/text/text_fonts.h"
 #include "style/values/length_to_pixels.h"
 #include "style/values/pixels.h"
 
@@ -21,25 +22,36 @@ int32_t part_px(view* v, element* el, const length_triple& l, layout_size base, 
       return 0;
   }
   element_context ctx(v, el);
-  // Font-relative units measure the computed font sizes, which the cascade keeps in points.
-  if (el && (l.unit() == tool::em || l.unit() == tool::ex || l.unit() == tool::rem)) {
+  // Font-relative units measure the computed font sizes, which the cascade keeps in points; a
+  // calc() may hold any of them.
+  uint32_t unit = l.unit();
+  bool expression = unit == tool::expression;
+  if (el && (unit == tool::em || unit == tool::ex || unit == tool::rem || expression)) {
     auto points = [&](element* e) {
       length_triple fs = style_of(v, e).font_size;
       if (fs.unit() != tool::pt && !fs.is_undefined()) compute_font_size(fs, ctx.provider(), 0);
       return fs.unit() == tool::pt ? fs.number() : 0;
     };
     ctx.basis.font_size = points(el);
-    if (l.unit() == tool::rem) {
+    if (unit == tool::rem || expression) {
       element* root = el;
       while (element* p = root->parent_element()) root = p;
       ctx.basis.root_font_size = points(root);
     }
   }
+  // ch measures the digit zero of the element's font; the font's own size is never in ch once
+  // computed, but a guard keeps a font request from asking for itself.
+  static thread_local bool measuring_zero = false;
+  if (el && (unit == tool::ch || expression) && !measuring_zero) {
+    measuring_zero = true;
+    ctx.basis.zero_advance = tflow::zero_digit_width(tflow::font_of(v, el, style_of(v, el)));
+    measuring_zero = false;
+  }
   base_size b{std::max(val(base.w), 0), std::max(val(base.h), 0)};
   pixels conv(ctx, l, b);
   float f = horizontal ? conv.width_px() : conv.height_px();
   if (!std::isfinite(f)) return 0;
-  return sat(int64_t(std::llround(std::clamp(double(f), -2e9, 2e9))));
+  return whole_device_pixels(f);
 }
 
 }  // namespace

@@ -55,6 +55,13 @@ bool answer_from_archive(view* v, request* rq) {
   tool::string url = rq->url();
   tool::handle<tool::cabinet> cab = registered_cabinet_for(url);
   if (!cab) return false;
+  // An archive opened from a local file answers under the file's URL: a document from a network
+  // host is refused those answers as it is refused the file itself.
+  if (refused_as_local_file(v, rq, tool::url(url.c_str()))) {
+    rq->complete_local(false, STATUS_REFUSED);
+    if (v) v->request_completed(rq);
+    return true;
+  }
   tool::bytes content;
   bool is_folder = false;
   if (cab->get_item(url, content, is_folder) && !is_folder) {

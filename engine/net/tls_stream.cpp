@@ -5,6 +5,8 @@
 #include <mbedtls/error.h>
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
+#include <arpa/inet.h>
+#include <cstring>
 #include <mutex>
 #include "base/debug_output.h"
 
@@ -51,6 +53,49 @@ int bio_recv(void* ctx, unsigned char* p, size_t n) {
 
 bool wants_more(int r) { return r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE; }
 
+// Subject alternative names: the raw entries keep their context tags.
+constexpr int SAN_DNS = MBEDTLS_ASN1_CONTEXT_SPECIFIC | 2;
+constexpr int SAN_IP = MBEDTLS_ASN1_CONTEXT_SPECIFIC | 7;
+
+// An IPv4 or IPv6 address in text (an IPv6 one may be bracketed, as in URLs): its bytes.
+size_t parse_address(const string& text, uint8_t out[16]) {
+  string t = text;
+  if (t.length() > 2 && t.c_str()[0] == '[' && t.c_str()[t.length() - 1] == ']')
+    t = string(t().sub(1, size_t(t.length() - 1)));
+  if (inet_pton(AF_INET, t.c_str(), out) == 1) return 4;
+  if (inet_pton(AF_INET6, t.c_str(), out) == 1) return 16;
+  return 0;
+}
+
+bool names_address(const mbedtls_x509_crt* crt, const uint8_t* address, size_t length) {
+  for (const mbedtls_x509_sequence* n = &crt->subject_alt_names; n && n->buf.p; n = n->next)
+    if (n->buf.tag == SAN_IP && n->buf.len == length && std::memcmp(n->buf.p, address, length) == 0) return true;
+  return false;
+}
+
+// What a certificate is for: its DNS names and IP addresses, else its subject.
+string certificate_names(const mbedtls_x509_crt* crt) {
+  string out;
+  int listed = 0;
+  for (const mbedtls_x509_sequence* n = &crt->subject_alt_names; n && n->buf.p && listed < 8; n = n->next) {
+    char text[INET6_ADDRSTRLEN] = "";
+    string item;
+    if (n->buf.tag == SAN_DNS)
+      item = string(chars(reinterpret_cast<const char*>(n->buf.p), n->buf.len));
+    else if (n->buf.tag == SAN_IP && (n->buf.len == 4 || n->buf.len == 16) &&
+             inet_ntop(n->buf.len == 4 ? AF_INET : AF_INET6, n->buf.p, text, sizeof text))
+      item = string(text);
+    else
+      continue;
+    if (listed++) out += ", ";
+    out += item;
+  }
+  if (listed) return out;
+  char subject[256];
+  if (mbedtls_x509_dn_gets(subject, sizeof subject, &crt->subject) > 0) return string(subject);
+  return string("no name");
+}
+
 }  // namespace
 
 struct tls_stream::session {
@@ -60,6 +105,24 @@ struct tls_stream::session {
   mbedtls_ssl_context ssl;
   std::shared_ptr<trusted_chain> trusted;
   int seeded = -1;
+  string server;             // the name or address the certificate must be for
+  uint8_t address[16] = {};  // the server's address when it is one (4 or 16 bytes)
+  size_t address_length = 0;
+  uint32_t flags = 0;        // the certificate check's findings over the whole chain
+  string certificate_for;    // the names and addresses of the server's certificate
+
+  // Called for each certificate of the chain, the server's (depth 0) last, with what the check
+  // found; the server's address is matched here, as the library matches names only.
+  static int check_certificate(void* p, mbedtls_x509_crt* crt, int depth, uint32_t* flags) {
+    auto* s = static_cast<session*>(p);
+    if (depth == 0) {
+      s->certificate_for = certificate_names(crt);
+      if (s->address_length && !names_address(crt, s->address, s->address_length))
+        *flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+    }
+    s->flags |= *flags;
+    return 0;
+  }
 
   session() {
     mbedtls_entropy_init(&entropy);
@@ -115,8 +178,13 @@ int tls_stream::setup(chars server_name) {
     return -1;
   }
   string name(server_name);
+  s_->server = name;
+  s_->address_length = parse_address(name, s_->address);
+  mbedtls_ssl_set_verify(&s_->ssl, &session::check_certificate, s_.get());
+  // An address is no name: the library would compare it with the certificate's names, and name
+  // indication may not carry one; the check above matches it with the certificate's addresses.
   if (server_name.length > MBEDTLS_SSL_MAX_HOST_NAME_LEN ||
-      (r = mbedtls_ssl_set_hostname(&s_->ssl, name.c_str())) != 0) {
+      (r = mbedtls_ssl_set_hostname(&s_->ssl, s_->address_length ? nullptr : name.c_str())) != 0) {
     debug_printf(0, 2, "tls: mbedtls_ssl_set_hostname returned %d\n", r ? r : MBEDTLS_ERR_SSL_BAD_INPUT_DATA);
     return -1;
   }
@@ -159,6 +227,25 @@ int tls_stream::handshake(array<uint8_t>& wire) {
 }
 
 uint32_t tls_stream::verify_flags() const { return mbedtls_ssl_get_verify_result(&s_->ssl); }
+
+string tls_stream::failure_text(int code) const {
+  string text = error_text(code);
+  if (code != MBEDTLS_ERR_X509_CERT_VERIFY_FAILED || !s_->flags) return text;
+  if (s_->flags & MBEDTLS_X509_BADCERT_CN_MISMATCH) {
+    text += string::format(": the certificate is for %s, not for %s%s", s_->certificate_for.c_str(),
+                           s_->server.c_str(), s_->address_length ? " (an address must be among its IP addresses)" : "");
+    if (!(s_->flags & ~uint32_t(MBEDTLS_X509_BADCERT_CN_MISMATCH))) return text;
+  }
+  char info[512];
+  int n = mbedtls_x509_crt_verify_info(info, sizeof info, "", s_->flags & ~uint32_t(MBEDTLS_X509_BADCERT_CN_MISMATCH));
+  if (n > 0) {
+    // One finding a line: they go on one line, the last line end dropped.
+    string more(trim(chars(info, size_t(n))));
+    more.replace_char('\n', ';');
+    text += string(": ") + more;
+  }
+  return text;
+}
 
 int tls_stream::read_plain(array<uint8_t>& plain, array<uint8_t>& wire) {
   for (;;) {

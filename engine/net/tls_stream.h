@@ -18,7 +18,9 @@ class tls_stream : public stream_filter {
   ~tls_stream() override;
 
   // Prepares the session for `server_name` (name indication and certificate check). 0, or -1
-  // for a name over 255 characters or a setup failure. Must come before start().
+  // for a name over 255 characters or a setup failure. Must come before start(). An IPv4 or
+  // IPv6 address (bracketed or not) is matched against the certificate's IP addresses, and no
+  // name indication is sent for it.
   int setup(chars server_name);
 
   int start(array<uint8_t>& wire) override;
@@ -39,6 +41,9 @@ class tls_stream : public stream_filter {
 
   // mbedTLS's text for one of its error codes.
   static string error_text(int code);
+  // The same for this session's failure, saying why a certificate was refused: which names and
+  // addresses it is for when it is not for the server's, or what else was wrong with it.
+  string failure_text(int code) const;
 
  private:
   struct session;

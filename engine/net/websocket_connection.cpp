@@ -61,6 +61,8 @@ chars trim_blanks(chars s) {
 
 websocket_connection::websocket_connection(dispatch* owner) : pipe_connection(owner) {}
 
+websocket_connection::~websocket_connection() = default;
+
 string websocket_connection::accept_for(chars key) {
   static const char guid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
   string text = string(key) + string(guid);
@@ -76,9 +78,9 @@ bool websocket_connection::connect_url(chars url_text) {
   if (url_.port <= 0) url_.port = secure ? 443 : 80;
   if (url_.hostname.is_empty()) return false;
   if (!secure) return connect(url_.hostname(), uint16_t(url_.port));
-  handle<tls_stream> tls(new tls_stream());
-  if (tls->setup(url_.hostname()) != 0) return false;
-  return connect(url_.hostname(), uint16_t(url_.port), tls);
+  tls_ = new tls_stream();
+  if (tls_->setup(url_.hostname()) != 0) return false;
+  return connect(url_.hostname(), uint16_t(url_.port), tls_);
 }
 
 void websocket_connection::encode_frame(bytes payload, int opcode, bool mask, array<uint8_t>& out) {
@@ -127,7 +129,7 @@ void websocket_connection::on_connected() {
 }
 
 bool websocket_connection::websocket_send_frame(bytes payload, int op) {
-  if (!(state() >= resolving && state() <= open)) return false;
+  if (close_sent_ || !(state() >= resolving && state() <= open)) return false;
   encode_frame(payload, op, mask_outgoing_, output_);
   flush();
   return true;
@@ -142,8 +144,8 @@ void websocket_connection::flush() {
 
 void websocket_connection::on_error(int code) {
   if (code >= 0) return on_ws_error(chars());
-  // The TLS library's codes lie below libuv's.
-  string text = code < -4096 ? tls_stream::error_text(code) : string(error_text(code));
+  // The TLS library's codes lie below libuv's; the session says why it refused a certificate.
+  string text = code >= -4096 ? string(error_text(code)) : tls_ ? tls_->failure_text(code) : tls_stream::error_text(code);
   on_ws_error(text());
 }
 
@@ -152,12 +154,73 @@ void websocket_connection::protocol_error(chars text, uint16_t status) {
   message_.clear();
   input_.clear();
   on_ws_error(text);
-  uint8_t reason[2] = {uint8_t(status >> 8), uint8_t(status)};
-  array<uint8_t> frame;
-  encode_frame(bytes(reason, 2), close_frame, mask_outgoing_, frame);
-  if (open_ && state() == open) send(frame());
+  if (open_ && state() == open && !close_sent_) send_close_frame(status, chars());
   close_when_sent();
 }
+
+void websocket_connection::send_close_frame(uint16_t status, chars reason) {
+  // A status of 0 sends none (the answer to a close frame that carried none).
+  uint8_t payload[125];
+  size_t n = 0;
+  if (status) {
+    payload[n++] = uint8_t(status >> 8);
+    payload[n++] = uint8_t(status);
+    size_t room = sizeof payload - n;
+    size_t k = reason.length < room ? reason.length : room;
+    if (k) std::memcpy(payload + n, reason.start, k);
+    n += k;
+  }
+  encode_frame(bytes(payload, n), close_frame, mask_outgoing_, output_);
+  close_sent_ = true;
+  flush();
+}
+
+namespace {
+
+// Statuses a close frame may carry (RFC 6455, 7.4): the protocol's own, and those of applications.
+bool valid_close_status(uint16_t s) {
+  return (s >= 1000 && s <= 1003) || (s >= 1007 && s <= 1014) || (s >= 3000 && s <= 4999);
+}
+
+}  // namespace
+
+bool websocket_connection::close_websocket(uint16_t status, chars reason) {
+  if (!(status == normal_closure || (status >= 3000 && status <= 4999)) || reason.length > 123) return false;
+  array<char16_t> checked;
+  if (!u8::to_utf16(bytes(reinterpret_cast<const uint8_t*>(reason.start), reason.length), checked, true))
+    return false;
+  if (!open_ || state() != open) {
+    close();  // no handshake to close yet
+    return true;
+  }
+  if (close_sent_) return true;  // closing already (the server's close frame is answered at once)
+  send_close_frame(status, reason);
+  close_after(close_wait_ms_);
+  return true;
+}
+
+void websocket_connection::peer_closed(bytes body) {
+  if (body.length == 1) return protocol_error("malformed websocket close frame", 1002);
+  uint16_t status = no_status_received;
+  if (body.length >= 2) {
+    status = uint16_t(body.start[0] << 8 | body.start[1]);
+    if (!valid_close_status(status))
+      return protocol_error(string::format("invalid websocket close status %d", int(status))(), 1002);
+  }
+  array<char16_t> reason;
+  if (body.length > 2 && !u8::to_utf16(body.sub(2), reason, true))
+    return protocol_error("invalid utf-8 sequence", 1007);
+  close_received_ = true;
+  message_.clear();
+  peer_status_ = status;
+  peer_reason_ = std::move(reason);
+  // Answered with the same status, unless our own close frame went first; then the connection
+  // ends once that is out.
+  if (!close_sent_) send_close_frame(status == no_status_received ? 0 : status, chars());
+  close_when_sent();
+}
+
+void websocket_connection::on_closed() { on_ws_closed(peer_status_, peer_reason_()); }
 
 void websocket_connection::on_data(bytes data) {
   if (failed_) return;
@@ -220,7 +283,7 @@ bool websocket_connection::read_handshake(bytes data) {
 
 void websocket_connection::decode_frames() {
   int used = 0;
-  while (!failed_ && state() == open && input_.length() - used >= 2) {
+  while (!failed_ && !close_received_ && state() == open && input_.length() - used >= 2) {
     const uint8_t* p = input_.head() + used;
     size_t avail = size_t(input_.length() - used);
     bool fin = p[0] & 0x80;
@@ -257,7 +320,7 @@ void websocket_connection::decode_frames() {
     used += int(header + len);
     if (control) {
       if (op == close_frame) {
-        close();
+        peer_closed(body);
       } else if (op == ping) {
         encode_frame(body, pong, mask_outgoing_, output_);
         flush();
@@ -277,6 +340,7 @@ void websocket_connection::decode_frames() {
     }
   }
   if (used && !failed_) input_.remove(0, used);
+  if (close_received_) input_.clear();  // nothing after the close frame counts
 }
 
 void websocket_connection::deliver(bytes body) {

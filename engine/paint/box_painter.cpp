@@ -282,6 +282,8 @@ void paint_borders(const style& s, view* v, gool::graphics* g, const gool::rect&
   if (col.alpha) g->fill_path_color(col, p);
 }
 
+bool has_outline(const style& s) { return is_set(s.outline_style) && s.outline_style != 0; }
+
 void paint_outline(const style& s, view* v, gool::graphics* g, const gool::rect& b, element* el) {
   int32_t w = to_px(v, el, s.outline_width, {b.width(), b.height()}, true);
   if (s.outline_width.is_undefined()) w = to_px(v, el, length_triple::of(tool::keyword, LK_MEDIUM), {}, true);

@@ -35,6 +35,8 @@ bool color_present(uint64_t c);
 gool::argb color_or_text(const style& s, uint64_t c);
 
 bool has_background(const style& s);
+// An outline style other than none.
+bool has_outline(const style& s);
 bool has_foreground(const style& s, const element* el);
 
 // Background of the rectangle with rounded corners; layer-0 generated content is drawn inside it.

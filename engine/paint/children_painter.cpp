@@ -8,8 +8,10 @@
 #include "layout/floats_ctx.h"
 #include "layout/layout_style.h"
 #include "layout/positioned_list.h"
+#include "paint/box_painter.h"
 #include "paint/element_painter.h"
 #include "paint/paint_scopes.h"
+#include "paint/table_painter.h"
 #include "paint/text_painter.h"
 
 namespace html {
@@ -182,11 +184,16 @@ void element_draw_content(element* el, view* v, gool::graphics* g, gool::point a
     gool::rect area = paint_clip_area(el, v).offset(at);
     graphics_clip_scope scope(g, area, clip && clips_overflow(s), is_opaque_background(s) ? 0 : 1);
     paint_text_lines(v, el, *flow, g, child_origin(el, at), nullptr);
+    paint_inline_outlines(v, el, *flow, g, child_origin(el, at));
     draw_positioned_children(el, v, g, at, false);
     return;
   }
   // Block flows keep their children in vertical order; other flows are searched whole.
   int kind = el->flow_kind();
+  if (kind == 12) {
+    draw_table_body(el, v, g, at, clip);
+    return;
+  }
   if (kind == 0 || kind == 1 || kind == 14 || el->is_document())
     draw_children_culled(el, v, g, at, clip);
   else
@@ -224,7 +231,7 @@ void element_draw_outlines(element* el, view* v, gool::graphics* g, gool::point 
                            bool own_outline, bool apply_transform) {
   const style& s = style_of(v, el);
   auto body = [&]() {
-    if (own_outline && is_set(s.outline_style) && s.outline_style != 0) element_draw_outline(el, v, g, at);
+    if (own_outline && has_outline(s)) element_draw_outline(el, v, g, at);
     if (!recurse) return;
     gool::point origin = clips_overflow(s) ? at : child_origin(el, at);
     tool::array<tool::handle<element>>* kids = layout_children_of(el);

@@ -45,7 +45,8 @@ int32_t opacity_of(const style& s) {
   return o < 0 ? 255 : o > 255 ? 255 : o;
 }
 
-bool has_outline(const style& s) { return is_set(s.outline_style) && s.outline_style != 0; }
+// A transform that turns (or skews) the axes: axis-aligned clips under it clip to bounding boxes.
+bool turns(const gool::matrix& m) { return std::fabs(m.m12) > 1e-6f || std::fabs(m.m21) > 1e-6f; }
 
 // Runs the layers of one element box in their order.
 void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::point at) {
@@ -59,6 +60,8 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
     if (!clips) element_draw_border(el, v, g, at);
   }
   // Content layer, clipped to the rounded background area when the element clips its overflow.
+  // Under a turning transform the clip the content scope sets is only the bounding box of the
+  // turned area: the area itself goes in the layer then.
   bool host_content = (el->flags & FLAG_HOST_CONTENT) && v && v->draw_content_hook(el, g, at);
   if (!host_content) {
     tool::handle<gool::path> shape;
@@ -71,6 +74,9 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
           gool::rectf r = gool::to_rectf(b.border);
           shape->add_rounded_rect(r.origin(), r.dimension(), rr.c[0], rr.c[1], rr.c[2], rr.c[3]);
         }
+      } else if (turns(g->get_transform())) {
+        shape = g->create_path();
+        if (shape) shape->add_rect(gool::to_rectf(paint_clip_area(el, v).offset(at)));
       }
     }
     if (shape) g->push_layer_path(shape, 255);

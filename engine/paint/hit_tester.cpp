@@ -3,8 +3,10 @@
 #include <cmath>
 #include "layout/block_layout.h"
 #include "layout/layout_style.h"
+#include "layout/text/text_flow.h"
 #include "dom/ports/element_painting.h"
 #include "paint/element_painter.h"
+#include "paint/table_painter.h"
 
 namespace html {
 
@@ -18,7 +20,68 @@ gool::pointf relative(gool::pointf p, gool::point origin) {
   return {p.x - float(origin.x), p.y - float(origin.y)};
 }
 
+// An inline box in a line that may take a hit: in the flow, visible, not being dragged.
+bool hittable_box(view* v, element* e) {
+  if (e->state & (state_bits::MOVING | state_bits::COPYING | state_bits::POPUP)) return false;
+  if (e->floats(v) || e->is_out_of_flow(v)) return false;
+  return e->is_visible(v);
+}
+
+// The element of a text block's content under the point (in the block's own box): on the line
+// the point is in, an inline box by its own hit test or a run of text by its extent, which answers
+// the text's element; then any inline block of the content. Null when none.
+element* text_content_at(element* block, view* v, tflow::text_flow& f, gool::pointf p) {
+  const layout_data& d = *block->layout;
+  float x = p.x + float(d.content_offset_x), y = p.y + float(d.content_offset_y);
+  struct restore {
+    tflow::text_flow& f;
+    uint8_t was;
+    ~restore() { f.hit_testing = was; }
+  } guard{f, f.hit_testing};
+  tool::handle<tflow::text_flow> keep(&f);
+  f.hit_testing = 1;
+  int32_t line = -1;
+  for (int32_t k = 0; k < f.lines.length() && line < 0; ++k)
+    if (y >= float(f.lines[k].top) && y < float(f.lines[k].top) + float(f.lines[k].height)) line = k;
+  if (line >= 0)
+    for (const tflow::glyph_run& r : f.glyph_runs) {
+      if (r.line != line || r.glyph_count <= 0 || !r.node) continue;
+      if (element* e = r.glyph_count == 1 ? as_element(r.node.ptr()) : nullptr) {
+        if (!hittable_box(v, e)) continue;
+        gool::point at = e->box_position();
+        if (element* hit = element_at_point(e, v, {x - float(at.x), y - float(at.y)})) return hit;
+        continue;
+      }
+      float w = 0;
+      for (int32_t g = r.first_glyph; g < r.first_glyph + r.glyph_count; ++g) w += f.line_advance(g);
+      float left = r.is_rtl() ? r.x - w : r.x, right = r.is_rtl() ? r.x : r.x + w;
+      if (x >= std::floor(left) && x <= std::ceil(right)) {
+        element* owner = r.node->is_element() ? static_cast<element*>(r.node.ptr()) : r.node->parent_ptr();
+        return owner ? owner : block;
+      }
+    }
+  for (const tool::handle<node>& n : f.content_nodes()) {
+    element* e = as_element(n.ptr());
+    if (!e || !e->is_inline_block(v) || !hittable_box(v, e)) continue;
+    gool::point at = e->box_position();
+    if (element* hit = element_at_point(e, v, {x - float(at.x), y - float(at.y)})) return hit;
+  }
+  return nullptr;
+}
+
+class tree_hit_testing : public hit_testing {
+ public:
+  element* element_at_point(view* v, element* root, gool::point p) override {
+    return html::element_at_point(root, v, gool::pointf(float(p.x), float(p.y)));
+  }
+};
+
 }  // namespace
+
+void install_hit_testing() {
+  static tree_hit_testing hits;
+  html::install_hit_testing(&hits);
+}
 
 bool invert(const gool::matrix& m, gool::matrix& out) {
   float det = m.determinant();
@@ -53,7 +116,12 @@ element* element_at_point(element* el, view* v, gool::pointf p) {
     for (int i = above.length(); i-- > 0;)
       if (element* hit = element_at_point(above[i].el, v, relative(p, above[i].at))) return hit;
     if (const layout_class* flow = el->layout->flow) flow->order_children(v, el);
-    if (tool::array<tool::handle<element>>* kids = layout_children_of(el)) {
+    if (el->flow_kind() == 12) {
+      // A table body finds its row by a binary search, then the cell in it.
+      const layout_data& d = *el->layout;
+      gool::pointf content(p.x + float(d.content_offset_x), p.y + float(d.content_offset_y));
+      if (element* hit = table_body_element_at(el, v, content)) return hit;
+    } else if (tool::array<tool::handle<element>>* kids = layout_children_of(el)) {
       const layout_data& d = *el->layout;
       for (int i = kids->length(); i-- > 0;) {
         element* c = (*kids)[i];
@@ -62,6 +130,8 @@ element* element_at_point(element* el, view* v, gool::pointf p) {
         if (element* hit = element_at_point(c, v, relative(p, at))) return hit;
       }
     }
+    if (auto* flow = tool::type_cast<tflow::text_flow>(el->layout.ptr()))
+      if (element* hit = text_content_at(el, v, *flow, p)) return hit;
     if (inside(b.border, p)) return el;
     for (int i = below.length(); i-- > 0;)
       if (element* hit = element_at_point(below[i].el, v, relative(p, below[i].at))) return hit;

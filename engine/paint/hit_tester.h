@@ -3,6 +3,7 @@
 // mapped back into the child's box), and nothing of a clipping element's content outside its clip.
 #pragma once
 #include "dom/element.h"
+#include "dom/ports/hit_testing.h"
 #include "graphics/geom.h"
 
 namespace html {
@@ -16,5 +17,8 @@ void install_element_geometry();
 
 // The inverse of an affine matrix; false when it has none (a degenerate transform).
 bool invert(const gool::matrix& m, gool::matrix& out);
+
+// Installs element_at_point as the document core's hit testing (install_paint does).
+void install_hit_testing();
 
 }  // namespace html

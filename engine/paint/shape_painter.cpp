@@ -46,6 +46,7 @@ void install_paint() {
   static shape_painter styler;
   gool::install_shape_styler(&styler);
   install_scrollbar_painting();
+  install_hit_testing();
   install_element_geometry();
 }
 

@@ -55,6 +55,53 @@ class run_painter {
       overflow_mode_ = is_set(block_style_.text_overflow) ? block_style_.text_overflow : 0;
   }
 
+  // Outlines of the flow's inline elements, one around each line's part of an element, and of
+  // its atomic inline boxes, over the painted text.
+  void paint_outlines() {
+    struct fragment {
+      element* el;
+      int32_t line;
+      gool::rect box;
+    };
+    std::vector<fragment> parts;
+    auto add = [&](element* e, int32_t line, const gool::rect& box) {
+      for (fragment& f : parts)
+        if (f.el == e && f.line == line) {
+          f.box.unite(box);
+          return;
+        }
+      parts.push_back({e, line, box});
+    };
+    for (const glyph_run& r : flow_.glyph_runs) {
+      element* owner = r.element();
+      if (!owner || owner == block_ || r.glyph_count <= 0) continue;
+      gool::rect box;
+      element* first = owner;
+      if (r.node && r.node->is_element()) {
+        // An atomic inline box: its own outline, and its border box inside its inline ancestors.
+        if (position_of(style_of(v_, owner)) != POSITION_STATIC) continue;
+        gool::point p = owner->box_position();
+        box = boxes_of(owner, gool::point(origin_.x + p.x, origin_.y + p.y)).border;
+        if (has_outline(style_of(v_, owner))) paint_outline(style_of(v_, owner), v_, g_, box, owner);
+        first = owner->parent_element();
+      } else {
+        if (!r.font) continue;
+        auto [x0, x1] = r.is_rtl()
+                            ? std::pair<float, float>(r.x - advance_sum(r.first_glyph, r.glyph_count), r.x)
+                            : std::pair<float, float>(r.x, r.x + advance_sum(r.first_glyph, r.glyph_count));
+        float baseline = baseline_of(r, flow_.line(r.line));
+        box = gool::rect(int32_t(std::floor(origin_.x + x0)), int32_t(baseline) - r.font->ascent,
+                         int32_t(std::ceil(origin_.x + x1)), int32_t(baseline) + r.font->descent);
+      }
+      for (element* e = first; e && e != block_; e = e->parent_element()) {
+        const style& es = style_of(v_, e);
+        if (es.display != DISPLAY_INLINE) break;
+        if (has_outline(es)) add(e, r.line, box);
+      }
+    }
+    for (const fragment& f : parts) paint_outline(style_of(v_, f.el), v_, g_, f.box, f.el);
+  }
+
   void paint_runs() {
     int n = flow_.glyph_runs.length();
     if (marks_ || overflow_mode_ == 0) {
@@ -119,7 +166,10 @@ class run_painter {
     const style& s = run_style(r);
     if (&s == current_) return;
     current_ = &s;
-    text_color_ = color_or_text(s, s.color);
+    // A colour given to the whole flow (script text drawn in a colour) wins over the style's.
+    text_color_ = flow_.default_color != COLOR_UNDEFINED && !(flow_.default_color >> 63)
+                      ? gool::color_to_argb(tool::color(flow_.default_color))
+                      : color_or_text(s, s.color);
     run_background_ = run_background_color(r, s);
   }
 
@@ -432,6 +482,13 @@ class run_painter {
 };
 
 }  // namespace
+
+void paint_inline_outlines(view* v, element* block, tflow::text_flow& flow, gool::graphics* g,
+                           gool::point origin) {
+  if (!block || !g) return;
+  run_painter p(v, block, flow, g, origin, nullptr);
+  p.paint_outlines();
+}
 
 const char16_t* wave_image_name(int32_t dpi_y) {
   return dpi_y / 96 == 1 ? u"red-wave.png" : u"red-wave-2x.png";

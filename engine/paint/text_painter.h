@@ -23,6 +23,11 @@ struct selection_marks {
 void paint_text_lines(view* v, element* block, tflow::text_flow& flow, gool::graphics* g, gool::point origin,
                       const selection_marks* marks);
 
+// Paints the outlines of the inline elements and the atomic inline boxes of the flow (placed as
+// for paint_text_lines): an inline element gets one outline around each line's part of it.
+void paint_inline_outlines(view* v, element* block, tflow::text_flow& flow, gool::graphics* g,
+                           gool::point origin);
+
 // Dash and period of a decoration line of thickness n: dotted (2) n and 2n, dashed (3) 2n and 4n.
 bool decoration_dash(int32_t decoration_style, int32_t n, int32_t& dash, int32_t& period);
 

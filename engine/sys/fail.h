@@ -4,7 +4,8 @@
 // TlsAlloc, CoCreateGuid, CreateFileW, CreateFileMappingW, MapViewOfFile, VirtualAlloc,
 // GetFinalPathNameByHandleW, FlushFileBuffers, CreateDIBSection, DWriteCreateFactory, GetSystemFontCollection,
 // CreateTextAnalyzer (the last three fail with E_FAIL); the Direct2D calls EndDraw, IsSupported and
-// CreateBitmap (see sys/d2d/d2d1.h); D3D11CreateDevice and GdiplusStartup (see their headers).
+// CreateBitmap (see sys/d2d/d2d1.h), and "cairo": a drawing call of a render target that cairo
+// refuses; D3D11CreateDevice and GdiplusStartup (see their headers).
 // An injected failure returns the call's failure value with the given last error.
 #pragma once
 

@@ -55,12 +55,25 @@ enum behavior_code : uint32_t {
 // of several threads write and read it.
 extern std::atomic<uint32_t> current_key_state;
 
+class event;
+
+// The script side of a live record (the script binding's event proxy). The record does not own
+// it; as the record ends it hands the link a copy of itself (see event::end_script_link).
+class event_script_link {
+ public:
+  virtual void live_record_ends(const event& record) = 0;
+
+ protected:
+  ~event_script_link() = default;
+};
+
 class event : public tool::resource {
  public:
   HALVIR_TYPE_TOKEN(event, tool::resource)
 
   event(element* target, uint32_t code);
   event(const event& other);
+  ~event() override { end_script_link(); }
 
   tool::chars class_name() const override { return tool::chars("event"); }
   // A new record of the same kind carrying what copies carry.
@@ -109,11 +122,24 @@ class event : public tool::resource {
   uint8_t cancelable = 1;
   tool::handle<element> current_target;
   tool::ustring ns;  // the namespace of the subscription name
+  // Not owned; copies never carry it.
+  event_script_link* script_link = nullptr;
+
+ protected:
+  // Every kind's destructor calls this first, while the whole record still exists: a script
+  // object kept past the record's end answers from the copy.
+  void end_script_link() {
+    if (event_script_link* link = script_link) {
+      script_link = nullptr;
+      link->live_record_ends(*this);
+    }
+  }
 };
 
 class event_behavior : public event {
  public:
   HALVIR_TYPE_TOKEN(event_behavior, event)
+  ~event_behavior() override { end_script_link(); }
 
   event_behavior(element* source, element* target, uint32_t code, int64_t reason);
   event_behavior(const event_behavior& other);
@@ -145,10 +171,12 @@ class event_behavior : public event {
 class posted_event : public event_behavior {
  public:
   HALVIR_TYPE_TOKEN(posted_event, event_behavior)
+  ~posted_event() override { end_script_link(); }
   explicit posted_event(const event_behavior& e) : event_behavior(e) {}
   tool::handle<event> clone() const override;
   bool is_posted() const override { return true; }
-  // The script engine's value of an event posted from a script; empty otherwise.
+  // A function a script posted for the target: the pump hands it to the script layer instead of
+  // sending the event. Empty otherwise.
   tool::value script_value;
   // Posted from another thread: the "change" copy is sent on delivery, on the view's thread.
   bool change_first = false;
@@ -158,6 +186,7 @@ class posted_event : public event_behavior {
 class internal_event_behavior : public event_behavior {
  public:
   HALVIR_TYPE_TOKEN(internal_event_behavior, event_behavior)
+  ~internal_event_behavior() override { end_script_link(); }
   internal_event_behavior(element* source, element* target, uint32_t code, int64_t reason)
       : event_behavior(source, target, code, reason) {
     internal = 1;
@@ -170,6 +199,7 @@ class internal_event_behavior : public event_behavior {
 class event_primitive : public event_behavior {
  public:
   HALVIR_TYPE_TOKEN(event_primitive, event_behavior)
+  ~event_primitive() override { end_script_link(); }
   explicit event_primitive(tool::wchars name) : event_behavior(name) {}
   tool::handle<event> clone() const override;
   bool targets(const element*) const override { return true; }
@@ -178,6 +208,7 @@ class event_primitive : public event_behavior {
 class event_mouse : public event {
  public:
   HALVIR_TYPE_TOKEN(event_mouse, event)
+  ~event_mouse() override { end_script_link(); }
   event_mouse(element* target, gool::point at, uint32_t buttons, uint32_t key_state);
   event_mouse(const event_mouse& other);
 
@@ -212,6 +243,7 @@ class event_mouse : public event {
 class event_key : public event {
  public:
   HALVIR_TYPE_TOKEN(event_key, event)
+  ~event_key() override { end_script_link(); }
   event_key(element* target, uint32_t code) : event(target, code) {}
   event_key(const event_key& other);
   tool::chars class_name() const override { return tool::chars("event_key"); }
@@ -231,6 +263,7 @@ class event_key : public event {
 class event_focus : public event {
  public:
   HALVIR_TYPE_TOKEN(event_focus, event)
+  ~event_focus() override { end_script_link(); }
   event_focus(element* target, uint32_t code) : event(target, code) {}
   tool::chars class_name() const override { return tool::chars("event_focus"); }
   tool::handle<event> clone() const override;
@@ -245,6 +278,7 @@ class event_focus : public event {
 class event_scroll : public event {
  public:
   HALVIR_TYPE_TOKEN(event_scroll, event)
+  ~event_scroll() override { end_script_link(); }
   event_scroll(element* target, uint32_t code) : event(target, code) {}
   tool::chars class_name() const override { return tool::chars("event_scroll"); }
   tool::handle<event> clone() const override;
@@ -263,6 +297,7 @@ class event_scroll : public event {
 class event_gesture : public event {
  public:
   HALVIR_TYPE_TOKEN(event_gesture, event)
+  ~event_gesture() override { end_script_link(); }
   event_gesture(element* target, uint32_t code) : event(target, code) {}
   tool::chars class_name() const override { return tool::chars("event_gesture"); }
   tool::handle<event> clone() const override;
@@ -283,6 +318,7 @@ class event_gesture : public event {
 class event_command : public event {
  public:
   HALVIR_TYPE_TOKEN(event_command, event)
+  ~event_command() override { end_script_link(); }
   event_command(element* target, uint32_t code, tool::ustring name) : event(target, code), command(name) {}
   tool::chars class_name() const override { return tool::chars("event_command"); }
   tool::handle<event> clone() const override;
@@ -304,6 +340,7 @@ class event_command : public event {
 class event_exchange : public event {
  public:
   HALVIR_TYPE_TOKEN(event_exchange, event)
+  ~event_exchange() override { end_script_link(); }
   event_exchange(element* target, uint32_t code, int32_t mode, tool::resource* data_set, gool::point at,
                  element* source);
   tool::chars class_name() const override { return tool::chars("event_exchange"); }

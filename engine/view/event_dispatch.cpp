@@ -4,6 +4,7 @@
 #include "dom/attribute_names.h"
 #include "dom/tag_table.h"
 #include "view/host_view.h"
+#include "view/ports/script_hook.h"
 #include "view/scrollbar_input.h"
 
 namespace html {
@@ -33,12 +34,14 @@ HALVIR_EVENT_GROUP(event_gesture, HANDLE_GESTURE, on_gesture, handle_gesture_eve
 HALVIR_EVENT_GROUP(event_command, HANDLE_COMMAND, on_command, handle_command_event)
 #undef HALVIR_EVENT_GROUP
 
-// Offers the event to one element's chain; every subscribed control sees it, handled or not.
+// Offers the event to one element: its script handlers first; unless they consumed it, then its
+// chain, where every subscribed control sees it, handled or not.
 template <typename E>
 bool offer(host_view* v, element* el, E* e, bool disabled_blocks) {
   if (!el) return false;
   if (disabled_blocks && is_disabled(el)) return false;
   tool::handle<element> hold(el);
+  if (v->call_script_handlers(el, e)) return true;
   for (tool::handle<ctl> c = el->behaviors; c;) {
     if (c->subscription_mask & group_of<E>::bit) {
       if (group_of<E>::handler(c.ptr(), v, el, e)) {
@@ -52,9 +55,10 @@ bool offer(host_view* v, element* el, E* e, bool disabled_blocks) {
   return (e->code & HANDLED) != 0;
 }
 
-// The view's own handler.
+// The view's own handler, unless the window-level script handlers consumed the event.
 template <typename E>
 void offer_own(host_view* v, element* el, E* e) {
+  if (v->call_script_handlers(nullptr, e)) return;
   if (group_of<E>::handler(v, v, el, e)) e->code |= HANDLED;
 }
 
@@ -257,7 +261,10 @@ bool host_view::offer_timer(element* el, timer_record* t) {
   return false;
 }
 
-bool host_view::call_script_handlers(element*, event*) { return false; }
+bool host_view::call_script_handlers(element* el, event* e) {
+  script_hook* hook = installed_script_hook();
+  return hook && e && hook->call_script_handlers(this, el, e);
+}
 
 void host_view::notify_size_changed(element* el) {
   if (!el) return;

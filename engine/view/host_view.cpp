@@ -97,6 +97,10 @@ void host_view::init(const view_params& p) {
     debug_mode_ = p.debug & 0xFF;
 }
 
+void host_view::set_logical_pixels(bool on) {
+  if (logical_pixels_.exchange(on) != on) face_.reset_resolution();
+}
+
 void host_view::attach(uint64_t window_handle) {
   std::lock_guard<std::mutex> g(registry_lock());
   auto& r = registry();
@@ -322,6 +326,8 @@ void host_view::release_element(element* el, bool close_popups) {
 
 void host_view::element_unbinding(element* el) {
   if (!el) return;
+  if (el->flags2 & element_flags::OWNS_GLOBAL_SUBSCRIPTIONS)
+    if (script_hook* hook = installed_script_hook()) hook->element_unbinding(this, el);
   // Its timers go with it.
   for (int i = timers_.length() - 1; i >= 0; --i)
     if (timers_[i]->for_element && timers_[i]->el.lock().ptr() == el) {

@@ -27,6 +27,7 @@
 #include "dom/ports/view.h"
 #include "graphics/geom.h"
 #include "graphics/resolution.h"
+#include "graphics/text_layout.h"
 #include "view/event.h"
 #include "view/iwindow.h"
 #include "view/pump.h"
@@ -169,6 +170,10 @@ class host_view : public view, public event_handler, public pump {
   void set_survives_owner(bool on) { survives_owner_ = on; }
   bool survives_owner() const { return survives_owner_; }
   void set_main_window(bool on) { main_window_ = on; }
+  // The host's device-independent-pixels flag of this view (the resolution provider's option
+  // flag); it starts from the engine-wide one. Setting it restyles the document.
+  bool logical_pixels() const { return logical_pixels_; }
+  void set_logical_pixels(bool on);
   bool is_main_window() const { return main_window_; }
   void set_window_kind(int32_t k) { window_kind_ = k; }
   int32_t window_kind() const { return window_kind_; }
@@ -202,6 +207,9 @@ class host_view : public view, public event_handler, public pump {
   virtual bool send_event(event_behavior* e);
   // Queues a callable for the view's thread; false when `once` and it is already queued. Any thread.
   virtual bool post_call(tool::functor* f, bool once);
+  // Queues a function a script posted for the element, in line with the posted events; with
+  // `unique` nothing is queued while the same function waits for that element. Any thread.
+  void post_script_function(element* target, const tool::value& fn, bool unique);
   bool post_functor(std::function<bool()> fn, bool once);
   void exec(std::function<bool()> fn, bool wait) override;
   bool request_done(html::request* rq) override;
@@ -329,6 +337,9 @@ class host_view : public view, public event_handler, public pump {
   virtual bool process_mouse_message(int type, uint32_t buttons, uint32_t key_state, gool::point at);
   // One input: targeting, hover transition, the event itself, the cursor.
   virtual bool process_mouse_input(int type, uint32_t buttons, uint32_t key_state, gool::point at);
+  // The pointer left the window (at a point in view coordinates): hovered elements are left and
+  // the pointer's timers stop. False when it was not inside.
+  bool mouse_left(gool::point at);
   // Re-evaluates the element under the last position; answers the pointer-inside state, the last
   // input type when skipped, or the recheck's result.
   int recheck_mouse(bool force);
@@ -402,6 +413,10 @@ class host_view : public view, public event_handler, public pump {
   // The element's default action (a press): its controls first; when none takes it, the element
   // takes the focus when it can, and the answer is false.
   bool invoke_default_action(element* el);
+  // Sends the element the activation request that access keys and the script click method make:
+  // true when a handler took it, not counting the document's own answer (which only scrolls the
+  // element into view and leaves the key or the click its further work).
+  bool send_activation(element* el);
 
   // ---- update queue (update_queue.cpp) ----------------------------------------------------------
   update_queue& updates() { return updates_; }
@@ -411,7 +426,8 @@ class host_view : public view, public event_handler, public pump {
 
   // ---- drawing and sizing (view_draw.cpp) -------------------------------------------------------
   // The view as a resolution provider: what surfaces it draws on convert lengths with.
-  gool::resolution_provider* resolution_source() { return &resolution_face_; }
+  gool::resolution_provider* resolution_source() override { return &resolution_face_; }
+  int32_t* viewport_units_flag() override { return &uses_viewport_units_; }
   // Paints the element (the document when null) onto the surface, after one update pass; meanwhile
   // the surface knows the document and takes the view's resolution.
   virtual void draw(gool::graphics* surface, element* el, bool with_overlays);
@@ -449,7 +465,10 @@ class host_view : public view, public event_handler, public pump {
   // Repaints the whole view once, through a posted call.
   void refresh_view();
   // One update pass and the layout check; with `paint` the window repaints at once.
-  void update_now(bool paint);
+  void update_now(bool paint) override;
+  // A text layout of script drawing styled by the view's document.
+  tool::handle<gool::text_layout> create_text_layout(tool::wchars text);
+  void change_element_state(element* el, uint64_t bits, bool set) override;
   void request_scroll(element* el, int alignment, int mode);
   // Scrolls the element (and then its scrolling ancestors) so that a rectangle in view coordinates
   // becomes visible; false when no scrolling ancestor is left to take the rest.
@@ -669,7 +688,12 @@ class host_view : public view, public event_handler, public pump {
       return {r.x, r.y};
     }
     void refresh() override { v_->face_.reset_resolution(); }
-    bool option_flag() const override { return gool::default_resolution_provider().option_flag(); }
+    bool option_flag() const override { return v_->logical_pixels_; }
+    // The viewport: the client area once the window has one.
+    gool::size default_size() const override {
+      if (v_->client_width_ > 0 && v_->client_height_ > 0) return {v_->client_width_, v_->client_height_};
+      return resolution_provider::default_size();
+    }
 
    private:
     host_view* v_;
@@ -758,6 +782,7 @@ class host_view : public view, public event_handler, public pump {
   tool::weak_handle<view> owner_;
   bool survives_owner_ = false;
   bool main_window_ = false;
+  std::atomic<bool> logical_pixels_{gool::default_resolution_provider().option_flag()};
   int32_t debug_mode_ = 0;
   tool::array<tool::handle<element>> overlays_;
   bool dip_units_ = true;  // sizes reported to style sheets in device-independent pixels

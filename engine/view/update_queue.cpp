@@ -80,10 +80,11 @@ void update_queue::queue_restyle(host_view* v, element* el) {
 }
 
 // Drops the element's resolved styles (and those of its subtree) so that the next resolution
-// recomputes them; an element still on the shared null style has nothing to drop.
+// recomputes them; an element still on the shared null style has nothing to drop. Layouts stay:
+// they are what hit testing finds until the restyle's changes are laid out.
 void update_queue::check_restyle(host_view* v, element* el) {
   if (is_null_style(el->used_style) && is_null_style(el->computed_style)) return;
-  el->reset_style(v, false);
+  el->request_restyle(v);
   el->flags &= ~element_flags::STYLE_RESET_PENDING;
 }
 

@@ -164,8 +164,15 @@ void host_view::on_size(int width, int height) {
     media_vars_[tool::ustring(u"width")] = tool::value::make_thousandths(w * 1000, tool::px);
     media_vars_[tool::ustring(u"height")] = tool::value::make_thousandths(h * 1000, tool::px);
     reevaluate_media(false);
-    if (uses_viewport_units_ != 0 && uses_viewport_units_ != UNSET_TRISTATE && uses_viewport_units_ != -1)
+    if (uses_viewport_units_ != 0 && uses_viewport_units_ != UNSET_TRISTATE && uses_viewport_units_ != -1) {
       doc_->reset_styles(this);
+      // Lengths measured against the viewport measure again: the document is laid out anew.
+      doc_->drop_layout(this);
+      doc_->for_each_element([this](element* e) {
+        e->drop_layout(this);
+        return false;
+      });
+    }
     after_update();
     invalidate(gool::rect());
   }

@@ -29,7 +29,7 @@ enum key_code : uint32_t {
 };
 enum key_event_code : uint32_t { KEY_DOWN = 0, KEY_UP = 1, KEY_CHAR = 2, COMPOSITION_START = 3 };
 enum context_menu_code : uint32_t { CONTEXT_MENU_SETUP = 15, CONTEXT_MENU = 16 };
-constexpr uint32_t SCROLL_INTO_VIEW_REQUEST = 146;
+constexpr uint32_t ACTIVATION_REQUEST = 146;
 
 element* first_match(host_view* v, element* root, tool::wchars selector) {
   return select_first_element(v, root, selector, false, false);
@@ -113,19 +113,22 @@ bool host_view::handle_unhandled_key(int code, uint32_t key, uint32_t key_state)
   tool::ustring selector = tool::ustring(u"[accesskey~='") + text() + tool::wchars(u"']:not(:disabled)");
   tool::handle<element> el(first_match(this, root.ptr(), selector()));
   if (!el) return false;
-  if (el->parent_element()) {
-    // The element's handlers may take the key over (a tab shows its panel). The document answers
-    // this request by scrolling the element into view; that alone does not end the key's work.
-    tool::handle<event_behavior> e(new event_behavior(el.ptr(), el.ptr(), SCROLL_INTO_VIEW_REQUEST, 0));
-    element* first = nullptr;
-    if (send_recording(this, el.ptr(), e.ptr(), first, false) && first != root.ptr()) return true;
-  }
+  // The element's handlers may take the key over (a tab shows its panel).
+  if (el->parent_element() && send_activation(el.ptr())) return true;
   if (!el->is_visible_up_to(this, nullptr)) return false;
   if (!invoke_default_action(el.ptr())) {
     set_focus(el.ptr(), FOCUS_CAUSE_ACCESS_KEY, false);
     if (focus_element() != el.ptr()) request_scroll(el.ptr(), 0, 0);
   }
   return true;
+}
+
+bool host_view::send_activation(element* el) {
+  if (!el) return false;
+  tool::handle<element> hold(el);
+  tool::handle<event_behavior> e(new event_behavior(el, el, ACTIVATION_REQUEST, 0));
+  element* first = nullptr;
+  return send_recording(this, el, e.ptr(), first, false) && first != doc_.ptr();
 }
 
 bool host_view::process_composition(int kind, tool::wchars text, int32_t clause_start, int32_t clause_end,

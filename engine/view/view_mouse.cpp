@@ -378,6 +378,16 @@ bool host_view::process_mouse_input(int type, uint32_t buttons, uint32_t key_sta
   return handled;
 }
 
+bool host_view::mouse_left(gool::point at) {
+  if (pointer_inside_ != 1) return false;
+  tool::handle<view> hold(this);
+  process_mouse_input(MOUSE_LEAVE, last_buttons_, 0, at);
+  pointer_inside_ = 0;
+  kill_timer(nullptr, LEAVE_POLL_TIMER, MOUSE_TIMER_KIND);
+  kill_timer(nullptr, IDLE_TIMER, MOUSE_TIMER_KIND);
+  return true;
+}
+
 bool host_view::on_mouse_timer(uint64_t key, int32_t kind) {
   if (kind != int32_t(MOUSE_TIMER_KIND) || key < LEAVE_POLL_TIMER || key > TICK_TIMER) return false;
   tool::handle<view> hold(this);
@@ -386,10 +396,7 @@ bool host_view::on_mouse_timer(uint64_t key, int32_t kind) {
       if (pointer_inside_ == 1) {
         gool::point at = window_ ? window_->cursor_position() : last_mouse_;
         if (is_own_window_at(at)) break;
-        process_mouse_input(MOUSE_LEAVE, last_buttons_, 0, at);
-        pointer_inside_ = 0;
-        kill_timer(nullptr, LEAVE_POLL_TIMER, MOUSE_TIMER_KIND);
-        kill_timer(nullptr, IDLE_TIMER, MOUSE_TIMER_KIND);
+        mouse_left(at);
       }
       break;
     case IDLE_TIMER:

@@ -3,6 +3,7 @@
 #include "base/async/dispatch.h"
 #include "dom/ports/request.h"
 #include "sys/kernel/thread.h"
+#include "style/cascade/style_change.h"
 #include "view/event_dispatch.h"
 #include "view/host_view.h"
 #include "view/ports/script_hook.h"
@@ -51,6 +52,22 @@ void host_view::post_event(event_behavior* e, bool once) {
         }
     was_empty = posted_events_.is_empty();
     posted_events_.push(copy);
+  }
+  if (was_empty) wake_pump();
+}
+
+void host_view::post_script_function(element* target, const tool::value& fn, bool unique) {
+  if (!target || fn.is_undefined() || destroyed_ == 1) return;
+  tool::handle<posted_event> carrier(new posted_event(event_behavior(target, target, 0, 0)));
+  carrier->script_value = fn;
+  bool was_empty;
+  {
+    std::lock_guard<std::mutex> g(queue_lock_);
+    if (unique)
+      for (const tool::handle<posted_event>& pe : posted_events_)
+        if (pe->target.ptr() == target && pe->script_value == fn) return;
+    was_empty = posted_events_.is_empty();
+    posted_events_.push(carrier);
   }
   if (was_empty) wake_pump();
 }
@@ -158,6 +175,11 @@ bool host_view::run_pump() {
     pending_element_ = nullptr;
     pending->restyle(this);
     ++updates_.counts.restyles;
+    // The restyle dropped the layout of what it restyled (its text runs too): it is built and laid
+    // out again at once, so that hit tests do not keep to the old boxes, and the window repaints.
+    queue_element_update(pending.ptr(), STYLE_CHANGE_REBUILD);
+    update_now(false);
+    refresh_view();
   }
   if (posted_count()) {
     {
@@ -208,6 +230,11 @@ void host_view::deliver_posted(bool requeue) {
 }
 
 void host_view::deliver_posted_event(posted_event* pe) {
+  if (!pe->script_value.is_undefined()) {
+    script_hook* hook = installed_script_hook();
+    if (hook && pe->target && belongs_to(pe->target, this)) hook->run_posted_function(this, pe->target, pe->script_value);
+    return;
+  }
   if (pe->change_first && !send_change_copy(pe)) return;
   if (pe->internal) {
     // Internal notices go to the target only, never along the handler chains.

@@ -4,8 +4,10 @@
 #include "dom/element_state.h"
 #include "layout/layout_style.h"
 #include "paint/element_painter.h"
+#include "paint/script_text_layout.h"
 #include "style/cascade/style.h"
 #include "view/host_view.h"
+#include "view/element_state_change.h"
 #include "view/scrollbar_input.h"
 
 namespace html {
@@ -98,6 +100,18 @@ void host_view::update_now(bool paint) {
   process_update_queue();
   after_update();
   if (paint && window_) window_->update_window();
+}
+
+tool::handle<gool::text_layout> host_view::create_text_layout(tool::wchars text) {
+  return make_view_text_layout(this, text);
+}
+
+void host_view::change_element_state(element* el, uint64_t bits, bool set) {
+  if (!el) return;
+  if (set)
+    set_element_state(this, el, bits);
+  else
+    clear_element_state(this, el, bits);
 }
 
 void host_view::request_scroll(element* el, int alignment, int mode) {

@@ -1,19 +1,20 @@
-// console: script text to the engine's debug output, with the severity of the method.
+// console: script text to the engine's debug output, with the severity of the method. Strings go
+// as they are; other values are written with their contents (see value_inspect.h).
 #include "xdomjs/context.h"
-#include "xdomjs/conversions.h"
 #include "xdomjs/function_list.h"
 #include "xdomjs/globals.h"
+#include "xdomjs/value_inspect.h"
 
 namespace qjs {
 
 namespace {
 
-// The arguments' string forms joined by spaces, with a line end.
+// The arguments' texts joined by spaces, with a line end.
 tool::ustring join_arguments(JSContext* ctx, int argc, JSValueConst* argv) {
   tool::ustring text;
   for (int i = 0; i < argc; ++i) {
     if (i) text += u' ';
-    text += value_to_wstring(ctx, argv[i]);
+    text += inspect_value(ctx, argv[i]);
   }
   text += u'\n';
   return text;

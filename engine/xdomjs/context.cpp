@@ -5,10 +5,13 @@
 #include "base/utf.h"
 #include "dom/tag_table.h"
 #include "dom/attribute_names.h"
+#include "dom/data_holders.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
 #include "sys/kernel/clock.h"
+#include "dom/document_fragment.h"
 #include "xdomjs/conversions.h"
+#include "xdomjs/dom_binding.h"
 #include "xdomjs/globals.h"
 #include "xdomjs/object_proxy.h"
 #include "xdomjs/script_url.h"
@@ -88,13 +91,25 @@ context::context(html::document* doc, script_host* host, tool::handle<runtime> r
 }
 
 context::~context() {
+  if (holding_) {
+    tool::handle<html::element> fragment = std::move(holding_);
+    holding_ = nullptr;
+    fragment->unbind(nullptr);
+    fragment->remove_all_children(nullptr);
+  }
+  while (wrappers_) {
+    wrapper_ref* w = wrappers_;
+    detach(w);
+    w->forget();
+  }
   while (proxies_) {
     object_proxy* p = proxies_;
     detach(p);
     p->detach();
   }
-  for (timer& t : timers_) free_timer(t);
+  for (auto& [id, t] : timers_) free_timer(t);
   timers_.clear();
+  due_order_.clear();
   for (frame& f : frames_) JS_FreeValue(ctx_, f.fn);
   frames_.clear();
   JS_FreeValue(ctx_, unhandled_handler_);
@@ -122,7 +137,7 @@ void context::define_globals() {
   define_misc_globals(ctx_, global);
   define_tokenizer(ctx_, global);
   define_url(ctx_, global);
-  define_document(ctx_, global);
+  define_dom_classes(ctx_, global);
   define_navigator(ctx_, global);
   const auto& vars = rt_->global_variables();
   for (int i = 0; i < vars.size(); ++i)
@@ -263,7 +278,12 @@ bool context::run_script_element(html::document* d, html::element* el, int index
     return eval(tool::chars(reinterpret_cast<const char*>(data.length() ? &data[0] : nullptr), data.length()),
                 url());
   }
-  tool::string code = tool::ustring_to_utf8(el->text_content()());
+  // Lines of reports and stacks count from the start of the file: the text is run from the line
+  // of its SCRIPT tag.
+  tool::string code;
+  int32_t line = html::source_line_number(*el);
+  if (line > 1) code = tool::string('\n', size_t(line - 1));
+  code += tool::ustring_to_utf8(el->text_content()());
   if (module) {
     tool::string name = tool::string::format("%s#script-%d", doc_url.c_str(), index);
     return eval_module(code(), name());
@@ -378,19 +398,31 @@ bool context::run_jobs(int limit) {
   return rt_->has_pending_jobs();
 }
 
+int32_t context::next_id() {
+  // Ids of timers and frames share one count; one still in use after a wrap is skipped.
+  for (;;) {
+    int32_t id = next_timer_id_++;
+    if (next_timer_id_ <= 0) next_timer_id_ = 1;
+    if (!timers_.count(id)) return id;
+  }
+}
+
 int32_t context::set_timer(JSValueConst fn, uint32_t delay_ms, bool repeat, int argc, JSValueConst* argv) {
   if (delay_ms < min_timer_delay_ms) delay_ms = min_timer_delay_ms;
   timer t;
-  t.id = next_timer_id_++;
-  if (next_timer_id_ <= 0) next_timer_id_ = 1;
+  t.id = next_id();
   t.due = sys::now_100ns() + uint64_t(delay_ms) * 10000;
   t.delay_ms = delay_ms;
   t.repeat = repeat;
   t.fn = JS_DupValue(ctx_, fn);
   for (int i = 0; i < argc; ++i) t.args.push_back(JS_DupValue(ctx_, argv[i]));
-  timers_.push_back(std::move(t));
-  ask_for_timer();
-  return timers_.back().id;
+  int32_t id = t.id;
+  bool earliest = due_order_.empty() || std::make_pair(t.due, id) < *due_order_.begin();
+  due_order_.emplace(t.due, id);
+  timers_.emplace(id, std::move(t));
+  // The host is asked again only when this timer comes before every other one.
+  if (earliest) ask_for_timer();
+  return id;
 }
 
 void context::free_timer(timer& t) {
@@ -401,20 +433,15 @@ void context::free_timer(timer& t) {
 }
 
 void context::clear_timer(int32_t id) {
-  for (size_t i = 0; i < timers_.size(); ++i)
-    if (timers_[i].id == id) {
-      free_timer(timers_[i]);
-      timers_.erase(timers_.begin() + ptrdiff_t(i));
-      return;
-    }
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  due_order_.erase({it->second.due, id});
+  timer gone = std::move(it->second);
+  timers_.erase(it);
+  free_timer(gone);
 }
 
-uint64_t context::next_timer_due() const {
-  uint64_t due = 0;
-  for (const timer& t : timers_)
-    if (!due || t.due < due) due = t.due;
-  return due;
-}
+uint64_t context::next_timer_due() const { return due_order_.empty() ? 0 : due_order_.begin()->first; }
 
 void context::ask_for_timer() {
   if (uint64_t due = next_timer_due(); due && host_) host_->request_timer(due);
@@ -422,24 +449,25 @@ void context::ask_for_timer() {
 
 int context::run_due_timers() {
   uint64_t now = sys::now_100ns();
-  // The timers due now, earliest first; each is looked up again before its call since an earlier
-  // callback may clear it.
-  std::vector<std::pair<uint64_t, int32_t>> due;
-  for (const timer& t : timers_)
-    if (t.due <= now) due.emplace_back(t.due, t.id);
-  std::sort(due.begin(), due.end());
+  // Earliest first. A callback may clear timers still waiting here; the timers it sets and the
+  // repeating ones fall due after now, so they wait for a later run.
   int fired = 0;
-  for (const auto& d : due) {
-    auto it = std::find_if(timers_.begin(), timers_.end(), [&](const timer& t) { return t.id == d.second; });
+  while (!due_order_.empty() && due_order_.begin()->first <= now) {
+    int32_t id = due_order_.begin()->second;
+    due_order_.erase(due_order_.begin());
+    auto it = timers_.find(id);
     if (it == timers_.end()) continue;
-    JSValue fn = JS_DupValue(ctx_, it->fn);
+    timer& t = it->second;
+    JSValue fn = JS_DupValue(ctx_, t.fn);
     std::vector<JSValue> args;
-    for (JSValue a : it->args) args.push_back(JS_DupValue(ctx_, a));
-    if (it->repeat) {
-      it->due = now + uint64_t(it->delay_ms) * 10000;
+    for (JSValue a : t.args) args.push_back(JS_DupValue(ctx_, a));
+    if (t.repeat) {
+      t.due = now + uint64_t(t.delay_ms) * 10000;
+      due_order_.emplace(t.due, id);
     } else {
-      free_timer(*it);
+      timer gone = std::move(t);
       timers_.erase(it);
+      free_timer(gone);
     }
     JSValue r = call(fn, JS_UNDEFINED, int(args.size()), args.data());
     if (JS_IsException(r)) report_exception();
@@ -454,8 +482,7 @@ int context::run_due_timers() {
 }
 
 int32_t context::request_frame(JSValueConst fn) {
-  int32_t id = next_timer_id_++;
-  if (next_timer_id_ <= 0) next_timer_id_ = 1;
+  int32_t id = next_id();
   frames_.push_back(frame{id, JS_DupValue(ctx_, fn)});
   if (host_ && frames_.size() == 1) host_->request_animation_frame();
   return id;
@@ -485,22 +512,43 @@ int context::run_animation_frames() {
   return int(now.size());
 }
 
-// ---- proxies ------------------------------------------------------------------------------------
+// ---- proxies and wrappers ------------------------------------------------------------------------
 
-void context::attach(object_proxy* p) {
-  p->prev = nullptr;
-  p->next = proxies_;
-  if (proxies_) proxies_->prev = p;
-  proxies_ = p;
+namespace {
+
+// The context's lists of what it lets go of when it goes: linked through each item's next and prev.
+template <typename T>
+void link_first(T*& head, T* item) {
+  item->prev = nullptr;
+  item->next = head;
+  if (head) head->prev = item;
+  head = item;
 }
 
-void context::detach(object_proxy* p) {
-  if (p->prev)
-    p->prev->next = p->next;
-  else if (proxies_ == p)
-    proxies_ = p->next;
-  if (p->next) p->next->prev = p->prev;
-  p->next = p->prev = nullptr;
+template <typename T>
+void unlink(T*& head, T* item) {
+  if (item->prev)
+    item->prev->next = item->next;
+  else if (head == item)
+    head = item->next;
+  if (item->next) item->next->prev = item->prev;
+  item->next = item->prev = nullptr;
+}
+
+}  // namespace
+
+void context::attach(object_proxy* p) { link_first(proxies_, p); }
+void context::detach(object_proxy* p) { unlink(proxies_, p); }
+void context::attach(wrapper_ref* w) { link_first(wrappers_, w); }
+void context::detach(wrapper_ref* w) { unlink(wrappers_, w); }
+
+void context::adopt_element(html::node* n) {
+  if (!n) return;
+  if (!holding_) {
+    holding_ = new html::document_fragment();
+    if (html::document* d = document()) holding_->parent = static_cast<html::element*>(d);
+  }
+  holding_->append_child(n, nullptr);
 }
 
 void request_job_pump(JSContext* ctx) {

@@ -4,6 +4,9 @@
 // qjs::xcontext is the light handle every native called from script makes on entry.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 #include "base/weak.h"
 #include "dom/document.h"
@@ -19,6 +22,7 @@ class view;
 namespace qjs {
 
 class object_proxy;
+class wrapper_ref;
 
 class context : public html::script_context {
  public:
@@ -91,6 +95,15 @@ class context : public html::script_context {
   // ---- script objects held by native code ---------------------------------------------------
   void attach(object_proxy* p);
   void detach(object_proxy* p);
+  // Wrappers held in node slots: let go of when the context goes.
+  void attach(wrapper_ref* w);
+  void detach(wrapper_ref* w);
+
+  // ---- nodes made by script -----------------------------------------------------------------
+  // Appends the node to the context's holding fragment (made on first need; its parent link
+  // names the document without it being one of its children), where it stays until a script
+  // inserts it elsewhere. The fragment is unloaded with what it holds when the context goes.
+  void adopt_element(html::node* n);
 
  private:
   struct timer {
@@ -109,16 +122,22 @@ class context : public html::script_context {
   bool run_script_element(html::document* d, html::element* el, int index);
   void free_timer(timer& t);
   void ask_for_timer();
+  int32_t next_id();
 
   tool::handle<runtime> rt_;
   JSContext* ctx_ = nullptr;
   tool::weak_handle<html::document> doc_;
   script_host* host_;
   JSValue unhandled_handler_ = JS_UNDEFINED;
-  std::vector<timer> timers_;
+  // Timers by id, and their (due, id) pairs in the order they fall due: setting, clearing and
+  // firing one costs O(log n) however many wait.
+  std::map<int32_t, timer> timers_;
+  std::set<std::pair<uint64_t, int32_t>> due_order_;
   std::vector<frame> frames_;
   int32_t next_timer_id_ = 1;
   object_proxy* proxies_ = nullptr;
+  wrapper_ref* wrappers_ = nullptr;
+  tool::handle<html::element> holding_;
   html::element* running_script_ = nullptr;  // held by run_document_scripts
   tool::ustring written_;
 };

@@ -38,4 +38,14 @@ inline JSCFunctionListEntry getset_entry(const char* name, JSValue (*getter)(JSC
   return e;
 }
 
+// A string property, configurable only (the "[Symbol.toStringTag]" of a class).
+inline JSCFunctionListEntry string_entry(const char* name, const char* value) {
+  JSCFunctionListEntry e{};
+  e.name = name;
+  e.prop_flags = JS_PROP_CONFIGURABLE;
+  e.def_type = JS_DEF_PROP_STRING;
+  e.u.str = value;
+  return e;
+}
+
 }  // namespace qjs

@@ -9,8 +9,6 @@ class document;
 
 namespace qjs {
 
-// The Document object of a document: a new reference; null without one.
-JSValue wrap_document(JSContext* ctx, html::document* doc);
 
 // console.log, info, debug, warn, error, assert: text to the debug output.
 void define_console(JSContext* ctx, JSValueConst global);
@@ -29,8 +27,6 @@ void define_url(JSContext* ctx, JSValueConst global);
 void define_navigator(JSContext* ctx, JSValueConst global);
 // The user agent text scripts and requests name the engine with.
 const char* user_agent();
-// `document`: the document of the context.
-void define_document(JSContext* ctx, JSValueConst global);
 
 // The built-in module named `name` ("@env", "@debug"), or null for another name.
 JSModuleDef* builtin_module(JSContext* ctx, const char* name);

@@ -68,6 +68,7 @@ runtime::runtime() {
   if (!rt_) throw std::bad_alloc();
   JS_SetRuntimeOpaque(rt_, this);
   JS_SetMemoryLimit(rt_, default_memory_limit);
+  JS_SetMaxStackSize(rt_, default_stack_size);
   JS_SetInterruptHandler(rt_, &runtime::interrupt, this);
 
   // Atoms live in the runtime; a bare context serves to make them.

@@ -44,6 +44,11 @@ class runtime : public tool::resource {
   // Defaults: a script entry may run 10 s, the thread's scripts may hold 512 MB.
   static constexpr uint32_t default_time_limit_ms = 10000;
   static constexpr size_t default_memory_limit = size_t(512) << 20;
+  // Native stack the scripts of the thread may take, measured from where the runtime was made.
+  // Event handlers nest through the view's native dispatch (a handler that dispatches an event
+  // runs the next handler inside it), which the engine's 256 KB default does not hold for the
+  // 33 nested dispatches a view allows once frames are large (sanitizer builds).
+  static constexpr size_t default_stack_size = size_t(1) << 20;
 
   runtime();
   ~runtime() override;

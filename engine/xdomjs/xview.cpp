@@ -55,6 +55,8 @@ void xview::timer_fired(uint64_t key) {
     cx->run_due_timers();
   else if (key == ANIMATION_FRAME_KEY)
     cx->run_animation_frames();
+  else if (key >= ELEMENT_TIMER_KEYS)
+    run_element_timer(key);
 }
 
 bool xview::get_global_variable(tool::chars name, tool::value& out) {
@@ -161,6 +163,21 @@ class view_script_hook : public html::script_hook {
   }
   void view_destroyed(html::host_view* v) override {
     if (xview* side = xview::of(v, false)) side->detach_view();
+  }
+  bool call_script_handlers(html::host_view* v, html::element* el, html::event* e) override {
+    xview* side = xview::of(v, false);
+    if (!side) return false;
+    tool::handle<xview> hold(side);
+    return side->script_handler_hook(el, e);
+  }
+  void element_unbinding(html::host_view* v, html::element* el) override {
+    if (xview* side = xview::of(v, false)) side->remove_global_subscriptions(el);
+  }
+  void run_posted_function(html::host_view* v, html::element* el, const tool::value& fn) override {
+    if (xview* side = xview::of(v, false)) {
+      tool::handle<xview> hold(side);
+      side->run_posted_function(el, fn);
+    }
   }
   void timer_fired(html::host_view* v, uint64_t key) override {
     if (xview* side = xview::of(v, false)) {

@@ -6,6 +6,7 @@
 // document (as the view's script hook).
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "base/resource.h"
 #include "view/host_view.h"
 #include "xdomjs/context.h"
@@ -16,7 +17,11 @@ namespace qjs {
 class xview : public tool::resource, public script_host {
  public:
   // Keys of the view timers this side sets.
-  enum timer_key : uint64_t { SCRIPT_TIMERS_KEY = 0x5C1, ANIMATION_FRAME_KEY = 0x5C2 };
+  enum timer_key : uint64_t {
+    SCRIPT_TIMERS_KEY = 0x5C1,
+    ANIMATION_FRAME_KEY = 0x5C2,
+    ELEMENT_TIMER_KEYS = 0x5C0000,  // and up: element timers
+  };
   // Frames come at most this often.
   static constexpr uint32_t frame_interval_ms = 16;
 
@@ -44,6 +49,30 @@ class xview : public tool::resource, public script_host {
   // Global variables of the context (see html::script_hook::get_global and set_global).
   bool get_global_variable(tool::chars name, tool::value& out);
   bool set_global_variable(tool::chars name, const tool::value& val);
+
+  // ---- events (script_handlers.cpp, element_events.cpp) -----------------------------------------
+  // The element's script handlers for an event the view offers it (the window-level ones without
+  // an element); true when they consumed it.
+  bool script_handler_hook(html::element* el, html::event* e);
+  // The window-level subscriptions, run from the last to the first.
+  tool::array<tool::handle<html::subscription>> global_subscriptions;
+  // Synchronous dispatchEvent deliveries in progress.
+  int dispatch_depth = 0;
+  // Element timers of scripts: each runs under a view timer key of its own.
+  struct element_timer {
+    uint64_t key;
+    tool::weak_handle<html::element> el;
+    tool::value fn;
+    uint32_t period_ms;
+  };
+  std::vector<element_timer> element_timers;
+  uint64_t next_timer_key = ELEMENT_TIMER_KEYS;
+  // The element leaves the view: its window-level subscriptions go.
+  void remove_global_subscriptions(html::element* el);
+  void run_element_timer(uint64_t key);
+  // A function a script posted for the element: called with the element as `this` in the context
+  // of the element's document; an exception is reported.
+  void run_posted_function(html::element* el, const tool::value& fn);
 
   // ---- script_host ----------------------------------------------------------------------------
   html::view* host_view() override { return view_; }

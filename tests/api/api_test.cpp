@@ -5,6 +5,8 @@
 #include "api/engine_options.h"
 #include "api/halvir.h"
 #include "base/debug_output.h"
+#include "base/spell/spell_checker.h"
+#include "graphics/text_layout.h"
 #include "net/builtin_archive.h"
 #include "net/response_limit.h"
 #include "platform/windows/application.h"
@@ -34,9 +36,13 @@ TEST(HostApi, EngineOptionsKeepTheirRanges) {
       {HALVIR_OPTION_CONNECTION_TIMEOUT, 600001, false},
       {HALVIR_OPTION_UNKNOWN_CA, 0, true},
       {HALVIR_OPTION_UNKNOWN_CA, 2, false},
-      {HALVIR_OPTION_GRAPHICS_LAYER, 1, true},
+      {HALVIR_OPTION_GRAPHICS_LAYER, 2, true},
       {HALVIR_OPTION_GRAPHICS_LAYER, 0, false},
       {HALVIR_OPTION_GRAPHICS_LAYER, 6, false},
+      // GDI+, and the layers it serves, draw no windows in this build.
+      {HALVIR_OPTION_GRAPHICS_LAYER, 1, false},
+      {HALVIR_OPTION_GRAPHICS_LAYER, 4, false},
+      {HALVIR_OPTION_GRAPHICS_LAYER, 5, false},
       {HALVIR_OPTION_DEBUG_MODE, 1, true},
       {HALVIR_OPTION_DEBUG_MODE, 7, false},
       {HALVIR_OPTION_UX_THEMING, 1, true},
@@ -60,7 +66,7 @@ TEST(HostApi, EngineOptionsKeepTheirRanges) {
   EXPECT_EQ(html::max_response_size(), size_t(64) << 20);
   EXPECT_TRUE(s.debug_mode);
   EXPECT_TRUE(s.ui_automation);
-  EXPECT_EQ(mswin::graphics_layer(), mswin::GFX_GDIPLUS);
+  EXPECT_EQ(mswin::graphics_layer(), mswin::GFX_D2D_WARP);
   EXPECT_FALSE(mswin::uses_platform_themes());
 
   halvir::reset_engine_settings();
@@ -71,6 +77,30 @@ TEST(HostApi, EngineOptionsKeepTheirRanges) {
   EXPECT_EQ(html::max_response_size(), size_t(128) << 20);
   EXPECT_FALSE(s.ui_automation);
   EXPECT_TRUE(mswin::uses_platform_themes());
+}
+
+TEST(HostApi, TheApplicationMakesTextLayoutsAndSpellCheckers) {
+  ASSERT_NE(api(), nullptr);  // starts the engine
+  mswin::application* app = mswin::get_application();
+  ASSERT_NE(app, nullptr);
+  // A text layout of script drawing that no view styles reads as empty and draws nothing.
+  tool::handle<gool::text_layout> text = app->create_text_layout(tool::wchars(u"hello"));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(), tool::ustring(u"hello"));
+  EXPECT_FALSE(text->ensure_layout());
+  EXPECT_EQ(text->line_count(), 0);
+  EXPECT_EQ(text->box_size().x, 0.f);
+  EXPECT_EQ(text->line_metrics(-1).height, 0.f);
+  // The system's dictionaries give checkers; a language without one gives none, every time.
+  tool::handle<tool::spell_checker> en = app->spell_checker(tool::ustring(u"en-US"));
+  ASSERT_TRUE(en);
+  EXPECT_EQ(app->spell_checker(tool::ustring(u"en-US")).ptr(), en.ptr());
+  int reported = 0;
+  en->check(tool::ustring(u"a misteak"), [&](tool::SPELL_CORRECTIVE_ACTION, int start, int length,
+                                             const tool::ustring&) { reported += start == 2 && length == 7; });
+  EXPECT_EQ(reported, 1);
+  EXPECT_FALSE(app->spell_checker(tool::ustring(u"zz-ZZ")));
+  EXPECT_FALSE(app->spell_checker(tool::ustring(u"zz-ZZ")));
 }
 
 TEST(HostApi, MasterStyleSheetRefusesNothingToSet) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "api/halvir.h"
+#include "host_document.h"
 #include "base/symbol_table.h"
 #include "base/utf.h"
 #include "base/value_text.h"
@@ -17,6 +18,7 @@
 #include "sys/user/window.h"
 #include "view/event.h"
 #include "view/host_view.h"
+#include "host_document.h"
 
 namespace {
 
@@ -52,42 +54,7 @@ class recorder : public html::ctl {
   std::vector<std::string> log;
 };
 
-class HostDocument : public ::testing::Test {
- protected:
-  void SetUp() override {
-    w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(w, nullptr);
-    v = html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(w)));
-    ASSERT_TRUE(v);
-  }
-  void TearDown() override {
-    v = nullptr;
-    if (w) DestroyWindow(w);
-  }
-  void load(const std::string& html) {
-    ASSERT_EQ(api()->load_html(w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()),
-                               u"file:///app/"),
-              1);
-  }
-  html::element* by_id(const char16_t* id) {
-    return v->document() ? v->document()->find_by_id(tool::wchars(id), false, true) : nullptr;
-  }
-  std::string width_of(const char16_t* id) {
-    html::element* e = by_id(id);
-    if (!e) return "missing";
-    html::style* s = html::as_style_record(e->used_style_for(v));
-    if (!s) return "unstyled";
-    return std::string(tool::to_string(html::get_style_property(*s, html::css_property::PROP_WIDTH)).c_str());
-  }
-  std::string media_var(const char16_t* name) {
-    tool::value out;
-    if (!v->media_vars().find(tool::ustring(name), out)) return "absent";
-    return std::string(tool::to_string(out).c_str());
-  }
-
-  HWINDOW w = nullptr;
-  tool::handle<html::host_view> v;
-};
+using test_api::HostDocument;
 
 TEST_F(HostDocument, WindowsStartWithTheEngineAndMediaTypeVariables) {
   struct row {
@@ -244,13 +211,17 @@ TEST_F(HostDocument, ForwardedInputTravelsAsTheWindowsOwn) {
     ASSERT_FALSE(rec->log.empty()) << r.logged;
     EXPECT_EQ(rec->log.back(), r.logged);
   }
+  // With a target the point is the target's own: it lands at the target's place in the view.
+  fit_to_window();
+  gool::point b_at = by_id(u"b")->border_box(v, 4).origin();
   rec->log.clear();
   halvir_mouse_event m = {4, b, {3, 4}, {13, 24}, 1, 0};
   int handled = -1;
   ASSERT_EQ(api()->send_mouse_event(w, &m, &handled), 1);
   EXPECT_EQ(handled, 0);
   ASSERT_FALSE(rec->log.empty());
-  EXPECT_EQ(rec->log.back(), "mouse 4 b at 13,24 buttons 1");
+  EXPECT_EQ(rec->log.back(), "mouse 4 b at " + std::to_string(b_at.x + 3) + "," + std::to_string(b_at.y + 4) +
+                                 " buttons 1");
 
   // Targets of another window, or none at all, are refused.
   HWINDOW other = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
@@ -260,6 +231,61 @@ TEST_F(HostDocument, ForwardedInputTravelsAsTheWindowsOwn) {
   EXPECT_EQ(api()->send_mouse_event(nullptr, &m, nullptr), 0);
   DestroyWindow(other);
   v->detach_ctl(rec.ptr());
+}
+
+// A move through the host table is the window's own input: the element under the point is hit,
+// takes the hover state (and the styles that go with it), and leaves it when the pointer moves on
+// or leaves the window.
+TEST_F(HostDocument, SyntheticMovesHoverTheElementUnderThePointer) {
+  load(
+      "<html><head><style>#a { width: 50px; height: 50px } #a:hover { width: 70px }</style></head>"
+      "<body style='margin: 0'><div id=a/><div id=b style='height: 50px'/></body></html>");
+  fit_to_window();
+  html::element* a = by_id(u"a");
+  ASSERT_NE(a, nullptr);
+  struct row {
+    uint32_t code;
+    halvir_point at;
+    bool hovered;
+    const char* width;
+  } rows[] = {
+      {HALVIR_MOUSE_MOVE, {20, 20}, true, "70px"},
+      {HALVIR_MOUSE_MOVE, {20, 80}, false, "50px"},  // over #b
+      {HALVIR_MOUSE_ENTER, {10, 10}, true, "70px"},
+      {HALVIR_MOUSE_LEAVE, {-5, -5}, false, "50px"},
+  };
+  for (const row& r : rows) {
+    halvir_mouse_event m = {r.code, nullptr, {0, 0}, r.at, 0, 0};
+    ASSERT_EQ(api()->send_mouse_event(w, &m, nullptr), 1);
+    EXPECT_EQ((a->state & html::state_bits::HOVER) != 0, r.hovered) << r.code << " at " << r.at.y;
+    EXPECT_EQ(width_of(u"a"), r.width) << r.code << " at " << r.at.y;
+  }
+  halvir_mouse_event unknown = {HALVIR_MOUSE_WHEEL + 1, nullptr, {0, 0}, {20, 20}, 0, 0};
+  EXPECT_EQ(api()->send_mouse_event(w, &unknown, nullptr), 0);
+}
+
+// Element handles are checked before anything reads them: one of a document since replaced, and
+// pointers that never were elements, are refused by every entry that takes them.
+TEST_F(HostDocument, StaleAndMadeUpElementHandlesAreRefused) {
+  load("<html><body><div id=a><p id=b>text</p></div></body></html>");
+  HELEMENT stale = reinterpret_cast<HELEMENT>(by_id(u"b"));
+  load("<html><body><div id=c>second</div></body></html>");  // the first document goes
+  HELEMENT live = reinterpret_cast<HELEMENT>(by_id(u"c"));
+  int made_up_target = 0;
+  HELEMENT handles[] = {stale, reinterpret_cast<HELEMENT>(&made_up_target), reinterpret_cast<HELEMENT>(0x10)};
+  for (HELEMENT h : handles) {
+    EXPECT_EQ(api()->post_event(h, html::CUSTOM, nullptr, 0), 0);
+    EXPECT_EQ(api()->post_event(live, html::CUSTOM, h, 0), 0) << "a bad source";
+    halvir_mouse_event m = {HALVIR_MOUSE_MOVE, h, {1, 1}, {1, 1}, 0, 0};
+    EXPECT_EQ(api()->send_mouse_event(w, &m, nullptr), 0);
+    halvir_key_event k = {HALVIR_KEY_DOWN, h, 65, 0};
+    EXPECT_EQ(api()->send_key_event(w, &k, nullptr), 0);
+    EXPECT_EQ(api()->show_popup(h, nullptr, 2, 0, 0), 0);
+    EXPECT_EQ(api()->show_popup(live, h, 2, 0, 0), 0) << "a bad anchor";
+    EXPECT_EQ(api()->hide_popup(h), 0);
+    EXPECT_EQ(api()->render_window(w, h, 0), 0);
+  }
+  EXPECT_EQ(api()->post_event(live, html::CUSTOM, nullptr, 0), 1);
 }
 
 // The view drawn onto a memory render target of the host's: the coloured box lands where the

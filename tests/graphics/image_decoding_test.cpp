@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include "graphics/image/animated_image.h"
 #include "graphics/image/exif_orientation.h"
 #include "graphics/image/image_limits.h"
@@ -47,10 +48,17 @@ struct fixture_row {
 
 TEST_F(ImageDecoding, FixturesDecodeToTheSourcePixelsPremultiplied) {
   const fixture_row rows[] = {
-      {"src.png", IMAGE_PNG, false, 0},        {"rgb24.bmp", IMAGE_UNKNOWN, true, 0},
-      {"bgra32.bmp", IMAGE_UNKNOWN, false, 0}, {"icon.ico", IMAGE_UNKNOWN, false, 0},
-      {"alpha.tif", IMAGE_UNKNOWN, false, 1},  {"lossless.webp", IMAGE_WEBP, true, 0},
+      {"src.png", IMAGE_PNG, false, 0},
+      {"rgb24.bmp", IMAGE_UNKNOWN, true, 0},
+      {"bgra32.bmp", IMAGE_UNKNOWN, false, 0},
+      {"icon.ico", IMAGE_UNKNOWN, false, 0},
+      {"alpha.tif", IMAGE_UNKNOWN, false, 1},
+      {"lossless.webp", IMAGE_WEBP, true, 0},
       {"alpha.webp", IMAGE_WEBP, false, 0},
+      // ImageMagick's run-length (8 bits) bitmap, and its CMYK JPEG (stored as YCCK, inks inverted
+      // under Adobe's marker).
+      {"rle8.bmp", IMAGE_UNKNOWN, true, 0},
+      {"cmyk.jpg", IMAGE_UNKNOWN, true, 3},
   };
   for (const fixture_row& row : rows) {
     SCOPED_TRACE(row.file);
@@ -190,9 +198,9 @@ TEST_F(ImageDecoding, FewerThanFiveBytesNeverDecode) {
 }
 
 TEST_F(ImageDecoding, CutAndDamagedFilesFailCleanly) {
-  const char* files[] = {"src.png",     "rgb24.bmp",     "bgra32.bmp",    "icon.ico",
-                         "alpha.tif",   "lossless.webp", "alpha.webp",    "lossy_alpha.webp",
-                         "orient6.jpg", "anim3.gif",     "interlaced.gif"};
+  const char* files[] = {"src.png",        "rgb24.bmp",  "bgra32.bmp",       "icon.ico",    "alpha.tif",
+                         "lossless.webp",  "alpha.webp", "lossy_alpha.webp", "orient6.jpg", "anim3.gif",
+                         "interlaced.gif", "rle8.bmp",   "cmyk.jpg"};
   for (const char* file : files) {
     SCOPED_TRACE(file);
     byte_vector whole = read_fixture(file);
@@ -243,6 +251,95 @@ TEST_F(ImageDecoding, KeepBytesSharesTheArray) {
   ASSERT_TRUE(img);
   EXPECT_EQ(img->source.head(), data.head());
   EXPECT_EQ(tool::string(img->data_url()).length() > 22, true);
+}
+
+// A bottom-up run-length bitmap of `bits` (4 or 8) per pixel, 6 x 3, over a four-colour table
+// (black, red, green, blue), with the compressed `runs` as its pixel data.
+byte_vector rle_bmp(int bits, const byte_vector& runs, int32_t height = 3) {
+  byte_vector out{'B', 'M'};
+  const uint32_t table = 4 * 4, at = 14 + 40 + table;
+  auto put32 = [&](uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+  };
+  put32(at + uint32_t(runs.size()));
+  put32(0);
+  put32(at);
+  put32(40);
+  put32(6);
+  put32(uint32_t(height));
+  put16(out, 1);
+  put16(out, unsigned(bits));
+  put32(bits == 8 ? 1 : 2);  // BI_RLE8, BI_RLE4
+  put32(uint32_t(runs.size()));
+  put32(0), put32(0), put32(4), put32(0);
+  out.insert(out.end(), {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0});  // BGRX
+  out.insert(out.end(), runs.begin(), runs.end());
+  return out;
+}
+
+// Runs, literal pieces (odd ones padded), ends of line, a move that skips pixels and the end of
+// the bitmap, in both widths, read as ImageMagick reads them; what the runs skip stays transparent.
+TEST_F(ImageDecoding, RunLengthBitmapsDecodeAsImageMagickReadsThem) {
+  const byte_vector rle8 = rle_bmp(8, {3, 1, 0, 3, 2, 3, 1, 0,  // bottom row: 1 1 1, literal 2 3 1 (padded)
+                                       0, 0,                    // end of line
+                                       0, 2, 2, 0, 4, 3,        // move right by 2, then 3 3 3 3
+                                       0, 0, 6, 2, 0, 1});      // end of line; top row 2 x 6; end
+  const byte_vector rle4 = rle_bmp(4, {5, 0x12, 0, 0,           // bottom row: 1 2 1 2 1, end of line
+                                       0, 3, 0x31, 0x20, 0, 0,  // literal 3 1 2 (padded), end of line
+                                       2, 0x33, 0, 1});         // 3 3, end: the rest is skipped
+  // The pixels as a run-length reader lays them out, top row first; -1 where nothing was drawn.
+  const int rle8_want[18] = {2, 2, 2, 2, 2, 2, -1, -1, 3, 3, 3, 3, 1, 1, 1, 2, 3, 1};
+  const int rle4_want[18] = {3, 3, -1, -1, -1, -1, 3, 1, 2, -1, -1, -1, 1, 2, 1, 2, 1, -1};
+  const argb colours[4] = {argb(0, 0, 0, 255), argb(255, 0, 0, 255), argb(0, 255, 0, 255),
+                           argb(0, 0, 255, 255)};
+  std::string convert = find_convert();
+  for (auto [bytes, want, name] :
+       {std::tuple{&rle8, rle8_want, "rle8"}, std::tuple{&rle4, rle4_want, "rle4"}}) {
+    SCOPED_TRACE(name);
+    tool::handle<image> img = load(*bytes);
+    ASSERT_TRUE(img);
+    bitmap* b = tool::type_cast<bitmap>(img.ptr());
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->size(), gool::size(6, 3));
+    std::vector<uint8_t> peer =
+        convert.empty() ? std::vector<uint8_t>() : imagemagick_rgba(convert, as_bytes(*bytes), "bmp");
+    for (int i = 0; i < 18; ++i) {
+      argb got = b->view().at(i % 6, i / 6);
+      argb expected = want[i] < 0 ? argb(0, 0, 0, 0) : colours[want[i]];
+      EXPECT_TRUE(near(got, expected, 0)) << "pixel " << i;
+      if (want[i] >= 0 && peer.size() == 18 * 4)
+        EXPECT_TRUE(near(got, argb(peer[i * 4], peer[i * 4 + 1], peer[i * 4 + 2], 255), 0))
+            << "ImageMagick, pixel " << i;
+    }
+  }
+  // Refused as before: runs in a top-down bitmap, and data that stops before the end code.
+  EXPECT_FALSE(load(rle_bmp(8, {6, 1, 0, 1}, -3)));
+  EXPECT_FALSE(load(byte_vector(rle8.begin(), rle8.end() - 4)));
+}
+
+// Large icons keep their image as a PNG file inside the icon: it decodes through the PNG reader.
+TEST_F(ImageDecoding, IconWhoseEntryIsAPngFile) {
+  byte_vector png = read_fixture("src.png");
+  byte_vector ico{0, 0, 1, 0, 1, 0, 4, 2, 0, 0, 1, 0, 32, 0};
+  auto put32 = [&](uint32_t v) {
+    put16(ico, v & 0xFFFF);
+    put16(ico, v >> 16);
+  };
+  put32(uint32_t(png.size()));
+  put32(22);
+  ico.insert(ico.end(), png.begin(), png.end());
+  tool::handle<image> from_icon = load(ico), from_png = load(png);
+  ASSERT_TRUE(from_icon && from_png);
+  bitmap* a = tool::type_cast<bitmap>(from_icon.ptr());
+  bitmap* b = tool::type_cast<bitmap>(from_png.ptr());
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->size(), gool::size(4, 2));
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(near(a->view().at(i % 4, i / 4), b->view().at(i % 4, i / 4), 0)) << i;
+  // An entry that points past the file is no PNG entry, and no icon either.
+  ico[18] = 0xFF;
+  EXPECT_FALSE(load(ico));
 }
 
 TEST_F(ImageDecoding, WithoutAnImagingFactoryJpegIsNotRead) {

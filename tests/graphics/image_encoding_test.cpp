@@ -23,18 +23,6 @@ tool::handle<bitmap> sample() {
   return b;
 }
 
-// What ImageMagick reads from the bytes, as straight RGBA; empty when convert is missing or fails.
-std::vector<uint8_t> imagemagick_rgba(const std::string& convert, const tool::array<uint8_t>& encoded,
-                                      const char* extension) {
-  test_support::temp_dir dir;
-  std::string in = dir / (std::string("image.") + extension), out = dir / "pixels.rgba";
-  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(encoded.head()), encoded.length());
-  std::string command = convert + " " + in + " -depth 8 rgba:" + out + " 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {};
-  std::ifstream file(out, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 TEST(ImageEncoding, ImageMagickReadsBackWhatWeWrite) {
   std::string convert = find_convert();
   if (convert.empty())
@@ -51,7 +39,7 @@ TEST(ImageEncoding, ImageMagickReadsBackWhatWeWrite) {
     SCOPED_TRACE(r.extension);
     tool::array<uint8_t> out;
     ASSERT_GT(save_image_as(sample(), out, r.type, r.quality), 0);
-    std::vector<uint8_t> px = imagemagick_rgba(convert, out, r.extension);
+    std::vector<uint8_t> px = imagemagick_rgba(convert, out(), r.extension);
     ASSERT_EQ(px.size(), 24u * 8u * 4u);
     const int want[3][4] = {
         {128, 128, 128, r.keeps_alpha ? 128 : 255}, {255, 0, 0, 255}, {0, 0, 0, r.keeps_alpha ? 0 : 255}};

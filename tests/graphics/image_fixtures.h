@@ -12,6 +12,7 @@
 #include "graphics/image/apng_stream.h"
 #include "graphics/image/bitmap.h"
 #include "graphics/image/png_writer.h"
+#include "support/temp_dir.h"
 
 namespace image_test {
 
@@ -231,6 +232,19 @@ inline std::string find_convert() {
     at = end + 1;
   }
   return std::string();
+}
+
+// What ImageMagick reads from the bytes, as straight RGBA rows from the top; empty when convert is
+// missing or fails.
+inline std::vector<uint8_t> imagemagick_rgba(const std::string& convert, tool::bytes encoded,
+                                             const char* extension) {
+  test_support::temp_dir dir;
+  std::string in = dir / (std::string("image.") + extension), out = dir / "pixels.rgba";
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(encoded.start), long(encoded.length));
+  std::string command = convert + " " + in + " -depth 8 rgba:" + out + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream file(out, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 }  // namespace image_test

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <fstream>
+
 #include "api/halvir.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -54,6 +59,30 @@ x_window find_window(const std::string& display) {
     if (info.find("IsViewable") != std::string::npos && w.width >= 100 && w.height >= 100) return w;
   }
   return {};
+}
+
+// halrun showing the page on the display, as a child process.
+pid_t start_halrun(const std::string& display, const std::string& page) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    std::freopen("/dev/null", "w", stdout);
+    execl(HALRUN_PATH, "halrun", page.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits (bounded) for halrun's window; none when halrun ended first or no window came in time.
+x_window wait_for_window(pid_t pid, const std::string& display) {
+  x_window win;
+  for (int i = 0; i < 400 && !win.id; ++i) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return {};
+    win = find_window(display);
+    if (!win.id) usleep(50000);
+  }
+  return win;
 }
 
 struct image {
@@ -126,26 +155,14 @@ TEST(HalrunDisplay, SampleWindowMatchesTheMemoryRendering) {
   test_support::temp_dir dir;
   std::string page = std::string(HALVIR_SAMPLES) + "/hello/main.html";
 
-  pid_t pid = fork();
+  pid_t pid = start_halrun(server.display(), page);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setenv("DISPLAY", server.display().c_str(), 1);
-    std::freopen("/dev/null", "w", stdout);
-    execl(HALRUN_PATH, "halrun", page.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
 
-  // Waits (bounded) for the window, then for two equal screenshots with something painted.
-  x_window win;
+  // Waits for the window, then for two equal screenshots with something painted.
+  x_window win = wait_for_window(pid, server.display());
+  ASSERT_NE(win.id, 0u) << "no window appeared (or halrun ended before showing one)";
   image shot, previous;
   std::string shot_png = dir / "window.png";
-  for (int i = 0; i < 400 && !win.id; ++i) {
-    int status;
-    ASSERT_NE(waitpid(pid, &status, WNOHANG), pid) << "halrun ended before showing its window";
-    win = find_window(server.display());
-    if (!win.id) usleep(50000);
-  }
-  ASSERT_NE(win.id, 0u) << "no window appeared";
   bool stable = false;
   for (int i = 0; i < 100 && !stable; ++i) {
     usleep(100000);
@@ -173,6 +190,201 @@ TEST(HalrunDisplay, SampleWindowMatchesTheMemoryRendering) {
     std::filesystem::copy_file(memory_png, "halrun_display_memory.png",
                                std::filesystem::copy_options::overwrite_existing);
   }
+}
+
+// The top-left corner of a window on the screen.
+bool window_origin(const std::string& display, unsigned long id, int& x, int& y) {
+  std::string info = output_of("xwininfo -display " + display + " -id " + std::to_string(id) + " 2>/dev/null");
+  size_t ax = info.find("Absolute upper-left X:"), ay = info.find("Absolute upper-left Y:");
+  if (ax == std::string::npos || ay == std::string::npos) return false;
+  x = std::atoi(info.c_str() + ax + 22);
+  y = std::atoi(info.c_str() + ay + 22);
+  return true;
+}
+
+// A press and release of the main button at a screen point, injected through XTEST.
+void xtest_click(Display* dpy, int x, int y) {
+  XTestFakeMotionEvent(dpy, -1, x, y, 0);
+  XTestFakeButtonEvent(dpy, 1, True, 0);
+  XTestFakeButtonEvent(dpy, 1, False, 0);
+  XFlush(dpy);
+  usleep(300000);
+}
+
+// Runs of pixels of one colour along a line of the image.
+int runs_of(const image& img, bool vertical, int at, uint32_t rgb) {
+  int runs = 0;
+  bool inside = false;
+  int n = int(vertical ? img.height : img.width);
+  for (int i = 0; i < n; ++i) {
+    uint32_t p = vertical ? img.pixels[size_t(i) * img.width + size_t(at)] : img.pixels[size_t(at) * img.width + size_t(i)];
+    bool hit = (p & 0xFFFFFF) == rgb;
+    if (hit && !inside) ++runs;
+    inside = hit;
+  }
+  return runs;
+}
+
+// A to-do page driven as a person would: a click on its button adds an item, a click on an item
+// removes it. The script keeps the count and shows it as a row of red squares.
+TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
+  if (!test::xvfb::available() || std::system("command -v import xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb, ImageMagick or xwininfo is not installed";
+  test::xvfb server;
+  ASSERT_TRUE(server.start(800, 600));
+  test_support::temp_dir dir;
+  std::string page = dir / "todo.html";
+  std::ofstream(page) << R"(<html><head><style>
+    body { margin: 0; background: white }
+    #add { width: 200px; height: 40px; background: rgb(0,128,0) }
+    #list { margin: 0; padding: 0 }
+    li { display: block; height: 30px; margin: 4px 0; background: rgb(0,0,255) }
+    #count { height: 20px; margin-top: 10px }
+    #count i { display: inline-block; width: 20px; height: 20px; margin-right: 10px; background: rgb(255,0,0) }
+  </style></head><body>
+  <div id=add></div><ul id=list></ul><div id=count></div>
+  <script>
+    var count = 0;
+    var list = document.getElementById('list'), shown = document.getElementById('count');
+    function show() { shown.innerHTML = '<i></i>'.repeat(count); }
+    document.getElementById('add').on('click', function () {
+      var li = document.createElement('li');
+      li.on('click', function () { li.remove(); count--; show(); return true; });
+      list.appendChild(li);
+      count++;
+      show();
+    });
+  </script></body></html>)";
+
+  pid_t pid = start_halrun(server.display(), page);
+  ASSERT_GE(pid, 0);
+  x_window win = wait_for_window(pid, server.display());
+  ASSERT_NE(win.id, 0u) << "no window appeared (or halrun ended before showing one)";
+  image shot;
+  std::string shot_png = dir / "todo.png";
+  // Each step waits (bounded) until the window shows its outcome, as a person would look.
+  auto shows = [&](auto&& done) {
+    for (int i = 0; i < 50; ++i) {
+      if (server.screenshot(shot_png, win.id) && shot.read(shot_png) && done()) return true;
+      usleep(200000);
+    }
+    return false;
+  };
+  auto items = [&] { return runs_of(shot, true, 100, 0x0000FF); };
+  bool shown = shows([&] { return shot.width > 100 && (shot.pixels[20 * shot.width + 100] & 0xFFFFFF) == 0x008000; });
+  int ox = 0, oy = 0;
+  Display* dpy = shown && window_origin(server.display(), win.id, ox, oy) ? XOpenDisplay(server.display().c_str()) : nullptr;
+  bool added = true, removed = false;
+  if (dpy) {
+    // Presses a few pixels apart, so that none of them makes a double click.
+    for (int i = 0; i < 3; ++i) {
+      xtest_click(dpy, ox + 100 + 40 * i, oy + 20);
+      if (!shows([&] { return items() == i + 1; })) added = false;
+    }
+    xtest_click(dpy, ox + 100, oy + 40 + 4 + 15);  // the first item
+    removed = shows([&] { return items() == 2; });
+    XCloseDisplay(dpy);
+  }
+  kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(shown) << "the page did not show";
+  ASSERT_NE(dpy, nullptr);
+  EXPECT_TRUE(added) << "three clicks on the button did not add three items (see halrun_todo.png)";
+  EXPECT_TRUE(removed) << "a click on the first item did not remove it";
+  EXPECT_EQ(items(), 2);
+  int red_row = -1;
+  for (int y = 0; y < int(shot.height) && red_row < 0; ++y)
+    if ((shot.pixels[size_t(y) * shot.width + 5] & 0xFFFFFF) == 0xFF0000) red_row = y;
+  EXPECT_GE(red_row, 0) << "the count is not shown";
+  if (red_row >= 0) {
+    EXPECT_EQ(runs_of(shot, false, red_row + 5, 0xFF0000), 2) << "the script's count";
+  }
+  if (HasFailure())  // left beside the test for a look
+    std::filesystem::copy_file(shot_png, "halrun_todo.png", std::filesystem::copy_options::overwrite_existing);
+}
+
+// Starts halrun on the server with the arguments; its pid.
+pid_t start_halrun(const std::string& display, const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    std::freopen("/dev/null", "w", stdout);
+    std::vector<char*> argv{const_cast<char*>("halrun")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(HALRUN_PATH, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits (bounded) for a window of halrun's to be shown; 0 when none is, or halrun ended first.
+unsigned long wait_for_window(const std::string& display, pid_t pid) {
+  for (int i = 0; i < 400; ++i) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return 0;
+    if (x_window w = find_window(display); w.id) return w.id;
+    usleep(50000);
+  }
+  return 0;
+}
+
+// Waits (bounded) for halrun to end; its exit code, or -1 when it did not end (it is then killed).
+int wait_for_exit(pid_t pid, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    usleep(50000);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// A root that asks for a window state still gets a window: halrun shows it in that state (a
+// hidden one normally: nothing else would ever show it).
+TEST(HalrunDisplay, ARootWithAWindowStateIsShown) {
+  if (!test::xvfb::available() || std::system("command -v xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or xwininfo is not installed";
+  test::xvfb server;
+  ASSERT_TRUE(server.start(1024, 768));
+  test_support::temp_dir dir;
+  for (const char* state : {"shown", "maximized", "hidden"}) {
+    SCOPED_TRACE(state);
+    std::string page = dir.write(std::string(state) + ".html", "<html window-state=\"" + std::string(state) +
+                                                                   "\"><body>stateful</body></html>");
+    pid_t pid = start_halrun(server.display(), {page});
+    ASSERT_GT(pid, 0);
+    unsigned long id = wait_for_window(server.display(), pid);
+    EXPECT_NE(id, 0u) << "no window appeared";
+    if (id && std::string(state) == "maximized") {
+      std::string info = output_of("xwininfo -display " + server.display() + " -id " + std::to_string(id));
+      size_t at = info.find("Width:");
+      EXPECT_GT(at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6), 900) << info;
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// Another client destroys halrun's window: halrun takes that as its main window's destruction and
+// ends, instead of running on without a window.
+TEST(HalrunDisplay, AWindowDestroyedByAnotherClientEndsHalrun) {
+  if (!test::xvfb::available() || std::system("command -v xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or xwininfo is not installed";
+  test::xvfb server;
+  ASSERT_TRUE(server.start(1024, 768));
+  pid_t pid = start_halrun(server.display(), {std::string(HALVIR_SAMPLES) + "/hello/main.html"});
+  ASSERT_GT(pid, 0);
+  unsigned long id = wait_for_window(server.display(), pid);
+  ASSERT_NE(id, 0u) << "no window appeared";
+  Display* other = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(other, nullptr);
+  XDestroyWindow(other, Window(id));
+  XSync(other, False);
+  XCloseDisplay(other);
+  EXPECT_EQ(wait_for_exit(pid, 20), 0) << "halrun did not end with its window";
 }
 
 }  // namespace

@@ -104,17 +104,22 @@ class HalrunKeyboard : public ::testing::Test {
   void xdotool(const std::string& args) {
     std::system(("DISPLAY=" + server.display() + " xdotool " + args + " >/dev/null 2>&1").c_str());
   }
-  // Waits (bounded) until the pixel shows the colour; answers the last screenshot.
-  shot wait_for(unsigned x, unsigned y, uint32_t colour) {
+  // Waits (bounded) until a screenshot satisfies `ready`; answers the last screenshot. The bound is
+  // generous because a sanitizer build of halrun on a busy machine can take seconds per frame.
+  template <class Ready>
+  shot wait_until(Ready ready) {
     shot s;
     std::string png = dir / "shot.png";
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 300; ++i) {
       if (server.screenshot(png, window) &&
-          sys::d2d::read_png(png.c_str(), &s.width, &s.height, &s.pixels) == S_OK && s.at(x, y) == colour)
+          sys::d2d::read_png(png.c_str(), &s.width, &s.height, &s.pixels) == S_OK && ready(s))
         return s;
       usleep(100000);
     }
     return s;
+  }
+  shot wait_for(unsigned x, unsigned y, uint32_t colour) {
+    return wait_until([&](const shot& s) { return s.at(x, y) == colour; });
   }
 
   test::xvfb server;
@@ -124,13 +129,16 @@ class HalrunKeyboard : public ::testing::Test {
 };
 
 TEST_F(HalrunKeyboard, TabAccessKeysAndPageDown) {
-  ASSERT_EQ(wait_for(20, 110, 0x00FF00).at(20, 110), 0x00FF00u) << "the page did not show";
+  shot s = wait_for(20, 110, 0x00FF00);
+  ASSERT_EQ(s.at(20, 110), 0x00FF00u) << "the page did not show";
   // The window's own focus may already have given the first field the focus: Tab moves on until
   // the second field shows it.
-  shot s;
   for (int i = 0; i < 3 && s.at(20, 60) != 0xFF0000u; ++i) {
+    // Each Tab must show its move before the next is sent, or a slow frame lets two Tabs pass.
+    auto focused = [](const shot& s) { return std::make_pair(s.at(20, 20), s.at(20, 60)); };
+    auto before = focused(s);
     xdotool("key Tab");
-    s = wait_for(20, 60, 0xFF0000);
+    s = wait_until([&](const shot& now) { return focused(now) != before; });
   }
   EXPECT_EQ(s.at(20, 60), 0xFF0000u) << "Tab did not move the focus to the second field";
   EXPECT_EQ(s.at(20, 20), 0xC0C0C0u);

@@ -1,10 +1,11 @@
-// halrun: its command line, the appended archive (reading, assembling, refusing a damaged one),
-// the start files, the application's own files answered as "this://app/", and the program's
-// messages and exit codes for bad input.
+// halrun: its command line, the appended archive (reading, assembling from a stripped copy,
+// refusing a damaged one), the start files, the application's own files answered as "this://app/",
+// debug output, and the program's messages and exit codes for bad input.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "app_source.h"
 #include "appended_archive.h"
 #include "command_line.h"
+#include "elf_strip.h"
 #include "start_files.h"
 #include "support/temp_dir.h"
 
@@ -36,6 +38,7 @@ TEST(CommandLine, ReadsArgumentsAndEnvironment) {
       {{}, nullptr, true, command::run, false, "", ""},
       {{"app.html"}, nullptr, true, command::run, false, "app.html", ""},
       {{"-d", "Page.HTM"}, nullptr, true, command::run, true, "Page.HTM", ""},
+      {{"."}, nullptr, true, command::run, false, ".", ""},  // a folder
       {{"--debug"}, nullptr, true, command::run, true, "", ""},
       {{}, "on", true, command::run, true, "", ""},
       {{}, "off", true, command::run, false, "", ""},
@@ -215,6 +218,121 @@ TEST(AppSource, AnswersItsOwnUrlsFromThePackedFolder) {
   }
 }
 
+// A small ELF file: one loaded segment holding the headers and .text, then (not loaded)
+// .debug_info, .rela.text (loaded, its info naming .text) and the section names. The section
+// order puts the dropped .debug_info before sections that stay, so indices must be renumbered.
+struct tiny_elf {
+  std::vector<uint8_t> bytes;
+  static constexpr size_t TEXT = 120, TEXT_SIZE = 16, DEBUG = 136, DEBUG_SIZE = 32, RELA = 168, NAMES = 192;
+
+  tiny_elf() {
+    const std::string names = std::string("\0.debug_info\0.text\0.rela.text\0.shstrtab\0", 40);
+    bytes.assign(NAMES + names.size(), 0);
+    bytes.resize((bytes.size() + 7) & ~size_t(7), 0);
+    const size_t shoff = bytes.size();
+    bytes.resize(shoff + 5 * 64, 0);
+    std::memcpy(bytes.data(), "\x7f" "ELF\x02\x01\x01", 7);
+    set(16, 2, 2);   // an executable
+    set(18, 62, 2);  // x86-64
+    set(20, 1, 4);
+    set(32, 64, 8);  // program headers
+    set(40, shoff, 8);
+    set(52, 64, 2);
+    set(54, 56, 2);
+    set(56, 1, 2);
+    set(58, 64, 2);
+    set(60, 5, 2);
+    set(62, 4, 2);
+    set(64, 1, 4);  // PT_LOAD of headers and .text
+    set(64 + 32, TEXT + TEXT_SIZE, 8);
+    set(64 + 40, TEXT + TEXT_SIZE, 8);
+    for (size_t i = 0; i < TEXT_SIZE; ++i) bytes[TEXT + i] = uint8_t(0x90);
+    for (size_t i = 0; i < DEBUG_SIZE; ++i) bytes[DEBUG + i] = uint8_t('d');
+    std::memcpy(bytes.data() + NAMES, names.data(), names.size());
+    section(shoff, 1, 1, 1, 0, DEBUG, DEBUG_SIZE, 0, 0);             // .debug_info
+    section(shoff, 2, 13, 1, 0x6, TEXT, TEXT_SIZE, 0, 0);            // .text: alloc, exec
+    section(shoff, 3, 19, 4, 0x42, RELA, 24, 0, 2);                  // .rela.text: alloc, info link
+    section(shoff, 4, 30, 3, 0, NAMES, names.size(), 0, 0);          // .shstrtab
+  }
+  void set(size_t at, uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+  }
+  void section(size_t shoff, int index, uint32_t name, uint32_t type, uint64_t flags, uint64_t offset,
+               uint64_t size, uint32_t link, uint32_t info) {
+    size_t h = shoff + size_t(index) * 64;
+    set(h, name, 4);
+    set(h + 4, type, 4);
+    set(h + 8, flags, 8);
+    set(h + 24, offset, 8);
+    set(h + 32, size, 8);
+    set(h + 40, link, 4);
+    set(h + 44, info, 4);
+  }
+};
+
+uint64_t get_le(const std::vector<uint8_t>& b, size_t at, int size) {
+  uint64_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
+  return v;
+}
+
+// The sections of an ELF file as "name:info" (info: the index a section's info field names).
+std::vector<std::string> sections_of(const std::vector<uint8_t>& f) {
+  std::vector<std::string> out;
+  size_t shoff = size_t(get_le(f, 40, 8)), count = size_t(get_le(f, 60, 2)), names = size_t(get_le(f, 62, 2));
+  size_t table = size_t(get_le(f, shoff + names * 64 + 24, 8));
+  for (size_t i = 0; i < count; ++i) {
+    size_t h = shoff + i * 64;
+    out.push_back(std::string(reinterpret_cast<const char*>(f.data() + table + get_le(f, h, 4))) + ":" +
+                  std::to_string(get_le(f, h + 44, 4)));
+  }
+  return out;
+}
+
+TEST(ElfStrip, DropsUnloadedSectionsAndRefusesDamagedFiles) {
+  tiny_elf elf;
+  ASSERT_EQ(sections_of(elf.bytes),
+            (std::vector<std::string>{":0", ".debug_info:0", ".text:0", ".rela.text:2", ".shstrtab:0"}));
+  std::vector<uint8_t> stripped;
+  ASSERT_TRUE(halrun::strip_unloaded_sections(elf.bytes, stripped));
+  EXPECT_LT(stripped.size(), elf.bytes.size());
+  EXPECT_EQ(sections_of(stripped), (std::vector<std::string>{":0", ".text:0", ".rela.text:1", ".shstrtab:0"}));
+  // What is loaded keeps its place and bytes; the headers change only where sections are listed.
+  for (size_t i = 0; i < tiny_elf::TEXT + tiny_elf::TEXT_SIZE; ++i)
+    if (i < 40 || (i >= 48 && i < 60) || i >= 64) ASSERT_EQ(stripped[i], elf.bytes[i]) << i;
+  std::vector<uint8_t> again;
+  EXPECT_FALSE(halrun::strip_unloaded_sections(stripped, again)) << "nothing is left to drop";
+
+  const size_t size = elf.bytes.size(), shoff = size_t(get_le(elf.bytes, 40, 8));
+  struct row {
+    const char* what;
+    size_t at;
+    uint64_t value;
+    int width;  // 0: the file is cut at `at` instead
+  } rows[] = {
+      {"not ELF", 1, 'X', 1},
+      {"cut short", 100, 0, 0},
+      {"32-bit class", 4, 1, 1},
+      {"big-endian", 5, 2, 1},
+      {"section table beyond the end", 40, size - 10, 8},
+      {"section table offset wrapping", 40, ~uint64_t(0) - 8, 8},
+      {"name table index out of range", 62, 9, 2},
+      {"segment beyond the end", 64 + 8, size, 8},
+      {"section beyond the end", shoff + 64 + 24, size, 8},
+      {"odd section header size", 58, 40, 2},
+  };
+  for (const row& r : rows) {
+    std::vector<uint8_t> damaged = elf.bytes;
+    if (r.width)
+      for (int i = 0; i < r.width; ++i) damaged[r.at + size_t(i)] = uint8_t(r.value >> (8 * i));
+    else
+      damaged.resize(r.at);
+    std::vector<uint8_t> out = {1, 2, 3};
+    EXPECT_FALSE(halrun::strip_unloaded_sections(damaged, out)) << r.what;
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3})) << r.what;
+  }
+}
+
 // Runs halrun (or a copy) with the arguments; gives the exit code and what it wrote.
 int run_halrun(const std::string& program, const std::string& args, std::string& output,
                const char* env = "") {
@@ -247,6 +365,7 @@ TEST(Halrun, BadInputGivesAClearMessageAndAnExitCode) {
   } rows[] = {
       {dir / "halrun", "--bogus", 2, "unknown option \"--bogus\""},
       {dir / "halrun", "readme.txt", 2, "not an HTML file"},
+      {dir / "halrun", "'" + dir / "empty" + "'", 1, "nothing to run"},
       {dir / "halrun", "'" + dir / "gone.html" + "'", 1, "no such file"},
       {dir / "halrun", "", 1, "nothing to run"},
       {dir / "damaged", "", 3, "appended application archive is damaged"},
@@ -285,11 +404,47 @@ TEST(Halrun, AssembledExecutableFindsItsApplicationWithNothingBesideIt) {
   halrun::app_source app(HalvirAPI());
   ASSERT_TRUE(app.open(a.bytes));
   EXPECT_EQ(app.start_url(), u"this://app/main.html");
+  // It carries the launcher's loaded part only: no debug information, no symbol tables.
+  EXPECT_LT(std::filesystem::file_size(dir / "out/hello"), std::filesystem::file_size(HALRUN_PATH));
+  std::string sections;
+  if (run_halrun("readelf", "-S --wide '" + dir / "out/hello" + "'", sections) == 0) {
+    EXPECT_NE(sections.find(".text"), std::string::npos) << sections;
+    EXPECT_EQ(sections.find(".debug_"), std::string::npos) << sections;
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos) << sections;
+  }
   // Alone in its folder, without a display, it opens its window in memory and runs until stopped.
   EXPECT_EQ(run_halrun(dir / "out/hello", "", out, "DISPLAY= timeout 10"), 124) << out;
   EXPECT_EQ(out.find("nothing to run"), std::string::npos) << out;
   EXPECT_EQ(out.find("damaged"), std::string::npos) << out;
   EXPECT_EQ(out.find("no start document"), std::string::npos) << out;
+}
+
+// Debug mode writes what scripts print and report to stderr, with the lines of the file; a folder
+// runs its start file.
+TEST(Halrun, DebugModeWritesScriptOutputWithLines) {
+  test_support::temp_dir dir;
+  std::filesystem::create_directory(dir / "app");
+  dir.write("app/main.html",
+            "<html><body>\n"
+            "<script>console.log({a: 2}, [3]); console.warn('careful');</script>\n"
+            "<script>\n"
+            "var broken = ;\n"
+            "</script></body></html>");
+  struct row {
+    const char* args;
+    bool written;
+  } rows[] = {{"-d", true}, {"", false}};
+  for (const row& r : rows) {
+    std::string out;
+    // Without a display the window lives in memory and halrun runs until stopped.
+    EXPECT_EQ(run_halrun(HALRUN_PATH, std::string(r.args) + " '" + dir / "app" + "'", out, "DISPLAY= timeout 8"),
+              124)
+        << out;
+    EXPECT_EQ(out.find("{a: 2} [3]\n") != std::string::npos, r.written) << r.args << ": " << out;
+    EXPECT_EQ(out.find("warning: careful") != std::string::npos, r.written) << r.args << ": " << out;
+    EXPECT_EQ(out.find("SyntaxError") != std::string::npos, r.written) << r.args << ": " << out;
+    EXPECT_EQ(out.find("main.html:4") != std::string::npos, r.written) << r.args << ": " << out;
+  }
 }
 
 }  // namespace

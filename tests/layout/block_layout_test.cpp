@@ -174,9 +174,11 @@ TEST(block_layout, bad_sizes_give_bounded_results) {
       "<html style='margin:0'><body style='margin:0'>"
       "<div id=a style='width:99999999999px;height:-50px;margin-top:-99999999999px'></div>"
       "<div id=b style='height:50%;min-height:30%;width:200%'></div>"
-      "<div id=c style='padding:2147483647px;border:32767px solid'></div></body></html>",
+      "<div id=c style='padding:2147483647px;border:32767px solid'></div>"
+      "<div id=d style='padding:1e38em;font-size:16px'>x</div>"
+      "<div id=e style='width:1e38em;margin-left:-1e38em;padding-right:1e38%'></div></body></html>",
       300, 300);
-  for (const char* id : {"a", "b", "c"}) {
+  for (const char* id : {"a", "b", "c", "d", "e"}) {
     html::element* e = doc[id];
     ASSERT_TRUE(e);
     EXPECT_GE(e->layout->width, 0) << id;

@@ -320,6 +320,35 @@ TEST(floats, context_spans_and_fitting) {
   EXPECT_EQ(empty.bottom(nullptr), 0);
 }
 
+// Many floats of mixed sizes fill rows; each goes where the floats placed before it leave room,
+// never left of an earlier left float beside it nor above an earlier float.
+TEST(floats, many_floats_fill_rows) {
+  std::string body = "<html style='margin:0'><body id=b style='margin:0;width:200px'>";
+  for (int i = 0; i < 300; ++i) {
+    std::string id = "f" + std::to_string(i);
+    body += i % 50 == 49 ? "<div id=" + id + " style='float:right;width:30px;height:10px'></div>"
+            : i % 2      ? "<div id=" + id + " style='float:left;width:50px;height:20px'></div>"
+                         : "<div id=" + id + " style='float:left;width:50px;height:30px'></div>";
+  }
+  layout_test::laid_out doc = lay_out(body + "</body></html>", 200, 600);
+  struct row {
+    const char* id;
+    const char* box;
+  } rows[] = {
+      {"f0", "(0,0) 50x30"},
+      {"f1", "(50,0) 50x20"},
+      {"f3", "(150,0) 50x20"},
+      // Not left of an earlier float, nor above one: beside the taller ones, then below them.
+      {"f4", "(150,20) 50x30"},
+      {"f5", "(0,50) 50x20"},
+      {"f6", "(50,50) 50x30"},
+      {"f7", "(100,50) 50x20"},
+      {"f49", "(170,380) 30x10"},
+      {"f299", "(170,2280) 30x10"},
+  };
+  for (const row& r : rows) EXPECT_EQ(layout_test::box(doc[r.id]), r.box) << r.id;
+}
+
 TEST_F(text_layout, bad_input_gives_bounded_results) {
   std::string long_word(5000, 'w');
   const char* rows[][2] = {

@@ -15,15 +15,17 @@
 
 namespace test_support {
 
-// A test authority, a second one that signs nothing the server shows, and a server certificate
-// for "localhost" made by the openssl program.
+// A test authority, a second one that signs nothing the server shows, a server certificate for
+// "localhost" and one for the address 127.0.0.1 (named "Halvir-Test-Address"), made by the openssl
+// program.
 struct test_certificates {
   temp_dir dir;
   bool ok = false;
-  std::string ca, other_ca, cert, key;
+  std::string ca, other_ca, cert, key, address_cert, address_key;
 
   test_certificates() {
     dir.write("ext.cnf", "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n");
+    dir.write("address.cnf", "subjectAltName=IP:127.0.0.1,IP:::1\nbasicConstraints=CA:FALSE\n");
     auto run = [&](const std::string& args) {
       std::string cmd = "cd '" + dir.path() + "' && openssl " + args + " >/dev/null 2>&1";
       return std::system(cmd.c_str()) == 0;
@@ -33,11 +35,16 @@ struct test_certificates {
          run("req -x509" + ec + " -keyout other.key -out other.crt -days 2 -subj /CN=Halvir-Other-CA") &&
          run("req" + ec + " -keyout server.key -out server.csr -subj /CN=localhost") &&
          run("x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 "
-             "-extfile ext.cnf");
+             "-extfile ext.cnf") &&
+         run("req" + ec + " -keyout address.key -out address.csr -subj /CN=Halvir-Test-Address") &&
+         run("x509 -req -in address.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out address.crt -days 2 "
+             "-extfile address.cnf");
     ca = dir / "ca.crt";
     other_ca = dir / "other.crt";
     cert = dir / "server.crt";
     key = dir / "server.key";
+    address_cert = dir / "address.crt";
+    address_key = dir / "address.key";
   }
 };
 
@@ -50,11 +57,12 @@ inline void set_timeouts(int fd) {
 // Server-side TLS over one accepted socket.
 class tls_session {
  public:
-  tls_session(int fd, const test_certificates& certs) {
+  // The server shows the certificate for "localhost", or with `by_address` the one for 127.0.0.1.
+  tls_session(int fd, const test_certificates& certs, bool by_address = false) {
     set_timeouts(fd);
     ctx_ = SSL_CTX_new(TLS_server_method());
-    SSL_CTX_use_certificate_file(ctx_, certs.cert.c_str(), SSL_FILETYPE_PEM);
-    SSL_CTX_use_PrivateKey_file(ctx_, certs.key.c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_certificate_file(ctx_, (by_address ? certs.address_cert : certs.cert).c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_PrivateKey_file(ctx_, (by_address ? certs.address_key : certs.key).c_str(), SSL_FILETYPE_PEM);
     ssl_ = SSL_new(ctx_);
     SSL_set_fd(ssl_, fd);
   }

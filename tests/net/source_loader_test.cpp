@@ -189,6 +189,9 @@ TEST_F(SourceLoader, ZipDocumentsAreRegisteredAndServeLaterRequests) {
 
 TEST_F(SourceLoader, RemoteDocumentsMayNotReadLocalFiles) {
   dir.write("secret.txt", "secret");
+  // An archive a local document opened answers under its file's URL: it is a local file too.
+  dir.write("vault.zip", test_zip::make({{"index.htm", "<p>vault</p>"}, {"secret.txt", "secret"}}));
+  ASSERT_EQ(text_of(load(file_url("vault.zip")).rq->data), "<p>vault</p>");
   view.shown = new html::document(tool::chars("http://example.com/page.html"), html::TAG_HTML);
   tool::handle<html::document> local = new html::document(tool::chars("file:///app/main.htm"), html::TAG_HTML);
   tool::handle<html::element> include_in_local = new html::element(html::TAG_DIV);
@@ -205,7 +208,12 @@ TEST_F(SourceLoader, RemoteDocumentsMayNotReadLocalFiles) {
       {"style sheet of the shown remote document", file_url("secret.txt"), html::DATA_STYLE, nullptr, true},
       {"include in a remote document", file_url("secret.txt"), html::DATA_HTML, include_in_remote, true},
       {"home file for a remote document", "home://secret.txt", html::DATA_IMAGE, nullptr, true},
+      {"archive item for a remote document", file_url("vault.zip/secret.txt"), html::DATA_STYLE, nullptr, true},
+      {"archive item in a remote document", file_url("vault.zip/secret.txt"), html::DATA_HTML, include_in_remote,
+       true},
       {"include in a local document", file_url("secret.txt"), html::DATA_HTML, include_in_local, false},
+      {"archive item in a local document", file_url("vault.zip/secret.txt"), html::DATA_HTML, include_in_local,
+       false},
       {"a document the host loads", file_url("secret.txt"), html::DATA_HTML, nullptr, false},
       {"data URL for a remote document", "data:,secret", html::DATA_STYLE, nullptr, false},
   };

@@ -155,23 +155,57 @@ TEST(TlsOptions, TheSystemBundleIsTheDefaultAndANamedOneReplacesIt) {
   EXPECT_EQ(std::string(tls_stream::ca_bundle().c_str()), tls_stream::system_ca_bundle);
 }
 
-TEST_F(TlsStream, SecureWebSocketChecksTheNameOfItsUrl) {
-  // The certificate names "localhost", the URL an address: the handshake must refuse it, and the
-  // error event carries the TLS library's text.
-  test_support::scripted_server server([&](int fd) {
-    test_support::tls_session s(fd, *certs);
-    s.accept();
-  });
+// A "wss:" URL naming an address: the certificate must carry that address; one that does not is
+// refused with a message that says what it is for.
+TEST_F(TlsStream, SecureWebSocketMatchesAddressesAgainstTheCertificatesAddresses) {
   struct client : websocket_connection {
     std::vector<std::string> events;
     void on_ws_open() override { events.push_back("open"); }
-    void on_ws_closed() override { events.push_back("closed"); }
+    void on_ws_closed(uint16_t, wchars) override { events.push_back("closed"); }
     void on_ws_error(chars t) override { events.push_back("error:" + std::string(t.start, t.length)); }
   };
-  handle<client> c(new client);
-  std::string url = "wss://127.0.0.1:" + std::to_string(server.port()) + "/";
-  ASSERT_TRUE(c->connect_url(chars(url.c_str(), url.size())));
-  ASSERT_TRUE(pump_until([&] { return !c->events.empty() && c->events.back() == "closed"; }));
-  ASSERT_EQ(c->events.size(), 2u);
-  EXPECT_NE(c->events[0].find("X509"), std::string::npos) << c->events[0];
+  struct row {
+    const char* what;
+    bool by_address;  // the server shows the certificate for 127.0.0.1, else the one for localhost
+    const char* host;
+    const char* outcome;  // "open", or what the error says
+  } rows[] = {
+      {"address in the certificate", true, "127.0.0.1", "open"},
+      {"certificate for a name only", false, "127.0.0.1",
+       "the certificate is for localhost, not for 127.0.0.1 (an address must be among its IP addresses)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    test_support::scripted_server server([&](int fd) {
+      test_support::tls_session s(fd, *certs, r.by_address);
+      if (!s.accept()) return;
+      std::string request;
+      char c;
+      while (request.find("\r\n\r\n") == std::string::npos && s.read(&c, 1) == 1) request += c;
+      size_t at = request.find("Sec-WebSocket-Key: ");
+      if (at == std::string::npos) return;
+      std::string key = request.substr(at + 19, request.find("\r\n", at) - at - 19);
+      std::string response = test_support::ws_response(key);
+      s.write(response.data(), int(response.size()));
+      s.read(&c, 1);
+    });
+    handle<client> c(new client);
+    std::string url = std::string("wss://") + r.host + ":" + std::to_string(server.port()) + "/";
+    ASSERT_TRUE(c->connect_url(chars(url.c_str(), url.size())));
+    ASSERT_TRUE(pump_until([&] { return !c->events.empty() && (c->events[0] == "open" || c->events.back() == "closed"); }));
+    if (std::string(r.outcome) == "open") {
+      EXPECT_EQ(c->events[0], "open");
+      c->close();
+      pump_until([&] { return c->events.back() == "closed"; });
+    } else {
+      ASSERT_EQ(c->events.size(), 2u);
+      EXPECT_NE(c->events[0].find("X509"), std::string::npos) << c->events[0];
+      EXPECT_NE(c->events[0].find(r.outcome), std::string::npos) << c->events[0];
+    }
+  }
+  // Addresses of either family, bracketed as in URLs, set a session up.
+  for (const char* address : {"10.1.2.3", "::1", "[2001:db8::7]"}) {
+    tls_stream s;
+    EXPECT_EQ(s.setup(address), 0) << address;
+  }
 }

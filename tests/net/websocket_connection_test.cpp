@@ -1,5 +1,6 @@
 #include "net/websocket_connection.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -20,7 +21,7 @@ namespace {
 
 class ws_recorder : public websocket_connection {
  public:
-  std::vector<std::string> events;  // "open", "text:...", "binary:<n>", "closed", "error:..."
+  std::vector<std::string> events;  // "open", "text:...", "binary:<n>", "closed <status> <reason>", "error:..."
   int count_prefix(const std::string& p) const {
     int n = 0;
     for (auto& e : events) n += e.compare(0, p.size(), p) == 0;
@@ -32,7 +33,9 @@ class ws_recorder : public websocket_connection {
   void on_ws_open() override { events.push_back("open"); }
   void on_ws_text(wchars t) override { events.push_back("text:" + std::string(u8::from_utf16(t).c_str())); }
   void on_ws_binary(bytes b) override { events.push_back("binary:" + std::to_string(b.length)); }
-  void on_ws_closed() override { events.push_back("closed"); }
+  void on_ws_closed(uint16_t status, wchars reason) override {
+    events.push_back("closed " + std::to_string(status) + " " + std::string(u8::from_utf16(reason).c_str()));
+  }
   void on_ws_error(chars t) override { events.push_back("error:" + std::string(t.start, t.length)); }
 };
 
@@ -190,17 +193,110 @@ TEST(WebSocket, FramesInTheSameReadAsTheHandshakeAreDelivered) {
   c->close();
 }
 
-TEST(WebSocket, CloseFrameClosesWithoutAReply) {
-  bool got_reply = true;
+// The close handshake with a peer of the test's own: the server's close frame is answered with
+// one carrying its status, and its status and reason reach the client; frames that break the rules
+// are answered with the protocol's error statuses.
+TEST(WebSocket, ServerCloseIsAnsweredAndItsStatusAndReasonArrive) {
+  struct row {
+    const char* what;
+    std::string payload;  // of the server's close frame
+    std::string answer;   // of the client's close frame
+    std::string closed;   // the client's closed event
+  } rows[] = {
+      {"status and reason", std::string("\x03\xE8", 2) + "bye", std::string("\x03\xE8", 2), "closed 1000 bye"},
+      {"application status", std::string("\x0F\xA1", 2) + "r\xC3\xA9sum\xC3\xA9", std::string("\x0F\xA1", 2),
+       "closed 4001 r\xC3\xA9sum\xC3\xA9"},
+      {"no status", "", "", "closed 1005 "},
+      {"one byte", "\x03", std::string("\x03\xEA", 2), "closed 1006 "},
+      {"status that may not be sent", std::string("\x03\xED", 2), std::string("\x03\xEA", 2), "closed 1006 "},
+      {"status below 1000", std::string("\x03\xE7", 2), std::string("\x03\xEA", 2), "closed 1006 "},
+      {"reason not UTF-8", std::string("\x03\xE8\xC0\xAF", 4), std::string("\x03\xEF", 2), "closed 1006 "},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::mutex m;
+    client_frame reply;
+    bool replied = false, ended = false;
+    ws_server server([&](int fd) {
+      // A message after the close frame is not delivered.
+      test_support::write_all(fd, ws_frame(websocket_connection::close_frame, r.payload) +
+                                      ws_frame(websocket_connection::text, "after"));
+      client_frame f;
+      bool got = test_support::ws_read_frame(fd, f);
+      char c;
+      bool eof = !test_support::read_exact(fd, &c, 1);
+      std::lock_guard<std::mutex> g(m);
+      replied = got;
+      reply = f;
+      ended = eof;
+    });
+    handle<ws_recorder> c = open_client(server.port());
+    ASSERT_TRUE(pump_until([&] { return c->closed() && server.served() == 1; }));
+    std::lock_guard<std::mutex> g(m);
+    ASSERT_TRUE(replied);
+    EXPECT_EQ(reply.opcode, websocket_connection::close_frame);
+    EXPECT_TRUE(reply.masked);
+    EXPECT_EQ(reply.payload, r.answer);
+    EXPECT_TRUE(ended) << "the client closes once its answer is out";
+    EXPECT_EQ(c->count_prefix("text"), 0);
+    EXPECT_EQ(c->events.back(), r.closed);
+  }
+}
+
+TEST(WebSocket, ClientCloseSendsItsStatusAndTakesTheServersAnswer) {
+  std::mutex m;
+  client_frame farewell;
   ws_server server([&](int fd) {
-    test_support::write_all(fd, ws_frame(websocket_connection::close_frame, std::string("\x03\xE8", 2)));
     client_frame f;
-    got_reply = test_support::ws_read_frame(fd, f);
+    if (!test_support::ws_read_frame(fd, f)) return;
+    {
+      std::lock_guard<std::mutex> g(m);
+      farewell = f;
+    }
+    test_support::write_all(fd, ws_frame(websocket_connection::close_frame, std::string("\x0F\xA0", 2) + "ok"));
+    char c;
+    test_support::read_exact(fd, &c, 1);  // until the client hangs up
   });
   handle<ws_recorder> c = open_client(server.port());
+  ASSERT_TRUE(pump_until([&] { return c->count_prefix("open") == 1; }));
+  // Statuses and reasons the protocol does not allow are refused, and change nothing.
+  EXPECT_FALSE(c->close_websocket(1005));
+  EXPECT_FALSE(c->close_websocket(999));
+  EXPECT_FALSE(c->close_websocket(5000));
+  EXPECT_FALSE(c->close_websocket(1000, chars(std::string(124, 'r').c_str(), 124)));
+  EXPECT_FALSE(c->close_websocket(1000, "\xC0\xAF"));
+  ASSERT_TRUE(c->close_websocket(4000, "done"));
+  EXPECT_FALSE(c->websocket_send_frame(as_bytes("late"), websocket_connection::text)) << "no message after close";
   ASSERT_TRUE(pump_until([&] { return c->closed() && server.served() == 1; }));
-  EXPECT_FALSE(got_reply);
-  EXPECT_EQ(c->events, (std::vector<std::string>{"open", "closed"}));
+  std::lock_guard<std::mutex> g(m);
+  EXPECT_EQ(farewell.opcode, websocket_connection::close_frame);
+  EXPECT_EQ(farewell.payload, std::string("\x0F\xA0", 2) + "done");
+  EXPECT_EQ(c->events.back(), "closed 4000 ok");
+}
+
+TEST(WebSocket, AServerThatDoesNotAnswerACloseIsLeftAfterTheWait) {
+  std::atomic<bool> got_close{false}, ended{false};
+  ws_server server([&](int fd) {
+    client_frame f;
+    got_close = test_support::ws_read_frame(fd, f) && f.opcode == websocket_connection::close_frame;
+    char c;
+    ended = !test_support::read_exact(fd, &c, 1);  // no answer: waits for the client to hang up
+  });
+  handle<ws_recorder> c = open_client(server.port());
+  c->set_close_wait(100);
+  ASSERT_TRUE(pump_until([&] { return c->count_prefix("open") == 1; }));
+  ASSERT_TRUE(c->close_websocket());
+  ASSERT_TRUE(pump_until([&] { return c->closed() && server.served() == 1; }));
+  EXPECT_TRUE(got_close);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(c->events.back(), "closed 1006 ");
+}
+
+TEST(WebSocket, AConnectionThatEndsWithoutACloseFrameClosesAbnormally) {
+  ws_server server([](int fd) { test_support::write_all(fd, ws_frame(websocket_connection::text, "hi")); });
+  handle<ws_recorder> c = open_client(server.port());
+  ASSERT_TRUE(pump_until([&] { return c->closed(); }));
+  EXPECT_EQ(c->events, (std::vector<std::string>{"open", "text:hi", "closed 1006 "}));
 }
 
 TEST(WebSocket, MessagesOverTheMaximumCloseWithStatus1009) {

@@ -69,6 +69,24 @@ INSTANTIATE_TEST_SUITE_P(
             "<div id=neg "
             "style='position:absolute;left:0;top:0;width:40px;height:40px;z-index:-1'></div></div>",
             10, 10, "p"},
+        row{"a table cell past the spacing",
+            "<table style='border-spacing:4px;padding:0'><tr><td id=a style='width:20px;height:20px'></td>"
+            "<td id=b style='width:20px;height:20px'></td></tr></table>",
+            30, 10, "b"},
+        row{"between two cells the row answers",
+            "<table style='border-spacing:4px;padding:0'><tr><td id=a style='width:20px;height:20px'></td>"
+            "<td id=b style='width:20px;height:20px'></td></tr></table>",
+            22, 10, "tr"},
+        row{"the lower half of a cell over two rows",
+            "<table style='border-spacing:0;padding:0'><tr><td id=a rowspan=2 style='width:20px'></td>"
+            "<td style='width:20px;height:20px'></td></tr><tr><td style='width:20px;height:20px'>"
+            "<div id=in style='height:5px'></div></td></tr></table>",
+            10, 30, "a"},
+        row{"what lies in a cell",
+            "<table style='border-spacing:0;padding:0'><tr><td id=a rowspan=2 style='width:20px'></td>"
+            "<td style='width:20px;height:20px'></td></tr><tr><td style='width:20px;height:20px'>"
+            "<div id=in style='height:5px'></div></td></tr></table>",
+            30, 22, "in"},
         row{"a translated parent carries its children",
             "<div style='transform:translate(0,100px);height:20px'><div id=c "
             "style='width:30px;height:20px'></div>"

@@ -49,13 +49,21 @@ painted paint_styled(const std::string& body_markup, int32_t width, int32_t heig
   return paint_root(root);
 }
 
-uint32_t pixel_of_styled_div(const std::string& style, const std::string& content, int x, int y) {
-  std::string page = "<html style='margin:0'><body style='margin:0'><div style='margin:20px;" + style + "'>" +
-                     content + "</div></body></html>";
-  page_render::page pg(std::vector<uint8_t>(page.begin(), page.end()), "page.html", 80, 60);
+page_render::picture picture_of(const std::string& body_markup, int32_t width, int32_t height) {
+  std::string page = "<html style='margin:0'><body style='margin:0'>" + body_markup + "</body></html>";
+  page_render::page pg(std::vector<uint8_t>(page.begin(), page.end()), "page.html", width, height);
   page_render::picture pic;
-  if (!pg.paint() || !pg.read(pic) || x < 0 || y < 0 || x >= pic.width || y >= pic.height) return 0;
+  if (!pg.paint() || !pg.read(pic)) return page_render::picture();
+  return pic;
+}
+
+uint32_t pixel_at(const page_render::picture& pic, int x, int y) {
+  if (x < 0 || y < 0 || x >= pic.width || y >= pic.height) return 0;
   return pic.pixels[size_t(y) * size_t(pic.width) + size_t(x)];
+}
+
+uint32_t pixel_of_styled_div(const std::string& style, const std::string& content, int x, int y) {
+  return pixel_at(picture_of("<div style='margin:20px;" + style + "'>" + content + "</div>", 80, 60), x, y);
 }
 
 }  // namespace paint_test

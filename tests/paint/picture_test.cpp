@@ -55,6 +55,13 @@ void expect_like_fixture(const char* name, int32_t w, int32_t h, bool cascade = 
 // boxes; a rounded box clipping its children.
 TEST(pictures, boxes) { expect_like_fixture("boxes", 260, 320); }
 
+// A table with a caption, head, foot, row and column spans and collapsed borders; a right-to-left
+// table with spacing and a cell over two rows.
+TEST(pictures, tables) { expect_like_fixture("tables", 220, 210, true); }
+
+// Grids: named areas with spacing, and a form laid out by a row template.
+TEST(pictures, grids) { expect_like_fixture("grids", 220, 200, true); }
+
 // Wrapped text, underline, line-through, wavy and dashed decorations, an ellipsis and an inline
 // background.
 TEST(pictures, text) { expect_like_fixture("text", 260, 200); }

@@ -72,8 +72,10 @@ class recording_graphics : public gool::graphics {
   void fill_round_rect_color(gool::argb c, const gool::rect& r, gool::size radii) override;
   void fill_rect_color(gool::argb c, const gool::rect& r) override;
   void stroke_path_color(gool::path*, gool::argb c, float width) override;
-  void draw_text_layout(gool::text_layout*, gool::pointf, gool::argb) override {
+  // Logged, then drawn as every surface draws it.
+  void draw_text_layout(gool::text_layout* t, gool::pointf at, gool::argb c) override {
     log.push_back("draw_text_layout");
+    gool::graphics::draw_text_layout(t, at, c);
   }
   using gool::graphics::draw_text_layout;
   // vline(rect,colour,dash,period)

@@ -7,6 +7,7 @@
 
 #include "sys/d2d/d2d1.h"
 #include "sys/fail.h"
+#include "support/pixel_match.h"
 
 namespace {
 
@@ -83,6 +84,38 @@ TEST_F(target_fixture, BadInputDrawsNothingAndLaterDrawingGoesOn) {
   EXPECT_EQ(rt->EndDraw(nullptr, nullptr), S_OK);
   EXPECT_EQ(pixel(2, 2), 0u);
   EXPECT_EQ(pixel(35, 25), 0xFF0000FFu);
+}
+
+// A call cairo refuses is dropped: the next call lays the open clip and layer again on a fresh
+// context, the layer keeping what was drawn into it, and the frame ends without an error.
+TEST_F(target_fixture, RefusedCallIsDroppedAndTheFrameGoesOn) {
+  D2D1_COLOR_F white{1, 1, 1, 1};
+  rt->Clear(&white);
+  D2D1_RECT_F clip{0, 0, 30, 30}, left{0, 0, 10, 10}, refused{0, 10, 30, 20}, middle{10, 0, 35, 10},
+      outside{30, 20, 40, 30};
+  rt->PushAxisAlignedClip(&clip, D2D1_ANTIALIAS_MODE_ALIASED);
+  D2D1_LAYER_PARAMETERS layer{{-1e9f, -1e9f, 1e9f, 1e9f}, nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                              {1, 0, 0, 1, 0, 0},         0.5f,    nullptr,
+                              D2D1_LAYER_OPTIONS_NONE};
+  rt->PushLayer(&layer, nullptr);
+  rt->FillRectangle(&left, blue.get());
+  sys::fail_next("cairo", 0);
+  rt->FillRectangle(&refused, red.get());
+  rt->FillRectangle(&middle, red.get());
+  rt->PopLayer();
+  rt->PopAxisAlignedClip();
+  rt->FillRectangle(&outside, blue.get());
+  ASSERT_EQ(rt->EndDraw(nullptr, nullptr), S_OK);
+  struct row {
+    int x, y;
+    uint32_t want;
+  } rows[] = {{5, 5, 0xFF8080FF},     // blue at half opacity, drawn into the layer before the refusal
+              {15, 5, 0xFFFF8080},    // red at half opacity, drawn after it
+              {5, 15, 0xFFFFFFFF},    // the refused call drew nothing
+              {32, 5, 0xFFFFFFFF},    // the clip still held
+              {35, 25, 0xFF0000FF}};  // and was gone once popped
+  for (const row& r : rows)
+    EXPECT_TRUE(test_support::near_pixel(pixel(r.x, r.y), r.want, 1)) << r.x << "," << r.y;
 }
 
 TEST_F(target_fixture, StrokeStylesRefuseDashesCairoCannotDraw) {

@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sys/d2d/d2d1.h"
 #include "sys/dwrite/dwrite.h"
+#include "sys/dwrite/font_store.h"
 #include "sys/dwrite/text_analyzer.h"
 #include "sys/fail.h"
+#include "support/pixel_match.h"
 
 namespace {
 
@@ -73,6 +76,29 @@ TEST_F(fonts, windows_family_names_exist_through_the_shipped_configuration) {
   }
 }
 
+// The names pages use most stand for the fonts that keep their metrics (a page asking for Times
+// gets a serif, not the fallback sans), and the generic names exist too.
+TEST_F(fonts, common_page_names_map_to_their_metric_twins) {
+  struct row {
+    const char16_t* name;
+    const char16_t* twin;
+  } rows[] = {{u"Times", u"Liberation Serif"},
+              {u"Tinos", u"Liberation Serif"},
+              {u"Times New Roman", u"Liberation Serif"},
+              {u"Courier", u"Liberation Mono"},
+              {u"Cousine", u"Liberation Mono"},
+              {u"Helvetica", u"Liberation Sans"},
+              {u"Arimo", u"Liberation Sans"},
+              {u"serif", u"Liberation Serif"},
+              {u"sans-serif", u"DejaVu Sans"},
+              {u"monospace", u"DejaVu Sans Mono"}};
+  for (const row& r : rows) {
+    com_ptr<IDWriteFontFace> a = face(r.name), b = face(r.twin);
+    ASSERT_TRUE(a && b) << int(r.name[0]);
+    EXPECT_EQ(sys::dwrite::face_of(a.get()), sys::dwrite::face_of(b.get())) << int(r.name[0]) << int(r.name[1]);
+  }
+}
+
 TEST_F(fonts, matching_picks_weight_and_style) {
   auto bold = font(u"Arial", DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_ITALIC);
   ASSERT_TRUE(bold);
@@ -86,14 +112,23 @@ TEST_F(fonts, matching_picks_weight_and_style) {
 }
 
 TEST_F(fonts, metrics_come_from_the_font_tables) {
-  auto arial = font(u"Arial");
-  ASSERT_TRUE(arial);
+  // Liberation Sans keeps Arial's vertical metrics; the colour emoji font has bitmaps only, its
+  // units still those of its head table (else its lines come out twice as tall).
+  const struct {
+    const char16_t* family;
+    UINT16 upem, ascent, descent;
+  } cases[] = {{u"Arial", 2048, 1854, 434}, {u"Segoe UI Emoji", 2048, 1900, 500}};
+  for (const auto& c : cases) {
+    auto f = font(c.family);
+    ASSERT_TRUE(f);
+    DWRITE_FONT_METRICS m{};
+    f->GetMetrics(&m);
+    EXPECT_EQ(m.designUnitsPerEm, c.upem);
+    EXPECT_EQ(m.ascent, c.ascent);
+    EXPECT_EQ(m.descent, c.descent);
+  }
   DWRITE_FONT_METRICS m{};
-  arial->GetMetrics(&m);
-  // Liberation Sans keeps Arial's vertical metrics.
-  EXPECT_EQ(m.designUnitsPerEm, 2048);
-  EXPECT_EQ(m.ascent, 1854);
-  EXPECT_EQ(m.descent, 434);
+  font(u"Arial")->GetMetrics(&m);
   EXPECT_GT(m.xHeight, 900);
   EXPECT_LT(m.xHeight, 1200);
 }
@@ -264,6 +299,34 @@ TEST_F(analysis, mixed_scripts_get_scripts_levels_and_breaks) {
   EXPECT_FALSE(r.breaks[4].isWhitespace);
   // Between two Han characters a line may break.
   EXPECT_EQ(r.breaks[10].breakConditionAfter, DWRITE_BREAK_CONDITION_CAN_BREAK);
+}
+
+// Emoji sequences stay whole (flags are pairs of regional indicators, joined and modified emoji
+// are one picture) and Thai, written without spaces, breaks between its words.
+TEST_F(analysis, breaks_keep_emoji_sequences_whole_and_find_thai_words) {
+  constexpr uint8_t may_not = DWRITE_BREAK_CONDITION_MAY_NOT_BREAK, can = DWRITE_BREAK_CONDITION_CAN_BREAK;
+  struct row {
+    const char16_t* text;
+    std::vector<std::pair<size_t, uint8_t>> after;  // unit index, condition after it
+  } rows[] = {
+      // Two flags: no break inside a pair (nor inside its surrogates), one between the flags.
+      {u"🇫🇷🇩🇪", {{0, may_not}, {1, may_not}, {3, can}, {5, may_not}, {7, can}}},
+      // Woman + joiner + laptop, then thumbs up + skin tone.
+      {u"👩\u200D💻👍🏽", {{1, may_not}, {2, may_not}, {4, can}, {6, may_not}, {8, can}}},
+      // Hearts shown as emoji by the variation selector.
+      {u"❤\uFE0F❤\uFE0F", {{0, may_not}, {1, can}, {2, may_not}}},
+      // "ภาษา|ไทย|ง่าย|นิด|เดียว"
+      {u"ภาษาไทยง่ายนิดเดียว",
+       {{0, may_not}, {3, can}, {5, may_not}, {6, can}, {10, can}, {13, can}, {15, may_not}}},
+  };
+  for (const row& w : rows) {
+    recorder r(w.text);
+    r.analyse(analyzer.get());
+    for (auto [at, condition] : w.after) {
+      EXPECT_EQ(r.breaks[at].breakConditionAfter, condition) << "after unit " << at << " of row " << &w - rows;
+      if (at + 1 < r.text.size()) EXPECT_EQ(r.breaks[at + 1].breakConditionBefore, condition);
+    }
+  }
 }
 
 TEST_F(analysis, line_feed_must_break_and_controls_have_no_visual) {
@@ -442,6 +505,56 @@ TEST_F(fonts, memory_target_draws_glyph_runs) {
   EXPECT_GT(dark, 20);
   // Nothing above the cap height of the letter.
   for (int x = 0; x < 40; ++x) EXPECT_GT(px[2 * stride + x * 4], 200);
+}
+
+// Glyphs scaled past what FreeType sizes (65535 pixels to the em) cannot be drawn: that run is
+// dropped, and what is drawn before and after it, inside and outside the open clip and layer,
+// stays; the frame ends without an error.
+TEST_F(fonts, a_refused_glyph_run_is_dropped_and_drawing_goes_on) {
+  auto sans = face(u"Segoe UI");
+  UINT32 x = 'x';
+  UINT16 glyph = 0;
+  ASSERT_EQ(sans->GetGlyphIndices(&x, 1, &glyph), S_OK);
+  FLOAT advance = 8;
+  DWRITE_GLYPH_RUN run{sans.get(), 16, 1, &glyph, &advance, nullptr, FALSE, 0};
+  com_ptr<ID2D1RenderTarget> target;
+  ASSERT_EQ(sys::d2d::create_memory_render_target(40, 30, target.put()), S_OK);
+  D2D1_COLOR_F white{1, 1, 1, 1}, black{0, 0, 0, 1}, red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  com_ptr<ID2D1SolidColorBrush> ink, r, b;
+  for (auto [colour, brush] : {std::pair{&black, &ink}, std::pair{&red, &r}, std::pair{&blue, &b}})
+    ASSERT_EQ(target->CreateSolidColorBrush(colour, nullptr, brush->put()), S_OK);
+  target->BeginDraw();
+  target->Clear(&white);
+  D2D1_RECT_F clip{0, 0, 30, 30}, left{0, 0, 10, 10}, middle{10, 0, 35, 10}, outside{30, 20, 40, 30};
+  target->PushAxisAlignedClip(&clip, D2D1_ANTIALIAS_MODE_ALIASED);
+  D2D1_LAYER_PARAMETERS layer{{-1e9f, -1e9f, 1e9f, 1e9f}, nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                              {1, 0, 0, 1, 0, 0},         0.5f,    nullptr,
+                              D2D1_LAYER_OPTIONS_NONE};
+  target->PushLayer(&layer, nullptr);
+  target->FillRectangle(&left, b.get());
+  D2D1_MATRIX_3X2_F huge{7000, 0, 0, 7000, -35000 + 20, -35000 + 20};
+  target->SetTransform(&huge);
+  target->DrawGlyphRun({5, 5}, &run, ink.get(), DWRITE_MEASURING_MODE_NATURAL);
+  D2D1_MATRIX_3X2_F id{1, 0, 0, 1, 0, 0};
+  target->SetTransform(&id);
+  target->FillRectangle(&middle, r.get());
+  target->PopLayer();
+  target->PopAxisAlignedClip();
+  target->FillRectangle(&outside, b.get());
+  ASSERT_EQ(target->EndDraw(nullptr, nullptr), S_OK);
+  UINT stride = 0;
+  const uint8_t* px = sys::d2d::memory_target_pixels(target.get(), &stride);
+  auto at = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(px + y * stride + x * 4); };
+  struct row {
+    int x, y;
+    uint32_t want;
+  } rows[] = {{5, 5, 0xFF8080FF},     // blue at half opacity over white, drawn before the refusal
+              {15, 5, 0xFFFF8080},    // red at half opacity, drawn after it
+              {32, 5, 0xFFFFFFFF},    // the clip still holds
+              {35, 25, 0xFF0000FF},   // and is gone once popped
+              {20, 20, 0xFFFFFFFF}};  // no glyph
+  for (const row& w : rows)
+    EXPECT_TRUE(test_support::near_pixel(at(w.x, w.y), w.want, 1)) << w.x << "," << w.y;
 }
 
 }  // namespace

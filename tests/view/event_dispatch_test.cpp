@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "view/event_dispatch.h"
+#include "view/key_names.h"
 #include "view_fixture.h"
 
 namespace view_test {
@@ -261,6 +262,27 @@ TEST(Subscriptions, RemovalPatternsAndNamedEvents) {
   html::event_behavior custom(tool::wchars(u"~thing.ns"));
   EXPECT_EQ(custom.type(), uint32_t(html::CUSTOM));
   EXPECT_EQ(narrow(custom.full_name()), "thing.ns");
+}
+
+// Key codes and the names scripts know keys by, both ways; names compare without letter case.
+TEST(KeyNames, CodesAndNamesBothWays) {
+  struct row {
+    uint32_t code;
+    const char* name;
+  } rows[] = {{32, "Space"},      {48, "Digit0"},         {90, "KeyZ"},      {96, "Backquote"},
+              {261, "Delete"},    {269, "End"},           {284, "Pause"},    {290, "F1"},
+              {314, "F25"},       {320, "Numpad0"},       {329, "Numpad9"},  {335, "NumpadEnter"},
+              {340, "ShiftLeft"}, {347, "MetaRight"}};
+  for (const row& r : rows) {
+    EXPECT_EQ(std::string(html::key_name_of(r.code).c_str()), r.name) << r.code;
+    EXPECT_EQ(html::key_code_of(tool::chars(r.name, strlen(r.name))), int32_t(r.code)) << r.name;
+  }
+  for (uint32_t code : {0u, 33u, 270u, 315u, 348u}) EXPECT_EQ(html::key_name_of(code).length(), 0) << code;
+  struct lookup {
+    const char* name;
+    int32_t code;
+  } lookups[] = {{"keya", 65}, {"NUMPADADD", 334}, {"f10", 299}, {"Key", -1}, {"F26", -1}, {"", -1}, {"Digit10", -1}};
+  for (const lookup& l : lookups) EXPECT_EQ(html::key_code_of(tool::chars(l.name, strlen(l.name))), l.code) << l.name;
 }
 
 }  // namespace

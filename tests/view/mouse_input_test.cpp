@@ -8,6 +8,8 @@
 #include "dom/attribute_names.h"
 #include "dom/element_state.h"
 #include "dom/tag_table.h"
+#include "fake_text_analysis.h"
+#include "layout/ports/text_analysis.h"
 #include "view/element_state_change.h"
 #include "view/event_dispatch.h"
 #include "view_fixture.h"
@@ -403,6 +405,33 @@ TEST_F(MouseTest, DisabledElementsPassEventsToTheirEnabledAncestor) {
   EXPECT_EQ(view->hover_element(), view->document()->find_by_tag(html::TAG_BODY, false, true));
   EXPECT_EQ(take_log(), "");
   EXPECT_FALSE(by_id("a1")->state & HOVER);
+}
+
+// The pointer over the text of an inline element in a line hovers that element.
+class TextHoverTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    test_support::install_fake_text_analysis();
+  }
+  void TearDown() override {
+    html::tflow::install_text_analysis(nullptr);
+    ViewTest::TearDown();
+  }
+};
+
+TEST_F(TextHoverTest, HoverReachesAnInlineElementOfALine) {
+  window.size = {300, 100};
+  load_laid_out(
+      "<html style='margin:0'><body style='margin:0'>"
+      "<p id=p style='margin:0;font-size:20px'>ab <a id=a>cd</a> ef</p></body></html>",
+      300, 100);
+  view->process_mouse_message(MOVE, 0, 0, gool::point(35, 10));  // over "c": 10px a character
+  EXPECT_EQ(view->hover_element(), by_id("a"));
+  EXPECT_TRUE(by_id("a")->state & HOVER);
+  view->process_mouse_message(MOVE, 0, 0, gool::point(5, 10));  // over the paragraph's own text
+  EXPECT_EQ(view->hover_element(), by_id("p"));
+  EXPECT_FALSE(by_id("a")->state & HOVER);
 }
 
 }  // namespace

@@ -52,6 +52,16 @@ TEST_F(UpdateQueueTest, RestylesOfOneSubtreeRunOnceFromTheOutermostElement) {
   EXPECT_EQ(q().counts.restyles - before.restyles, 1u);
 }
 
+// The restyle drops the layout of what it restyles: the view repaints, which lays it out again,
+// so that neither the window nor the hit tests of the next press keep to the old boxes.
+TEST_F(UpdateQueueTest, ARestyleOfThePumpRepaintsTheView) {
+  pump();
+  int before = window.updates.load();
+  view->add_to_update_queue(by_id("a"));
+  pump();
+  EXPECT_GT(window.updates.load(), before);
+}
+
 TEST_F(UpdateQueueTest, ElementsOutsideTheDocumentAreNotQueued) {
   tool::handle<html::element> loose(by_id("d"));
   loose->detach(0, nullptr);

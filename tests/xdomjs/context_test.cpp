@@ -15,11 +15,11 @@ bool contains(const std::string& text, const std::string& what) {
 
 TEST_F(script_fixture, DocumentScriptsRunInOrderWithDocumentDefined) {
   load(
-      "<html><head><script>var order = ['head']; console.log('url', document.url);</script></head>"
+      "<html><head><script>var order = ['head']; console.log('url', document.url());</script></head>"
       "<body><script type='text/template'>order.push('template')</script>"
       "<script>order.push('body', document.readyState)</script></body></html>");
   EXPECT_TRUE(cx->run_document_scripts());
-  EXPECT_EQ(run("order.join()"), "head,body,loading");
+  EXPECT_EQ(run("order.join()"), "head,body,complete");
   EXPECT_EQ(out.text, std::string("url ") + script_test::document_url + "\n");
   EXPECT_EQ(doc->load_state, html::DOC_LOADED);
   EXPECT_EQ(run("document.readyState"), "complete");
@@ -46,6 +46,56 @@ TEST_F(script_fixture, AnExceptionIsReportedWithItsStackAndTheScriptsGoOn) {
   EXPECT_TRUE(contains(out.text, "at outer")) << out.text;
   EXPECT_EQ(out.last_severity, 2u);
   EXPECT_EQ(run("second"), "ran");
+}
+
+TEST_F(script_fixture, ReportsNameTheLinesOfTheDocument) {
+  // A syntax error on line 4 of the file, in a script that starts on line 3; an exception thrown
+  // in a function written on one line (7), called from another (8), called on line 9.
+  load(
+      "<html>\n<body>\n<script>var ok = 1;\nvar broken = ;\n</script>\n<script>\n"
+      "function thrower() { throw new Error('deep'); }\nfunction caller() { thrower(); }\ncaller();\n"
+      "</script></body></html>");
+  EXPECT_FALSE(cx->run_document_scripts());
+  const std::string url = script_test::document_url;
+  EXPECT_TRUE(contains(out.text, "SyntaxError")) << out.text;
+  for (const std::string& at : {url + ":4", "at thrower (" + url + ":7)", "at caller (" + url + ":8)", url + ":9"})
+    EXPECT_TRUE(contains(out.text, at)) << at << " in " << out.text;
+}
+
+TEST_F(script_fixture, ConsoleWritesValuesWithTheirContents) {
+  struct row {
+    const char* code;
+    const char* written;
+  } rows[] = {
+      {"console.log({a: 2}, [3])", "{a: 2} [3]\n"},
+      {"console.log('text', 1.5, true, null, undefined, 10n)", "text 1.5 true null undefined 10\n"},
+      {"console.log({s: 'q\"uote\\n', n: {m: [1, {}]}, 'odd key': []})",
+       "{s: \"q\\\"uote\\n\", n: {m: [1, {}]}, \"odd key\": []}\n"},
+      {"var c = {name: 'c'}; c.self = c; console.log(c)", "{name: \"c\", self: [Circular]}\n"},
+      {"console.log(function named() {}, () => 0)", "[Function: named] [Function (anonymous)]\n"},
+      {"console.log({get g() { throw 1 }, set s(v) {}})", "{g: [Getter], s: [Setter]}\n"},
+      {"console.log(new Error('bad'), [new TypeError('t')])", "Error: bad [TypeError: t]\n"},
+      {"console.log([1, , 3], Symbol('s'))", "[1, <empty>, 3] Symbol(s)\n"},
+      {"class P { constructor() { this.x = 1 } } console.log(new P(), Object.create(null))", "P {x: 1} {}\n"},
+      {"console.log({a: {b: {c: {d: {e: 1}}}}})", "{a: {b: {c: {d: [Object]}}}}\n"},
+      {"console.log(new Uint8Array([1, 2]), new ArrayBuffer(3))", "Uint8Array(2) [1, 2] ArrayBuffer { byteLength: 3 }\n"},
+      {"console.log(Array.from({length: 102}, (_, i) => i).slice(99))", "[99, 100, 101]\n"},
+      {"console.log(new Array(1e6))", "[<empty>"},
+      {"console.log(new URL('http://example.com/x'))", "http://example.com/x\n"},
+  };
+  for (const row& r : rows) {
+    out.text.clear();
+    run(r.code);
+    EXPECT_EQ(out.text.substr(0, std::string(r.written).size()), r.written) << r.code;
+  }
+  // Very many entries and very long texts are cut.
+  out.text.clear();
+  run("console.log(new Array(1e6).fill(0))");
+  EXPECT_TRUE(contains(out.text, ", ... 999900 more items]")) << out.text.substr(0, 400);
+  out.text.clear();
+  run("console.log({long: 'x'.repeat(200000)})");
+  EXPECT_LT(out.text.size(), size_t(70000));
+  EXPECT_TRUE(contains(out.text, "\u2026")) << out.text.substr(out.text.size() - 20);
 }
 
 TEST_F(script_fixture, TheUnhandledExceptionHandlerTakesReports) {
@@ -158,16 +208,36 @@ class script_limits : public script_fixture {
 };
 
 TEST_F(script_limits, ARunawayScriptIsStoppedAndTheContextLivesOn) {
+  // Loops in the interpreter, in the regular-expression matcher and in built-in methods that walk
+  // an object's length: each stops near the limit, and a catch clause cannot keep it going.
+  const char* runaways[] = {
+      "for (;;) {}",
+      "/(a+)+$/.test('a'.repeat(31) + 'b')",
+      "try { /(x+x+)+y/.exec('x'.repeat(40)) } catch (e) { 'caught' }",
+      "Array.prototype.indexOf.call({length: 1e10}, 1)",
+      "Array.prototype.lastIndexOf.call({length: 1e10}, 1)",
+      "Array.prototype.includes.call({length: 1e10}, 1)",
+      "Array.prototype.join.call({length: 1e10})",
+      "Array.prototype.reverse.call({length: 1e10})",
+      "Array.prototype.copyWithin.call({length: 1e10}, 0, 1)",
+      "Array.prototype.concat.call([], {length: 1e10, [Symbol.isConcatSpreadable]: true})",
+  };
   cx->rt().set_time_limit(50);
-  EXPECT_EQ(run("for (;;) {}"), "exception");
-  EXPECT_TRUE(contains(out.text, "interrupted")) << out.text;
-  EXPECT_EQ(run("1 + 1"), "2");
+  for (const char* code : runaways) {
+    out.text.clear();
+    EXPECT_EQ(run(code), "exception") << code;
+    EXPECT_TRUE(contains(out.text, "InternalError: interrupted")) << code << ": " << out.text;
+    EXPECT_EQ(run("1 + 1"), "2") << code;
+  }
+  // Matching and searching that end by themselves are not disturbed.
+  EXPECT_EQ(run("/(a+)+$/.test('a'.repeat(31)) + ',' + [1, 2, 3].indexOf(3)"), "true,2");
   cx->rt().set_time_limit(qjs::runtime::default_time_limit_ms);
 }
 
 TEST_F(script_limits, UnboundedAllocationHitsTheMemoryLimit) {
   cx->rt().set_memory_limit(size_t(64) << 20);
-  EXPECT_EQ(run("var keep = []; for (;;) keep.push(new Array(100000).fill(1.5));"), "exception");
+  // Allocated in one step each: filling by element would meet the time limit first on a slow machine.
+  EXPECT_EQ(run("var keep = []; for (;;) keep.push(new ArrayBuffer(1 << 20));"), "exception");
   EXPECT_TRUE(contains(out.text, "out of memory")) << out.text;
   run("keep = null");
   JS_RunGC(JS_GetRuntime(ctx()));

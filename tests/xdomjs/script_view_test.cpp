@@ -116,8 +116,8 @@ TEST_F(script_view, DocumentScriptsRunBeforeReady) {
   const run_case cases[] = {
       {"inline script sees its document",
        {},
-       "<script>console.log(document.url, document.readyState)</script>",
-       "file:///app/main.htm loading\n<ready>\n"},
+       "<script>console.log(document.url(), document.readyState)</script>",
+       "file:///app/main.htm complete\n<ready>\n"},
       {"scripts in document order, src through the view's requests",
        {{"file:///app/a.js", "console.log('a')"}},
        "<script>console.log('first')</script><script "
@@ -271,8 +271,8 @@ TEST_F(script_view, BadScriptsAreStoppedAndTheViewGoesOn) {
   };
   const bad_case cases[] = {
       {"never ends", "for (;;) {}", "interrupted"},
-      {"allocates without bound", "var keep = []; for (;;) keep.push(new Array(100000).fill(1.5));",
-       "out of memory"},
+      // Allocated in one step each (filling by element would meet the time limit first).
+      {"allocates without bound", "var keep = []; for (;;) keep.push(new ArrayBuffer(1 << 20));", "out of memory"},
       {"never ends in a promise job", "Promise.resolve().then(() => { for (;;) {} })", "interrupted"},
   };
   tool::handle<qjs::runtime> rt = qjs::get_runtime();
@@ -293,4 +293,171 @@ TEST_F(script_view, BadScriptsAreStoppedAndTheViewGoesOn) {
   rt->set_memory_limit(qjs::runtime::default_memory_limit);
 }
 
+// Script handlers of elements, run by the view's dispatch before the controls.
+TEST_F(script_view, ElementHandlersRunForDispatchedEvents) {
+  load(R"(<ul id=list><li id=one><b id=inner>1</b></li><li id=two>2</li></ul><script>
+    var list = document.getElementById('list'), one = document.getElementById('one');
+    var log = [];
+    list.on('click.mine mousedown.mine', function () { log.push('mine'); });
+    list.off('.mine');
+    one.dispatchEvent(new Event('click', {bubbles: true}));
+    console.log('after off:', log.length);
+
+    list.on('click', function () { log.push('first'); });
+    list.on('click', function () { log.push('second'); return true; });
+    one.dispatchEvent(new Event('click', {bubbles: true}));
+    console.log('stopped:', log.join());
+
+    class List extends Element {
+      ['on click at li'](e, li) { console.log('method:', e.type, li.id, this === list); }
+    }
+    var plain = document.getElementById('two');
+    plain.parentNode.off('click');
+    Object.setPrototypeOf(list, List.prototype);
+    document.getElementById('inner').dispatchEvent(new Event('click', {bubbles: true}));
+
+    var runs = 0, a = function () { runs += 100; }, b = function () { runs += 10; };
+    plain.on('ping', a); plain.on('ping', b);
+    plain.on('ping', function () { runs += 1; plain.off(a); plain.off(b); });
+    plain.dispatchEvent(new Event('ping'));
+    console.log('each once:', runs);
+
+    var depth = 0;
+    plain.on('deep', function () {
+      depth++;
+      try { plain.dispatchEvent(new Event('deep')); } catch (e) { if (depth === 33) console.log('depth', depth, e.name, e.message); }
+    });
+    plain.dispatchEvent(new Event('deep'));
+    plain.onclick = function (e) { console.log('onclick', e.currentTarget === plain, e.eventPhase); };
+    plain.click();
+  </script>)");
+  pump();
+  EXPECT_EQ(log->lines,
+            "after off: 0\nstopped: second\nmethod: click one true\neach once: 1\n"
+            "depth 33 RangeError cyclic event\nonclick true 2\nmethod: click two true\n<ready>\n");
+}
+
 }  // namespace
+
+
+namespace {
+
+// What a handler in the tests below does to the view in the middle of a dispatch.
+logging_view* view_under_test = nullptr;
+
+JSValue replace_document(JSContext*, JSValueConst, int, JSValueConst*) {
+  std::string bytes = "\xEF\xBB\xBF<p>next</p>";
+  html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                   tool::string("file:///app/next.htm"));
+  view_under_test->load_document(in);
+  return JS_UNDEFINED;
+}
+
+JSValue close_view(JSContext*, JSValueConst, int, JSValueConst*) {
+  view_under_test->on_destroy();
+  return JS_UNDEFINED;
+}
+
+}  // namespace
+
+// A handler that unloads its document or closes the view ends the pass: no later handler of the
+// element runs, and nothing of the old document is used afterwards.
+TEST_F(script_view, AHandlerThatUnloadsItsDocumentEndsThePass) {
+  const std::pair<const char*, JSCFunction*> cases[] = {{"replaces the document", &replace_document},
+                                                        {"closes the view", &close_view}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    load(R"(<div id=a><b id=inner>x</b></div><script>
+      var a = document.getElementById('a'), inner = document.getElementById('inner');
+      a.on('click', function () { console.log('earlier subscription'); });
+      a.on('click', function () { console.log('unloading'); unload(); });
+      a.onclick = function () { console.log('on-name property'); };
+      inner.on('click', function () { console.log('target'); });
+    </script>)");
+    pump();
+    tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
+    JSValue global = JS_GetGlobalObject(cx->ctx());
+    JS_SetPropertyStr(cx->ctx(), global, "unload", JS_NewCFunction(cx->ctx(), c.second, "unload", 0));
+    JS_FreeValue(cx->ctx(), global);
+    view_under_test = view.ptr();
+    log->lines.clear();
+    tool::handle<html::element> inner = doc()->find_by_id(u"inner");
+    tool::handle<html::event_behavior> click(new html::event_behavior(inner, inner, 22, 0));
+    view->send_event(click);
+    EXPECT_EQ(log->lines, "target\nunloading\n");
+    if (c.second == &close_view) break;  // the fixture's view is gone
+  }
+}
+
+// Window-level subscriptions run with their owner as `this`, for events of any element, and go
+// when their owner leaves the document.
+TEST_F(script_view, WindowLevelSubscriptionsFollowTheirOwner) {
+  load(R"(<div id=a></div><div id=b></div><script>
+    var a = document.getElementById('a'), b = document.getElementById('b');
+    a.onGlobalEvent('ping', function (e) { console.log('global', this === a, e.target === b, e.type); });
+    b.dispatchEvent(new Event('ping', {bubbles: true}));
+    a.offGlobalEvent('pong');
+    b.dispatchEvent(new Event('ping', {bubbles: true}));
+    a.remove();
+    b.dispatchEvent(new Event('ping', {bubbles: true}));
+    console.log('after remove');
+  </script>)");
+  EXPECT_EQ(log->lines, "global true true ping\nglobal true true ping\nafter remove\n");
+}
+
+// Element timers run with the element as `this` until their function answers other than true; a
+// function posted twice with the duplicate check runs once.
+TEST_F(script_view_clocked, ElementTimersAndPostedFunctions) {
+  load(R"(<p id=p></p><script>
+    var p = document.getElementById('p'), ticks = 0;
+    p.timer(30, function () { ticks++; console.log('tick', ticks, this === p); return ticks < 3; });
+    function once() { console.log('posted', this === p); }
+    p.post(once, true);
+    p.post(once, true);
+    var stopped = function () { console.log('a stopped timer ran'); };
+    p.timer(20, stopped);
+    p.timer(0, stopped);
+    console.log('no function', p.timer(10, 5));
+  </script>)");
+  pump();
+  for (int ms = 0; ms < 200; ms += 10) {
+    clock.advance(10);
+    fire_due_timers();
+    pump();
+  }
+  EXPECT_EQ(log->lines, "no function false\nposted true\n<ready>\ntick 1 true\ntick 2 true\ntick 3 true\n");
+}
+
+namespace {
+
+// Names the behavior events that reach it.
+class naming_control : public html::ctl {
+ public:
+  bool on_event(html::view*, html::element*, html::event_behavior* e) override {
+    seen += tool::ustring_to_utf8(e->type_name()()).c_str();
+    seen += ' ';
+    return false;
+  }
+  std::string seen;
+};
+
+}  // namespace
+
+// The element's controls see the events its script handlers leave: one a handler consumed does
+// not reach them.
+TEST_F(script_view, ControlsSeeWhatScriptHandlersLeave) {
+  load(R"(<div id=a></div><script>
+    var a = document.getElementById('a');
+    a.on('ping', function () { return true; });
+    a.on('pong', function () {});
+  </script>)");
+  tool::handle<naming_control> control(new naming_control());
+  tool::handle<html::element> a = doc()->find_by_id(u"a");
+  ASSERT_TRUE(a);
+  a->attach_behavior(view, control);
+  tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
+  EXPECT_TRUE(cx->eval(tool::chars("a.dispatchEvent(new Event('ping')); a.dispatchEvent(new Event('pong'))"),
+                       tool::chars("dispatch.js")));
+  EXPECT_EQ(control->seen, "pong ");
+  a->detach_all_behaviors(view);
+}

@@ -77,6 +77,24 @@ TEST_F(script_timers, AnimationFramesRunOnceAtTheNextFrame) {
   EXPECT_EQ(run("frames.join()"), "number,next");
 }
 
+TEST_F(script_timers, ManyTimersFireInDueOrderAndClearOneByOne) {
+  // A hundred thousand timers are set, a third of them cleared, the rest fired in the order they
+  // fall due (those due together in the order they were set), within the script time limit.
+  run("var fired = [], ids = [];"
+      "for (var i = 0; i < 100000; i++) ids.push(setTimeout(n => fired.push(n), 16 + (i * 7919) % 1000, i));"
+      "for (var i = 0; i < 100000; i += 3) clearTimeout(ids[i]);");
+  ASSERT_EQ(run("ids.length"), "100000");
+  EXPECT_EQ(host.timer_due, clock.now_100ns() + 16 * 10000) << "the host is asked for the earliest one";
+  EXPECT_EQ(advance(500), 32333);  // delays up to 500 ms
+  EXPECT_EQ(advance(600), 34333);
+  EXPECT_EQ(cx->next_timer_due(), 0u);
+  EXPECT_EQ(run("fired.length"), "66666");
+  EXPECT_EQ(run("var bad = 0; for (var k = 1; k < fired.length; k++) {"
+                "  var a = fired[k - 1], b = fired[k], da = (a * 7919) % 1000, db = (b * 7919) % 1000;"
+                "  if (da > db || (da == db && a > b) || a % 3 == 0) bad++; } bad"),
+            "0");
+}
+
 TEST_F(script_timers, PendingTimersAreFreedWithTheContext) {
   run("setTimeout(() => 0, 100, {big: new Array(1000)}); setInterval(() => 0, 50); requestAnimationFrame(() "
       "=> 0);");

@@ -125,7 +125,6 @@ class graphics : public gool::graphics {
   // Dashed borders: `dash` and `period` in pixels, `phase` where the pattern starts (NaN: 0).
   void draw_styled_vline(const gool::rect& r, gool::argb c, int32_t dash, int32_t period, float phase) override;
   void draw_styled_hline(const gool::rect& r, gool::argb c, int32_t dash, int32_t period, float phase) override;
-  void draw_text_layout(gool::text_layout* layout, gool::pointf at, gool::argb c) override;
 
   // Images and layers.
   void draw_bitmap_part(gool::image* img, const gool::rectf& dst, const gool::rect& src,

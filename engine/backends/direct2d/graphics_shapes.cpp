@@ -300,7 +300,4 @@ void graphics::draw_styled_hline(const gool::rect& r, gool::argb c, int32_t dash
   dashed_line({float(r.left), y}, {float(r.right), y}, c, float(r.height()), dash, period, phase);
 }
 
-// Text layouts come with script drawing; there is none to paint yet.
-void graphics::draw_text_layout(gool::text_layout*, gool::pointf, gool::argb) {}
-
 }  // namespace d2d

@@ -18,7 +18,14 @@ inline uint32_t code_point_at(const char16_t* t, uint32_t end, uint32_t i, uint3
   return cp;
 }
 
-inline bool is_joiner_or_skin_tone(uint32_t cp) { return cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF); }
+// What continues an emoji sequence into one picture: the joiner, skin tones, the presentation
+// selectors, the keycap mark and the tag characters of subdivision flags.
+inline bool continues_emoji(uint32_t cp) {
+  return cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF) || cp == 0xFE0E || cp == 0xFE0F || cp == 0x20E3 ||
+         (cp >= 0xE0020 && cp <= 0xE007F);
+}
+// Two regional indicators make a flag.
+inline bool is_regional_indicator(uint32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
 
 // A position that does not cut a character, its marks or a joined sequence apart.
 bool can_split_before(const char16_t* t, uint32_t at, uint32_t end) {
@@ -32,7 +39,7 @@ bool can_split_before(const char16_t* t, uint32_t at, uint32_t end) {
                                          tool::char_table::mask1(tool::char_table::SPACING_MARK) |
                                          tool::char_table::mask1(tool::char_table::ENCLOSING_MARK),
                                      0) &&
-         !is_joiner_or_skin_tone(cp);
+         !continues_emoji(cp);
 }
 
 enum : uint8_t { cond_may_not = 2, cond_must = 3 };
@@ -252,26 +259,38 @@ void text_analysis::assign_fonts(int index) {
   for (uint32_t i = run.start; i < end;) {
     uint32_t units;
     uint32_t cp = code_point_at(t, end, i, units);
-    if (primary->has_glyph(cp)) {
+    // A character followed by the emoji presentation selector is shown by the colour emoji font,
+    // as the system shows it, even where the run's font has a plain glyph of it.
+    uint32_t after = 0;
+    bool emoji = i + units < end && code_point_at(t, end, i + units, after) == 0xFE0F;
+    tool::handle<gool::font> f;
+    if (emoji && (!app_.fallback_font(f, tool::ustring(u"Segoe UI Emoji"), primary, locale,
+                                      tool::char_table::SCRIPT_SYMBOLS, cp) ||
+                  !f || !f->has_glyph(cp)))
+      emoji = false;
+    if (!emoji && primary->has_glyph(cp)) {
       i += units;
       continue;
     }
-    tool::handle<gool::font> f;
-    if (!app_.fallback_font(f, style->font_family, primary, locale, tool::char_table::script_group(cp), cp) ||
-        !f) {
+    if (!emoji &&
+        (!app_.fallback_font(f, style->font_family, primary, locale, tool::char_table::script_group(cp), cp) ||
+         !f)) {
       i += units;
       continue;
     }
     uint32_t from = i;
     uint32_t prev = cp;
+    int indicators = is_regional_indicator(cp) ? 1 : 0;  // of the flag being made
     i += units;
     while (i < end) {
       uint32_t u;
       uint32_t next = code_point_at(t, end, i, u);
-      bool joins = is_joiner_or_skin_tone(next) ||
+      bool second_of_flag = indicators % 2 == 1 && is_regional_indicator(next);
+      bool joins = continues_emoji(next) || second_of_flag ||
                    (tool::char_table::script_group(prev) != tool::char_table::SCRIPT_SYMBOLS &&
                     !primary->has_glyph(next) && f->has_glyph(next));
       if (!joins) break;
+      indicators = is_regional_indicator(next) ? indicators + 1 : 0;
       prev = next;
       i += u;
     }

@@ -14,7 +14,9 @@ struct pipe_connection::io {
   uv_getaddrinfo_t resolve{};
   uv_connect_t connect{};
   uv_write_t write{};
+  uv_timer_t deadline{};
   bool tcp_open = false;
+  bool deadline_open = false;
 
   static pipe_connection* of(void* data) { return static_cast<pipe_connection*>(data); }
 
@@ -82,6 +84,10 @@ struct pipe_connection::io {
     pc->write_next();
   }
 
+  static void deadline_passed(uv_timer_t* t) { of(t->data)->close(); }
+
+  static void deadline_closed(uv_handle_t* h) { --of(h->data)->outstanding_; }
+
   static void closed(uv_handle_t* h) {
     pipe_connection* pc = of(h->data);
     handle<pipe_connection> hold(pc);
@@ -92,7 +98,7 @@ struct pipe_connection::io {
 };
 
 pipe_connection::pipe_connection(dispatch* owner) : entity(owner), io_(new io) {
-  io_->tcp.data = io_->resolve.data = io_->connect.data = io_->write.data = this;
+  io_->tcp.data = io_->resolve.data = io_->connect.data = io_->write.data = io_->deadline.data = this;
 }
 
 pipe_connection::~pipe_connection() = default;
@@ -160,6 +166,8 @@ void pipe_connection::close() {
   state_ = closing;
   if (io_->tcp_open) uv_close(reinterpret_cast<uv_handle_t*>(&io_->tcp), io::closed);
   io_->tcp_open = false;
+  if (io_->deadline_open) uv_close(reinterpret_cast<uv_handle_t*>(&io_->deadline), io::deadline_closed);
+  io_->deadline_open = false;
   uv_cancel(reinterpret_cast<uv_req_t*>(&io_->resolve));  // libuv refuses when none is pending
 }
 
@@ -187,6 +195,16 @@ void pipe_connection::push_wire(array<uint8_t>& wire) {
 void pipe_connection::close_when_sent() {
   close_when_sent_ = true;
   if (state_ != open || (flight_.empty() && queue_.empty())) close();
+}
+
+void pipe_connection::close_after(uint32_t ms) {
+  if (state_ != open && state_ != connecting) return;
+  if (!io_->deadline_open) {
+    if (uv_timer_init(static_cast<uv_loop_t*>(loop()), &io_->deadline) < 0) return;
+    io_->deadline_open = true;
+    ++outstanding_;  // the timer's close callback
+  }
+  uv_timer_start(&io_->deadline, io::deadline_passed, ms, 0);
 }
 
 void pipe_connection::write_next() {

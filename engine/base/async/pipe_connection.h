@@ -41,6 +41,9 @@ class pipe_connection : public entity {
   virtual void close();
   // Closes once every write given so far has gone out (a farewell message, then the end).
   void close_when_sent();
+  // Closes the connection unless it has closed within `ms` (a peer that does not answer a
+  // farewell); only an open or connecting connection waits.
+  void close_after(uint32_t ms);
 
   state_t state() const { return state_; }
   kind_t kind() const { return kind_; }

@@ -5,6 +5,8 @@
 #include <string>
 #include "base/resource.h"
 #include "base/slice.h"
+#include "base/spell/spell_checker.h"
+#include "base/string.h"
 
 namespace html {
 
@@ -18,6 +20,12 @@ class application_port : public tool::resource {
   virtual bool get_system_font(const std::u16string& /*name*/, std::u16string& /*face*/, int& /*size*/,
                                int& /*weight*/, bool& /*italic*/) {
     return false;
+  }
+
+  // The spell checker of a language tag ("en-US"; a bare language takes its first dictionary),
+  // made once per language; null when the system has none for it.
+  virtual tool::handle<tool::spell_checker> spell_checker(const tool::ustring& /*language*/) {
+    return nullptr;
   }
 
   // The process's application object; null until the platform layer installs one.

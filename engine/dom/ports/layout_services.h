@@ -39,6 +39,17 @@ class layout_class {
   // Box height -> box width.
   virtual int32_t layout_height(view* v, element* el, int32_t height) const = 0;
   virtual void calc_intrinsic_widths(view* v, element* el) const = 0;
+  // Table bodies: the rows and columns that the cell holding `el` covers; false when `el` lies in
+  // no cell of this body.
+  virtual bool cell_position(view* /*v*/, element* /*body*/, element* /*el*/, int32_t& /*first_row*/,
+                             int32_t& /*last_row*/, int32_t& /*first_column*/, int32_t& /*last_column*/) const {
+    return false;
+  }
+  // Table bodies: the cell whose top-left slot is (row, column); null for an empty slot, one a span
+  // covers, or indices out of range.
+  virtual element* cell_at(view* /*v*/, element* /*body*/, int32_t /*row*/, int32_t /*column*/) const {
+    return nullptr;
+  }
   // Puts the layout children in the order painting draws them and hit testing searches them
   // backwards (the stack orders them by z-index); nothing for the other flows.
   virtual void order_children(view*, element*) const {}

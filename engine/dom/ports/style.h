@@ -211,6 +211,11 @@ class style_services {
   virtual style_port* apply_runtime_styles(element* el, view* v, element* doc, bool apply_changes);
   // Carries a change of the element's computed style into the element and the view (see element).
   virtual void apply_style_change(element* /*el*/, view* /*v*/, element* /*doc*/) {}
+  // The element's style for text carrying the marks: its rules for those marks applied over its
+  // used style (the used style itself when none applies); null without services.
+  virtual tool::handle<style_port> style_for_marks(element* /*el*/, view* /*v*/, uint16_t /*marks*/) {
+    return nullptr;
+  }
 };
 
 void install_style_services(style_services* services);

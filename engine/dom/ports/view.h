@@ -15,7 +15,8 @@
 
 namespace gool {
 class graphics;
-}
+class resolution_provider;
+}  // namespace gool
 
 namespace tool::eval {
 class conduit;
@@ -68,6 +69,12 @@ class view : public tool::resource, public tool::weakable {
   virtual element* find_popup_owner(element* el) = 0;
   // Dots per inch of the window.
   virtual resolution_pair resolution() = 0;
+  // What lengths of its documents convert with: the window's resolution and its client area as
+  // the viewport; null leaves them to the process default.
+  virtual gool::resolution_provider* resolution_source() { return nullptr; }
+  // The flag that a conversion of a viewport-relative length sets, so that a change of the
+  // viewport lays out again what measured it; null when the view keeps none.
+  virtual int32_t* viewport_units_flag() { return nullptr; }
 
   // ---- documents ------------------------------------------------------------------------------
   // Sets itself as the request's view and hands the request to its sources (registered archives,
@@ -103,6 +110,13 @@ class view : public tool::resource, public tool::weakable {
   virtual application_port* application() = 0;
   // The style of a root element without parent.
   virtual style_port* default_style() = 0;
+
+  // Processes the pending updates (restyle, re-layout) at once; with `paint` the window also
+  // repaints. Views without a queue of their own do nothing.
+  virtual void update_now(bool /*paint*/) {}
+  // Sets or clears state bits of an element with the view's reactions (restyle, notices); the
+  // plain form only writes the bits.
+  virtual void change_element_state(element* el, uint64_t bits, bool set);
 
   // ---- element bookkeeping --------------------------------------------------------------------
   // Repaints the element's area.

@@ -1,13 +1,34 @@
 #include "graphics/image/wic_reader.h"
 
+#include <cstring>
+
 #include "graphics/image/bitmap.h"
 #include "graphics/image/image_limits.h"
+#include "graphics/image/png_reader.h"
 #include "graphics/ports/application.h"
 #include "sys/wic/wincodec.h"
 
 namespace gool {
 
+namespace {
+
+// The image of an icon's first entry when that entry is a PNG file (as large icons are): the
+// imaging component leaves those to the PNG reader. Empty for anything else.
+tool::bytes first_icon_entry_png(const uint8_t* p, size_t n) {
+  auto u16 = [&](size_t i) { return uint32_t(p[i] | p[i + 1] << 8); };
+  auto u32 = [&](size_t i) { return u16(i) | u16(i + 2) << 16; };
+  if (n < 6 + 16 || u16(0) != 0 || (u16(2) != 1 && u16(2) != 2) || u16(4) == 0) return {};
+  uint64_t length = u32(6 + 8), offset = u32(6 + 12);
+  if (length < 8 || offset + length > n) return {};
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (std::memcmp(p + offset, signature, 8) != 0) return {};
+  return tool::bytes(p + offset, size_t(length));
+}
+
+}  // namespace
+
 tool::handle<image> wic_reader::read() {
+  if (tool::bytes png = first_icon_entry_png(at, left); png.length) return png_reader(png, url).read();
   application* app = get_application();
   IWICImagingFactory* factory = app ? app->imaging_factory() : nullptr;
   if (!factory || left > 0xFFFFFFFFu) return nullptr;

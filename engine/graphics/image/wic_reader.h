@@ -1,5 +1,6 @@
 // The last reader: whatever the application's imaging factory decodes (JPEG, BMP, ICO, TIFF here),
-// frame 0 converted to premultiplied BGRA.
+// frame 0 converted to premultiplied BGRA; an icon whose first entry is a PNG image goes to the PNG
+// reader.
 #pragma once
 #include "graphics/image/image_reader.h"
 

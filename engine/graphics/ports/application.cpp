@@ -7,6 +7,32 @@ namespace gool {
 
 namespace {
 std::atomic<application*> installed{nullptr};
+
+// Re-entrant: dropping one bitmap's device copies may let go of other bitmaps.
+std::recursive_mutex& list_lock() {
+  static auto* m = new std::recursive_mutex();  // lives for the process: bitmaps outlive static destructors
+  return *m;
+}
+}  // namespace
+
+bool bitmap_links::is_linked() const {
+  std::lock_guard<std::recursive_mutex> g(list_lock());
+  return next != this;
+}
+
+void bitmap_links::link_after(bitmap_links* head) {
+  std::lock_guard<std::recursive_mutex> g(list_lock());
+  next = head->next;
+  prev = head;
+  head->next->prev = this;
+  head->next = this;
+}
+
+void bitmap_links::unlink() {
+  std::lock_guard<std::recursive_mutex> g(list_lock());
+  prev->next = next;
+  next->prev = prev;
+  next = prev = this;
 }
 
 application* get_application() { return installed.load(std::memory_order_acquire); }
@@ -21,6 +47,7 @@ IWICImagingFactory* application::imaging_factory() {
 }
 
 void application::drop_all_device_resources() {
+  std::lock_guard<std::recursive_mutex> g(list_lock());
   for (bitmap_links* l = bitmaps.next; l != &bitmaps; l = l->next)
     static_cast<bitmap*>(l)->drop_device_resources();
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include "base/resource.h"
 #include "graphics/color.h"
+#include "graphics/text_layout.h"
 #include "sys/wic/wincodec.h"
 
 namespace gool {
@@ -12,6 +13,7 @@ namespace gool {
 class bitmap;
 class graphics;
 class path;
+class text_layout;
 
 // Links of the application's circular list of bitmaps; a lone link points to itself both ways.
 struct bitmap_links {
@@ -20,18 +22,10 @@ struct bitmap_links {
   bitmap_links() = default;
   bitmap_links(const bitmap_links&) : next(this), prev(this) {}  // a copy starts unlinked
   bitmap_links& operator=(const bitmap_links&) { return *this; }
-  bool is_linked() const { return next != this; }
-  void link_after(bitmap_links* head) {
-    next = head->next;
-    prev = head;
-    head->next->prev = this;
-    head->next = this;
-  }
-  void unlink() {
-    prev->next = next;
-    next->prev = prev;
-    next = prev = this;
-  }
+  // Bitmaps come and go on every window's thread: the lists change under one process lock.
+  bool is_linked() const;
+  void link_after(bitmap_links* head);
+  void unlink();
 };
 
 class application {
@@ -42,6 +36,8 @@ class application {
   virtual tool::handle<path> create_path() = 0;
   // A drawing surface over the bitmap's pixels, first cleared to `clear`.
   virtual tool::handle<graphics> surface_for(bitmap* target, argb clear, bool flag) = 0;
+  // A text layout of script drawing holding the text, bound to no view; null when none is made.
+  virtual tool::handle<text_layout> create_text_layout(tool::wchars /*text*/) { return nullptr; }
 
   // The imaging factory that decodes the formats the engine has no reader of its own for; made on
   // first use, null when the component is missing.

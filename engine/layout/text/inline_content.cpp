@@ -1,6 +1,9 @@
 #include "layout/text/inline_content.h"
+#include <string>
+#include <vector>
 #include "base/char_table.h"
 #include "dom/tag_table.h"
+#include "dom/text.h"
 #include "layout/block_image.h"
 #include "layout/layout_chooser.h"
 #include "layout/layout_style.h"
@@ -49,6 +52,22 @@ std::u16string transformed(tool::wchars s, int32_t how) {
   return out;
 }
 
+// The mark sets of the node's characters [a, b); empty when none carries a mark.
+std::vector<int32_t> marks_of(node* n, size_t a, size_t b) {
+  std::vector<int32_t> out;
+  auto* t = tool::type_cast<html::text>(n);
+  if (!t || t->char_marks.is_empty()) return out;
+  bool any = false;
+  out.resize(b - a);
+  for (size_t i = a; i < b; ++i) {
+    uint16_t m = i < size_t(t->char_marks.length()) ? t->char_marks[int(i)] : 0;
+    out[i - a] = m;
+    any |= m != 0;
+  }
+  if (!any) out.clear();
+  return out;
+}
+
 bool flows_inline(view* v, element* e) {
   const style& s = style_of(v, e);
   return s.display == DISPLAY_INLINE && s.get_float() != 1 && s.get_float() != 2 && position_of(s) == 0 &&
@@ -61,53 +80,56 @@ struct walker {
   const segment_sink& sink;
   tool::ustring language;
 
-  void walk(element* owner, tool::slice<tool::handle<node>> nodes, int depth) {
+  // One level of the walk: an inline element (or the block) with the nodes it lays out. Inline
+  // nesting has no depth limit, so the levels are kept on a stack of their own.
+  struct level {
+    element* owner = nullptr;
+    std::vector<tool::handle<node>> nodes;
+    size_t next = 0;
+    bool collapse = true;
+    int32_t transform = 0;
+    bool after_br = false;
+  };
+
+  static level open(view* v, element* owner, std::vector<tool::handle<node>> nodes) {
+    level l;
     const style& os = style_of(v, owner);
     int32_t ws = kw_or(os.white_space, 0);
-    bool collapse = ws == 0 || ws == 1;
-    int32_t transform = kw_or(os.text_transform, 0);
-    bool after_br = false;
-    for (size_t i = 0; i < nodes.length; ++i) {
-      node* n = nodes.start[i];
+    l.owner = owner;
+    l.nodes = std::move(nodes);
+    l.collapse = ws == 0 || ws == 1;
+    l.transform = kw_or(os.text_transform, 0);
+    return l;
+  }
+
+  void walk(element* block, tool::slice<tool::handle<node>> top) {
+    std::vector<level> stack;
+    stack.push_back(open(v, block, std::vector<tool::handle<node>>(top.start, top.start + top.length)));
+    while (!stack.empty()) {
+      level& l = stack.back();
+      if (l.next >= l.nodes.size()) {
+        stack.pop_back();
+        continue;
+      }
+      size_t i = l.next++;
+      node* n = l.nodes[i];
       if (!n || n->is_comment()) continue;
       if (n->is_text()) {
-        tool::wchars chars = n->chars();
-        if (collapse && n->is_blank()) {
-          node* prev = i > 0 ? nodes.start[i - 1].ptr() : nullptr;
-          element* pe = prev ? as_element(prev) : nullptr;
-          if (!prev || (pe && pe->tag == TAG_BR)) continue;
-        }
-        if (transform >= 1 && transform <= 3) {
-          std::u16string t = transformed(chars, transform);
-          piece(tool::wchars(t.data(), t.size()), nullptr, n, 0, collapse);
-          continue;
-        }
-        size_t a = 0, b = chars.length;
-        if (collapse) {
-          if (after_br) {
-            while (a < b && is_collapsible_space(chars.start[a])) ++a;
-            after_br = false;
-          } else if (i + 1 == nodes.length && depth == 0) {
-            // Only the end of the whole flow: a space ending an inline element separates it from
-            // what follows.
-            while (b > a && is_collapsible_space(chars.start[b - 1])) --b;
-          }
-        }
-        piece(tool::wchars(chars.start + a, b - a), nullptr, n, int32_t(a), collapse);
+        text_node(l, i, n, stack.size() == 1);
         continue;
       }
       element* e = as_element(n);
       if (!e) continue;
       const style& es = style_of(v, e);
       if (!displayed(es) || es.visibility == VISIBILITY_COLLAPSE) continue;
-      if (flows_inline(v, e) && depth < 64) {
+      if (flows_inline(v, e)) {
         std::vector<tool::handle<node>> kids;
         gather_layout_nodes(v, e, kids);
-        for (auto& k : kids) k->layout_parent = owner;
-        walk(e, tool::slice<tool::handle<node>>(kids.data(), kids.size()), depth + 1);
+        for (auto& k : kids) k->layout_parent = l.owner;
+        stack.push_back(open(v, e, std::move(kids)));  // `l` is not used past this point
         continue;
       }
-      e->layout_parent = owner;
+      e->layout_parent = l.owner;
       flow_segment s;
       s.node = e;
       s.first_char = text.length();
@@ -115,8 +137,36 @@ struct walker {
       s.placeholder = true;
       text.push(PLACEHOLDER_CHAR);
       sink(s);
-      if (e->tag == TAG_BR) after_br = true;
+      if (e->tag == TAG_BR) l.after_br = true;
     }
+  }
+
+  void text_node(level& l, size_t i, node* n, bool outermost) {
+    tool::wchars chars = n->chars();
+    if (l.collapse && n->is_blank()) {
+      node* prev = i > 0 ? l.nodes[i - 1].ptr() : nullptr;
+      element* pe = prev ? as_element(prev) : nullptr;
+      if (!prev || (pe && pe->tag == TAG_BR)) return;
+    }
+    if (l.transform >= 1 && l.transform <= 3) {
+      std::u16string t = transformed(chars, l.transform);
+      piece(tool::wchars(t.data(), t.size()), nullptr, n, 0, l.collapse);
+      return;
+    }
+    size_t a = 0, b = chars.length;
+    if (l.collapse) {
+      if (l.after_br) {
+        while (a < b && is_collapsible_space(chars.start[a])) ++a;
+        l.after_br = false;
+      } else if (i + 1 == l.nodes.size() && outermost) {
+        // Only the end of the whole flow: a space ending an inline element separates it from
+        // what follows.
+        while (b > a && is_collapsible_space(chars.start[b - 1])) --b;
+      }
+    }
+    std::vector<int32_t> marks = marks_of(n, a, b);
+    piece(tool::wchars(chars.start + a, b - a), marks.empty() ? nullptr : marks.data(), n, int32_t(a),
+          l.collapse);
   }
 
   void piece(tool::wchars chars, const int32_t* marks, node* n, int32_t offset, bool collapse) {
@@ -188,7 +238,7 @@ void gather_preserved(tool::wchars chars, const int32_t* marks, node* n, int32_t
 void gather_inline_content(view* v, element* block, tool::slice<tool::handle<node>> nodes,
                            tool::array<char16_t>& text, const segment_sink& sink) {
   walker w{v, text, sink, block->language()};
-  w.walk(block, nodes, 0);
+  w.walk(block, nodes);
   if (text.is_empty() && nodes.length == 1 && nodes.start[0] && nodes.start[0]->is_text() &&
       nodes.start[0]->chars().length == 0) {
     flow_segment s;

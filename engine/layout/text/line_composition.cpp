@@ -1,6 +1,9 @@
 #include "layout/text/line_composition.h"
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
+#include "dom/tag_table.h"
 #include "layout/box_sizing.h"
 #include "layout/flex_list.h"
 #include "layout/floats_ctx.h"
@@ -265,6 +268,29 @@ int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32
   int32_t first_glyph_run = f.glyph_runs.length();
   int32_t line_index = f.lines.length();
   std::vector<element*> boxes_on_line;
+  std::vector<std::pair<element*, vmetrics>> breaks_on_line;
+  // An atomic inline box's share of the line's height by its vertical alignment.
+  auto fold_box = [&](element* e, const style& es) {
+    box_metrics bm = baseline_metrics(e);
+    int32_t va = kw_or(es.vertical_align, VA_BASELINE);
+    int32_t d = es.display;
+    if (d != DISPLAY_INLINE && d != DISPLAY_INLINE_BLOCK && d != DISPLAY_CONTENTS && d != DISPLAY_INLINE_TABLE)
+      va = VA_MIDDLE;
+    if (va == VA_TOP || va == VA_TEXT_TOP) {
+      am = std::max(am, bm.h), has_top = true;
+    } else if (va == VA_MIDDLE) {
+      am = std::max(am, bm.h), has_middle = true;
+    } else if (va == VA_BOTTOM || va == VA_TEXT_BOTTOM) {
+      am = std::max(am, bm.h), has_bottom = true;
+    } else if (va == VA_SUB || va == VA_SUPER) {
+      int32_t s = baseline_shift(v, e, block);
+      ao = std::max(ao, bm.a - s), an = std::max(an, s + bm.d);
+    } else if (va == VA_BASELINE || va == VA_AUTO) {
+      ao = std::max(ao, bm.a), an = std::max(an, bm.d);
+    } else {
+      am = std::max(am, bm.h);
+    }
+  };
   const style* prev_style = nullptr;
   gool::font* prev_font = nullptr;
   vmetrics m;
@@ -283,25 +309,16 @@ int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32
         e->set_box_position({sat(int64_t(std::lround(pen))), y});
         continue;
       }
-      box_metrics bm = baseline_metrics(e);
       const style& es = style_of(v, e);
-      int32_t va = kw_or(es.vertical_align, VA_BASELINE);
-      int32_t d = es.display;
-      if (d != DISPLAY_INLINE && d != DISPLAY_INLINE_BLOCK && d != DISPLAY_CONTENTS && d != DISPLAY_INLINE_TABLE)
-        va = VA_MIDDLE;
-      if (va == VA_TOP || va == VA_TEXT_TOP) {
-        am = std::max(am, bm.h), has_top = true;
-      } else if (va == VA_MIDDLE) {
-        am = std::max(am, bm.h), has_middle = true;
-      } else if (va == VA_BOTTOM || va == VA_TEXT_BOTTOM) {
-        am = std::max(am, bm.h), has_bottom = true;
-      } else if (va == VA_SUB || va == VA_SUPER) {
-        int32_t s = baseline_shift(v, e, block);
-        ao = std::max(ao, bm.a - s), an = std::max(an, s + bm.d);
-      } else if (va == VA_BASELINE || va == VA_AUTO) {
-        ao = std::max(ao, bm.a), an = std::max(an, bm.d);
+      if (e->tag == TAG_BR) {
+        // A line break stands on the line as text of its font does: alone on its line it makes
+        // the line one line high; after text it adds nothing.
+        vmetrics bm = text_metrics(v, e, es, font_of(v, e, es));
+        ao = std::max(ao, bm.ascent), an = std::max(an, bm.descent);
+        breaks_on_line.push_back({e, bm});
       } else {
-        am = std::max(am, bm.h);
+        fold_box(e, es);
+        boxes_on_line.push_back(e);
       }
       const layout_data& ld = *e->layout;
       e->set_box_position({sat(int64_t(std::lround(pen)) + outer(ld, 0)), e->layout->y});
@@ -319,7 +336,6 @@ int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32
       gr.line = line_index;
       gr.marks = int16_t(r.marks);
       f.glyph_runs.push(gr);
-      boxes_on_line.push_back(e);
       pen += width;
       continue;
     }
@@ -386,6 +402,11 @@ int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32
   line.end_char = end;
   f.lines.push(line);
 
+  // A line break's box is one line of its font, on the line's baseline.
+  for (const auto& [e, bm] : breaks_on_line) {
+    e->layout->height = sat(int64_t(bm.ascent) + bm.descent);
+    e->set_box_position({e->layout->x, sat(int64_t(y) + line.baseline - bm.ascent)});
+  }
   for (element* e : boxes_on_line) {
     const layout_data& d = *e->layout;
     e->set_height(v, e->used_height(v, block->layout->box_height));

@@ -30,6 +30,13 @@ text_flow* text_block::ensure_flow(element* el, view* v) {
       f->building = 1;
     }
   }
+  // Characters with marks (spelling and other highlights) take their element's style for them.
+  for (auto& r : f->runs)
+    if (r.marks && !r.style)
+      if (element* owner = r.element()) {
+        tool::handle<style_port> ms = owner->style_for_marks(v, uint16_t(r.marks));
+        r.style = tool::type_cast<style>(ms.ptr());
+      }
   // Spacing only where some style asks for it.
   bool spacing = false;
   for (const auto& r : f->runs)

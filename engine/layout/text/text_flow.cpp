@@ -110,6 +110,7 @@ void text_flow::reset() {
 
 void text_flow::drop(view* v) {
   if (building) return;
+  spell_checked = 0;
   reset();
   block_layout_data::drop(v);
 }

@@ -35,6 +35,7 @@ class text_flow : public block_layout_data {
   uint8_t hit_testing = 0;  // a hit test walks the glyph runs: no reset meanwhile
   uint8_t building = 0;     // content or lines are being built: passes and reset do nothing
   uint8_t valid = 0;        // the content was analysed
+  uint8_t spell_checked = 0;  // the text's spelling was checked since the layout was last dropped
   uint64_t default_color = 0x8000000000000000ull;
 
   const tflow::text_run& run(int i) const { return i >= 0 && i < runs.length() ? runs[i] : empty_text_run(); }

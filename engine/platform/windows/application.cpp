@@ -150,6 +150,31 @@ bool application::get_system_font(const std::u16string& name, std::u16string& fa
   return italic;
 }
 
+tool::handle<tool::spell_checker> application::spell_checker(const tool::ustring& language) {
+  std::lock_guard<std::mutex> g(spell_lock_);
+  std::u16string key(language.c_str(), language.length());
+  for (auto& entry : spell_checkers_)
+    if (entry.first == key) return entry.second;
+  if (!spell_factory_made_) {
+    spell_factory_made_ = true;
+    spell_factory_ = tool::make_spell_checker_factory();
+  }
+  tool::handle<tool::spell_checker> checker;
+  if (spell_factory_) checker = spell_factory_->create_checker(language);
+  // A language without a dictionary is remembered too: the factory is not asked again.
+  spell_checkers_.emplace_back(key, checker);
+  return checker;
+}
+
+tool::handle<gool::text_layout> application::create_text_layout(tool::wchars text) {
+  tool::handle<gool::text_layout> (*maker)(tool::wchars) = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(app_lock());
+    maker = makers.make_text_layout;
+  }
+  return maker ? maker(text) : tool::handle<gool::text_layout>();
+}
+
 application* get_application() {
   std::lock_guard<std::recursive_mutex> g(app_lock());
   if (singleton) return singleton;

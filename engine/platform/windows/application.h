@@ -4,10 +4,13 @@
 // class and messages, runs the message loop and answers questions about the desktop.
 #pragma once
 
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/resource.h"
+#include "base/spell/spell_checker_factory.h"
 #include "dom/ports/application.h"
 #include "dom/ports/view.h"
 #include "graphics/ports/application.h"
@@ -102,8 +105,17 @@ class application : public html::application_port, public gool::application {
 
   const std::vector<std::u16string>& arguments() const { return arguments_; }
 
+  // The system's spell checker of the language, made once per language over one factory.
+  tool::handle<tool::spell_checker> spell_checker(const tool::ustring& language) override;
+  // Through the maker the composition root installs; null without one.
+  tool::handle<gool::text_layout> create_text_layout(tool::wchars text) override;
+
  private:
   std::vector<std::u16string> arguments_;
+  std::mutex spell_lock_;
+  tool::handle<tool::spell_checker_factory> spell_factory_;
+  bool spell_factory_made_ = false;
+  std::vector<std::pair<std::u16string, tool::handle<tool::spell_checker>>> spell_checkers_;
 };
 
 // The process application object, made on first call; null when no backend could start.
@@ -115,6 +127,8 @@ struct backend_makers {
   application* (*make_gdi)() = nullptr;
   // The document view of a new window (the view floor makes it; the backends cannot see it).
   html::window_view* (*make_view)(const window_params&) = nullptr;
+  // The text layouts of script drawing (the painting floor makes them).
+  tool::handle<gool::text_layout> (*make_text_layout)(tool::wchars text) = nullptr;
 };
 // A new view for a window, from the installed maker; null without one.
 tool::handle<html::window_view> make_view(const window_params& params);

@@ -20,6 +20,7 @@ bool starts_selector(int t) {
     case '(':
     case '*':
     case '[':
+    case '>':  // "> li": a child of the scope's root (in a style set, the element bound to it)
     case tk::tk_name:
     case tk::tk_hash_name:
     case tk::tk_colon_name:

@@ -64,6 +64,22 @@ bool lang_listed(tool::wchars list, tool::wchars lang) {
   return false;
 }
 
+// Reads the sheet the URL names into the document's bag under the key, now; false when nothing
+// came. A request that completes later is parsed on its arrival.
+bool read_sheet_now(document* d, const tool::string& url, const tool::string& key, tool::wchars media) {
+  tool::handle<style_request> rq(new style_request(url, key, media, d));
+  view* v = d->get_view();
+  if (!request_load_sync(rq, v, false)) return false;
+  if (v && !rq->is_complete()) return false;
+  if (rq->data.length() == 0) return false;
+  rq->delivery_state = 1;
+  tool::ustring sheet = tool::utf8_to_ustring(
+      tool::chars(reinterpret_cast<const char*>(rq->data.head()), size_t(rq->data.length())));
+  css_parser p(key, sheet(), d, url, 1);
+  p.parse_style_sheet(media, false, nullptr);
+  return true;
+}
+
 }  // namespace
 
 bool add_style_element(document* d, element* e) {
@@ -111,19 +127,17 @@ bool add_style_declaration(document* d, element* e, tool::wchars text) {
     p.parse_style_sheet(media(), false, nullptr);
   } else {
     if (bag->has_rules_from(url)) return false;
-    tool::handle<style_request> rq(new style_request(url, key, media(), d));
-    view* v = d->get_view();
-    if (!request_load_sync(rq, v, false)) return false;
-    if (v && !rq->is_complete()) return false;  // parsed when the data arrives
-    if (rq->data.length() == 0) return false;
-    rq->delivery_state = 1;
-    tool::ustring sheet = tool::utf8_to_ustring(
-        tool::chars(reinterpret_cast<const char*>(rq->data.head()), size_t(rq->data.length())));
-    css_parser p(key, sheet(), d, url, 1);
-    p.parse_style_sheet(media(), false, nullptr);
+    if (!read_sheet_now(d, url, key, media())) return false;
   }
   if (view* v = d->get_view()) d->queue_update(v);
   return true;
+}
+
+bool load_style_sheet(document* d, const tool::string& url) {
+  view* v = d ? d->get_view() : nullptr;
+  style_bag* bag = d ? css_parser::document_bag(d) : nullptr;
+  if (!v || !bag || !d->styles_enabled || url.is_empty() || bag->has_rules_from(url)) return false;
+  return read_sheet_now(d, url, tool::string("z"), tool::wchars());
 }
 
 void add_style_elements(document* d) {

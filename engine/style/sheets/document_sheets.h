@@ -18,6 +18,9 @@ bool add_style_element(document* d, element* e);
 // that does not name the element's language skips it (reported, answered true); the "media"
 // attribute is the sheet's condition. False when the sheet was read before or nothing came.
 bool add_style_declaration(document* d, element* e, tool::wchars text);
+// A sheet the document's style sets need, read into its bag under the origin key "z": only with a
+// view and styles enabled, and only once per URL. False when it was read before or nothing came.
+bool load_style_sheet(document* d, const tool::string& url);
 // Every STYLE and LINK element of the document, in document order.
 void add_style_elements(document* d);
 

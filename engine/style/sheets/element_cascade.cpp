@@ -10,7 +10,9 @@
 #include "dom/tag_table.h"
 #include "style/cascade/rule_collector.h"
 #include "style/cascade/style_change.h"
+#include "style/cascade/style_queries.h"
 #include "style/sheets/css_parser.h"
+#include "style/sheets/document_sheets.h"
 #include "style/sheets/inline_style.h"
 #include "style/sheets/master_style.h"
 #include "style/sheets/presentational_style.h"
@@ -25,26 +27,91 @@ namespace {
 
 bool holds_no_style(const style_port* s) { return !s || is_null_style(s) || s == null_style_record(); }
 
-// A style set of the bag applied to the element: its rules in the set's order.
-void apply_named_set(style_bag* bag, element* e, element* scope, rule_collector& c, const tool::string& name) {
-  if (!bag || name.is_empty()) return;
-  if (style_bag* set = bag->child_set(name)) set->apply_rules(e, scope, c);
+// The binding an element has, its own or its parent's; null when it has none.
+element_style_set* holder_of(element* e) { return e ? e->style_set_in_force() : nullptr; }
+
+// Two bindings are one run when they are one binding or found the same set.
+bool same_binding(element_style_set* a, element_style_set* b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  tool::handle<style_bag> x = a->resolved.lock();
+  return x && x == b->resolved.lock();
 }
 
-// The rules of the element's style set, scoped to the element that made the binding. The set is
-// looked up among the document's sets; a set the document does not hold is reported once per
-// binding and applies nothing.
-void apply_element_set(element_style_set* set, style_bag* doc_bag, element* e, rule_collector& c) {
-  style_bag* rules = doc_bag ? doc_bag->child_set(set->name) : nullptr;
-  if (!rules) {
-    if (!set->reported) {
-      set->reported = true;
-      debug_printf(2, 2, "style set \"%s\" not found in %s\n", set->name.c_str(), set->source.c_str());
+// The set a binding names: the one found before while it lives, else the document's or the
+// master sheet's set of that name. With a view, a set still missing has the binding's sheet read
+// into the document; a set that sheet lacks is reported and entered empty, so that it is
+// reported once.
+tool::handle<style_bag> binding_set(element_style_set* h, document* d) {
+  if (tool::handle<style_bag> alive = h->resolved.lock()) return alive;
+  tool::handle<style_bag> set = get_style_set(d, h->name);
+  style_bag* bag = d ? css_parser::document_bag(d) : nullptr;
+  if (!set && bag && d->get_view()) {
+    // The document's own sheets (no URL) and a sheet read before count as loaded.
+    bool loaded = h->source.is_empty() || bag->has_rules_from(h->source) || load_style_sheet(d, h->source);
+    if (loaded) set = get_style_set(d, h->name);
+    if (loaded && !set) {
+      const tool::string& where = h->source.is_empty() ? d->document_url() : h->source;
+      debug_printf(2, 2, "SSX: @set %s not found in %s\n", h->name.c_str(), where.c_str());
+      tool::handle<style_bag> empty = new style_bag(bag);
+      bag->add_child_set(h->name, empty);
+    } else if (!loaded) {
+      debug_printf(2, 2, "SSX: failed to load %s\n", h->source.c_str());
     }
-    return;
   }
-  element* scope = set->owner_element();
-  rules->apply_rules(e, scope ? scope : e, c);
+  h->resolved = set.ptr();
+  return set;
+}
+
+// The sets of the element's binding and of the bindings around it, the innermost first, each
+// matched with the outermost element of its run as the scope. Answers how many were applied.
+int load_style_set(element* e, document* d, element_style_set* h, rule_collector& c) {
+  element* q = e->parent_ptr();
+  if (!q) return 0;
+  element* scope = e;
+  int count = 0;
+  while (h) {
+    while (q && same_binding(holder_of(q), h)) {
+      scope = q;
+      q = q->parent_ptr();
+    }
+    if (tool::handle<style_bag> set = binding_set(h, d)) {
+      set->apply_rules(e, scope, c);
+      ++count;
+    }
+    if (!q) break;
+    h = holder_of(q);
+  }
+  return count;
+}
+
+// The set a computed style chooses through "style-set"; empty without a style.
+tool::string chosen_set(element* e) {
+  style* s = as_style_record(e->computed_style);
+  return s ? active_style_set(*s) : tool::string();
+}
+
+// The bag's sets named by "style-set" on the element and its ancestors: each set is matched with
+// the outermost element of the run of ancestors that choose it as the scope, then the set the
+// element above that run chooses follows. Answers whether any was applied.
+bool apply_named_style_sets(style_bag* bag, element* e, rule_collector& c, tool::string name) {
+  element* p = e->parent_ptr();
+  if (!bag || !p) return false;
+  element* scope = e;
+  int count = 0;
+  while (!name.is_empty()) {
+    while (p && chosen_set(p) == name) {
+      scope = p;
+      p = p->parent_ptr();
+    }
+    if (style_bag* set = bag->child_set(name)) {
+      set->apply_rules(e, scope, c);
+      ++count;
+    }
+    if (!p) break;
+    name = chosen_set(p);
+  }
+  return count > 0;
 }
 
 // The tag's default declarations: the last entry for ids past the table, entry 0 for the two
@@ -166,17 +233,17 @@ tool::handle<style> collect_style_rules(element* e, view* v, document* d, rule_c
   second.style_set = c.style_set;
   tool::string first_set = c.style_set, first_base = c.style_set_base;
   style_bag* doc_bag = d ? css_parser::document_bag(d) : nullptr;
-  element_style_set* bound = e->style_set_in_force();
-  if (bound && bound->kind == 0) apply_element_set(bound, doc_bag, e, second);
+  element_style_set* bound = holder_of(e);
+  if (bound && bound->kind == 0) load_style_set(e, d, bound, second);
   if (doc_bag) doc_bag->apply_rules(e, d, second);
-  if (!second.style_set.is_empty()) apply_named_set(doc_bag, e, d, second, second.style_set);
+  if (!second.style_set.is_empty()) apply_named_style_sets(doc_bag, e, second, second.style_set);
   if (second.appearance == 0 || second.appearance == UNDEFINED_VALUE)
     second.appearance = is_set(base->para_style::appearance) ? base->para_style::appearance : 0;
   if (!first_set.is_empty() && second.style_set == first_set && !(doc_bag && doc_bag->child_set(first_set))) {
     const tool::string& name = second.appearance == 1 && !first_base.is_empty() ? first_base : first_set;
-    apply_named_set(master, e, d, c, name);
+    apply_named_style_sets(master, e, c, name);
   }
-  if (bound && bound->kind != 0) apply_element_set(bound, doc_bag, e, second);
+  if (bound && bound->kind != 0) load_style_set(e, d, bound, second);
   c.merge(second);
 
   tool::ustring inline_text;
@@ -360,6 +427,27 @@ void ensure_child_styles(element* e, view* v, document* d) {
       element* child = static_cast<element*>(n.ptr());
       ensure_child_styles(child, v, child->is_document() ? as_document(child) : d);
     }
+}
+
+tool::handle<style> style_for_text_marks(element* e, view* v, uint16_t marks) {
+  style* used = as_style_record(e->used_style_for(v));
+  if (!used || !(used->flags & marks & STYLE_TEXT_MARKS)) return used;
+  rule_collector c;
+  collect_style_rules(e, v, as_document(e->get_document()), c);
+  if (c.conditional_entries.is_empty()) return used;
+  tool::handle<style> working = new_private_style(used);
+  element_context ctx(v, e);
+  ctx.set_style(working);
+  element_variables scope(e, *working);
+  ctx.variables = &scope;
+  for (const rule_collector::entry& r : c.conditional_entries)
+    r.source->apply_for_marks(ctx, *working, r.key, marks);
+  return working;
+}
+
+tool::handle<style_port> cascade_services::style_for_marks(element* el, view* v, uint16_t marks) {
+  if (!el) return nullptr;
+  return tool::handle<style_port>(style_for_text_marks(el, v, marks).ptr());
 }
 
 style_port* cascade_services::null_style() { return null_style_record(); }

@@ -39,6 +39,10 @@ style_port* resolve_element_style(element* e, view* v, document* d, bool apply_c
 style_port* apply_element_runtime_styles(element* e, view* v, document* d, bool apply_changes);
 // Resolves the element and every descendant that still holds the null style.
 void ensure_child_styles(element* e, view* v, document* d);
+// The element's style for text that carries the marks: a private copy of its used style with the
+// declarations of its rules for any of the marks applied in order; the used style when none
+// applies.
+tool::handle<style> style_for_text_marks(element* e, view* v, uint16_t marks);
 
 // The style services of the engine: the null record, tag defaults and resolution.
 class cascade_services : public style_services {
@@ -51,6 +55,7 @@ class cascade_services : public style_services {
   bool parse_runtime_style(style_prop_bag& map, element* doc, int property, tool::wchars text) override;
   style_port* apply_runtime_styles(element* el, view* v, element* doc, bool apply_changes) override;
   void apply_style_change(element* el, view* v, element* doc) override;
+  tool::handle<style_port> style_for_marks(element* el, view* v, uint16_t marks) override;
 };
 
 }  // namespace html

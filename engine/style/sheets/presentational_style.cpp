@@ -132,7 +132,7 @@ tool::value font_size_attribute(tool::wchars text) {
   return tool::value::make_thousandths(n + 1, tool::length_unit::keyword);
 }
 
-// "styleset": "source#name" binds the element to the set; a name starting with "!" puts the set's
+// "styleset": "source#name" binds the element to the set; a name ending with "!" puts the set's
 // rules after the document's. A value without "#" binds nothing.
 void bind_style_set(element* e, document* d) {
   if (!e->attributes.exist(ATTR_STYLESET)) return;
@@ -143,9 +143,9 @@ void bind_style_set(element* e, document* d) {
   tool::string source(url().sub(0, size_t(hash)));
   tool::chars name = url().sub(size_t(hash) + 1);
   int kind = 0;
-  if (name.length && name[0] == '!') {
+  if (name.length && name[name.length - 1] == '!') {
     kind = 1;
-    name = name.sub(1);
+    name = name.sub(0, name.length - 1);
   }
   if (name.length == 0) return;
   tool::string set_name(name);

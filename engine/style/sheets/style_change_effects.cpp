@@ -76,6 +76,10 @@ void apply_style_change(element* e, view* v, document* d) {
 
   e->update_generated_content(v, current);
 
+  // The controls follow the "behavior" list; an element that never named one has none to drop.
+  if (now && v && (before ? !text_equal(before->behavior, now->behavior) : !now->behavior.is_empty()))
+    e->sync_behaviors(v, now->behavior());
+
   // A change of overflow changes what the box lays out (scroll bars): relayout it once.
   if (before && now && v && (before->overflow_x != now->overflow_x || before->overflow_y != now->overflow_y))
     v->queue_element_update(e, STYLE_CHANGE_REBUILD);

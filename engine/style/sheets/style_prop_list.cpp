@@ -7,6 +7,7 @@
 #include "style/cascade/style.h"
 #include "style/cascade/style_values.h"
 #include "style/sheets/style_bag.h"
+#include "style/values/value_parser.h"
 
 namespace html {
 
@@ -61,9 +62,10 @@ bool style_prop_list::add_values(uint32_t property, tool::slice<tool::value> val
   return add(property, tool::value::make_array(values), row);
 }
 
-// The items of an array value, else the value alone.
+// The items of an array value, else the value alone. An "a / b" pair is one value, also when the
+// declaration holds nothing else.
 static tool::slice<tool::value> declared_values(const tool::value& v) {
-  if (v.is_array())
+  if (v.is_array() && v.units() != SLASH_PAIR)
     if (tool::array_value* a = v.get_array()) return a->items();
   return tool::slice<tool::value>(&v, 1);
 }

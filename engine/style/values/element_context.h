@@ -7,6 +7,7 @@
 #include "base/resource.h"
 #include "base/value.h"
 #include "dom/element.h"
+#include "dom/ports/view.h"
 #include "graphics/resolution.h"
 
 namespace html {
@@ -56,17 +57,28 @@ class document_context : public context {
 
 class element_context : public document_context {
  public:
-  // The document is the element's document.
+  // The document is the element's document. Without a provider of its own the context converts
+  // with the view's (its resolution and viewport), and viewport-relative lengths set the view's flag.
   element_context(html::view* v, element* el, gool::resolution_provider* provider = nullptr)
-      : document_context(el ? el->get_document() : nullptr, v), element_(el), provider_(provider) {}
+      : document_context(el ? el->get_document() : nullptr, v),
+        uses_viewport_units(v ? v->viewport_units_flag() : nullptr),
+        element_(el),
+        provider_(provider ? provider
+                  : v      ? v->resolution_source()
+                           : nullptr) {}
 
   virtual element* elem() const { return element_.ptr(); }
   virtual html::style* style() const { return style_; }
   void set_style(html::style* s) { style_ = s; }
 
   // The view's provider when one was given, else the process default.
+  // The given provider, else the view's (its resolution and logical-pixels flag), else the
+  // process default.
   gool::resolution_provider& provider() const {
-    return provider_ ? *provider_ : gool::default_resolution_provider();
+    if (provider_) return *provider_;
+    if (html::view* v = view())
+      if (gool::resolution_provider* p = v->resolution_source()) return *p;
+    return gool::default_resolution_provider();
   }
 
   // Where variables are looked up; none found while no scope is set.

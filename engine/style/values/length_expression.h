@@ -2,6 +2,7 @@
 // slot holds (unit `expression`) and that is evaluated anew, in the element's context, each time
 // the length is converted to pixels.
 #pragma once
+#include <atomic>
 #include "base/eval/conduit.h"
 #include "base/object.h"
 #include "base/string.h"
@@ -14,7 +15,8 @@ class length_expression : public tool::object {
   length_expression(tool::eval::conduit* code, const tool::ustring& text) : code(code), text(text) {}
 
   tool::handle<tool::eval::conduit> code;
-  tool::ustring text;  // the text between the parentheses, for diagnostics
+  tool::ustring text;                 // the text between the parentheses, for diagnostics
+  mutable std::atomic<bool> reported{false};  // a failure to run is reported once
 };
 
 // The length expression a value holds (a native object value); null for any other value.

@@ -1,4 +1,5 @@
 #include "style/values/pixels.h"
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include "style/cascade/style.h"
@@ -12,7 +13,8 @@ namespace {
 constexpr uint32_t ELEMENT_NO_VIEWPORT = 0x8;  // conversions of this element ignore viewport-relative sizes
 constexpr int32_t UNDEFINED_SIZE_I = int32_t(0x80000000);
 
-std::atomic<pixels::expression_evaluator> installed_evaluator{nullptr};
+std::atomic<float (*)(pixels&, const length_triple&, bool)> installed_evaluate{nullptr};
+std::atomic<bool (*)(const element_context&, const tool::value&)> installed_evaluable{nullptr};
 
 bool no_viewport(const element* el) { return el && (el->flags & ELEMENT_NO_VIEWPORT); }
 
@@ -38,7 +40,15 @@ bool fixed_length(const length_triple& l) {
 
 pixels::pixels(const element_context& c, const length_triple& l, base_size b) : ctx(c), length(l), base(b) {}
 
-void pixels::set_expression_evaluator(expression_evaluator e) { installed_evaluator.store(e); }
+void pixels::set_expression_evaluator(const expression_evaluator& e) {
+  installed_evaluable.store(e.evaluable);
+  installed_evaluate.store(e.evaluate);
+}
+
+bool pixels::expression_evaluable(const element_context& ctx, const tool::value& expression) {
+  auto check = installed_evaluable.load();
+  return !check || check(ctx, expression);
+}
 
 float pixels::width_px() { return convert(true); }
 float pixels::height_px() { return convert(false); }
@@ -156,8 +166,8 @@ float pixels::convert(bool horizontal) {
       }
     }
     case tool::expression: {
-      expression_evaluator e = installed_evaluator.load();
-      return el && e ? e(*this, length, horizontal) : 0;
+      auto evaluate = installed_evaluate.load();
+      return el && evaluate ? evaluate(*this, length, horizontal) : 0;
     }
     default:
       return 0;
@@ -192,10 +202,15 @@ void flex_or_pixels(const element_context& ctx, const length_triple& l, int32_t 
     return;
   }
   pixels conv(ctx, l, {base, base});
-  px = saturate_i32(std::roundf(horizontal ? conv.width_px() : conv.height_px()));
+  px = whole_device_pixels(horizontal ? conv.width_px() : conv.height_px());
 }
 
 }  // namespace
+
+int32_t whole_device_pixels(double px) {
+  if (std::isnan(px)) return 0;
+  return int32_t(std::lround(std::clamp(px, -double(PIXEL_LIMIT), double(PIXEL_LIMIT))));
+}
 
 void length_to_pixels_flex_h(const element_context& ctx, const length_triple& l, int32_t base, int32_t& px,
                              int32_t& weight) {

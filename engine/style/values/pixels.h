@@ -20,10 +20,18 @@ class pixels {
   virtual float percent_of_width(float p);
   virtual float percent_of_height(float p);
 
-  // The result of an expression length evaluated against this conversion (percentages resolved
-  // through percent_of_width / percent_of_height); 0 unless an evaluator is installed.
-  using expression_evaluator = float (*)(pixels& px, const length_triple& l, bool horizontal);
-  static void set_expression_evaluator(expression_evaluator e);
+  // What runs expression lengths (calc()), installed with the style services: `evaluate` gives
+  // the length in device pixels against this conversion (percentages resolved through
+  // percent_of_width / percent_of_height); `evaluable` tells the cascade whether an expression
+  // value can run for the context's element at all, so that a declaration whose calc() cannot is
+  // left out. Without an evaluator expressions convert to 0.
+  struct expression_evaluator {
+    float (*evaluate)(pixels& px, const length_triple& l, bool horizontal) = nullptr;
+    bool (*evaluable)(const element_context& ctx, const tool::value& expression) = nullptr;
+  };
+  static void set_expression_evaluator(const expression_evaluator& e);
+  // True without an evaluator, and for values that are no expressions.
+  static bool expression_evaluable(const element_context& ctx, const tool::value& expression);
 
   const element_context& ctx;
   length_triple length;
@@ -56,6 +64,13 @@ class image_position_pixels : public pixels {
 // The element's zoom against its parent's: x times the parent's zoom when the element has a parent
 // and both zooms are set.
 float apply_zoom(const element_context& ctx, float x);
+
+// The largest size in device pixels a length converts to, either way: boxes add up many lengths
+// (margins, borders, paddings on each side) in 32-bit numbers, and a box of a few such lengths
+// still lies in the range the drawing surfaces can address (2^23).
+constexpr int32_t PIXEL_LIMIT = (1 << 21) - 1;
+// A converted length rounded to whole device pixels, held to the limit; 0 for what is not a number.
+int32_t whole_device_pixels(double px);
 
 // A width (h) or height (v) that may be a flex length: the flex weight in thousandths, or the
 // length in whole device pixels.

@@ -17,8 +17,10 @@
 #include "style/values/gradient_values.h"
 #include "style/values/keyword_values.h"
 #include "style/values/layer_values.h"
+#include "style/values/length_expression.h"
 #include "style/values/length_text.h"
 #include "style/values/length_to_pixels.h"
+#include "style/values/pixels.h"
 #include "style/values/property_readers.h"
 #include "style/values/property_values.h"
 #include "style/values/shadow_values.h"
@@ -379,6 +381,10 @@ bool property_values::apply_style_property(element_context& ctx, style& s, int p
   for (size_t i = 0; i < given.length; ++i) items[i] = evaluate_style_value(ctx, given[i]);
   values_t values(items, given.length);
   const value& v = values[0];
+  // A calc() that cannot run for this element leaves the declaration out, as one that does not
+  // parse would be.
+  for (const value& item : values)
+    if (value_length_expression(item) && !pixels::expression_evaluable(ctx, item)) return false;
 
   switch (property) {
     case PROP_COLOR:

@@ -556,7 +556,9 @@ HRESULT read_png(const char* path, UINT* width, UINT* height, std::vector<uint32
 
 // Test seams. EndDraw and IsSupported consult sys::fail_next: an armed "EndDraw" answers the
 // failure's error value as its HRESULT (D2DERR_RECREATE_TARGET for a lost device), an armed
-// "IsSupported" answers false, an armed "CreateBitmap" fails with E_OUTOFMEMORY. The largest bitmap side the targets accept (16384 unless set);
+// "IsSupported" answers false, an armed "CreateBitmap" fails with E_OUTOFMEMORY, an armed "cairo"
+// makes cairo refuse the next drawing call (which is then dropped). The largest bitmap side the
+// targets accept (16384 unless set);
 // returns the previous value, 0 restores the default.
 UINT32 set_maximum_bitmap_size(UINT32 size);
 

@@ -2,7 +2,10 @@
 // context), the compatible bitmap target and the target bound to a device context's DIB. Clips
 // and layers nest on cairo's state stack; every drawing call sets the world matrix and antialias
 // mode afresh, and refuses input that would put cairo in its error state (non-finite values,
-// singular transforms), so that one bad call never stops later drawing.
+// singular transforms), so that one bad call never stops later drawing. A call cairo refuses all
+// the same (glyphs scaled beyond what it rasterizes, say) is dropped: the next call finds the
+// context in its error state and takes a fresh one over the same pixels, with the open clips and
+// layers laid again.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -66,12 +69,16 @@ class target_base {
   cairo_surface_t* surface = nullptr;
 };
 
+// An open clip or layer, with what it takes to open it again on a fresh context.
 struct pushed {
   bool layer = false;
   D2D1_LAYER_PARAMETERS params{};
   D2D1_MATRIX_3X2_F world = identity_matrix;
   com_ptr<ID2D1Geometry> mask;
   com_ptr<ID2D1Brush> opacity_brush;
+  D2D1_RECT_F clip{};  // an axis-aligned clip's rectangle, under `world`
+  cairo_antialias_t clip_antialias = CAIRO_ANTIALIAS_DEFAULT;
+  std::shared_ptr<cairo_surface_t> group;  // a layer's pixels so far
 };
 
 HRESULT make_bitmap_target(bitmap_object* bitmap, FLOAT dpi_x, FLOAT dpi_y, ID2D1BitmapRenderTarget** out);
@@ -260,6 +267,11 @@ class cairo_target : public com_object<I>, public target_base {
     std::unique_ptr<cairo_pattern_t, void (*)(cairo_pattern_t*)> source(p, cairo_pattern_destroy);
     if (!run || !run->fontFace || !run->glyphIndices || run->glyphCount == 0 || !finite(origin) || !p) return;
     if (!finite(run->fontEmSize) || !begin_op()) return;
+    // FreeType sizes glyphs up to 65535 pixels to the em; larger ones it refuses (and cairo with
+    // it), so such a run draws nothing.
+    D2D1_MATRIX_3X2_F w = world();
+    double scale = std::max(std::hypot(w._11, w._12), std::hypot(w._21, w._22));
+    if (std::fabs(run->fontEmSize) * scale >= 65535) return;
     dwrite::face_data* face = dwrite::face_of(run->fontFace);
     if (!face || !face->cairo) return;
     std::vector<cairo_glyph_t> glyphs;
@@ -318,18 +330,7 @@ class cairo_target : public com_object<I>, public target_base {
     p.world = world();
     p.mask = params->geometricMask;
     p.opacity_brush = params->opacityBrush;
-    // The group surface takes the size of the clip, so clipping to the content bounds first keeps
-    // a small layer from costing a whole-target group. Unbounded layers keep the current clip.
-    cairo_save(cr_);
-    if (bounded(params->contentBounds)) {
-      cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-      if (usable_matrix(p.world))
-        clip_to_device_box(params->contentBounds, p.world, true);
-      else
-        clip_to_device_box(D2D1_RECT_F{0, 0, 0, 0}, identity_matrix);
-    }
-    cairo_identity_matrix(cr_);
-    cairo_push_group(cr_);
+    open(p);
     stack_.push_back(std::move(p));
   }
   void WINAPI PopLayer() override {
@@ -360,11 +361,12 @@ class cairo_target : public com_object<I>, public target_base {
   // The rectangle's box in device space (its bounding box when the transform rotates).
   void WINAPI PushAxisAlignedClip(const D2D1_RECT_F* r, D2D1_ANTIALIAS_MODE mode) override {
     if (!r || !usable()) return;
-    cairo_save(cr_);
-    stack_.push_back(pushed{});
-    cairo_set_antialias(cr_,
-                        mode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
-    clip_to_device_box(*r, world());
+    pushed p;
+    p.clip = *r;
+    p.world = world();
+    p.clip_antialias = mode == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT;
+    open(p);
+    stack_.push_back(std::move(p));
   }
   void WINAPI PopAxisAlignedClip() override {
     if (!usable()) return;
@@ -400,14 +402,11 @@ class cairo_target : public com_object<I>, public target_base {
       return error_ != S_OK ? error_ : D2DERR_WRONG_STATE;
     }
     if (!stack_.empty()) {
+      recover_if_refused();
       unwind();
       fail(D2DERR_PUSH_POP_UNBALANCED);
     }
-    if (cr_ && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {  // not expected: start over with a fresh context
-      cairo_destroy(cr_);
-      cr_ = cairo_create(surface);
-      fail(E_FAIL);
-    }
+    recover_if_refused();  // the last call was refused: it is dropped, as any other would be
     if (injected_failure("EndDraw")) fail(HRESULT(GetLastError()));
     if (surface) cairo_surface_flush(surface);
     drawing_ = false;
@@ -490,7 +489,47 @@ class cairo_target : public com_object<I>, public target_base {
   }
   bool usable() {
     if (!drawing_) fail(D2DERR_WRONG_STATE);
+    if (drawing_) recover_if_refused();
     return drawing_;
+  }
+  // Opens a clip or a layer of the stack on the context.
+  void open(pushed& p) {
+    cairo_save(cr_);
+    if (!p.layer) {
+      cairo_set_antialias(cr_, p.clip_antialias);
+      clip_to_device_box(p.clip, p.world);
+      return;
+    }
+    // The group surface takes the size of the clip, so clipping to the content bounds first keeps
+    // a small layer from costing a whole-target group. Unbounded layers keep the current clip.
+    if (bounded(p.params.contentBounds)) {
+      cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+      if (usable_matrix(p.world))
+        clip_to_device_box(p.params.contentBounds, p.world, true);
+      else
+        clip_to_device_box(D2D1_RECT_F{0, 0, 0, 0}, identity_matrix);
+    }
+    cairo_identity_matrix(cr_);
+    cairo_push_group(cr_);
+    p.group.reset(cairo_surface_reference(cairo_get_group_target(cr_)), cairo_surface_destroy);
+  }
+  // cairo keeps a refused call's error and draws nothing more: a fresh context over the same
+  // pixels opens the stack again, each layer's group taking the pixels drawn into it so far.
+  void recover_if_refused() {
+    if (!cr_ || cairo_status(cr_) == CAIRO_STATUS_SUCCESS) return;
+    cairo_destroy(cr_);  // the old groups live on in the stack's references
+    cr_ = cairo_create(surface);
+    for (pushed& p : stack_) {
+      std::shared_ptr<cairo_surface_t> drawn = p.group;
+      open(p);
+      if (p.layer && drawn) {
+        cairo_save(cr_);
+        cairo_set_source_surface(cr_, drawn.get(), 0, 0);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+      }
+    }
   }
   void fail(HRESULT hr) {
     if (error_ == S_OK) error_ = hr;
@@ -498,6 +537,11 @@ class cairo_target : public com_object<I>, public target_base {
   // Ready for one drawing call in world space; false when nothing can be drawn.
   bool begin_op() {
     if (!usable()) return false;
+    // Tests stand in for a call cairo refuses: the context is put in its error state.
+    if (injected_failure("cairo")) {
+      cairo_matrix_t singular{0, 0, 0, 0, 0, 0};
+      cairo_set_matrix(cr_, &singular);
+    }
     D2D1_MATRIX_3X2_F w = world();
     if (!usable_matrix(w)) return false;
     cairo_matrix_t m = to_cairo(w);
@@ -577,6 +621,9 @@ class cairo_target : public com_object<I>, public target_base {
     cairo_pattern_t* group = cairo_pop_group(cr_);
     cairo_restore(cr_);  // the clip to the content bounds taken when the layer was pushed
     cairo_save(cr_);
+    // The restore brought back the matrix of the last drawing call before the layer; the group's
+    // pixels are in device space, so the source is set in device space.
+    cairo_identity_matrix(cr_);
     cairo_set_source(cr_, group);
     const D2D1_RECT_F& cb = p.params.contentBounds;
     bool drawable = usable_matrix(p.world);

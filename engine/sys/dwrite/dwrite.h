@@ -1,8 +1,8 @@
 // DirectWrite as the engine uses it: the factory, the system and custom font collections, font
 // families, fonts and faces, in-memory font loaders, and the text analyzer (scripts, bidi levels,
-// line breaks, shaping and placement). Backed by fontconfig, FreeType, HarfBuzz, FriBidi,
-// libunibreak and ICU; only the calls the engine makes are declared. Enumerator values and the
-// bit layouts of the records handed back to the engine are the documented ones.
+// line breaks, shaping and placement). Backed by fontconfig, FreeType, HarfBuzz, FriBidi and ICU;
+// only the calls the engine makes are declared. Enumerator values and the bit layouts of the
+// records handed back to the engine are the documented ones.
 #pragma once
 
 #include "sys/d2d/d2d1_base.h"

@@ -12,7 +12,9 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <map>
 
 namespace sys::dwrite {
@@ -43,14 +45,34 @@ std::string& configured_file() {
   return path;
 }
 
+// The shipped configuration with its font cache in a folder named after the configuration's text:
+// fontconfig keeps a folder's scanned fonts (with the family names the configuration adds) until
+// the folder itself changes, so a changed configuration must not read the caches of another.
+const std::string& shipped_config_text() {
+  static const std::string text = [] {
+    std::string t = shipped_config;
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : t) h = (h ^ c) * 1099511628211ull;
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(h));
+    const std::string folder = "halvir/fontconfig";
+    if (size_t at = t.find(folder + "</cachedir>"); at != std::string::npos)
+      t.insert(at + folder.size(), suffix);
+    return t;
+  }();
+  return text;
+}
+
 FcConfig* make_config() {
   FcConfig* config = FcConfigCreate();
   if (!config) return nullptr;
   std::string file = configured_file();
   if (file.empty())
     if (const char* env = std::getenv("HALVIR_FONTCONFIG_FILE")) file = env;
-  bool loaded = file.empty() ? FcConfigParseAndLoadFromMemory(config, (const FcChar8*)shipped_config, FcTrue)
-                             : FcConfigParseAndLoad(config, (const FcChar8*)file.c_str(), FcTrue);
+  bool loaded = file.empty()
+                    ? FcConfigParseAndLoadFromMemory(
+                          config, reinterpret_cast<const FcChar8*>(shipped_config_text().c_str()), FcTrue)
+                    : FcConfigParseAndLoad(config, (const FcChar8*)file.c_str(), FcTrue);
   if (!loaded || !FcConfigBuildFonts(config)) {
     FcConfigDestroy(config);
     return nullptr;
@@ -85,7 +107,11 @@ face_data::~face_data() {
 
 DWRITE_FONT_METRICS read_metrics(FT_Face ft) {
   DWRITE_FONT_METRICS m{};
-  m.designUnitsPerEm = ft->units_per_EM ? ft->units_per_EM : 1000;
+  // FreeType leaves the em size of a font of bitmaps only (colour emoji) at 0; its head table
+  // still says what the other tables' units are.
+  auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HEAD));
+  unsigned upem = ft->units_per_EM ? ft->units_per_EM : head && head->Units_Per_EM ? head->Units_Per_EM : 1000;
+  m.designUnitsPerEm = UINT16(upem);
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
   auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HHEA));
   int ascent = ft->ascender, descent = -ft->descender, gap = 0;

@@ -1,15 +1,17 @@
-// Text analysis: scripts from ICU, bidi levels from FriBidi, line breaks from libunibreak, and
+// Text analysis: scripts from ICU, bidi levels from FriBidi, line breaks from ICU's line break
+// iterator (dictionary-based for Thai, Lao, Khmer and Burmese; emoji sequences kept whole), and
 // shaping and placement from HarfBuzz. Script ids are ICU's script codes.
 #include "sys/dwrite/text_analyzer.h"
 
 #include <fribidi.h>
 #include <hb.h>
-#include <linebreak.h>
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,27 @@ bool is_no_visual(uint32_t cp) {
 
 bool is_mandatory_break(char16_t c) {
   return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Line break iterators of this thread, one per locale: opening one loads its rules and
+// dictionaries, so they are kept for the thread's life.
+struct iterator_closer {
+  void operator()(UBreakIterator* b) const { ubrk_close(b); }
+};
+UBreakIterator* line_iterator(const std::string& locale) {
+  thread_local std::vector<std::pair<std::string, std::unique_ptr<UBreakIterator, iterator_closer>>> open;
+  for (auto& [name, it] : open)
+    if (name == locale) return it.get();
+  UErrorCode err = U_ZERO_ERROR;
+  UBreakIterator* it = ubrk_open(UBRK_LINE, locale.c_str(), nullptr, 0, &err);
+  if (U_FAILURE(err) || !it) {
+    if (it) ubrk_close(it);
+    return nullptr;
+  }
+  // A page may name any number of languages; a few are kept, the oldest goes first.
+  if (open.size() >= 8) open.erase(open.begin());
+  open.emplace_back(locale, std::unique_ptr<UBreakIterator, iterator_closer>(it));
+  return it;
 }
 
 hb_tag_t hb_tag_of(DWRITE_FONT_FEATURE_TAG tag) {
@@ -237,51 +260,46 @@ class text_analyzer final : public com_object<IDWriteTextAnalyzer> {
   HRESULT WINAPI AnalyzeLineBreakpoints(IDWriteTextAnalysisSource* source, UINT32 position, UINT32 length,
                                         IDWriteTextAnalysisSink* sink) override {
     if (!sink) return E_INVALIDARG;
-    static const bool ready = (init_linebreak(), true);
-    (void)ready;
     std::u16string t;
     if (HRESULT hr = read_text(source, position, length, t); FAILED(hr)) return hr;
     size_t len = t.size();
     if (len == 0) return S_OK;
+    if (len > size_t(INT32_MAX)) return E_INVALIDARG;
     std::string lang;
     const WCHAR* locale = nullptr;
     UINT32 locale_length = 0;
     if (SUCCEEDED(source->GetLocaleName(position, &locale_length, &locale)) && locale)
       lang = to_utf8(std::u16string_view(locale));
-    std::vector<char> brks(len);
-    set_linebreaks_utf16(reinterpret_cast<const utf16_t*>(t.data()), len,
-                         lang.empty() ? nullptr : lang.c_str(), brks.data());
+    UBreakIterator* lines = line_iterator(lang);
+    if (!lines) return E_FAIL;
+    UErrorCode err = U_ZERO_ERROR;
+    ubrk_setText(lines, reinterpret_cast<const UChar*>(t.data()), int32_t(len), &err);
+    if (U_FAILURE(err)) return E_FAIL;
+    // The condition between unit i - 1 and unit i, for i in 1..len: the iterator's boundaries are
+    // the places a line may (soft) or must (hard) end; everywhere else it may not.
+    std::vector<uint8_t> between(len + 1, DWRITE_BREAK_CONDITION_MAY_NOT_BREAK);
+    for (int32_t b = ubrk_following(lines, 0); b != UBRK_DONE && size_t(b) <= len; b = ubrk_next(lines)) {
+      int32_t status = ubrk_getRuleStatus(lines);
+      between[size_t(b)] = status >= UBRK_LINE_HARD && status < UBRK_LINE_HARD_LIMIT
+                               ? DWRITE_BREAK_CONDITION_MUST_BREAK
+                               : DWRITE_BREAK_CONDITION_CAN_BREAK;
+    }
+    // The end of the text is no forced break unless a line separator ends it.
+    between[len] =
+        is_mandatory_break(t[len - 1]) ? DWRITE_BREAK_CONDITION_MUST_BREAK : DWRITE_BREAK_CONDITION_CAN_BREAK;
+    between[0] = DWRITE_BREAK_CONDITION_NEUTRAL;
     std::vector<DWRITE_LINE_BREAKPOINT> out(len);
-    uint8_t before = DWRITE_BREAK_CONDITION_NEUTRAL;
     for (size_t i = 0; i < len; ++i) {
-      uint8_t after;
-      switch (brks[i]) {
-        case LINEBREAK_MUSTBREAK:
-          after = i + 1 == len && !is_mandatory_break(t[i]) ? DWRITE_BREAK_CONDITION_CAN_BREAK
-                                                            : DWRITE_BREAK_CONDITION_MUST_BREAK;
-          break;
-        case LINEBREAK_ALLOWBREAK:
-          after = DWRITE_BREAK_CONDITION_CAN_BREAK;
-          break;
-        default:
-          after = DWRITE_BREAK_CONDITION_MAY_NOT_BREAK;
-          break;
-      }
+      // Both halves of a pair describe one character.
+      size_t first =
+          t[i] >= 0xDC00 && t[i] <= 0xDFFF && i > 0 && t[i - 1] >= 0xD800 && t[i - 1] <= 0xDBFF ? i - 1 : i;
       int units;
-      uint32_t cp = code_point_at(t.data(), len, i, units);
-      if (units == 2 && i + 1 < len) {
-        // Both halves of a pair describe one character.
-        cp = code_point_at(t.data(), len, i, units);
-      } else if (t[i] >= 0xDC00 && t[i] <= 0xDFFF && i > 0 && t[i - 1] >= 0xD800 && t[i - 1] <= 0xDBFF) {
-        int u;
-        cp = code_point_at(t.data(), len, i - 1, u);
-      }
-      out[i].breakConditionBefore = before;
-      out[i].breakConditionAfter = after;
+      uint32_t cp = code_point_at(t.data(), len, first, units);
+      out[i].breakConditionBefore = between[i];
+      out[i].breakConditionAfter = between[i + 1];
       out[i].isWhitespace = u_isUWhiteSpace(UChar32(cp)) ? 1 : 0;
       out[i].isSoftHyphen = cp == 0xAD ? 1 : 0;
       out[i].padding = 0;
-      before = after;
     }
     return sink->SetLineBreakpoints(position, UINT32(len), out.data());
   }

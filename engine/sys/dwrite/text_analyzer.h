@@ -1,5 +1,5 @@
-// Inside the layer only: the DirectWrite text analyzer over ICU (scripts), FriBidi (bidi levels),
-// libunibreak (line breaks) and HarfBuzz (shaping).
+// Inside the layer only: the DirectWrite text analyzer over ICU (scripts and line breaks), FriBidi
+// (bidi levels) and HarfBuzz (shaping).
 #pragma once
 
 #include "sys/dwrite/dwrite.h"

@@ -19,6 +19,11 @@ BOOL WINAPI ReleaseCapture();
 BOOL WINAPI GetCursorPos(LPPOINT point);
 BOOL WINAPI SetCursorPos(int x, int y);
 UINT WINAPI GetDoubleClickTime();
+// Scan code (set 1, 0x100 added for 0xE0-prefixed keys) to virtual key on a US layout; 0 when
+// none. MAPVK_VSC_TO_VK names shift, control and alt without their side.
+inline constexpr UINT MAPVK_VSC_TO_VK = 1;
+inline constexpr UINT MAPVK_VSC_TO_VK_EX = 3;
+UINT WINAPI MapVirtualKeyW(UINT code, UINT map_type);
 
 // The device behind the message the thread retrieved last (keyboard or mouse here).
 enum INPUT_MESSAGE_DEVICE_TYPE {

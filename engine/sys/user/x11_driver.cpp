@@ -128,7 +128,7 @@ long decorations_of(DWORD style) {
 // An event that must run on the window's own thread (it calls the window's procedure).
 struct pending {
   HWND hwnd;
-  int kind;  // 0 configure, 1 expose, 2 focus in, 3 close, 4 window-manager state
+  int kind;  // 0 configure, 1 expose, 2 focus in, 3 close, 4 window-manager state, 5 destroyed by another client
   RECT rect;
 };
 
@@ -376,7 +376,7 @@ class x11_driver : public user::driver {
     if (s.ic) XDestroyIC(s.ic);
     s.ic = nullptr;
     if (s.gc) XFreeGC(dpy, s.gc);
-    XDestroyWindow(dpy, s.xid);
+    if (s.xid) XDestroyWindow(dpy, s.xid);
     if (s.colormap) XFreeColormap(dpy, s.colormap);
   }
 
@@ -947,6 +947,22 @@ class x11_driver : public user::driver {
       case ClientMessage:
         if (Atom(e.xclient.data.l[0]) == wm_delete) PostMessageW(h, WM_CLOSE, 0, 0);
         break;
+      case DestroyNotify: {
+        // Another client destroyed the X window (our own destruction unregisters it first): the
+        // window is gone for good, so it is destroyed as if it had been closed for good.
+        if (e.xdestroywindow.window != e.xany.window) break;
+        {
+          std::lock_guard<std::recursive_mutex> g(m);
+          auto it = windows.find(h);
+          if (it != windows.end()) {
+            by_xid.erase(it->second.xid);
+            it->second.xid = 0;  // the id may be handed out again: never touched after this
+            it->second.mapped = false;
+          }
+        }
+        later(h, thread, 5, RECT{});
+        break;
+      }
       case PropertyNotify:
         if (e.xproperty.atom == net_wm_state || e.xproperty.atom == wm_state) later(h, thread, 4, RECT{});
         break;
@@ -1106,6 +1122,9 @@ class x11_driver : public user::driver {
           break;
         case 4:
           manager_state(p.hwnd);
+          break;
+        case 5:
+          DestroyWindow(p.hwnd);
           break;
         default:
           break;

@@ -1,6 +1,6 @@
 // BMP files and the DIBs inside them and inside ICO entries: 1, 4 and 8 bits through a colour
-// table, 16 and 32 bits through channel masks (5-5-5 and BGRX by default), 24 bits BGR. Run-length
-// compressed bitmaps are not read.
+// table, 16 and 32 bits through channel masks (5-5-5 and BGRX by default), 24 bits BGR, and 4 and
+// 8 bits run-length compressed (bottom-up files only; pixels the runs skip stay transparent).
 #include <bit>
 #include <cstring>
 
@@ -11,6 +11,8 @@ namespace sys::wic {
 namespace {
 
 constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
 
@@ -61,7 +63,12 @@ bool read_layout(const uint8_t* data, size_t size, bool icon, dib_layout& d) {
     case 1:
     case 4:
     case 8:
-      if (d.compression != BI_RGB) return false;
+      // Runs are laid down from the bottom row up: icons and top-down bitmaps have none.
+      if (d.compression != BI_RGB && (icon || !d.bottom_up ||
+                                      d.compression != (d.bits == 8   ? BI_RLE8
+                                                        : d.bits == 4 ? BI_RLE4
+                                                                      : ~0u)))
+        return false;
       if (d.colours == 0 || d.colours > (1u << d.bits)) d.colours = 1u << d.bits;
       break;
     case 16:
@@ -104,6 +111,53 @@ uint8_t channel(uint32_t px, uint32_t mask) {
   return uint8_t(uint64_t(v) * 255 / top);
 }
 
+bool run_length(const dib_layout& d) { return d.compression == BI_RLE8 || d.compression == BI_RLE4; }
+
+// Run-length pixels from `src` into rows of 4-byte BGRA, top row first. Runs and literal pieces
+// that cross the right edge are cut. False when the data ends before the end-of-bitmap code and
+// before the last row: a cut file.
+bool decode_runs(const dib_layout& d, const uint8_t* table, const uint8_t* src, size_t n,
+                 std::vector<uint8_t>& out) {
+  const uint64_t w = uint64_t(d.width), h = uint64_t(d.height);
+  const bool four = d.compression == BI_RLE4;
+  uint64_t x = 0, y = 0;  // y counts rows from the bottom
+  auto put = [&](uint32_t index) {
+    if (x < w && y < h) {
+      if (index >= d.colours) index = 0;
+      const uint8_t* c = table + size_t(index) * d.colour_size;
+      uint8_t* dst = out.data() + ((h - 1 - y) * w + x) * 4;
+      dst[0] = c[0], dst[1] = c[1], dst[2] = c[2], dst[3] = 255;
+    }
+    ++x;
+  };
+  size_t i = 0;
+  while (y < h) {
+    if (i + 1 >= n) return false;
+    uint8_t count = src[i], value = src[i + 1];
+    i += 2;
+    if (count > 0) {  // a run of one index, or of two alternating nibbles
+      for (uint32_t k = 0; k < count && x < w; ++k) put(four ? (k % 2 ? value & 15 : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0, ++y;
+    } else if (value == 1) {  // end of bitmap
+      return true;
+    } else if (value == 2) {  // move right and up
+      if (i + 1 >= n) return false;
+      x += src[i], y += src[i + 1];
+      i += 2;
+    } else {  // `value` indices as they are, padded to a 16-bit boundary
+      size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+      if (i + bytes > n) return false;
+      for (uint32_t k = 0; k < value; ++k)
+        put(four ? (k % 2 ? src[i + k / 2] & 15 : src[i + k / 2] >> 4) : src[i + k]);
+      i += (bytes + 1) & ~size_t(1);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool frame_size_fits(uint64_t width, uint64_t height) {
@@ -116,7 +170,8 @@ bool dib_header(const uint8_t* data, size_t size, bool icon, frame_info& info) {
   if (!read_layout(data, size, icon, d)) return false;
   info.width = UINT(d.width);
   info.height = UINT(d.height);
-  info.format = icon || d.masks[3] ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat32bppBGR;
+  info.format =
+      icon || d.masks[3] || run_length(d) ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat32bppBGR;
   return true;
 }
 
@@ -127,6 +182,11 @@ bool dib_decode(const uint8_t* data, size_t size, size_t pixels_at, bool icon, s
   if (table_end > size) return false;
   if (pixels_at == 0) pixels_at = size_t(table_end);
   const uint64_t w = uint64_t(d.width), h = uint64_t(d.height);
+  if (run_length(d)) {
+    if (pixels_at >= size) return false;
+    out.assign(size_t(w * h * 4), 0);
+    return decode_runs(d, data + d.table_at, data + pixels_at, size - pixels_at, out);
+  }
   uint64_t colour_bytes = d.stride * h;
   uint64_t mask_stride = (w + 31) / 32 * 4;
   uint64_t need = pixels_at + colour_bytes + (icon ? mask_stride * h : 0);

@@ -1,5 +1,5 @@
 // ICO and CUR files: a directory of entries, each a DIB with its AND mask. Entries stored as PNG
-// are listed but not decoded by the stand-in.
+// are listed but not decoded here: the graphics core's PNG reader takes them.
 #include "sys/wic/frame_codec.h"
 
 namespace sys::wic {

@@ -10,6 +10,8 @@
 namespace html {
 
 class document;
+class element;
+class event;
 class host_view;
 
 class script_hook {
@@ -30,6 +32,13 @@ class script_hook {
   virtual bool set_global(host_view* v, tool::chars name, const tool::value& val) = 0;
   // A view timer the script side set (no element, kind SCRIPT_ONESHOT_TIMER) fired with its key.
   virtual void timer_fired(host_view* v, uint64_t key) = 0;
+  // The view offers an event to an element: its script handlers run before its controls see the
+  // event (without an element, the window-level handlers). True when they consumed it.
+  virtual bool call_script_handlers(host_view*, element*, event*) { return false; }
+  // An element that made window-level subscriptions leaves the view: they go.
+  virtual void element_unbinding(host_view*, element*) {}
+  // The pump got to a function a script posted for the element.
+  virtual void run_posted_function(host_view*, element*, const tool::value& /*fn*/) {}
 
  protected:
   ~script_hook() = default;

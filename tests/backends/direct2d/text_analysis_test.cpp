@@ -110,6 +110,30 @@ TEST_F(analysis, mixed_paragraph_gets_scripts_levels_breaks_and_fonts) {
   EXPECT_EQ(out.justified_advances.length(), out.advances.length());
 }
 
+// A flag's two regional indicators, and a character asking for emoji presentation, shape in the
+// colour emoji font as one picture each, not as letters or a plain glyph.
+TEST_F(analysis, flags_and_emoji_presentation_shape_as_pictures) {
+  struct row {
+    std::u16string text;
+    uint32_t glyphs;  // of the whole text
+  } rows[] = {{u"🇫🇷🇩🇪", 2}, {u"🇯🇵", 1}, {u"❤\uFE0F", 1}, {u"#\uFE0F\u20E3", 1}};
+  for (const row& r : rows) {
+    d2d::text_analysis a(app);
+    a.locale = ustring(u"en");
+    a.append_run(chars(r.text), style(u"Segoe UI"));
+    d2d::shaped_text out;
+    ASSERT_TRUE(a.analyze(out));
+    uint32_t glyphs = 0;
+    for (const d2d::text_run& run : out.runs) {
+      // The colour font, by its own name or the system's name for it.
+      std::string family = narrow(run.font->family);
+      EXPECT_TRUE(family == "Noto Color Emoji" || family == "Segoe UI Emoji") << family << " " << int(r.text[0]);
+      glyphs += run.glyph_count;
+    }
+    EXPECT_EQ(glyphs, r.glyphs) << int(r.text[0]);
+  }
+}
+
 // Draws the runs on one line in visual order (levels reversed from the highest down to 1).
 void draw_line(d2d::application& app, ID2D1RenderTarget* target, const d2d::shaped_text& out, float x, float y) {
   tool::array<int> order;

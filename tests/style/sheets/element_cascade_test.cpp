@@ -262,7 +262,7 @@ TEST(AdjustStyleOther, TbodyOverflowAutoMarginsRtlListsCollapsedSpacing) {
 namespace {
 
 // A "styleset" attribute binds the element and its descendants to a set of the document's sheet:
-// "#name" puts the set's rules before the document's, "#!name" after them.
+// "#name" puts the set's rules before the document's, "#name!" after them.
 TEST_F(ElementCascade, StyleSetAttributeBindsTheSubtree) {
   struct row {
     const char* styleset;
@@ -270,9 +270,10 @@ TEST_F(ElementCascade, StyleSetAttributeBindsTheSubtree) {
     uint64_t colour;
   } rows[] = {
       {"#panel", "in", BLUE},     // the document rule comes later and wins
-      {"#!panel", "in", RED},     // the set comes after the document
-      {"#!panel", "out", BLUE},   // only the bound subtree
-      {"#!missing", "in", BLUE},  // a set the document lacks applies nothing
+      {"#panel!", "in", RED},     // the set comes after the document
+      {"#panel!", "out", BLUE},   // only the bound subtree
+      {"#missing!", "in", BLUE},  // a set the document lacks applies nothing
+      {"#!panel", "in", BLUE},    // the marker ends the name: this names the set "!panel"
       {"panel", "in", BLUE},      // no "#": no binding
   };
   for (const row& r : rows) {
@@ -282,6 +283,51 @@ TEST_F(ElementCascade, StyleSetAttributeBindsTheSubtree) {
     html::style* s = style_of(markup.c_str(), r.id);
     ASSERT_TRUE(s) << r.styleset;
     EXPECT_EQ(s->color, r.colour) << r.styleset << " " << r.id;
+  }
+}
+
+// Every set bound around an element applies, the innermost first, each matched with the element
+// that carries it as the scope (":root" is that element, "> x" its children); sets of the master
+// sheet are found too.
+TEST_F(ElementCascade, StyleSetsApplyWithTheirOwnScopes) {
+  master("@set boxes { :root { width: 7px } div { background-color: blue } }");
+  doc = document(
+      "<style>"
+      "@set outer { :root { color: red } p { color: green } > #i { width: 3px } b { background-color: red } }"
+      "@set inner { :root { color: blue } p { width: 5px } }"
+      "</style>"
+      "<div id=o styleset='#outer'>"
+      "  <div id=i styleset='#inner'><p id=p>a<b id=b>b</b></p></div>"
+      "  <div id=m styleset='#boxes'><div id=mc></div></div>"
+      "</div>"
+      "<p id=out>c</p>");
+  html::add_style_elements(html::as_document(doc));
+  struct row {
+    const char* id;
+    const char* what;
+    uint64_t colour, background;
+    int width;  // px; -1 not given
+  } rows[] = {
+      {"o", ":root of the outer set", RED, 0, -1},
+      {"i", ":root of the inner set; \"> #i\" of the outer one", BLUE, 0, 3},
+      {"p", "both sets inside the inner one, the outer after the inner", GREEN, 0, 5},
+      {"b", "the outer set at every depth", GREEN, RED, -1},
+      {"out", "nothing outside the bound elements", 0, 0, -1},
+      {"m", "a set of the master sheet, by its :root rule", RED, 0, 7},
+      {"mc", "a set of the master sheet, inside", RED, BLUE, -1},
+  };
+  for (const row& r : rows) {
+    html::style* s = resolve(by_id(doc, r.id));
+    ASSERT_TRUE(s) << r.id;
+    if (r.colour) EXPECT_EQ(s->color, r.colour) << r.id << ": " << r.what;
+    if (!r.colour) EXPECT_NE(s->color, RED) << r.id << ": " << r.what;
+    if (r.background) EXPECT_EQ(s->background_color, r.background) << r.id << ": " << r.what;
+    if (r.width >= 0) {
+      EXPECT_EQ(s->width.unit(), tool::px) << r.id << ": " << r.what;
+      EXPECT_EQ(s->width.number(), r.width * 1000) << r.id << ": " << r.what;
+    } else {
+      EXPECT_TRUE(s->width.is_undefined()) << r.id << ": " << r.what;
+    }
   }
 }
 
