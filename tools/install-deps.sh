@@ -13,6 +13,8 @@ packages=(
   # Peers that tests and benchmarks compare with: liblzf (block format), OpenSSL (MD5 speed),
   # libxml2 (HTML scanning speed), gumbo (HTML parsing speed), RapidJSON (header-only, JSON speed).
   liblzf-dev libssl-dev libxml2-dev libgumbo-dev rapidjson-dev
+  # SQLite: the storage engine's speed peer.
+  libsqlite3-dev
   # Shared compile cache (used when present).
   ccache
   # Second compiler: the engine builds with clang too (libFuzzer targets need it).

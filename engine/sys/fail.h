@@ -2,7 +2,7 @@
 //
 // Calls that consult it (by their Windows name): MultiByteToWideChar, WideCharToMultiByte, GetCPInfo,
 // TlsAlloc, CoCreateGuid, CreateFileW, CreateFileMappingW, MapViewOfFile, VirtualAlloc,
-// GetFinalPathNameByHandleW, CreateDIBSection, DWriteCreateFactory, GetSystemFontCollection,
+// GetFinalPathNameByHandleW, FlushFileBuffers, CreateDIBSection, DWriteCreateFactory, GetSystemFontCollection,
 // CreateTextAnalyzer (the last three fail with E_FAIL); the Direct2D calls EndDraw, IsSupported and
 // CreateBitmap (see sys/d2d/d2d1.h), and "cairo": a drawing call of a render target that cairo
 // refuses; D3D11CreateDevice and GdiplusStartup (see their headers).

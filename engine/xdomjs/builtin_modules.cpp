@@ -1,10 +1,12 @@
-// The built-in modules: "@env" (launch) and "@debug" (the unhandled-exception handler).
+// The built-in modules: "@env" (launch), "@debug" (the unhandled-exception handler) and
+// "@storage" (storage_module.h).
 #include <cstring>
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/function_list.h"
 #include "xdomjs/globals.h"
 #include "xdomjs/om_error.h"
+#include "xdomjs/storage_module.h"
 
 namespace qjs {
 
@@ -54,6 +56,7 @@ void set_env_launcher(env_launcher fn) { launcher = fn; }
 
 JSModuleDef* builtin_module(JSContext* ctx, const char* name) {
   if (!strcmp(name, "@env")) return make_module<env_exports, int(std::size(env_exports))>(ctx, name);
+  if (!strcmp(name, "@storage")) return make_storage_module(ctx, name);
   if (!strcmp(name, "@debug")) return make_module<debug_exports, int(std::size(debug_exports))>(ctx, name);
   return nullptr;
 }

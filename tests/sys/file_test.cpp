@@ -2,10 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "../support/temp_dir.h"
+#include "sys/fail.h"
+#include "sys/kernel/error.h"
 #include "sys/kernel/file.h"
+#include "sys/kernel/virtual_memory.h"
 #include "sys/kernel/mapping.h"
 #include "sys/nls/utf.h"
 
@@ -183,6 +187,59 @@ TEST_F(FileTest, MappingReadsTheFileAndRefusesEmptyOnes) {
   CloseHandle(empty);
   EXPECT_EQ(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace
+
+namespace {
+
+using test_support::temp_dir;
+using test_support::wide;
+
+// Positioned transfers through an OVERLAPPED offset, unbuffered opens, flushing and cutting.
+TEST(FilePositionedTest, OverlappedOffsetsReadAndWriteWithoutMovingThePointer) {
+  temp_dir dir;
+  std::u16string name = wide(dir / "p.bin");
+  for (DWORD flags : {DWORD(FILE_FLAG_RANDOM_ACCESS), DWORD(FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_NO_BUFFERING)}) {
+    SCOPED_TRACE(flags);
+    HANDLE f = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, flags, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    // Page-aligned buffers, as unbuffered files want.
+    auto* page = static_cast<unsigned char*>(VirtualAlloc(nullptr, 8192, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(page, nullptr);
+    memset(page, 0xAB, 4096);
+    OVERLAPPED at{};
+    at.Offset = 8192;  // past the end: the gap reads as zeros
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(f, page, 4096, &n, &at));
+    EXPECT_EQ(n, 4096u);
+    LARGE_INTEGER pos{};
+    ASSERT_TRUE(SetFilePointerEx(f, LARGE_INTEGER{}, &pos, FILE_CURRENT));
+    EXPECT_EQ(pos.QuadPart, 0);  // the file pointer did not move
+    EXPECT_EQ(GetFileSize(f, nullptr), 12288u);
+
+    at.Offset = 4096;
+    ASSERT_TRUE(ReadFile(f, page + 4096, 4096, &n, &at));
+    EXPECT_EQ(n, 4096u);
+    EXPECT_EQ(page[4096], 0);
+    at.Offset = 8192;
+    ASSERT_TRUE(ReadFile(f, page + 4096, 4096, &n, &at));
+    EXPECT_EQ(page[4096 + 4095], 0xAB);
+    at.Offset = 12288;  // at the end
+    EXPECT_FALSE(ReadFile(f, page + 4096, 4096, &n, &at));
+    EXPECT_EQ(GetLastError(), ERROR_HANDLE_EOF);
+    EXPECT_EQ(n, 0u);
+
+    EXPECT_TRUE(FlushFileBuffers(f));
+    EXPECT_EQ(SetFilePointer(f, 4096, nullptr, FILE_BEGIN), 4096u);
+    EXPECT_TRUE(SetEndOfFile(f));
+    EXPECT_EQ(GetFileSize(f, nullptr), 4096u);
+    sys::fail_next("FlushFileBuffers", ERROR_WRITE_FAULT);
+    EXPECT_FALSE(FlushFileBuffers(f));
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+    VirtualFree(page, 0, MEM_RELEASE);
+    CloseHandle(f);
+  }
 }
 
 }  // namespace

@@ -144,7 +144,16 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, LPSECURIT
     struct stat info;
     existed = stat(native.c_str(), &info) == 0;
   }
-  int fd = open(native.c_str(), open_flags, 0666);
+  int fd = -1;
+  // Unbuffered I/O where the file system allows it (tmpfs and some others refuse O_DIRECT).
+  if (flags & FILE_FLAG_NO_BUFFERING) {
+    fd = open(native.c_str(), open_flags | O_DIRECT, 0666);
+    if (fd < 0 && errno != EINVAL) {
+      set_open_error(native);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  if (fd < 0) fd = open(native.c_str(), open_flags, 0666);
   if (fd < 0) {
     set_open_error(native);
     return INVALID_HANDLE_VALUE;
@@ -155,21 +164,70 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, LPSECURIT
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  if (!S_ISDIR(info.st_mode) && (flags & (FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_SEQUENTIAL_SCAN)))
+    posix_fadvise(fd, 0, 0, (flags & FILE_FLAG_SEQUENTIAL_SCAN) ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_RANDOM);
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return sys::make_handle(new file_object(fd));
 }
 
+namespace {
+
+off_t overlapped_position(const OVERLAPPED* overlapped) {
+  return off_t((uint64_t(overlapped->OffsetHigh) << 32) | overlapped->Offset);
+}
+
+// One transfer, positioned when `at` is not negative. A file opened unbuffered whose file system
+// turns down this transfer (EINVAL) goes on buffered, so the caller's data still gets through.
+template <typename Call>
+ssize_t transfer(int fd, Call call) {
+  ssize_t n;
+  do n = call();
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == EINVAL) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0 && (fl & O_DIRECT) && fcntl(fd, F_SETFL, fl & ~O_DIRECT) == 0) {
+      do n = call();
+      while (n < 0 && errno == EINTR);
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
   if (read) *read = 0;
-  if (overlapped || (!buffer && size)) {
+  if (!buffer && size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   int fd = sys::file_descriptor(file);
   if (fd < 0) return FALSE;
-  ssize_t n;
-  do n = ::read(fd, buffer, size);
-  while (n < 0 && errno == EINTR);
+  char* p = static_cast<char*>(buffer);
+  DWORD done = 0;
+  if (overlapped) {
+    // Positioned: read until the size or the end of the file, like a synchronous handle does.
+    off_t at = overlapped_position(overlapped);
+    while (done < size) {
+      ssize_t n = transfer(fd, [&] { return ::pread(fd, p + done, size - done, at + off_t(done)); });
+      if (n < 0) {
+        set_errno_error();
+        if (read) *read = done;
+        return FALSE;
+      }
+      if (n == 0) break;
+      done += DWORD(n);
+    }
+    overlapped->Internal = 0;
+    overlapped->InternalHigh = done;
+    if (read) *read = done;
+    if (done == 0 && size > 0) {
+      SetLastError(ERROR_HANDLE_EOF);
+      return FALSE;
+    }
+    return TRUE;
+  }
+  ssize_t n = transfer(fd, [&] { return ::read(fd, buffer, size); });
   if (n < 0) {
     set_errno_error();
     return FALSE;
@@ -180,17 +238,19 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVE
 
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
   if (written) *written = 0;
-  if (overlapped || (!buffer && size)) {
+  if (!buffer && size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   int fd = sys::file_descriptor(file);
   if (fd < 0) return FALSE;
   const char* p = static_cast<const char*>(buffer);
+  off_t at = overlapped ? overlapped_position(overlapped) : -1;
   DWORD done = 0;
   while (done < size) {
-    ssize_t n = ::write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = transfer(fd, [&] {
+      return at >= 0 ? ::pwrite(fd, p + done, size - done, at + off_t(done)) : ::write(fd, p + done, size - done);
+    });
     if (n < 0) {
       set_errno_error();
       if (written) *written = done;
@@ -198,8 +258,44 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, 
     }
     done += DWORD(n);
   }
+  if (overlapped) {
+    overlapped->Internal = 0;
+    overlapped->InternalHigh = done;
+  }
   if (written) *written = done;
   return TRUE;
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE file) {
+  int fd = sys::file_descriptor(file);
+  if (fd < 0) return FALSE;
+  if (sys::injected_failure("FlushFileBuffers")) return FALSE;
+  if (fsync(fd) != 0) {
+    set_errno_error();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI SetEndOfFile(HANDLE file) {
+  int fd = sys::file_descriptor(file);
+  if (fd < 0) return FALSE;
+  off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || ftruncate(fd, at) != 0) {
+    set_errno_error();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method) {
+  LARGE_INTEGER move;
+  move.QuadPart = high ? (LONGLONG(*high) << 32) | LONGLONG(DWORD(distance)) : LONGLONG(distance);
+  LARGE_INTEGER at;
+  if (!SetFilePointerEx(file, move, &at, method)) return INVALID_SET_FILE_POINTER;
+  if (high) *high = LONG(at.QuadPart >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return DWORD(at.QuadPart);
 }
 
 BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {

@@ -1,8 +1,12 @@
 // Files and paths over POSIX.
 //
-// Paths take '\' and '/' alike. Sharing modes are accepted and not enforced; overlapped I/O is
-// not supported (a non-null OVERLAPPED fails with ERROR_INVALID_PARAMETER). Opening a folder
-// fails with ERROR_ACCESS_DENIED unless FILE_FLAG_BACKUP_SEMANTICS is given.
+// Paths take '\' and '/' alike. Sharing modes are accepted and not enforced. An OVERLAPPED given
+// to ReadFile or WriteFile carries the position of a synchronous positioned transfer (the file
+// pointer stays where it is); a read at or past the end then fails with ERROR_HANDLE_EOF. Nothing
+// runs asynchronously. FILE_FLAG_NO_BUFFERING bypasses the system cache (O_DIRECT) where the file
+// system allows it and falls back to buffered I/O where it does not; as on Windows, unbuffered
+// transfers want aligned buffers, positions and sizes. Opening a folder fails with
+// ERROR_ACCESS_DENIED unless FILE_FLAG_BACKUP_SEMANTICS is given.
 #pragma once
 
 #include "sys/kernel/handle.h"
@@ -28,8 +32,12 @@ inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 inline constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
+inline constexpr DWORD FILE_FLAG_NO_BUFFERING = 0x20000000;
+inline constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000;
+inline constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
 
 inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
 
 inline constexpr DWORD FILE_BEGIN = 0;
 inline constexpr DWORD FILE_CURRENT = 1;
@@ -45,7 +53,18 @@ struct SECURITY_ATTRIBUTES {
   BOOL bInheritHandle;
 };
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
-struct OVERLAPPED;
+struct OVERLAPPED {
+  ULONG_PTR Internal;
+  ULONG_PTR InternalHigh;
+  union {
+    struct {
+      DWORD Offset;
+      DWORD OffsetHigh;
+    };
+    PVOID Pointer;
+  };
+  HANDLE hEvent;
+};
 typedef OVERLAPPED* LPOVERLAPPED;
 
 struct WIN32_FIND_DATAW {
@@ -70,6 +89,13 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, 
 // error set on failure.
 DWORD WINAPI GetFileSize(HANDLE file, LPDWORD high);
 BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+// The new position's low 32 bits (the high ones in and out through *high when it is given);
+// INVALID_SET_FILE_POINTER with the last error set on failure.
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method);
+// Cuts or extends the file to the file pointer's position.
+BOOL WINAPI SetEndOfFile(HANDLE file);
+// Writes the file's data and metadata to the device (fsync).
+BOOL WINAPI FlushFileBuffers(HANDLE file);
 BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD method);
 BOOL WINAPI DeleteFileW(LPCWSTR path);
 
