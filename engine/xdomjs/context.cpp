@@ -15,6 +15,7 @@
 #include "xdomjs/globals.h"
 #include "xdomjs/object_proxy.h"
 #include "xdomjs/script_url.h"
+#include "xdomjs/storage_module.h"
 
 namespace qjs {
 
@@ -91,6 +92,7 @@ context::context(html::document* doc, script_host* host, tool::handle<runtime> r
 }
 
 context::~context() {
+  close_open_storages(ctx_);
   if (holding_) {
     tool::handle<html::element> fragment = std::move(holding_);
     holding_ = nullptr;

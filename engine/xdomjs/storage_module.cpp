@@ -1,4 +1,5 @@
 #include "xdomjs/storage_module.h"
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -47,6 +48,10 @@ struct iterator_record {
 struct storage_object {
   std::shared_ptr<storage_handle> handle;
 };
+
+// The storages open on this thread, so that a context being torn down can close its own with
+// their changes written (its scripts can no longer close them).
+thread_local std::vector<storage_object*> open_storages;
 
 void storage_finalizer(JSRuntime* rt, JSValue val);
 void storage_mark(JSRuntime* rt, JSValueConst val, JS_MarkFunc* mark);
@@ -543,6 +548,7 @@ void close_storage(storage_object* so, bool write = true) {
   so->handle->record = nullptr;
   rec->handle.reset();
   delete rec;
+  open_storages.erase(std::remove(open_storages.begin(), open_storages.end(), so), open_storages.end());
 }
 
 storage_object* storage_of(JSValueConst this_val) {
@@ -880,6 +886,7 @@ JSValue storage_open(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
     so->handle->record = rec;
     rec->handle = so->handle;
     JS_SetOpaque(obj, so);
+    open_storages.push_back(so);
     if (uint32_t root = db_get_root(store)) {
       int type = type_object_ref;
       if (dbObjectReader* r = db_load_object(store, root)) {
@@ -916,6 +923,13 @@ int storage_module_init(JSContext* ctx, JSModuleDef* m) {
 }
 
 }  // namespace
+
+void close_open_storages(JSContext* ctx) {
+  std::vector<storage_object*> own;
+  for (storage_object* so : open_storages)
+    if (so->handle->record && so->handle->record->ctx == ctx) own.push_back(so);
+  for (storage_object* so : own) close_storage(so);
+}
 
 JSModuleDef* make_storage_module(JSContext* ctx, const char* name) {
   JSModuleDef* m = JS_NewCModule(ctx, name, &storage_module_init);

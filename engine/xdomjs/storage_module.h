@@ -7,6 +7,10 @@
 
 namespace qjs {
 
+// Closes the storages the context's scripts left open, writing their changed objects and
+// committing: called while the context is torn down, before its objects go.
+void close_open_storages(JSContext* ctx);
+
 // The module definition for a context (its export "open").
 JSModuleDef* make_storage_module(JSContext* ctx, const char* name);
 

@@ -321,7 +321,8 @@ pid_t start_halrun(const std::string& display, const std::vector<std::string>& a
 
 // Waits (bounded) for a window of halrun's to be shown; 0 when none is, or halrun ended first.
 unsigned long wait_for_window(const std::string& display, pid_t pid) {
-  for (int i = 0; i < 400; ++i) {
+  // A generous bound: a sanitizer build of halrun on a busy machine takes seconds to start.
+  for (int i = 0; i < 1200; ++i) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid) return 0;
     if (x_window w = find_window(display); w.id) return w.id;

@@ -131,19 +131,32 @@ class HalrunKeyboard : public ::testing::Test {
 TEST_F(HalrunKeyboard, TabAccessKeysAndPageDown) {
   shot s = wait_for(20, 110, 0x00FF00);
   ASSERT_EQ(s.at(20, 110), 0x00FF00u) << "the page did not show";
-  // The window's own focus may already have given the first field the focus: Tab moves on until
-  // the second field shows it.
+  // The window's own focus may give the first field the focus some time after the page shows:
+  // each step waits until the fields have kept their look for half a second, so that a late focus
+  // is not taken for the answer to a Tab (and a Tab too many sent).
+  auto focused = [](const shot& s) { return std::make_pair(s.at(20, 20), s.at(20, 60)); };
+  auto settle = [&] {
+    for (int i = 0; i < 60; ++i) {
+      usleep(500000);
+      shot now = wait_until([](const shot&) { return true; });
+      if (focused(now) == focused(s)) return;
+      s = now;
+    }
+  };
+  settle();
   for (int i = 0; i < 3 && s.at(20, 60) != 0xFF0000u; ++i) {
-    // Each Tab must show its move before the next is sent, or a slow frame lets two Tabs pass.
-    auto focused = [](const shot& s) { return std::make_pair(s.at(20, 20), s.at(20, 60)); };
     auto before = focused(s);
     xdotool("key Tab");
     s = wait_until([&](const shot& now) { return focused(now) != before; });
+    settle();
   }
   EXPECT_EQ(s.at(20, 60), 0xFF0000u) << "Tab did not move the focus to the second field";
   EXPECT_EQ(s.at(20, 20), 0xC0C0C0u);
-  xdotool("key shift+Tab");
+  // Shift stays down until the move shows: the window reads the modifier's state when it takes
+  // the Tab, which on a busy machine can be after a quick release.
+  xdotool("keydown shift key Tab");
   s = wait_for(20, 20, 0xFF0000);
+  xdotool("keyup shift");
   EXPECT_EQ(s.at(20, 20), 0xFF0000u) << "Shift+Tab did not move the focus back";
   // Alt+F takes the focus to the scroller, which Page Down then scrolls.
   xdotool("key alt+f");

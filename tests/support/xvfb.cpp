@@ -1,7 +1,7 @@
 #include "support/xvfb.h"
 
+#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +15,6 @@
 
 namespace test {
 namespace {
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 std::string find_program(const char* name) {
   const char* path = std::getenv("PATH");
@@ -59,38 +54,49 @@ bool xvfb::install_driver(std::string* error) const {
 bool xvfb::start(int width, int height) {
   std::string program = find_program("Xvfb");
   if (program.empty()) return false;
-  // A display number no other server (nor another test program) holds.
-  int n = 0;
-  for (int candidate = 90 + int(getpid() % 400); candidate < 1000; ++candidate) {
-    if (exists("/tmp/.X" + std::to_string(candidate) + "-lock") ||
-        exists("/tmp/.X11-unix/X" + std::to_string(candidate)))
-      continue;
-    n = candidate;
-    break;
-  }
-  if (!n) return false;
-  display_ = ":" + std::to_string(n);
+  // The server picks a free display number itself and writes it down the pipe once it takes
+  // connections: test programs running side by side never race for one number.
+  int fds[2];
+  if (pipe(fds) != 0) return false;
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   pid_ = fork();
-  if (pid_ < 0) return false;
+  if (pid_ < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
   if (pid_ == 0) {
     // Quiet: the server's notices are not the test's output.
     std::freopen("/dev/null", "w", stderr);
-    execl(program.c_str(), "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
           "+extension", "XKEYBOARD", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Ready once its socket exists (the caller still retries its first connection).
-  std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-  for (int i = 0; i < 500 && !exists(socket); ++i) {
+  close(fds[1]);
+  std::string number;
+  for (int i = 0; i < 3000; ++i) {  // bounded: 30 s
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 10) > 0) {
+      char c;
+      ssize_t got = read(fds[0], &c, 1);
+      if (got <= 0 || c == '\n') break;
+      number += c;
+    }
     int status;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = 0;
-      return false;
+      break;
     }
-    usleep(10000);
   }
-  return exists(socket);
+  close(fds[0]);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+    stop();
+    return false;
+  }
+  display_ = ":" + number;
+  return true;
 }
 
 void xvfb::stop() {

@@ -48,6 +48,16 @@ TEST_F(StorageModuleTest, ValuesSurviveACloseAndReopen) {
   EXPECT_EQ(run("st.close()"), "true");
 }
 
+// A document that goes without closing its storage loses none of its changes: the context's
+// teardown writes and commits them.
+TEST_F(StorageModuleTest, ChangesLeftOpenAreWrittenWhenTheDocumentGoes) {
+  EXPECT_EQ(run("var st = Storage.open(path); st.root = {notes: ['first']}; st.commit(); st.root.notes.length"), "1");
+  run("st.root.notes.push('second'); st.root.count = 2;");
+  restart();
+  EXPECT_EQ(run("var st = Storage.open(path); [st.root.notes.join('/'), st.root.count].join()"), "first/second,2");
+  run("st.close()");
+}
+
 TEST_F(StorageModuleTest, ClassesComeBackWithTheirPrototype) {
   run("class Note { constructor(t) { this.text = t; } shout() { return this.text.toUpperCase(); } }");
   EXPECT_EQ(run("var st = Storage.open(path); st.root = {note: new Note('hi')}; st.commit(); st.close()"), "true");
