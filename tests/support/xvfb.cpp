@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,11 @@
 
 namespace test {
 namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
 
 std::string find_program(const char* name) {
   const char* path = std::getenv("PATH");
@@ -54,13 +60,27 @@ bool xvfb::install_driver(std::string* error) const {
 bool xvfb::start(int width, int height) {
   std::string program = find_program("Xvfb");
   if (program.empty()) return false;
-  // The server picks a free display number itself and writes it down the pipe once it takes
-  // connections: test programs running side by side never race for one number.
+  // Display numbers start high and differ per process: low numbers belong to desktops and to other
+  // machines' servers that may share the abstract socket namespace without sharing /tmp. A number
+  // another server holds makes ours exit, and the next one is tried.
+  int first = 90 + int(getpid() % 400);
+  for (int n = first; n < first + 40; ++n) {
+    if (exists("/tmp/.X" + std::to_string(n) + "-lock") || exists("/tmp/.X11-unix/X" + std::to_string(n)))
+      continue;
+    if (start_on(program, n, width, height)) return true;
+  }
+  return false;
+}
+
+bool xvfb::start_on(const std::string& program, int n, int width, int height) {
+  // The server writes its number down the pipe once it takes connections.
   int fds[2];
   if (pipe(fds) != 0) return false;
+  std::string display = ":" + std::to_string(n);
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   pid_ = fork();
   if (pid_ < 0) {
+    pid_ = 0;
     close(fds[0]);
     close(fds[1]);
     return false;
@@ -70,8 +90,8 @@ bool xvfb::start(int width, int height) {
     std::freopen("/dev/null", "w", stderr);
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
-    execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-          "+extension", "XKEYBOARD", static_cast<char*>(nullptr));
+    execl(program.c_str(), "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+          "-nolisten", "tcp", "+extension", "XKEYBOARD", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -91,11 +111,11 @@ bool xvfb::start(int width, int height) {
     }
   }
   close(fds[0]);
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+  if (number != std::to_string(n) || pid_ == 0) {
     stop();
     return false;
   }
-  display_ = ":" + number;
+  display_ = display;
   return true;
 }
 

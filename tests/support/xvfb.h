@@ -27,6 +27,8 @@ class xvfb {
   bool screenshot(const std::string& png, unsigned long window = 0) const;
 
  private:
+  bool start_on(const std::string& program, int display, int width, int height);
+
   pid_t pid_ = 0;
   std::string display_;
 };
