@@ -2,18 +2,20 @@
 """Runs the WPT CSS reftests through htmlpaint and holds the results to the committed lists.
 
     wpt_css_check.py --htmlpaint PATH [--data DIR] [--runner PATH] [--jobs N] [--timeout S]
-                     [--expected TSV] [--differences TSV] [--results TSV] [--update]
+                     [--sample N] [--expected TSV] [--differences TSV] [--results TSV] [--update]
 
 The shared runner (wpt-reftest beside the data) renders each test and its reference with htmlpaint
 and compares them; a render that crashes or hangs is a failure with its reason and the run goes on.
 The check fails when a test of the expected list (the tests that pass) fails, or when a test of the
 differences list (where the engine's CSS departs from CSS on purpose) passes, so both lists stay
-true. Failing tests on neither list are listed as not yet explained. With --update the expected
+true. With --sample N only every Nth test of the manifest runs (the same ones each time), and the
+lists are held only for those. Failing tests on neither list are listed as not yet explained. With --update the expected
 list is rewritten from the run (every passing test not listed as a difference). Exit codes: 0 the
 lists hold, 1 they do not, 77 the test data is absent (the check is skipped).
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -47,6 +49,12 @@ def read_results(path):
     return results
 
 
+def ere_literal(text):
+    """The text as an awk regular expression that matches it alone (brackets, not backslashes,
+    since awk -v reads backslashes as escapes)."""
+    return re.sub(r"([.^$*+?()\[\]{}|\\])", r"[\1]", text)
+
+
 def folder_of(test):
     parts = test.split("/")
     return "/".join(parts[1:3]) if len(parts) > 3 and parts[1] == "CSS2" else "/".join(parts[1:2])
@@ -62,6 +70,7 @@ def main():
     ap.add_argument("--runner", default=None, help="wpt-reftest (default: tools/ beside the data's parent)")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     ap.add_argument("--timeout", type=int, default=60)
+    ap.add_argument("--sample", type=int, default=1, help="run every Nth test of the manifest")
     ap.add_argument("--expected", default=os.path.join(root, "tests", "data", "wpt-css-expected.tsv"))
     ap.add_argument("--differences", default=os.path.join(root, "tests", "data", "wpt-css-differences.tsv"))
     ap.add_argument("--results", default=None, help="keep the runner's results here")
@@ -84,11 +93,27 @@ def main():
             print(f"LISTED TWICE {t}: a test is either expected to pass or a difference")
         return 1
 
+    if args.sample < 1 or (args.update and args.sample != 1):
+        print("wpt_css_check: --sample takes N >= 1, and --update needs the whole suite", file=sys.stderr)
+        return 2
+    with open(os.path.join(args.data, "tests.tsv"), encoding="utf-8") as f:
+        manifest = [line.split("\t")[0] for line in f.read().splitlines()[1:] if line.strip()]
+    chosen = set(manifest[::args.sample])
+    unknown = sorted(t for t in list(expected) + list(differences) if t not in set(manifest))
+    if unknown:
+        for t in unknown:
+            print(f"UNKNOWN {t}: not a test of the suite")
+        return 1
+    expected = {t: r for t, r in expected.items() if t in chosen}
+    differences = {t: r for t, r in differences.items() if t in chosen}
+
     with tempfile.TemporaryDirectory() as tmp:
         results_path = args.results or os.path.join(tmp, "run.tsv")
         render = f"{args.htmlpaint} {{w}}x{{h}} {{out}} {{in}}"
         cmd = [runner, "--render", render, "--jobs", str(args.jobs), "--timeout", str(args.timeout),
                "--data", args.data, "--out", results_path]
+        if args.sample > 1:
+            cmd += ["--only", "^(" + "|".join(ere_literal(t) for t in sorted(chosen)) + ")$"]
         run = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         if not os.path.exists(results_path):
             print(run.stdout + run.stderr, file=sys.stderr)
