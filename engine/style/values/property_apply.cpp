@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include "base/symbol_table.h"
 #include "base/utf.h"
@@ -819,7 +820,9 @@ bool property_values::apply_style_property(element_context& ctx, style& s, int p
       s.tab_size = v.get_int(0);
       break;
     case PROP_Z_INDEX:
-      s.z_index = v.get_int(0);
+      // The two lowest values of the field are its unset and defined-zero codes: the deepest
+      // z-index a sheet can ask for stays just above them.
+      s.z_index = std::max(v.get_int(0), INT32_MIN + 2);
       break;
     case PROP_OPACITY:
       read_opacity_byte(s.opacity, v);

@@ -62,8 +62,9 @@ void skip_declaration(css_tokenizer& tz) {
 bool read_integer(css_tokenizer& tz, unsigned radix, tool::value& out) {
   tool::wchars text = tz.token_text();
   // The sign belongs to the token ("-1" is one integer): z-index and order take negative values.
+  // Beyond 32 bits the number saturates, as a float does, rather than wrapping to the other sign.
   int32_t n = 0;
-  if (!tool::to_int(text, n, radix)) return false;
+  if (!tool::to_int_saturated(text, n, radix)) return false;
   out = tool::value(n);
   return true;
 }

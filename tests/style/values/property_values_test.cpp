@@ -89,6 +89,14 @@ TEST_F(PropertyValues, DeclarationsReadBack) {
       {"z-index: 3", "z-index", "3"},
       {"z-index: -100", "z-index", "-100"},
       {"z-index: +7", "z-index", "7"},
+      // Beyond 32 bits a z-index saturates instead of wrapping to the other end, and the lowest
+      // values stay clear of the field's unset and defined-zero codes.
+      {"z-index: -2147483649", "z-index", "-2147483646"},
+      {"z-index: -2147483648", "z-index", "-2147483646"},
+      {"z-index: -2147483647", "z-index", "-2147483646"},
+      {"z-index: -2147483646", "z-index", "-2147483646"},
+      {"z-index: 2147483648", "z-index", "2147483647"},
+      {"z-index: 2147483647", "z-index", "2147483647"},
       {"overflow: hidden", "overflow-y", "hidden"},
       {"no-such-property: 1px", "width", "undefined"},
       {"width: red", "width", "undefined"},
