@@ -153,4 +153,27 @@ TEST_F(element_companions, NodeIterators) {
   EXPECT_NE(out.text.find("bad filter"), std::string::npos);
 }
 
+TEST_F(element_companions, RangePositions) {
+  load("<body><p id=p>abc<b>d</b></p></body>");
+  const script_case cases[] = {
+      {"the whole document", "var r = new Range(); [r.startContainer === document, r.endContainer === document, r.startOffset, r.collapsed].join()",
+       "true,true,0,false"},
+      {"contents of a three-character text end after its last character", "var t = $('#p').firstChild; var r = new Range(); r.selectNodeContents(t); [r.startOffset, r.endOffset, r.commonAncestorContainer.id].join()",
+       "0,2,p"},
+      {"collapsed, and an end after the node", "var t = $('#p').firstChild; var r = new Range([t, 2], [t, 2]); var c = r.collapsed; r.setEndAfter(t); [c, r.collapsed, r.endOffset].join()",
+       "true,false,0"},
+      {"collapse both ways", "var t = $('#p').firstChild; var r = new Range([t, 0], [t, 2]); var k = r.cloneRange(); r.collapse(true); k.collapse(); [r.startOffset, k.endOffset].join()",
+       "2,0"},
+      {"huge and negative offsets are clamped when read", "var t = $('#p').firstChild; var r = new Range(); r.setStart(t, 99999999); r.setEnd(t, -5); [r.startOffset, r.endOffset, r.start[1], r.end[0] === t].join()",
+       "2,0,2,true"},
+      {"a removed node's position stays as stored", "var b = $('b'); var r = new Range(); r.setStart(b.firstChild, 7); b.remove(); r.startOffset", "7"},
+      {"node setters without a node", "var r = new Range(); [r.selectNode(null), r.setStartBefore(), r.startContainer === document].join()", "false,false,true"},
+      {"bad nodes and mark lists", "var r = new Range(), e = []; for (var f of [() => r.selectNode({}), () => r.applyMark(5), () => r.clearMark(), () => new Range([{}, 0])]) try { f() } catch (x) { e.push(x.message) } e.join()",
+       "Node was deleted,Array expected,Array expected,Node was deleted"},
+      {"setToMark outside any mark", "var t = $('#p').firstChild; var r = new Range([t, 1], [t, 1]); [JSON.stringify(r.setToMark('never-given')), r.startOffset, r.collapsed, Range.prototype.setToMark.call({}, 'x') === ''].join()",
+       "\"\",1,true,true"},
+  };
+  check(cases, std::size(cases));
+}
+
 }  // namespace
