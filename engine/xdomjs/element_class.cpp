@@ -15,6 +15,7 @@
 #include "xdomjs/element_attributes.h"
 #include "xdomjs/element_companions.h"
 #include "xdomjs/element_members.h"
+#include "xdomjs/element_motion.h"
 #include "xdomjs/function_list.h"
 #include "xdomjs/object_proxy.h"
 
@@ -286,6 +287,7 @@ void define_element_class(JSContext* ctx, JSValueConst global) {
   JS_SetPropertyFunctionList(ctx, ctor, element_statics, int(std::size(element_statics)));
   JSValue proto = JS_GetClassProto(ctx, element_class.id);
   JS_SetPropertyFunctionList(ctx, proto, element_attribute_members, element_attribute_member_count);
+  define_element_motion(ctx, proto);
   JS_FreeValue(ctx, proto);
   define_state_class(ctx, global);
   define_class_list_class(ctx, global);
