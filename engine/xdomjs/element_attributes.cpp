@@ -319,6 +319,7 @@ const JSCFunctionListEntry element_attribute_members[] = {
     accessor("state", element_get_state, nullptr),
     accessor("elementState", element_get_state, nullptr),
     accessor("classList", element_get_class_list, nullptr),
+    accessor("selection", element_get_selection, nullptr),
     accessor("style", element_get_style, nullptr),
     accessor("elementStyle", element_get_style, nullptr),
     function_entry("closest", 1, closest),

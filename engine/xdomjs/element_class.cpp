@@ -293,6 +293,7 @@ void define_element_class(JSContext* ctx, JSValueConst global) {
   define_class_list_class(ctx, global);
   define_style_class(ctx, global);
   define_list_classes(ctx, global);
+  define_selection_class(ctx, global);
 }
 
 }  // namespace qjs

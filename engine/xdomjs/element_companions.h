@@ -37,6 +37,7 @@ void define_state_class(JSContext* ctx, JSValueConst global);
 void define_class_list_class(JSContext* ctx, JSValueConst global);
 void define_style_class(JSContext* ctx, JSValueConst global);
 void define_list_classes(JSContext* ctx, JSValueConst global);
+void define_selection_class(JSContext* ctx, JSValueConst global);
 
 // Members of Element that live with their companions, for the element's member table.
 JSValue element_get_state(JSContext* ctx, JSValueConst this_val);
@@ -45,6 +46,7 @@ JSValue element_get_style(JSContext* ctx, JSValueConst this_val);
 JSValue element_get_child_nodes(JSContext* ctx, JSValueConst this_val);
 JSValue element_get_children(JSContext* ctx, JSValueConst this_val);
 JSValue element_get_attributes(JSContext* ctx, JSValueConst this_val);
+JSValue element_get_selection(JSContext* ctx, JSValueConst this_val);
 // Whether the element is in the tree of a document (an element made by script and not inserted
 // yet, or one taken out, is not).
 bool in_document(html::element* el);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "base/symbol_table.h"
+#include "dom/ports/control.h"
+#include "layout/selection_ctx.h"
 #include "script_fixture.h"
 
 namespace {
@@ -174,6 +176,40 @@ TEST_F(element_companions, RangePositions) {
        "\"\",1,true,true"},
   };
   check(cases, std::size(cases));
+}
+
+// A control that keeps a selection context, as the text editors do.
+class selecting_control : public html::ctl {
+ public:
+  html::selection_ctx* selection_context() override { return selection.ptr(); }
+  tool::handle<html::selection_ctx> selection{new html::selection_ctx()};
+};
+
+TEST_F(element_companions, SelectionOfAControl) {
+  load("<body><div id=ed><p id=p>abcdef</p><p id=q>ghi</p></div><p id=plain>x</p></body>");
+  tool::handle<selecting_control> c(new selecting_control());
+  html::element* ed = doc->find_by_id(tool::wchars(u"ed"), false, true);
+  ASSERT_NE(ed, nullptr);
+  ed->behaviors = tool::handle<html::ctl>(c.ptr());
+  html::node* text = ed->children[0].ptr()->is_element() ? static_cast<html::element*>(ed->children[0].ptr())->children[0].ptr() : nullptr;
+  ASSERT_NE(text, nullptr);
+  c->selection->anchor = c->selection->caret = html::bookmark(text, 3, false);
+  const script_case cases[] = {
+      {"a caret at offset 3", "var s = $('#p').selection; [s.isCollapsed, s.type, s.rangeCount, s.anchorOffset, s.focusOffset, s.toString()].join()",
+       "true,Caret,1,3,3,"},
+      {"one context, two objects", "var a = $('#ed').selection, b = $('#q').selection; a.extend($('#p').firstChild, 5); [b.isCollapsed, b.focusOffset].join()",
+       "false,5"},
+      {"collapse to the start of a selection made right to left", "var s = $('#ed').selection; var t = $('#p').firstChild; s.setBaseAndExtent(t, 5, t, 1); s.collapseToStart(); [s.isCollapsed, s.anchorOffset].join()",
+       "true,1"},
+      {"a range past the count has no ends", "var r = $('#ed').selection.getRangeAt(5); [r.startContainer, r.endContainer].join()", ","},
+      {"contents of an element", "var s = $('#ed').selection; [s.selectNodeContent($('#q')), s.containsNode($('#q')), s.containsNode($('#p')), s.containsNode(null)].join()",
+       "true,true,false,false"},
+      {"empty", "var s = $('#ed').selection; [s.empty(), s.type, s.collapse()].join()", "true,,false"},
+      {"no control, no selection", "$('#plain').selection", "null"},
+      {"not constructible, on both names", "var e; try { new Selection() } catch (x) { e = String(x) } [e, Element.Selection === Selection].join()", "null,true"},
+  };
+  check(cases, std::size(cases));
+  ed->behaviors = nullptr;
 }
 
 }  // namespace
