@@ -67,6 +67,27 @@ uint32_t symbol_table::intern(chars name) {
   return uint32_t(names_.length()) - 1;
 }
 
+uint32_t symbol_table::find(chars name) const {
+  int zero = name.index_of('\0');
+  if (zero >= 0) name.length = size_t(zero);
+  size_t pos = 0;
+  uint32_t index = nodes_.length() ? 0 : no_node;
+  while (index != no_node) {
+    const node& n = nodes_[int(index)];
+    int8_t c = pos < name.length ? fold(name.start[pos]) : 0;
+    if (c < n.ch) {
+      index = n.low;
+    } else if (c > n.ch) {
+      index = n.high;
+    } else {
+      if (c == 0) return uint32_t(n.equal) - 1;
+      index = n.equal;
+      ++pos;
+    }
+  }
+  return unknown;
+}
+
 string symbol_table::name(uint32_t symbol) const {
   uint32_t number = symbol >= 0xFFFFFFFEu ? 1 : symbol + 1;
   if (number > uint32_t(names_.length())) number = 1;
@@ -86,6 +107,11 @@ const bool process_table_made = (symbol_table::process(), true);
 uint32_t intern_symbol(const char* name) {
   critical_section::guard g(global_lock());
   return symbol_table::process().intern(chars(name));
+}
+
+uint32_t find_symbol(const char* name) {
+  critical_section::guard g(global_lock());
+  return symbol_table::process().find(chars(name));
 }
 
 string symbol_name(uint32_t symbol) {

@@ -22,6 +22,9 @@ class symbol_table {
   // The name's symbol, added when new; `unknown` when the table has no room left for it. The name
   // ends at its first 0 byte.
   uint32_t intern(chars name);
+  // The name's symbol when it is in the table, else `unknown`; never adds (a lookup of a name that
+  // may not exist must not grow a table that only grows).
+  uint32_t find(chars name) const;
   // The symbol's name; a symbol never handed out (and the two largest values) give the name of
   // symbol 0, an empty table gives the empty string.
   string name(uint32_t symbol) const;
@@ -45,6 +48,8 @@ class symbol_table {
 
 // The process table under the global lock. The first name interned in the process is symbol 0.
 uint32_t intern_symbol(const char* name);
+// The name's symbol, or symbol_table::unknown when it was never interned.
+uint32_t find_symbol(const char* name);
 string symbol_name(uint32_t symbol);
 
 }  // namespace tool

@@ -15,7 +15,13 @@ tool::array<tool::string> registry::names_of(uint16_t mask) const {
   return out;
 }
 
-bool registry::has(uint16_t mask, tool::chars name) { return mask && (mask & bit_of(name)) != 0; }
+uint16_t registry::find_bit(tool::chars name) const {
+  uint32_t id = names_.find(name);
+  if (id == tool::symbol_table::unknown || id >= 16) return 0;
+  return uint16_t(1u << id);
+}
+
+bool registry::has(uint16_t mask, tool::chars name) const { return mask && (mask & find_bit(name)) != 0; }
 
 registry& process_registry() {
   static registry* r = new registry();  // lives until the process ends

@@ -18,8 +18,11 @@ class registry {
   uint16_t bit_of(tool::chars name);
   // The names of the set bits, lowest bit first; bits without a name are skipped.
   tool::array<tool::string> names_of(uint16_t mask) const;
-  // False for an empty mask without registering the name.
-  bool has(uint16_t mask, tool::chars name);
+  // The bit of a registered name; 0 for a name never registered (which is not registered now:
+  // a test must not spend one of the sixteen bits on a name no character carries).
+  uint16_t find_bit(tool::chars name) const;
+  // Whether the mask holds the name's bit; never registers the name.
+  bool has(uint16_t mask, tool::chars name) const;
 
  private:
   tool::symbol_table names_;
@@ -30,6 +33,7 @@ registry& process_registry();
 
 inline uint16_t bit_of(tool::chars name) { return process_registry().bit_of(name); }
 inline tool::array<tool::string> names_of(uint16_t mask) { return process_registry().names_of(mask); }
+inline uint16_t find_bit(tool::chars name) { return process_registry().find_bit(name); }
 inline bool has(uint16_t mask, tool::chars name) { return process_registry().has(mask, name); }
 
 }  // namespace html::name_flags

@@ -51,7 +51,7 @@ uint16_t text::get_char_mark(int index) const { return char_marks[index]; }
 
 bool text::has_char_mark(int index, tool::chars name) const {
   uint16_t marks = get_char_mark(index);
-  return marks && (marks & name_flags::bit_of(name)) != 0;
+  return name_flags::has(marks, name);
 }
 
 char16_t text::char_at(const bookmark& pos) const { return characters[size_t(uint32_t(pos.index()))]; }

@@ -12,6 +12,7 @@
 #include "xdomjs/dom_binding.h"
 #include "xdomjs/dom_members.h"
 #include "xdomjs/function_list.h"
+#include "xdomjs/node_lists.h"
 
 namespace qjs {
 
@@ -160,6 +161,21 @@ JSValue document_write(JSContext* ctx, JSValueConst this_val, int argc, JSValueC
   });
 }
 
+// createNodeIterator(root, whatToShow, filter): -1 (and a mask that does not convert) shows all.
+JSValue create_node_iterator(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&] {
+    JSValueConst filter = arg(argc, argv, 2);
+    int32_t mask = -1;
+    if (argc > 1 && !JS_IsUndefined(argv[1]) && JS_ToInt32(ctx, &mask, argv[1]) < 0) {
+      JS_FreeValue(ctx, JS_GetException(ctx));
+      mask = -1;
+    }
+    html::node* root = unwrap_node(ctx, arg(argc, argv, 0));
+    if (!unwrap_document(ctx, this_val)) throw om::type_error("Document expected");
+    return new_node_iterator(ctx, root, mask, filter);
+  });
+}
+
 JSValue construct_document(JSContext* ctx, JSValueConst new_target, int, JSValueConst*, int) {
   return new_native_less(ctx, new_target, document_class);
 }
@@ -182,6 +198,7 @@ const JSCFunctionListEntry document_members[] = {
     function_entry("createDocumentFragment", 0, create_fragment),
     function_entry("write", 1, document_write, 0),
     function_entry("writeln", 1, document_write, 1),
+    function_entry("createNodeIterator", 3, create_node_iterator),
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "xdomjs/context.h"
 #include "xdomjs/dom_binding.h"
 #include "xdomjs/dom_members.h"
+#include "xdomjs/range_class.h"
 
 namespace qjs {
 
@@ -33,6 +34,7 @@ void define_dom_classes(JSContext* ctx, JSValueConst global) {
   define_document_class(ctx, global);
   define_event_class(ctx, global);
   define_asset_class(ctx, global);
+  define_range_class(ctx, global);
   context* c = context::of(ctx);
   JSValue doc = wrap_document(ctx, c ? c->document() : nullptr);
   JS_DefinePropertyValueStr(ctx, global, "document", JS_IsUndefined(doc) ? JS_NULL : doc, JS_PROP_CONFIGURABLE);

@@ -6,6 +6,7 @@
 #include "view/host_view.h"
 #include "xdomjs/context.h"
 #include "xdomjs/dom_binding.h"
+#include "xdomjs/element_companions.h"
 
 namespace qjs {
 
@@ -206,14 +207,19 @@ html::element* unwrap_any_element(JSContext* ctx, JSValueConst v) {
   if (!JS_IsObject(v)) return nullptr;
   if (auto* n = opaque_node(v, element_class)) return static_cast<html::element*>(n);
   if (auto* n = opaque_node(v, document_class)) return static_cast<html::element*>(n);
+  for (const script_class* c : {&state_class, &style_class, &node_list_class, &element_list_class})
+    if (html::element* e = companion_of(v, *c)) return e;
   if (is_class_proto(ctx, v, element_class)) return placeholder<element_proto_native>();
   if (is_class_proto(ctx, v, document_class)) return blank_document();
   return nullptr;
 }
 
 bool is_element_class_object(JSContext*, JSValueConst v) {
-  return JS_IsObject(v) && ((element_class.id && JS_GetOpaque(v, element_class.id)) ||
-                            (document_class.id && JS_GetOpaque(v, document_class.id)));
+  if (!JS_IsObject(v)) return false;
+  for (const script_class* c : {&element_class, &document_class, &state_class, &style_class, &node_list_class,
+                                &element_list_class})
+    if (c->id && JS_GetOpaque(v, c->id)) return true;
+  return false;
 }
 
 html::element* unwrap_element(JSContext* ctx, JSValueConst v) {

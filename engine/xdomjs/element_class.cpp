@@ -12,7 +12,10 @@
 #include "xdomjs/conversions.h"
 #include "xdomjs/dom_binding.h"
 #include "xdomjs/dom_members.h"
+#include "xdomjs/element_attributes.h"
+#include "xdomjs/element_companions.h"
 #include "xdomjs/element_members.h"
+#include "xdomjs/element_motion.h"
 #include "xdomjs/function_list.h"
 #include "xdomjs/object_proxy.h"
 
@@ -246,9 +249,9 @@ const JSCFunctionListEntry element_members[] = {
     function_entry("querySelectorAll", 1, query_selector_all),
     function_entry("getElementsByTagName", 1, query_selector_all),
     function_entry("hasAttributes", 0, has_attributes),
-    accessor("disabled", get_state_bit<DISABLED>, nullptr),
-    accessor("readonly", get_state_bit<READ_ONLY>, nullptr),
-    accessor("checked", get_state_bit<CHECKED>, nullptr),
+    accessor("disabled", get_state_bit<DISABLED>, element_set_disabled),
+    accessor("readonly", get_state_bit<READ_ONLY>, element_set_readonly),
+    accessor("checked", get_state_bit<CHECKED>, element_set_checked),
     function_entry("click", 0, element_click),
     function_entry("$", 1, query_selector),
     function_entry("$$", 1, query_selector_all),
@@ -280,7 +283,17 @@ const JSCFunctionListEntry element_statics[] = {
 void define_element_class(JSContext* ctx, JSValueConst global) {
   JSValue ctor = define_dom_class(ctx, element_class, element_members, int(std::size(element_members)),
                                   construct_element, 0, node_class.id, global, JS_PROP_CONFIGURABLE);
-  if (JS_IsObject(ctor)) JS_SetPropertyFunctionList(ctx, ctor, element_statics, int(std::size(element_statics)));
+  if (!JS_IsObject(ctor)) return;
+  JS_SetPropertyFunctionList(ctx, ctor, element_statics, int(std::size(element_statics)));
+  JSValue proto = JS_GetClassProto(ctx, element_class.id);
+  JS_SetPropertyFunctionList(ctx, proto, element_attribute_members, element_attribute_member_count);
+  define_element_motion(ctx, proto);
+  JS_FreeValue(ctx, proto);
+  define_state_class(ctx, global);
+  define_class_list_class(ctx, global);
+  define_style_class(ctx, global);
+  define_list_classes(ctx, global);
+  define_selection_class(ctx, global);
 }
 
 }  // namespace qjs

@@ -38,6 +38,20 @@ inline JSCFunctionListEntry getset_entry(const char* name, JSValue (*getter)(JSC
   return e;
 }
 
+// An enumerable, configurable accessor pair whose natives take a magic number.
+inline JSCFunctionListEntry magic_accessor(const char* name, JSValue (*getter)(JSContext*, JSValueConst, int),
+                                           JSValue (*setter)(JSContext*, JSValueConst, JSValueConst, int),
+                                           int16_t magic) {
+  JSCFunctionListEntry e{};
+  e.name = name;
+  e.prop_flags = JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE;
+  e.def_type = JS_DEF_CGETSET_MAGIC;
+  e.magic = magic;
+  e.u.getset.get.getter_magic = getter;
+  e.u.getset.set.setter_magic = setter;
+  return e;
+}
+
 // A string property, configurable only (the "[Symbol.toStringTag]" of a class).
 inline JSCFunctionListEntry string_entry(const char* name, const char* value) {
   JSCFunctionListEntry e{};

@@ -32,6 +32,18 @@ TEST(SymbolTable, SharedPrefixesRoundTrip) {
   EXPECT_EQ(t.intern(static_cast<const char*>(nullptr)), ids[4]);
 }
 
+TEST(SymbolTable, FindLooksUpWithoutAdding) {
+  symbol_table t;
+  EXPECT_EQ(t.find("width"), symbol_table::unknown);  // empty table
+  t.intern("width");
+  t.intern("wide");
+  for (const char* miss : {"wid", "widths", "w", "", "height"}) EXPECT_EQ(t.find(miss), symbol_table::unknown) << miss;
+  EXPECT_EQ(t.find("WIDE"), 1u);
+  EXPECT_EQ(t.find("width"), 0u);
+  EXPECT_EQ(t.size(), 2);
+  EXPECT_EQ(t.node_count(), 8);
+}
+
 TEST(SymbolTable, UnknownSymbolsNameSymbolZero) {
   symbol_table t;
   t.intern("zero");

@@ -227,6 +227,21 @@ TEST(MarkNames, EmptyMaskRegistersNothingAndFullTableGivesNoBit) {
   EXPECT_EQ(marks.names_of(0xFFFF).length(), 1);
 }
 
+// Testing names spends no bit: after sixteen unknown names are tested, the next name added still
+// gets the first bit.
+TEST(MarkNames, TestsAndLookupsRegisterNothing) {
+  html::name_flags::registry marks;
+  for (int k = 1; k <= 16; ++k) {
+    std::string name = "unknown" + std::to_string(k);
+    EXPECT_FALSE(marks.has(0xFFFF, tool::chars(name.c_str()))) << name;
+    EXPECT_EQ(marks.find_bit(tool::chars(name.c_str())), 0) << name;
+  }
+  EXPECT_EQ(marks.bit_of(tool::chars("misspell")), 1);
+  EXPECT_EQ(marks.find_bit(tool::chars("MISSPELL")), 1);
+  EXPECT_TRUE(marks.has(0x0001, tool::chars("Misspell")));
+  EXPECT_EQ(marks.names_of(0xFFFF).length(), 1);
+}
+
 TEST(NameTables, BuiltOnceAndDefaultsDropped) {
   int builds = dom_test::tag_default_builds();
   EXPECT_GE(builds, 1);

@@ -304,6 +304,93 @@ TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
     std::filesystem::copy_file(shot_png, "halrun_todo.png", std::filesystem::copy_options::overwrite_existing);
 }
 
+// A to-do page that scripts through the element's companions: on load the list scrolls its last
+// item into view; a click on an item marks it done with its class list; a click on the button
+// shows a menu as a popup under it.
+TEST(HalrunDisplay, TodoPageMarksItemsShowsAPopupAndScrolls) {
+  if (!test::xvfb::available() || std::system("command -v import xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb, ImageMagick or xwininfo is not installed";
+  test::xvfb server;
+  ASSERT_TRUE(server.start(800, 600));
+  test_support::temp_dir dir;
+  std::string page = dir / "todo.html";
+  std::ofstream(page) << R"(<html><head><style>
+    body { margin: 0; background: white }
+    #more { width: 200px; height: 40px; background: rgb(255,165,0) }
+    #list { margin: 0; padding: 0; height: 120px; overflow: auto }
+    li { display: block; height: 30px; margin: 4px 0; background: rgb(0,0,255) }
+    li.done { background: rgb(0,128,0) }
+    li:last-child { background: rgb(255,0,255) }
+    #menu { display: none; width: 150px; height: 60px; background: rgb(255,0,0) }
+    #menu:popup { display: block }
+  </style></head><body>
+  <div id=more></div><ul id=list></ul><div id=menu></div>
+  <script>
+    var list = document.getElementById('list');
+    for (var i = 0; i < 8; ++i) list.append(Element.create('li'));
+    for (var li of list.children) li.on('click', function () { this.classList.toggle('done'); return true; });
+    document.getElementById('more').on('click', function () {
+      document.getElementById('menu').popupFor(this);
+      return true;
+    });
+    document.on('ready', function () { list.lastElementChild.scrollIntoView(); });
+  </script></body></html>)";
+
+  pid_t pid = start_halrun(server.display(), page);
+  ASSERT_GE(pid, 0);
+  x_window win = wait_for_window(pid, server.display());
+  ASSERT_NE(win.id, 0u) << "no window appeared (or halrun ended before showing one)";
+  image shot;
+  std::string shot_png = dir / "todo.png";
+  auto shows = [&](auto&& done) {
+    for (int i = 0; i < 50; ++i) {
+      if (server.screenshot(shot_png, win.id) && shot.read(shot_png) && done()) return true;
+      usleep(200000);
+    }
+    return false;
+  };
+  auto pixel = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < int(shot.width) && y < int(shot.height) ? shot.pixels[size_t(y) * shot.width + size_t(x)] & 0xFFFFFF : 0u;
+  };
+  // The list (rows 40 to 160) shows its last, magenta item.
+  auto last_shown = [&] { return runs_of(shot, true, 100, 0xFF00FF) == 1; };
+  bool scrolled = shows([&] { return shot.width > 100 && pixel(100, 20) == 0xFFA500 && last_shown(); });
+  int ox = 0, oy = 0;
+  Display* dpy = scrolled && window_origin(server.display(), win.id, ox, oy) ? XOpenDisplay(server.display().c_str()) : nullptr;
+  bool marked = false, unmarked = false, popped = false;
+  if (dpy) {
+    // The blue item just above the list's bottom edge.
+    int y = 0;
+    for (int row = 159; row > 40 && !y; --row)
+      if (pixel(100, row) == 0x0000FF) y = row - 10;
+    if (y) {
+      xtest_click(dpy, ox + 100, oy + y);
+      marked = shows([&] { return pixel(100, y) == 0x008000; });
+      xtest_click(dpy, ox + 140, oy + y);
+      unmarked = shows([&] { return pixel(100, y) == 0x0000FF; });
+    }
+    xtest_click(dpy, ox + 60, oy + 20);
+    // The menu's top-left corner sits on the button's bottom-left corner. A popup is a window of
+    // its own: the screen shows it, not the page's window.
+    for (int i = 0; i < 50 && !popped; ++i) {
+      popped = server.screenshot(shot_png) && shot.read(shot_png) && pixel(ox + 20, oy + 60) == 0xFF0000 &&
+               pixel(ox + 20, oy + 30) == 0xFFA500;
+      if (!popped) usleep(200000);
+    }
+    XCloseDisplay(dpy);
+  }
+  kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+  if (!scrolled || !marked || !unmarked || !popped)  // left beside the test for a look
+    std::filesystem::copy_file(shot_png, "halrun_todo_companions.png", std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(scrolled) << "the last item was not scrolled into view (see halrun_todo_companions.png)";
+  ASSERT_NE(dpy, nullptr);
+  EXPECT_TRUE(marked) << "a click did not mark the item done";
+  EXPECT_TRUE(unmarked) << "a second click did not take the mark off";
+  EXPECT_TRUE(popped) << "the menu did not show as a popup under the button";
+}
+
 // Starts halrun on the server with the arguments; its pid.
 pid_t start_halrun(const std::string& display, const std::vector<std::string>& args) {
   pid_t pid = fork();

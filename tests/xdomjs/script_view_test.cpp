@@ -428,6 +428,32 @@ TEST_F(script_view_clocked, ElementTimersAndPostedFunctions) {
   EXPECT_EQ(log->lines, "no function false\nposted true\n<ready>\ntick 1 true\ntick 2 true\ntick 3 true\n");
 }
 
+// A step animation calls its step every 1000 / FPS ms with the rising progress and ends with 1;
+// a step that answers false ends it early; a step that throws is reported and ends it; the
+// promise and the ending callback learn that it ran.
+TEST_F(script_view_clocked, StepAnimationsRunOnTheViewsClock) {
+  load(R"(<p id=p></p><p id=q></p><p id=r></p><script>
+    var p = document.getElementById('p'), steps = [];
+    p.animate(function (t) { steps.push(t); return true; }, { duration: 1000, FPS: 50 })
+      .then(done => console.log('done', done, steps.length, steps[0], steps[1], steps[steps.length - 1]));
+    var q = document.getElementById('q'), n = 0;
+    q.animate(t => ++n < 3, { FPS: 100 }, ran => console.log('q ended', ran, n));
+    document.getElementById('r').animate(t => { throw new Error('step failed') }, {}, ran => console.log('r ended', ran));
+    console.log('no function', p.animate(5));
+  </script>)");
+  pump();
+  for (int ms = 0; ms < 1100; ms += 10) {
+    clock.advance(10);
+    fire_due_timers();
+    pump();
+  }
+  EXPECT_NE(log->lines.find("done true 50 0.02 0.04 1\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("q ended true 3\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("step failed"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("r ended true\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("no function undefined\n"), std::string::npos) << log->lines;
+}
+
 namespace {
 
 // Names the behavior events that reach it.

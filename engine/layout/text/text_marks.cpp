@@ -18,9 +18,10 @@ text* text_at(const bookmark& pos) {
   return i >= 0 && size_t(i) < t->characters.length() ? t : nullptr;
 }
 
-uint16_t bits_of(tool::slice<tool::chars> names) {
+// Adding registers the names; removing only looks them up.
+uint16_t bits_of(tool::slice<tool::chars> names, bool add) {
   uint16_t bits = 0;
-  for (tool::chars n : names) bits |= name_flags::bit_of(n);
+  for (tool::chars n : names) bits |= add ? name_flags::bit_of(n) : name_flags::find_bit(n);
   return bits;
 }
 
@@ -71,11 +72,11 @@ int change_text_marks(view* v, const bookmark& start, const bookmark& end, uint1
 }
 
 int add_text_marks(view* v, const bookmark& start, const bookmark& end, tool::slice<tool::chars> names) {
-  return change_text_marks(v, start, end, bits_of(names), true);
+  return change_text_marks(v, start, end, bits_of(names, true), true);
 }
 
 int remove_text_marks(view* v, const bookmark& start, const bookmark& end, tool::slice<tool::chars> names) {
-  return change_text_marks(v, start, end, bits_of(names), false);
+  return change_text_marks(v, start, end, bits_of(names, false), false);
 }
 
 uint16_t text_marks_at(const bookmark& pos) {
@@ -96,7 +97,7 @@ uint16_t text_marks_of_range(const bookmark& start, const bookmark& end) {
 bool word_range_at(const bookmark& pos, bookmark& start, bookmark& end, tool::chars mark, tool::ustring& out) {
   if (!pos.valid()) return false;
   text* t = text_at(pos);
-  uint16_t bit = name_flags::bit_of(mark);
+  uint16_t bit = name_flags::find_bit(mark);
   if (!t || !bit || !(t->get_char_mark(pos.index()) & bit)) return false;
   int32_t a = pos.index(), b = pos.index();
   while (a > 0 && (t->get_char_mark(a - 1) & bit)) --a;
