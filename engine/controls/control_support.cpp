@@ -56,6 +56,14 @@ void repaint(view* v, element* el) {
   if (host_view* hv = live_view(v); hv && el && el->get_document()) hv->refresh_element(el, gool::rect());
 }
 
+void publish_variable(view* v, element* el, tool::wchars name, const tool::value& val) {
+  if (!el || !el->set_variable(v, name, val, false) || !v) return;
+  el->visit_rendered_children([v](element* child) {
+    child->request_restyle(v);
+    return false;
+  });
+}
+
 void mark_active_control(element* el, bool on) {
   if (!el) return;
   if (on)

@@ -51,6 +51,10 @@ void clear_states(view* v, element* el, element_state bits);
 // Repaints the element's whole area.
 void repaint(view* v, element* el);
 
+// Sets a style variable of the element that its children's rules read (a knob, a bar drawn by a
+// generated box): the element and its rendered children restyle when it changed.
+void publish_variable(view* v, element* el, tool::wchars name, const tool::value& val);
+
 // The mark text editors test: a press on (or inside) such an element is not text input.
 void mark_active_control(element* el, bool on);
 bool is_active_control(const element* el);

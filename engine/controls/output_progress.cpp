@@ -206,7 +206,7 @@ void progress_ctl::update(view* v, element* el, double x) {
   if (x == value && el->variable(u"progress-percent")) return;
   value = x;
   int32_t percent = int32_t(x / max * 100);
-  el->set_variable(v, u"progress-percent", tool::value::make_thousandths(percent * 1000, tool::percent), false);
+  publish_variable(v, el, u"progress-percent", tool::value::make_thousandths(percent * 1000, tool::percent));
   repaint(v, el);
 }
 

@@ -154,7 +154,33 @@ bool slider_ctl::attach(view* v, element* el) {
   }
   buddy = el->attributes.find(tool::intern_symbol("buddy"));
   apply_value(v, el, normalize(or_zero(value)), true);
+  // The knob is placed from the laid-out size, which the element gets after it is attached.
+  if (host_view* hv = live_view(v)) {
+    tool::handle<ctl> self_hold(this);
+    tool::weak_handle<element> weak(el);
+    tool::weak_handle<view> weak_view(v);
+    hv->post_functor(
+        [self_hold, weak, weak_view]() {
+          tool::handle<element> e = weak.lock();
+          tool::handle<view> vw = weak_view.lock();
+          if (e && vw && static_cast<slider_ctl*>(self_hold.ptr())->self == e) {
+            vw->update_now(false);
+            self_hold->on_size(vw, e);
+          }
+          return true;
+        },
+        false);
+  }
   return true;
+}
+
+void slider_ctl::detach(view* v, element* el) {
+  if (dragging) {
+    dragging = false;
+    if (host_view* hv = live_view(v); hv && hv->capture() == el) hv->set_capture(nullptr);
+  }
+  self = nullptr;
+  ctl::detach(v, el);
 }
 
 void slider_ctl::fix_range() {
@@ -222,7 +248,7 @@ void slider_ctl::on_size(view* v, element* el) {
   } else {
     pos = int32_t(truncated(share * w));
   }
-  el->set_variable(v, u"slider-position", tool::value::make_thousandths(pos * 1000, tool::length_unit(tool::ppx)), true);
+  publish_variable(v, el, u"slider-position", tool::value::make_thousandths(pos * 1000, tool::length_unit(tool::ppx)));
 }
 
 bool slider_ctl::draw_background(view* v, element* el, gool::graphics*, gool::point) {

@@ -19,6 +19,7 @@ class slider_ctl : public ctl {
   int type_code() const override { return CTL_SLIDER; }
   const hom_class_record* script_class() override;
   bool attach(view* v, element* el) override;
+  void detach(view* v, element* el) override;
   void on_attribute_change(view* v, element* el, uint32_t attribute) override;
   void on_size(view* v, element* el) override;
   bool draw_background(view* v, element* el, gool::graphics*, gool::point) override;
