@@ -1,6 +1,7 @@
 #include "controls/behavior_registry.h"
 #include "controls/buttons.h"
 #include "controls/output_progress.h"
+#include "controls/scroll_bar.h"
 #include "controls/slider.h"
 
 namespace html {
@@ -9,6 +10,7 @@ namespace html {
 void register_builtin_behaviors() {
   behavior::register_button_behaviors();
   behavior::register_slider_behavior();
+  behavior::register_scroll_bar_behavior();
   behavior::register_output_progress_behaviors();
 }
 

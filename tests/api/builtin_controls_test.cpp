@@ -22,6 +22,7 @@ const char page[] = R"(<html><head><style>
 <div class=row><button id=b style="width:80px;height:24px">Press</button></div>
 <div class=row><input type=checkbox id=c checked=false mixed><label for=c id=l style="display:inline-block;padding:4px">three</label></div>
 <div class=row><input type=radio id=r1 name=g checked><input type=radio id=r2 name=g><input type=switch id=s name=g></div>
+<div id=sb style="behavior:scroll-bar;width:100px;height:14px"></div>
 <div id=log></div>
 <script>
   const log = document.getElementById("log");
@@ -30,6 +31,14 @@ const char page[] = R"(<html><head><style>
     el.addEventListener("click", () => { log.textContent += "click " + id + ";"; });
     el.addEventListener("input", () => { log.textContent += "input " + id + ";"; });
   }
+  document.getElementById("sb").addEventListener("click", () => {
+    const bar = document.getElementById("sb").scrollbar;
+    bar.values(500, 0, 100, 10, 1);
+    const first = bar.position + " " + bar.page;
+    bar.overscroll = true;
+    bar.values(500, 0, 100, 10, 1);
+    log.textContent += first + " " + bar.position;
+  });
 </script></body></html>)";
 
 class BuiltinControls : public test_api::HostDocument {
@@ -86,6 +95,14 @@ TEST_F(BuiltinControls, ButtonsClickWhenReleasedOnThem) {
   up(on);
   pump();
   EXPECT_EQ(logged(), "click b;");
+}
+
+// Scripts reach a scroll bar's values through its "scrollbar" property.
+TEST_F(BuiltinControls, ScrollBarValuesFromScript) {
+  html::element* sb = by_id(u"sb");
+  ASSERT_NE(sb->find_behavior(tool::chars("scroll-bar")), nullptr);
+  click(u"sb");  // its click handler runs the script
+  EXPECT_EQ(logged(), "90 10 500");
 }
 
 TEST_F(BuiltinControls, CheckBoxesRadiosAndLabels) {
