@@ -100,5 +100,19 @@ TEST_F(Slider, KnobBuddyAndKeys) {
   EXPECT_FALSE(s->on_key(v, last, k));
 }
 
+// A slider taken off its element in the middle of a drag ends the drag and forgets the element.
+TEST_F(Slider, DetachMidDragEndsTheDrag) {
+  html::behavior::slider_ctl* raw = slider({{"id", u"s"}});
+  tool::handle<html::behavior::slider_ctl> s(raw);
+  v->under_pointer = last;
+  tool::handle<html::event_mouse> down(new html::event_mouse(last, {5, 5}, 1, 0));
+  down->code = 4;
+  EXPECT_TRUE(s->on_mouse(v, last, down));
+  EXPECT_TRUE(s->dragging);
+  last->detach_all_behaviors(v);
+  EXPECT_FALSE(s->dragging);
+  EXPECT_EQ(s->self, nullptr);
+}
+
 }  // namespace
 }  // namespace controls_test
