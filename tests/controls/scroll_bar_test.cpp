@@ -33,5 +33,13 @@ TEST_F(ScrollBar, ValuesClampUnlessOverscroll) {
   EXPECT_FALSE(sb->values(1, 0, 10, 1, 1));
 }
 
+// "sticky-scroll" is a registered name whose factory makes nothing: attaching it attaches nothing.
+TEST_F(ScrollBar, StickyScrollIsKnownButMakesNoControl) {
+  EXPECT_NE(html::behavior_registry::find(tool::chars("sticky-scroll")), nullptr);
+  html::element* el = make(html::TAG_DIV, nullptr);
+  EXPECT_FALSE(el->attach_behavior_by_name(v, tool::chars("sticky-scroll")));
+  EXPECT_EQ(el->behaviors.ptr(), nullptr);
+}
+
 }  // namespace
 }  // namespace controls_test
