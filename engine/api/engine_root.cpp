@@ -88,6 +88,7 @@ void start_engine() {
     html::install_source_loader();
     install_host_loader();
     qjs::install_script_views();
+    html::register_builtin_behaviors();
     html::install_behavior_registry_service();
     mswin::backend_makers makers;
     makers.make_d2d = &d2d::make_application;

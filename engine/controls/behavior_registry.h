@@ -35,6 +35,9 @@ void clear();
 // none counts as unknown. Null when nothing was made.
 tool::handle<ctl> create_behavior(element* el, tool::chars name);
 
+// Registers the built-in factories (once per process; the composition root does this).
+void register_builtin_behaviors();
+
 // Installs the registry as the document's behavior registry (the composition root does this).
 void install_behavior_registry_service();
 

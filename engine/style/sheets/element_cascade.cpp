@@ -157,7 +157,8 @@ void apply_mapping(style& s) {
 }
 
 // Variables as the element sees them while its style is computed: the style being computed, the
-// element's own run-time variables, then the used styles of its ancestors, the nearest first.
+// element's own run-time variables, then those of each ancestor (its run-time variables, then its
+// used style), the nearest first.
 class element_variables : public variable_scope {
  public:
   element_variables(element* e, const style& working) : element_(e), working_(working) {}
@@ -167,11 +168,14 @@ class element_variables : public variable_scope {
     if (i >= 0) return take(working_.variables[i].value, out);
     for (const element_variable& v : element_->extras().variables)
       if (v.symbol == symbol) return take(v.value, out);
-    for (element* p = element_->parent_ptr(); p; p = p->parent_ptr())
+    for (element* p = element_->parent_ptr(); p; p = p->parent_ptr()) {
+      for (const element_variable& v : p->extras().variables)
+        if (v.symbol == symbol) return take(v.value, out);
       if (style* s = as_style_record(p->used_style)) {
         int j = s->variables.index_of(symbol);
         if (j >= 0) return take(s->variables[j].value, out);
       }
+    }
     return false;
   }
 

@@ -1,0 +1,30 @@
+#include "controls/behavior_registry.h"
+#include "controls/buttons.h"
+#include "controls/output_progress.h"
+#include "controls/scroll_bar.h"
+#include "controls/slider.h"
+
+namespace html {
+
+namespace {
+
+// "sticky-scroll" is known by name but makes no control: the element's style does the work, and
+// the name falls through to the host's behaviors like an unknown one.
+class no_control_factory : public ctl_factory {
+ public:
+  explicit no_control_factory(const char* name) : ctl_factory(tool::chars(name)) {}
+  tool::handle<ctl> create(element*) override { return nullptr; }
+};
+
+}  // namespace
+
+// The built-in factories, in the order the registry lists them.
+void register_builtin_behaviors() {
+  behavior::register_button_behaviors();
+  behavior::register_slider_behavior();
+  behavior::register_scroll_bar_behavior();
+  behavior_registry::register_factory(new no_control_factory("sticky-scroll"));
+  behavior::register_output_progress_behaviors();
+}
+
+}  // namespace html
