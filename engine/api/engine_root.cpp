@@ -21,6 +21,7 @@
 #include "view/host_view.h"
 #include "view/view_images.h"
 #include "controls/behavior_registry.h"
+#include "xdomjs/reactor_ctl.h"
 #include "xdomjs/xview.h"
 
 namespace halvir {
@@ -89,6 +90,7 @@ void start_engine() {
     install_host_loader();
     qjs::install_script_views();
     html::install_behavior_registry_service();
+    qjs::install_reactor_behavior();
     mswin::backend_makers makers;
     makers.make_d2d = &d2d::make_application;
     makers.make_gdi = &gdi::make_application;
