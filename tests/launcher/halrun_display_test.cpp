@@ -279,7 +279,7 @@ void drive_todo_page(const std::string& markup, const char* shot_name) {
   if (red_row >= 0) {
     EXPECT_EQ(runs_of(shot, false, red_row + 5, 0xFF0000), 2) << "the script's count";
   }
-  if (HasFailure())  // left beside the test for a look
+  if (::testing::Test::HasFailure())  // left beside the test for a look
     std::filesystem::copy_file(shot_png, shot_name, std::filesystem::copy_options::overwrite_existing);
 }
 
