@@ -25,10 +25,10 @@ uint32_t vnode_tag_id(JSContext* ctx, JSValueConst vnode);
 // ["fragment", null, kids] with the mark.
 JSValue make_fragment(JSContext* ctx, JSValueConst kids);
 
-// How deep component chains, nested kid arrays and nested VNodes may go before a build or patch
-// gives up with a RangeError: a component that renders itself or an Array holding itself would
-// otherwise never end, or end the process with a stack overflow.
-constexpr int max_vnode_depth = 200;
+// How deep component chains, nested kid arrays and nested VNodes may go (as deep as markup nests)
+// before a build or patch gives up with a RangeError: a component that renders itself or an Array
+// holding itself would otherwise never end, or end the process with a stack overflow.
+constexpr int max_vnode_depth = 512;
 [[noreturn]] void throw_too_deep();
 
 // The own enumerable string and symbol keys of an object, in the engine's order (none for a

@@ -285,6 +285,8 @@ TEST_F(zurared, EndlessNestingStopsWithRangeError) {
       {"patching with an Array that holds itself", "var d = Element.create(<div>k</div>); var a = []; a.push(a);"
        " try { d.patch(a); 'patched' } catch (e) { e.name + ' ' + texts(d) }", "RangeError k"},
       {"a deep but finite chain still builds", "Element.create(<Deep n={50}/>).tag", "b"},
+      {"elements nest as deep as markup may", "var v = 'x'; for (var i = 0; i < 400; ++i) v = <i>{v}</i>; var e = Element.create(v);"
+       " var n = 0; for (var c = e; c.firstChild; c = c.firstChild) ++n; n", "400"},
   };
   check(cases, std::size(cases));
 }
