@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <string>
 #include "dom/document.h"
+#include "dom/name_tables.h"
 #include "dom/tag_table.h"
 #include "null_script_host.h"
 #include "quickjs.h"
@@ -28,6 +29,7 @@ const char setup[] = R"(
 )";
 
 void run_rounds(benchmark::State& state, const char* call) {
+  html::build_name_tables(true);  // as the engine does at start: keys are the fixed "key" attribute
   bench::null_script_host host;
   tool::handle<html::document> doc = new html::document(tool::chars("http://example.com/"), html::TAG_HTML);
   tool::handle<qjs::context> cx = new qjs::context(doc, &host);
