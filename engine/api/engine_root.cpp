@@ -21,6 +21,7 @@
 #include "view/host_view.h"
 #include "view/view_images.h"
 #include "controls/behavior_registry.h"
+#include "xdomjs/reactor_ctl.h"
 #include "xdomjs/xview.h"
 
 namespace halvir {
@@ -90,6 +91,7 @@ void start_engine() {
     qjs::install_script_views();
     html::register_builtin_behaviors();
     html::install_behavior_registry_service();
+    qjs::install_reactor_behavior();
     mswin::backend_makers makers;
     makers.make_d2d = &d2d::make_application;
     makers.make_gdi = &gdi::make_application;

@@ -92,6 +92,13 @@ constexpr uint32_t SCRIPT_VISIBILITY_NOTICE = 0x20000;
 constexpr uint32_t OWNS_GLOBAL_SUBSCRIPTIONS = 0x40000;
 // A command runs for the element (execCommand): the view drops its edit-value posts meanwhile.
 constexpr uint32_t EXECUTING_COMMAND = 0x80000;
+// A component's element made by the script binding waits for its first style in a document to be
+// told it is mounted.
+constexpr uint32_t MOUNT_PENDING = 0x100000;
+// Whether patching from virtual nodes may change the children: 0 as the controls decide, 1 never
+// (the content belongs to someone else), 2 always. Two bits from RECONCILIATION_SHIFT on.
+constexpr uint32_t RECONCILIATION_MASK = 0x600000;
+constexpr int RECONCILIATION_SHIFT = 21;
 }  // namespace element_flags
 
 }  // namespace html

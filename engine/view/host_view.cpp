@@ -326,7 +326,8 @@ void host_view::release_element(element* el, bool close_popups) {
 
 void host_view::element_unbinding(element* el) {
   if (!el) return;
-  if (el->flags2 & element_flags::OWNS_GLOBAL_SUBSCRIPTIONS)
+  // Scripts drop its window-level subscriptions and tell its component it leaves.
+  if ((el->flags2 & element_flags::OWNS_GLOBAL_SUBSCRIPTIONS) || el->script_object)
     if (script_hook* hook = installed_script_hook()) hook->element_unbinding(this, el);
   // Its timers go with it.
   for (int i = timers_.length() - 1; i >= 0; --i)
@@ -334,6 +335,20 @@ void host_view::element_unbinding(element* el) {
       set_window_timer(timers_[i]->id, 0);
       timers_.remove(i);
     }
+}
+
+void host_view::element_styled(element* el) {
+  if (!el || !(el->flags2 & element_flags::MOUNT_PENDING) || !doc_ || el->get_document() != doc_.ptr()) return;
+  el->flags2 &= ~element_flags::MOUNT_PENDING;
+  // The style pass that got here is still walking the tree the component's code may change.
+  tool::weak_handle<element> weak(el);
+  post_functor(
+      [this, weak] {
+        if (tool::handle<element> e = weak.lock())
+          if (script_hook* hook = installed_script_hook()) hook->element_mounted(this, e);
+        return true;
+      },
+      false);
 }
 
 void host_view::element_unbound(element* el) {

@@ -582,6 +582,7 @@ class host_view : public view, public event_handler, public pump {
   void release_element(element* el, bool close_popups) override;
   void element_unbinding(element* el) override;
   void element_unbound(element* el) override;
+  void element_styled(element* el) override;
   void document_parsed(element* document) override;
   bool load_include(const tool::string& url, tool::array<uint8_t>& data) override;
   bool eval_media_for(element* document, tool::eval::conduit* condition) override;

@@ -16,6 +16,7 @@
 #include "xdomjs/object_proxy.h"
 #include "xdomjs/script_url.h"
 #include "xdomjs/storage_module.h"
+#include "xdomjs/vnode.h"
 
 namespace qjs {
 
@@ -136,6 +137,7 @@ void context::define_globals() {
   define_console(ctx_, global);
   define_timers(ctx_, global);
   define_jsx(ctx_, global);
+  define_zurared(ctx_, global);
   define_misc_globals(ctx_, global);
   define_tokenizer(ctx_, global);
   define_url(ctx_, global);

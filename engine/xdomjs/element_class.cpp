@@ -18,6 +18,10 @@
 #include "xdomjs/element_motion.h"
 #include "xdomjs/function_list.h"
 #include "xdomjs/object_proxy.h"
+#include "xdomjs/vnode.h"
+#include "xdomjs/vnode_builder.h"
+#include "xdomjs/vnode_components.h"
+#include "xdomjs/vnode_patch.h"
 
 namespace qjs {
 
@@ -210,6 +214,16 @@ JSValue construct_element(JSContext* ctx, JSValueConst new_target, int, JSValueC
 // Element.create(tag name): a new element kept by the context's holding fragment.
 JSValue element_create(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
+    if (argc > 0 && is_vnode(ctx, argv[0])) {
+      // A fragment makes no element of its own: nothing is built.
+      html::document* d = xcontext(ctx).document();
+      if (is_fragment_vnode(ctx, argv[0])) return JS_NULL;
+      vnode_builder b(ctx, argv[0], d);
+      tool::handle<element> made = b.build(false);
+      if (!made) return JS_NULL;
+      if (context* c = context::of(ctx)) c->adopt_element(made);
+      return wrap_node(ctx, made);
+    }
     if (argc < 1 || !JS_IsString(argv[0])) return JS_NULL;
     tool::string name = value_to_string(ctx, argv[0]);
     int tag = html::tag::symbol(name, true);
@@ -268,6 +282,8 @@ const JSCFunctionListEntry element_members[] = {
     function_entry("content", 1, element_content),
     function_entry("prepend", 1, element_prepend),
     function_entry("append", 1, element_append),
+    function_entry("patch", 2, element_patch),
+    function_entry("componentUpdate", 1, element_component_update),
     accessor("paintBackground", get_painter, set_painter<0>),
     accessor("paintContent", get_painter, set_painter<1>),
     accessor("paintForeground", get_painter, set_painter<2>),

@@ -13,6 +13,7 @@
 #include "xdomjs/dom_members.h"
 #include "xdomjs/element_members.h"
 #include "xdomjs/vnode.h"
+#include "xdomjs/vnode_builder.h"
 
 namespace qjs {
 
@@ -87,8 +88,10 @@ tool::array<tool::handle<node>> nodes_of_array(JSContext* ctx, JSValueConst a, e
     JSValue item = JS_GetPropertyUint32(ctx, a, uint32_t(i));
     if (JS_IsException(item)) throw om::js_error();
     if (is_vnode(ctx, item)) {
+      vnode_builder b(ctx, item, parent);
       JS_FreeValue(ctx, item);
-      throw om::type_error("JSX content needs the virtual-DOM builder");
+      if (tool::handle<element> made = b.build(false)) out.push(tool::handle<node>(made.ptr()));
+      continue;
     }
     if (node* nd = JS_IsObject(item) ? get_node_native(ctx, item) : nullptr) {
       check_insertable(nd, parent);
@@ -122,7 +125,18 @@ bool put_content(JSContext* ctx, element* el, JSValueConst value, place where) {
     load_markup(ctx, el, value_to_wstring(ctx, value)(), html::INSERT_CONTENT);
     return true;
   }
-  if (is_vnode(ctx, value)) throw om::type_error("JSX content needs the virtual-DOM builder");
+  if (is_vnode(ctx, value)) {
+    update_scope scope(v, el);
+    if (where == place::replace) el->remove_all_children(v);
+    vnode_builder b(ctx, value, el);
+    if (tool::handle<element> made = b.build(where == place::start)) {
+      if (where == place::start)
+        el->insert_child(0, made, v);
+      else
+        el->append_child(made, v);
+    }
+    return true;
+  }
   if (JS_IsArray(ctx, value) > 0) {
     tool::array<tool::handle<node>> nodes = nodes_of_array(ctx, value, el);
     update_scope scope(v, el);

@@ -8,6 +8,7 @@
 #include "xdomjs/dom_binding.h"
 #include "xdomjs/event_proxy.h"
 #include "xdomjs/object_proxy.h"
+#include "xdomjs/vnode_components.h"
 #include "xdomjs/xview.h"
 
 namespace qjs {
@@ -285,10 +286,14 @@ bool xview::script_handler_hook(html::element* el, html::event* e) {
   if (!cx || !e) return false;
   if (!el) return dispatch_global_script_handlers(this, cx, e);
   e->current_target = el;
-  if (e->group() == html::HANDLE_BEHAVIOR_EVENT && (e->type() == 0xF2 || e->type() == 0xF3))
-    return false;  // the component hooks of the virtual DOM
   html::document* d = html::as_document(el->get_document());
   auto* own = d ? static_cast<context*>(d->script.ptr()) : nullptr;
+  if (e->group() == html::HANDLE_BEHAVIOR_EVENT &&
+      (e->type() == COMPONENT_UPDATE_REQUEST || e->type() == COMPONENT_ERROR)) {
+    // An update is for the target itself; an error goes up from it to the first catcher.
+    if (e->is_sinking() || (e->type() == COMPONENT_UPDATE_REQUEST && e->target.ptr() != el)) return false;
+    return handle_component_event(own ? own : cx.ptr(), el, e);
+  }
   return dispatch_element_script_handlers(el, own ? own : cx.ptr(), e);
 }
 

@@ -1,5 +1,8 @@
 #include "xdomjs/vnode.h"
+#include "dom/tag_table.h"
+#include "xdomjs/conversions.h"
 #include "xdomjs/globals.h"
+#include "xdomjs/om_error.h"
 
 namespace qjs {
 
@@ -21,6 +24,43 @@ bool is_vnode(JSContext* ctx, JSValueConst v) {
   JS_FreeValue(ctx, kids);
   return ok;
 }
+
+JSValue vnode_item(JSContext* ctx, JSValueConst vnode, uint32_t i) { return JS_GetPropertyUint32(ctx, vnode, i); }
+
+bool is_fragment_tag(JSContext* ctx, JSValueConst tag) {
+  if (JS_IsObject(tag)) return false;
+  tool::string text = value_to_string(ctx, tag);
+  return text.length() == 0 || text == "fragment";
+}
+
+bool is_fragment_vnode(JSContext* ctx, JSValueConst vnode) {
+  JSValue tag = vnode_item(ctx, vnode, 0);
+  bool r = is_fragment_tag(ctx, tag);
+  JS_FreeValue(ctx, tag);
+  return r;
+}
+
+uint32_t vnode_tag_id(JSContext* ctx, JSValueConst vnode) {
+  if (!is_vnode(ctx, vnode)) return 0;
+  JSValue tag = vnode_item(ctx, vnode, 0);
+  uint32_t id = 0;
+  if (JS_IsString(tag)) {
+    int t = html::tag::symbol(value_to_string(ctx, tag), true);
+    id = t < 0 ? 0 : uint32_t(t);
+  }
+  JS_FreeValue(ctx, tag);
+  return id;
+}
+
+JSValue make_fragment(JSContext* ctx, JSValueConst kids) {
+  JSValue tag = JS_NewString(ctx, "fragment");
+  JSValueConst items[3] = {tag, JS_NULL, kids};
+  JSValue r = make_vnode(ctx, 3, items);
+  JS_FreeValue(ctx, tag);
+  return r;
+}
+
+void throw_too_deep() { throw om::range_error("Zurared: components or kids nested too deep"); }
 
 namespace {
 

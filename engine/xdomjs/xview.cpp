@@ -3,6 +3,7 @@
 #include "view/ports/script_hook.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/script_loader.h"
+#include "xdomjs/vnode_components.h"
 
 namespace qjs {
 
@@ -171,7 +172,17 @@ class view_script_hook : public html::script_hook {
     return side->script_handler_hook(el, e);
   }
   void element_unbinding(html::host_view* v, html::element* el) override {
-    if (xview* side = xview::of(v, false)) side->remove_global_subscriptions(el);
+    xview* side = xview::of(v, false);
+    if (!side) return;
+    tool::handle<xview> hold(side);
+    if (el->flags2 & html::element_flags::OWNS_GLOBAL_SUBSCRIPTIONS) side->remove_global_subscriptions(el);
+    if (context* cx = side->script_context()) unmount_component(cx, el);
+  }
+  void element_mounted(html::host_view* v, html::element* el) override {
+    xview* side = xview::of(v, false);
+    if (!side || !side->script_context()) return;
+    tool::handle<xview> hold(side);
+    mount_component(side->script_context(), el);
   }
   void run_posted_function(html::host_view* v, html::element* el, const tool::value& fn) override {
     if (xview* side = xview::of(v, false)) {

@@ -225,36 +225,15 @@ int runs_of(const image& img, bool vertical, int at, uint32_t rgb) {
   return runs;
 }
 
-// A to-do page driven as a person would: a click on its button adds an item, a click on an item
-// removes it. The script keeps the count and shows it as a row of red squares.
-TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
-  if (!test::xvfb::available() || std::system("command -v import xwininfo >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Xvfb, ImageMagick or xwininfo is not installed";
+// Drives a to-do page as a person would: three clicks on its button (a green bar at the top) add
+// three items (blue rows), a click on the first item removes it; the page shows its count as a
+// row of red squares, which must end at 2.
+void drive_todo_page(const std::string& markup, const char* shot_name) {
   test::xvfb server;
   ASSERT_TRUE(server.start(800, 600));
   test_support::temp_dir dir;
   std::string page = dir / "todo.html";
-  std::ofstream(page) << R"(<html><head><style>
-    body { margin: 0; background: white }
-    #add { width: 200px; height: 40px; background: rgb(0,128,0) }
-    #list { margin: 0; padding: 0 }
-    li { display: block; height: 30px; margin: 4px 0; background: rgb(0,0,255) }
-    #count { height: 20px; margin-top: 10px }
-    #count i { display: inline-block; width: 20px; height: 20px; margin-right: 10px; background: rgb(255,0,0) }
-  </style></head><body>
-  <div id=add></div><ul id=list></ul><div id=count></div>
-  <script>
-    var count = 0;
-    var list = document.getElementById('list'), shown = document.getElementById('count');
-    function show() { shown.innerHTML = '<i></i>'.repeat(count); }
-    document.getElementById('add').on('click', function () {
-      var li = document.createElement('li');
-      li.on('click', function () { li.remove(); count--; show(); return true; });
-      list.appendChild(li);
-      count++;
-      show();
-    });
-  </script></body></html>)";
+  std::ofstream(page) << markup;
 
   pid_t pid = start_halrun(server.display(), page);
   ASSERT_GE(pid, 0);
@@ -290,7 +269,7 @@ TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(shown) << "the page did not show";
   ASSERT_NE(dpy, nullptr);
-  EXPECT_TRUE(added) << "three clicks on the button did not add three items (see halrun_todo.png)";
+  EXPECT_TRUE(added) << "three clicks on the button did not add three items (see the screenshot)";
   EXPECT_TRUE(removed) << "a click on the first item did not remove it";
   EXPECT_EQ(items(), 2);
   int red_row = -1;
@@ -300,8 +279,73 @@ TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
   if (red_row >= 0) {
     EXPECT_EQ(runs_of(shot, false, red_row + 5, 0xFF0000), 2) << "the script's count";
   }
-  if (HasFailure())  // left beside the test for a look
-    std::filesystem::copy_file(shot_png, "halrun_todo.png", std::filesystem::copy_options::overwrite_existing);
+  if (::testing::Test::HasFailure())  // left beside the test for a look
+    std::filesystem::copy_file(shot_png, shot_name, std::filesystem::copy_options::overwrite_existing);
+}
+
+// A to-do page driven as a person would: a click on its button adds an item, a click on an item
+// removes it. The script keeps the count and shows it as a row of red squares.
+TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
+  if (!test::xvfb::available() || std::system("command -v import xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb, ImageMagick or xwininfo is not installed";
+  drive_todo_page(R"(<html><head><style>
+    body { margin: 0; background: white }
+    #add { width: 200px; height: 40px; background: rgb(0,128,0) }
+    #list { margin: 0; padding: 0 }
+    li { display: block; height: 30px; margin: 4px 0; background: rgb(0,0,255) }
+    #count { height: 20px; margin-top: 10px }
+    #count i { display: inline-block; width: 20px; height: 20px; margin-right: 10px; background: rgb(255,0,0) }
+  </style></head><body>
+  <div id=add></div><ul id=list></ul><div id=count></div>
+  <script>
+    var count = 0;
+    var list = document.getElementById('list'), shown = document.getElementById('count');
+    function show() { shown.innerHTML = '<i></i>'.repeat(count); }
+    document.getElementById('add').on('click', function () {
+      var li = document.createElement('li');
+      li.on('click', function () { li.remove(); count--; show(); return true; });
+      list.appendChild(li);
+      count++;
+      show();
+    });
+  </script></body></html>)", "halrun_todo.png");
+}
+
+// The same page as a component: its render gives the list, clicks update its state and the list
+// is patched. After the removal the squares count the items whose elements were there before, so
+// they show 2 only when patching kept the remaining items' elements.
+TEST(HalrunDisplay, TodoComponentKeepsItsItemElements) {
+  if (!test::xvfb::available() || std::system("command -v import xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb, ImageMagick or xwininfo is not installed";
+  drive_todo_page(R"(<html><head><style>
+    body { margin: 0; background: white }
+    #add { width: 200px; height: 40px; background: rgb(0,128,0) }
+    #list { margin: 0; padding: 0 }
+    li { display: block; height: 30px; margin: 4px 0; background: rgb(0,0,255) }
+    #count { height: 20px; margin-top: 10px }
+    #count i { display: inline-block; width: 20px; height: 20px; margin-right: 10px; background: rgb(255,0,0) }
+  </style></head><body>
+  <div id=add></div><div id=app></div><div id=count></div>
+  <script>
+    class Todo extends Element {
+      constructor() { super(); this.items = []; this.next = 1; }
+      render() {
+        return <ul id="list">{this.items.map(n => <li key={"item" + n} onClick={() => this.remove(n)}></li>)}</ul>;
+      }
+      add() { this.componentUpdate({items: this.items.concat([this.next++])}); setTimeout(stamp, 100); }
+      remove(n) { this.componentUpdate({items: this.items.filter(x => x != n)}); setTimeout(show, 100); return true; }
+    }
+    // Items get a mark once shown; after a removal the squares count the marked items left.
+    function stamp() { for (var li = todo.firstChild; li; li = li.nextSibling) li.seen = true; }
+    function show() {
+      var kept = 0;
+      for (var li = todo.firstChild; li; li = li.nextSibling) if (li.seen) kept++;
+      document.getElementById('count').innerHTML = '<i></i>'.repeat(kept);
+    }
+    document.getElementById('app').content(<Todo/>);
+    var todo = document.getElementById('list');
+    document.getElementById('add').on('click', function () { todo.add(); });
+  </script></body></html>)", "halrun_todo_component.png");
 }
 
 // A to-do page that scripts through the element's companions: on load the list scrolls its last

@@ -141,6 +141,8 @@ class view : public tool::resource, public tool::weakable {
   // references to it.
   virtual void element_unbinding(element* el) = 0;
   virtual void element_unbound(element* el) = 0;
+  // An element waiting to be mounted (a script component's) got its first computed style.
+  virtual void element_styled(element* /*el*/) {}
 
   // ---- parsing ----
   // A parse has built the document.

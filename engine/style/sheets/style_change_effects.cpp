@@ -86,6 +86,7 @@ void apply_style_change(element* e, view* v, document* d) {
 
   if (is_null_style(e->used_style) && v) v->add_to_update_queue(e);
   if (!e->is_document()) e->state |= state_bits::READY;
+  if (v && (e->flags2 & element_flags::MOUNT_PENDING)) v->element_styled(e);
 }
 
 }  // namespace html

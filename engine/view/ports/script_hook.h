@@ -35,8 +35,11 @@ class script_hook {
   // The view offers an event to an element: its script handlers run before its controls see the
   // event (without an element, the window-level handlers). True when they consumed it.
   virtual bool call_script_handlers(host_view*, element*, event*) { return false; }
-  // An element that made window-level subscriptions leaves the view: they go.
+  // An element with a script object leaves the view: its window-level subscriptions go and its
+  // component hears of it.
   virtual void element_unbinding(host_view*, element*) {}
+  // A component's element was styled in the view's document for the first time.
+  virtual void element_mounted(host_view*, element*) {}
   // The pump got to a function a script posted for the element.
   virtual void run_posted_function(host_view*, element*, const tool::value& /*fn*/) {}
 
