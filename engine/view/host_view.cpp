@@ -169,6 +169,7 @@ void host_view::on_destroy() {
   busy_ = 1;
   tool::handle<element> doc = doc_;
   kill_all_timers();
+  stop_all_animations();
   if (script_hook* h = installed_script_hook()) h->view_destroyed(this);
   script_side_.release();
   set_document(nullptr);
@@ -328,6 +329,7 @@ void host_view::element_unbinding(element* el) {
   if (!el) return;
   if (el->flags2 & element_flags::OWNS_GLOBAL_SUBSCRIPTIONS)
     if (script_hook* hook = installed_script_hook()) hook->element_unbinding(this, el);
+  if (el->animations) stop_animation(el, nullptr);
   // Its timers go with it.
   for (int i = timers_.length() - 1; i >= 0; --i)
     if (timers_[i]->for_element && timers_[i]->el.lock().ptr() == el) {

@@ -14,7 +14,12 @@ constexpr int32_t RTL_DIRECTION = 1;
 
 }  // namespace
 
-void host_view::on_shown_state_changed(bool) {}
+void host_view::on_shown_state_changed(bool shown) {
+  if (shown)
+    on_animation_timer();
+  else
+    finish_animations();
+}
 
 void host_view::draw_element(gool::graphics* surface, element* el, gool::point at) {
   element_draw(el, this, surface, at, true);
@@ -60,6 +65,7 @@ void host_view::draw(gool::graphics* surface, element* el, bool with_overlays) {
     shown_ = 1;
     on_shown_state_changed(true);
   }
+  if (has_animations()) on_animation_timer();
   dirty_ = {0, 0, 0, 0};
   update_posted_.store(false);
   tool::handle<element> doc = doc_;
