@@ -14,8 +14,24 @@
 #include "sys/user/message.h"
 #include "sys/user/x11_driver.h"
 
+// Last: Xlib's macros must not reach the headers above.
+#include <X11/Xlib.h>
+
 namespace test {
 namespace {
+
+// Whether a client can connect: the server names its display before it admits local clients,
+// so a client started at once can be turned away.
+bool admits_clients(const std::string& display) {
+  for (int i = 0; i < 500; ++i) {  // bounded: 10 s
+    if (Display* d = XOpenDisplay(display.c_str())) {
+      XCloseDisplay(d);
+      return true;
+    }
+    usleep(20000);
+  }
+  return false;
+}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -111,7 +127,7 @@ bool xvfb::start_on(const std::string& program, int n, int width, int height) {
     }
   }
   close(fds[0]);
-  if (number != std::to_string(n) || pid_ == 0) {
+  if (number != std::to_string(n) || pid_ == 0 || !admits_clients(display)) {
     stop();
     return false;
   }

@@ -50,22 +50,47 @@ WPARAM mouse_key_flags() {
   return f;
 }
 
-void queue(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+bool is_key_message(UINT message) {
+  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+// Called with the thread's queue lock held.
+bool keys_pending(const thread_state& t) {
+  for (const MSG& m : t.posted)
+    if (is_key_message(m.message)) return true;
+  return false;
+}
+
+void set_key(std::array<uint8_t, 256>& keys, UINT vk, bool down) {
+  uint8_t& k = keys[vk & 0xFF];
+  if (down && !(k & 0x80)) k ^= 0x01;
+  k = uint8_t(down ? (k | 0x80) : (k & ~0x80));
+}
+
+// Sets a key and keeps the left and right variants of the modifiers in step.
+void apply_key(std::array<uint8_t, 256>& keys, UINT vk, UINT scan, bool extended, bool down) {
+  set_key(keys, vk, down);
+  if (vk == VK_SHIFT) set_key(keys, scan == 0x36 ? VK_RSHIFT : VK_LSHIFT, down);
+  if (vk == VK_CONTROL) set_key(keys, extended ? VK_RCONTROL : VK_LCONTROL, down);
+  if (vk == VK_MENU) set_key(keys, extended ? VK_RMENU : VK_LMENU, down);
+}
+
+// `before`: the key state before a key message's own key changed, which the receiving thread
+// starts from when it has no key message waiting.
+void queue(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+           const std::array<uint8_t, 256>* before = nullptr) {
   auto w = find(hwnd);
   if (!w) return;
   MSG m{hwnd, message, wparam, lparam, GetTickCount(), state().cursor};
   std::lock_guard<std::mutex> g(w->thread->m);
   if (!w->thread->alive) return;
+  if (before && !keys_pending(*w->thread)) w->thread->keys = *before;
   w->thread->posted.push_back(m);
   ++w->thread->serial;
   w->thread->cv.notify_all();
 }
 
-void set_key(UINT vk, bool down) {
-  uint8_t& k = state().keys[vk & 0xFF];
-  if (down && !(k & 0x80)) k ^= 0x01;
-  k = uint8_t(down ? (k | 0x80) : (k & ~0x80));
-}
+void set_key(UINT vk, bool down) { set_key(state().keys, vk, down); }
 
 // The window that takes the mouse at a screen point and the hit-test code there.
 HWND mouse_target(POINT pt, LRESULT& hit) {
@@ -95,7 +120,12 @@ void activate(HWND top, WORD how) {
 }  // namespace
 
 SHORT WINAPI GetKeyState(int vk) {
-  uint8_t k = state().keys[size_t(vk & 0xFF)];
+  thread_state& t = current_thread();
+  uint8_t k;
+  {
+    std::lock_guard<std::mutex> g(t.m);
+    k = keys_pending(t) ? t.keys[size_t(vk & 0xFF)] : state().keys[size_t(vk & 0xFF)];
+  }
   return SHORT((k & 0x80 ? 0x8000 : 0) | (k & 0x01));
 }
 
@@ -230,11 +260,8 @@ namespace sys::user {
 
 void input_key(UINT vk, UINT scan, bool extended, bool down) {
   bool was_down = key_down(int(vk));
-  set_key(vk, down);
-  // Left and right variants keep the generic key in step.
-  if (vk == VK_SHIFT) set_key(scan == 0x36 ? VK_RSHIFT : VK_LSHIFT, down);
-  if (vk == VK_CONTROL) set_key(extended ? VK_RCONTROL : VK_LCONTROL, down);
-  if (vk == VK_MENU) set_key(extended ? VK_RMENU : VK_LMENU, down);
+  std::array<uint8_t, 256> before = state().keys;
+  apply_key(state().keys, vk, scan, extended, down);
   bool alt = key_down(VK_MENU);
   HWND focus = nullptr;
   {
@@ -258,7 +285,19 @@ void input_key(UINT vk, UINT scan, bool extended, bool down) {
   if (key_down(VK_MENU) && !control) l |= LPARAM(1) << 29;
   if (down ? was_down : true) l |= LPARAM(1) << 30;
   if (!down) l |= LPARAM(1u) << 31;
-  queue(focus, message, vk, LPARAM(LONG(l)));
+  queue(focus, message, vk, LPARAM(LONG(l)), &before);
+}
+
+void key_message_taken(thread_state& t, const MSG& m) {
+  if (!is_key_message(m.message)) return;
+  if (!keys_pending(t)) {
+    t.keys = state().keys;  // nothing waits: the thread has caught up with the keyboard
+    return;
+  }
+  bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+  UINT scan = UINT(m.lParam >> 16) & 0xFF;
+  bool extended = (m.lParam >> 24) & 1;
+  apply_key(t.keys, UINT(m.wParam), scan, extended, down);
 }
 
 void input_char(char16_t ch) {

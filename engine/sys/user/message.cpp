@@ -111,7 +111,10 @@ bool peek(thread_state& t, MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove)
     for (auto it = t.posted.begin(); it != t.posted.end(); ++it) {
       if (!window_matches(filter, it->hwnd) || !in_range(it->message, lo, hi)) continue;
       *msg = *it;
-      if (remove & PM_REMOVE) t.posted.erase(it);
+      if (remove & PM_REMOVE) {
+        t.posted.erase(it);
+        key_message_taken(t, *msg);
+      }
       return true;
     }
     if (t.quit && (lo == 0 && hi == 0 || in_range(WM_QUIT, lo, hi))) {

@@ -4,6 +4,7 @@
 // procedures, hooks and timer procedures are always called with it released, so they may re-enter.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -72,6 +73,10 @@ struct thread_state {
   HWND focus = nullptr;
   HWND active = nullptr;
   MSG current{};  // the last message retrieved, for GetMessageTime and GetMessagePos
+  // The key state as of the last key message this thread took (guarded by `m`): what GetKeyState
+  // answers while key messages wait in the queue, so a key is read with the modifiers held when
+  // it was pressed, however far input has run ahead.
+  std::array<uint8_t, 256> keys{};
   int send_depth = 0;
 };
 
@@ -140,6 +145,9 @@ HWND window_at(POINT screen);
 
 // Generated input (the drivers call these).
 void input_key(UINT vk, UINT scan, bool extended, bool down);
+// A key message left the thread's queue (called with the queue's lock held): the thread's key
+// state moves on to the state that message was sent with.
+void key_message_taken(thread_state& t, const MSG& m);
 void input_char(char16_t ch);
 void input_mouse_move(POINT screen);
 void input_mouse_button(int button, bool down);  // 0 left, 1 right, 2 middle, 3 X1, 4 X2

@@ -96,6 +96,34 @@ TEST_F(InputTest, KeyMessagesCarryTheWindowsLParamLayout) {
   sys::headless::key_up(VK_CONTROL, 0x1D, true);
 }
 
+// Keys read while handling a key are the ones held when it was pressed, however far the
+// keyboard has run ahead of the queue (Shift+Tab typed and released before the Tab is handled).
+TEST_F(InputTest, KeyStateFollowsTheMessagesTaken) {
+  make(u"InputPlain");
+  sys::headless::key_down(VK_SHIFT, 0x2A);
+  sys::headless::key_press(VK_TAB);
+  sys::headless::key_up(VK_SHIFT, 0x2A);
+  EXPECT_GE(GetAsyncKeyState(VK_SHIFT), 0);
+  std::vector<std::pair<WPARAM, bool>> seen;  // key, shift held
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_KEYDOWN || m.message == WM_KEYUP)
+      seen.push_back({m.wParam, GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_LSHIFT) < 0});
+    DispatchMessageW(&m);
+  }
+  std::vector<std::pair<WPARAM, bool>> expected = {
+      {VK_SHIFT, true}, {VK_TAB, true}, {VK_TAB, true}, {VK_SHIFT, false}};
+  EXPECT_EQ(seen, expected);
+  // Caught up: the state is the keyboard's again, also for keys that reached no window.
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  sys::headless::key_down(VK_CONTROL, 0x1D);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);  // not yet taken
+  pump();
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  sys::headless::key_up(VK_CONTROL, 0x1D);
+  pump();
+}
+
 TEST_F(InputTest, AltAndF10MakeSystemKeys) {
   make(u"InputPlain");
   got.clear();
