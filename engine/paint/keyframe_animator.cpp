@@ -195,7 +195,7 @@ uint32_t css_std_animate_animator::step(view* v, element* el, uint32_t t) {
   }
   tool::handle<style> before = new_private_style(used);
   apply_to_style(v, el, used);
-  int32_t kind = classify_style_change(*before, *used);
+  int32_t kind = std::min(classify_style_change(*before, *used), int32_t(STYLE_CHANGE_RELAYOUT));
   change_kind = std::max(change_kind, kind);
   if (kind != STYLE_CHANGE_NONE)
     v->queue_element_update(el, kind);

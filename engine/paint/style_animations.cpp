@@ -34,9 +34,11 @@ void style_animations::start_animations(view* v, element* el, style_port* before
   if (!v || !el) return;
   style* now = as_style_record(el->computed_style);
   style* before = as_style_record(before_port);
-  if (!now || now == before) return;
-  start_keyframes(v, el, now);
-  if (before) start_transitions(v, el, now, before);
+  if (!now) return;
+  if (now != before) {
+    start_keyframes(v, el, now);
+    if (before) start_transitions(v, el, now, before);
+  }
   // The restyle put the plain computed style in place: what runs writes its values again at once,
   // so that nothing shows un-animated until the next step.
   if (el->animations && el->used_style == el->computed_style) apply_animations_to_used_style(v, el);

@@ -47,7 +47,8 @@ int32_t apply_animations_to_used_style(view* v, element* el) {
   }
   tool::handle<style> before = new_private_style(used);
   el->animations->apply_to_style(v, el, used);
-  int32_t kind = classify_style_change(*before, *used);
+  // Animated values never ask for a restyle (that would drop them): a relayout at most.
+  int32_t kind = std::min(classify_style_change(*before, *used), int32_t(STYLE_CHANGE_RELAYOUT));
   if (kind != STYLE_CHANGE_NONE)
     v->queue_element_update(el, kind);
   else

@@ -4,6 +4,7 @@
 #include "base/utf.h"
 #include "dom/ports/animation.h"
 #include "view/host_view.h"
+#include "view/painting_tick.h"
 
 namespace html {
 
@@ -27,7 +28,13 @@ bool in_chain(element* el, animation* a) {
   return false;
 }
 
+thread_local int painting_ticks = 0;
+
 }  // namespace
+
+painting_tick_scope::painting_tick_scope() { ++painting_ticks; }
+painting_tick_scope::~painting_tick_scope() { --painting_ticks; }
+bool painting_tick_scope::active() { return painting_ticks > 0; }
 
 void host_view::post_animation_event(element* el, animation* a, int reason) {
   tool::handle<event_behavior> e(new event_behavior(el, el, a->event_code(), reason));
@@ -159,8 +166,12 @@ uint32_t host_view::step_animations(uint32_t now) {
       for (int k = finished.length(); k-- > 0;) stop_animation(el.ptr(), finished[k].ptr());
     }
     if (window_) {
-      call_in_view_scope();
-      update_now(false);
+      // From the paint path the drawing brings the updates up to date itself, and posted work
+      // (restyles of state changes among it) waits for the pump rather than run inside a paint.
+      if (!painting_tick_scope::active()) {
+        call_in_view_scope();
+        update_now(false);
+      }
       answer = FRAME_MS;
     }
   }

@@ -5,6 +5,7 @@
 #include "paint/element_painter.h"
 #include "style/cascade/style.h"
 #include "view/host_view.h"
+#include "view/painting_tick.h"
 
 namespace html {
 namespace {
@@ -65,7 +66,10 @@ void host_view::draw(gool::graphics* surface, element* el, bool with_overlays) {
     shown_ = 1;
     on_shown_state_changed(true);
   }
-  if (has_animations()) on_animation_timer();
+  if (has_animations()) {
+    painting_tick_scope painting;
+    on_animation_timer();
+  }
   dirty_ = {0, 0, 0, 0};
   update_posted_.store(false);
   tool::handle<element> doc = doc_;

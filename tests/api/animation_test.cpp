@@ -206,6 +206,34 @@ TEST_F(Animations, KeyframesOutliveAHiddenWindowAndTransitionsDoNot) {
   EXPECT_TRUE(html::find_animation<html::css_std_animate_animator>(by_id(u"k")->animations.ptr()));
 }
 
+// State rules keep working while other elements animate: the hover repaints at once.
+TEST_F(Animations, HoverShowsWhileOtherElementsAnimate) {
+  open(
+      "<html><head><style>"
+      "@keyframes grow { from { width: 50px } to { width: 300px } }"
+      "#k { height: 10px; width: 50px; background: #3a7; animation: grow 4000ms linear infinite }"
+      "@keyframes spin { from { transform: rotate(0deg) } to { transform: rotate(360deg) } }"
+      "#s { height: 10px; width: 10px; animation: spin 4000ms linear infinite }"
+      "#box { width: 40px; height: 40px; background-color: rgb(255,0,0) }"
+      "#box:hover { background-color: rgb(0,0,255) }"
+      "</style></head><body style='margin:0'><div id=k></div><div id=box></div><div id=s></div></body></html>");
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(pixel(20, 30), 0xFF0000u);
+  tick_after(16);
+  SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(20, 30));
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(pixel(20, 30), 0x0000FFu);
+  tick_after(16);
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(pixel(20, 30), 0x0000FFu);
+  EXPECT_EQ(used(u"k", PROP_WIDTH), "52px");
+  tick_after(968);  // a quarter of the turn
+  html::style* spun = html::as_style_record(by_id(u"s")->used_style_for(v));
+  ASSERT_TRUE(spun && spun->transforms && spun->transforms->items.length() == 1);
+  ASSERT_EQ(spun->transforms->items[0]->kind(), html::transform_t::ROTATION);
+  EXPECT_NEAR(static_cast<html::x_rotation*>(spun->transforms->items[0].ptr())->angle, 3.14159265 / 2, 1e-3);
+}
+
 // Three 4 x 4 frames, red, blue and green, 100 ms each, looping.
 const char* const three_frames = "url(data:image/gif;base64,R0lGODlhBAAEAPAAAP8AAAAAACH5BAAKAAAAIf8LTkVUU0NBUEUyLjADAQAAACwAAAAABAAEAAACBISPCQUAIfkEAAoAAAAsAAAAAAQABACAAAD/AAAAAgSEjwkFACH5BAAKAAAALAAAAAAEAAQAgAD/AAAAAAIEhI8JBQA7)";
 

@@ -73,7 +73,7 @@ void apply_style_change(element* e, view* v, document* d) {
   // Transitions and animations start from the style the element had: the used style becomes the
   // animated one before the change is weighed.
   // (A first style starts only the keyframe animation it names.)
-  if (now && v && before != now && (before || !now->animation_name.is_empty()))
+  if (now && v && (before != now || e->animations) && (before || !now->animation_name.is_empty()))
     if (animation_services* anims = installed_animation_services()) {
       style* used = as_style_record(e->used_style);
       int32_t k = before ? classify_style_change(used ? *used : *now, *before) : STYLE_CHANGE_REBUILD;
