@@ -156,7 +156,6 @@ bool skip_in_paint(gool::graphics* g, element* el) {
 }
 
 void element_draw(element* el, view* v, gool::graphics* g, gool::point at, bool allow_animation_painting) {
-  (void)allow_animation_painting;  // animators paint through the chain head once they exist
   if (!el || !g || skip_in_paint(g, el)) return;
   style_port* used = el->used_style_for(v);
   el->previous_style = el->computed_style;
@@ -167,6 +166,8 @@ void element_draw(element* el, view* v, gool::graphics* g, gool::point at, bool 
   element* owner = el;
   if (el->is_text_block() && !el->is_element()) owner = el->parent_element();
   drawing_context_scope context(g, owner, &s);
+  // A running effect may paint the whole element itself.
+  if (allow_animation_painting && el->animations && el->animations->paint_element(v, g, el, at)) return;
   element* saved_root = painting_root();
   if (!saved_root) set_painting_root(el);
   el->ensure_layout(v);

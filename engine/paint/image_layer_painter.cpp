@@ -6,6 +6,7 @@
 #include "dom/tag_table.h"
 #include "graphics/image/bitmap.h"
 #include "layout/block_image.h"
+#include "paint/image_animator.h"
 #include "layout/layout_style.h"
 #include "paint/element_painter.h"
 #include "style/values/background_values.h"
@@ -119,8 +120,13 @@ image_placement place_layer_image(const image_layer& layer, view* v, element* el
 bool paint_image_layer(const style& s, view* v, gool::graphics* g, const image_layer& layer,
                        const gool::rect& r, bool foreground, element* el) {
   gool::image* found = layer_image(s, v, layer, foreground, el);
+  // A running transition of the image paints its cross-fade instead.
+  if (el && el->animations && found)
+    if (gool::image* morph = foreground ? el->animations->fore_image(v) : el->animations->back_image(v)) found = morph;
   if (!found || r.empty()) return false;
   tool::handle<gool::image> img(found);
+  // An animated image paints the element's own frame of it.
+  if (auto* anim = tool::type_cast<gool::animated_image>(found)) img = animated_layer_frame(v, el, anim, layer, foreground);
   if (layer.transformation) img = img->filtered(layer.transformation);
   if (!img) return false;
   gool::size is = img->size();

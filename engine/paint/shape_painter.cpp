@@ -1,4 +1,5 @@
 #include "paint/shape_painter.h"
+#include "paint/style_animations.h"
 #include "paint/hit_tester.h"
 #include "paint/scrollbar_painter.h"
 #include <cmath>
@@ -48,6 +49,7 @@ void install_paint() {
   install_scrollbar_painting();
   install_hit_testing();
   install_element_geometry();
+  install_style_animations();
 }
 
 }  // namespace html

@@ -1,4 +1,5 @@
 #include "view/element_scrolling.h"
+#include "view/scroll_animator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,8 +82,15 @@ bool scroll_manner_animation(const style& s, bool vertical, const char* kind) {
 
 bool scroll_manner_wheel_animation(const style& s) { return scroll_manner_animation(s, true, "wheel-animation"); }
 
-int32_t scroll_target_x(host_view*, element* el) { return el && el->layout ? el->layout->content_offset_x : 0; }
-int32_t scroll_target_y(host_view*, element* el) { return el && el->layout ? el->layout->content_offset_y : 0; }
+// While a glide runs, steps add up from where it is heading.
+int32_t scroll_target_x(host_view*, element* el) {
+  if (scroll_animator* a = find_scroll_animator(el)) return a->target.x;
+  return el && el->layout ? el->layout->content_offset_x : 0;
+}
+int32_t scroll_target_y(host_view*, element* el) {
+  if (scroll_animator* a = find_scroll_animator(el)) return a->target.y;
+  return el && el->layout ? el->layout->content_offset_y : 0;
+}
 
 void scroll_step_target(host_view* v, element* el, bool vertical, bool forward, bool page, gool::point& pos,
                         gool::size viewport, const tool::value& amount) {

@@ -169,6 +169,7 @@ void host_view::on_destroy() {
   busy_ = 1;
   tool::handle<element> doc = doc_;
   kill_all_timers();
+  stop_all_animations();
   if (script_hook* h = installed_script_hook()) h->view_destroyed(this);
   script_side_.release();
   set_document(nullptr);
@@ -329,6 +330,7 @@ void host_view::element_unbinding(element* el) {
   // Scripts drop its window-level subscriptions and tell its component it leaves.
   if ((el->flags2 & element_flags::OWNS_GLOBAL_SUBSCRIPTIONS) || el->script_object)
     if (script_hook* hook = installed_script_hook()) hook->element_unbinding(this, el);
+  if (el->animations) stop_animation(el, nullptr);
   // Its timers go with it.
   for (int i = timers_.length() - 1; i >= 0; --i)
     if (timers_[i]->for_element && timers_[i]->el.lock().ptr() == el) {

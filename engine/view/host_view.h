@@ -243,7 +243,7 @@ class host_view : public view, public event_handler, public pump {
   // Fires due timers and runs the pumps of the thread's views, every 16th call.
   static void idle_tick();
   virtual uint32_t clock_ms() { return view_clock_ms(); }
-  uint32_t current_time() { return clock_ms(); }
+  uint32_t current_time() override { return clock_ms(); }
   const tool::array<tool::handle<timer_record>>& timers() const { return timers_; }
 
   // ---- dispatch (event_dispatch.cpp) ----------------------------------------------------------
@@ -551,6 +551,26 @@ class host_view : public view, public event_handler, public pump {
   element* current_document() override { return doc_.ptr(); }
   int host_load_data(html::request* rq) override;
 
+  // ---- animations (view_animations.cpp) ---------------------------------------------------------
+  bool start_animation(element* el, animation* a, style_port* now, style_port* before) override;
+  // With the element's used style as the new style and its previous style as the old one.
+  bool start_animation_default_styles(element* el, animation* a);
+  void stop_animation(element* el, animation* a) override;
+  void stop_animations_if(element* el, const std::function<bool(animation*)>& pred) override;
+  void stop_all_animations();
+  // Stops the animations that do not outlive a hidden window.
+  void finish_animations();
+  // One step of every due animation; the delay until the next tick (0 without a window).
+  uint32_t step_animations(uint32_t now);
+  // The animation tick: at most one step per 8 ms quantum; the next tick is asked for while
+  // anything animates.
+  virtual void on_animation_timer();
+  bool has_animations() const { return !animating_elements_.is_empty(); }
+  // Elements with running animations, once per animation.
+  const tool::array<tool::handle<element>>& animating_elements() const { return animating_elements_; }
+  // Whether the animated scroll modes glide (else every scroll jumps).
+  void set_smooth_scrolling(bool on) { smooth_scrolling_ = on; }
+
   // ---- html::view ---------------------------------------------------------------------------------
   void queue_element_update(element* el, int kind) override;
   void add_to_update_queue(element* el) override;
@@ -612,7 +632,7 @@ class host_view : public view, public event_handler, public pump {
     bool on_timer(uintptr_t id) override { return v_->on_timer(id); }
     bool call_in_view_scope() override { return v_->call_in_view_scope(); }
     int pending_work() override { return v_->posted_count(); }
-    void on_animation_tick() override {}
+    void on_animation_tick() override { v_->on_animation_timer(); }
     bool request_close(bool by_engine) override { return v_->request_close(by_engine ? 2 : 0); }
     bool is_closing() override { return v_->destroyed_ == 1; }
     bool paint_suspended() override { return false; }
@@ -730,6 +750,12 @@ class host_view : public view, public event_handler, public pump {
   tool::array<tool::handle<tool::functor>> posted_calls_;
   bool size_move_ = false;
   bool in_animation_step_ = false;
+  tool::array<tool::handle<element>> animating_elements_;
+  uint32_t last_tick_quantum_ = 0;
+  bool in_media_change_ = false;
+  bool smooth_scrolling_ = true;  // animated scroll modes glide
+  // Posts an animation's start (reason 1) or end (reason 0) event to the element.
+  void post_animation_event(element* el, animation* a, int reason);
   tool::array<tool::handle<timer_record>> timers_;
   tool::handle<style_port> default_style_;
   tool::handle<ctl> controls_;

@@ -40,6 +40,8 @@ class iwindow {
   // Whether the view may start an animation now; a window that is minimised (or gone) starts none,
   // and showing it again runs the next tick.
   virtual bool can_start_animation() { return true; }
+  // Arms the one-shot timer that runs the view's animation tick soon; false when none is armed.
+  virtual bool request_animation_tick() { return false; }
   // Shows a system cursor over the window (0 the arrow, 1 the I-beam, ... 13 the hand).
   virtual void set_cursor(int32_t /*index*/) {}
 

@@ -5,6 +5,7 @@
 #include "paint/element_painter.h"
 #include "style/cascade/style.h"
 #include "view/host_view.h"
+#include "view/painting_tick.h"
 
 namespace html {
 namespace {
@@ -14,7 +15,12 @@ constexpr int32_t RTL_DIRECTION = 1;
 
 }  // namespace
 
-void host_view::on_shown_state_changed(bool) {}
+void host_view::on_shown_state_changed(bool shown) {
+  if (shown)
+    on_animation_timer();
+  else
+    finish_animations();
+}
 
 void host_view::draw_element(gool::graphics* surface, element* el, gool::point at) {
   element_draw(el, this, surface, at, true);
@@ -59,6 +65,10 @@ void host_view::draw(gool::graphics* surface, element* el, bool with_overlays) {
   if (shown_ == 0 || shown_ == UNSET_TRISTATE) {
     shown_ = 1;
     on_shown_state_changed(true);
+  }
+  if (has_animations()) {
+    painting_tick_scope painting;
+    on_animation_timer();
   }
   dirty_ = {0, 0, 0, 0};
   update_posted_.store(false);

@@ -142,6 +142,13 @@ void host_view::reevaluate_media(bool force) {
 }
 
 bool host_view::on_media_change() {
+  // A change reported while one is being applied (its handlers change the media again) is dropped.
+  if (in_media_change_) return false;
+  in_media_change_ = true;
+  struct reset {
+    bool& flag;
+    ~reset() { flag = false; }
+  } done{in_media_change_};
   current_view_scope scope(this);
   set_media_types();
   reevaluate_media(true);

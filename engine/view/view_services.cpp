@@ -7,6 +7,8 @@
 #include "paint/script_text_layout.h"
 #include "style/cascade/style.h"
 #include "view/host_view.h"
+#include "view/element_scrolling.h"
+#include "view/scroll_animator.h"
 #include "view/element_state_change.h"
 #include "view/scrollbar_input.h"
 
@@ -232,13 +234,25 @@ bool host_view::scroll_to(gool::point pos, element* el, int mode, bool close_pop
   if (!el || !el->layout) return false;
   layout_data& d = *el->layout;
   if (d.content_offset_x == pos.x && d.content_offset_y == pos.y) return true;
-  (void)mode;  // without scroll animations every mode jumps
   tool::handle<element> hold(el);
+  if (mode == 0) {
+    mode = scroll_manner_animation(style_of(this, el), pos.y != d.content_offset_y, "animation") ? 3 : 2;
+  }
   if (close_popups)
     for (int i = popups_.length(); i-- > 0;) {
       tool::handle<element> p = popups_[i].lock();
       if (!p || p->is_inside(el, false)) popups_.remove(i);
     }
+  // Animated modes glide where the window ticks; a running glide takes the new target.
+  if ((mode == 3 || mode == 4) && smooth_scrolling_ && window_ && window_->can_start_animation()) {
+    if (scroll_animator* running = find_scroll_animator(el)) {
+      running->set_target(pos);
+      return true;
+    }
+    tool::handle<scroll_animator> glide(new scroll_animator(pos, scroll_animator::GLIDE));
+    if (start_animation_default_styles(el, glide.ptr())) return true;
+  }
+  if (el->animations) stop_animations_if(el, [](animation* a) { return tool::type_cast<scroll_animator>(a) != nullptr; });
   refresh_element(el, gool::rect());  // where the old content was
   d.content_offset_x = pos.x;
   d.content_offset_y = pos.y;

@@ -43,6 +43,11 @@ class fake_iwindow : public html::iwindow {
     for (const auto& [name, v] : media) vars[tool::ustring(name.c_str())] = v;
   }
   void set_cursor(int32_t index) override { shown_cursor = index; }
+  bool request_animation_tick() override {
+    ++ticks_requested;
+    return true;
+  }
+  bool can_start_animation() override { return !minimised; }
   // Popup windows: opened ones are listed with their rectangles; closing one tells the view as the
   // window's destruction does.
   struct popup_record {
@@ -84,6 +89,8 @@ class fake_iwindow : public html::iwindow {
   std::map<UINT_PTR, UINT> timers;
   std::atomic<int> wakes{0};
   std::atomic<int> updates{0};
+  int ticks_requested = 0;
+  bool minimised = false;
   // What the window adds to the view's media variables.
   std::vector<std::pair<std::u16string, tool::value>> media;
   int media_fills = 0;

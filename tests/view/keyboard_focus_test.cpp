@@ -298,10 +298,13 @@ TEST_F(KeyboardTest, KeyChordsAskForEditingCommands) {
 TEST_F(KeyboardTest, NavigationKeysScrollTheFocusElement) {
   view->set_focus(by_id("scroller"), 0, false);
   press(K_DOWN);
+  settle_animations();  // the steps glide
   EXPECT_EQ(scroll_y("scroller"), 9);  // a tenth of a 99-pixel viewport
   press(K_PAGE_DOWN);
+  settle_animations();
   EXPECT_EQ(scroll_y("scroller"), 108);
   press(K_END);
+  settle_animations();
   EXPECT_EQ(scroll_y("scroller"), 1000 - 99);
   // Hidden overflow ignores the wheel and the keys.
   html::element* hidden = by_id("hidden");
@@ -318,8 +321,10 @@ TEST_F(KeyboardTest, TheWheelScrollsByAnEighthOfTheHeightPerNotch) {
   gool::rect box = s->border_box(view, 4);
   gool::point in{box.left + 2, box.top + 2};
   view->process_mouse_message(6, uint32_t(uint16_t(-120)), 0, in);
+  settle_animations();  // the wheel glides
   EXPECT_EQ(scroll_y("scroller"), 99 * 120 / 960);
   view->process_mouse_message(6, uint32_t(uint16_t(-120)), CTRL, in);  // Ctrl: not a scroll
+  settle_animations();
   EXPECT_EQ(scroll_y("scroller"), 99 * 120 / 960);
 }
 

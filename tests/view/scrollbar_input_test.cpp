@@ -140,6 +140,8 @@ TEST_F(ScrollbarTest, ClicksOnTheTrackPageAndTheWheelSteps) {
   // One notch down over the content: an eighth of the box's height (50 pixels here).
   gool::point inside = at(5, 5);
   mouse(wv::MOUSE_MOVE, 0, inside);
+  // (The steps jump here: a glide's layout pass would restyle the box without the fixture's styles.)
+  view->set_smooth_scrolling(false);
   mouse(wv::MOUSE_WHEEL, uint32_t(uint16_t(-120)), inside);
   EXPECT_EQ(box().content_offset_y, 56);
   mouse(wv::MOUSE_WHEEL, 120, inside);

@@ -25,6 +25,13 @@ class ViewTest : public ::testing::Test {
   html::element* by_id(const char* id);
   // Runs the view's posted work as the window's idle timer would.
   void pump() { view->call_in_view_scope(); }
+  // Runs the animation ticks on the clock until nothing animates (glides end where they head).
+  void settle_animations() {
+    for (int i = 0; i < 1000 && view->has_animations(); ++i) {
+      clock.advance(16);
+      view->on_animation_timer();
+    }
+  }
 
   sys::manual_clock clock;
   sys::scoped_clock scoped;

@@ -24,6 +24,7 @@ class conduit;
 
 namespace html {
 
+class animation;
 class element;
 class iwindow;
 class application_port;
@@ -179,6 +180,20 @@ class view : public tool::resource, public tool::weakable {
   virtual bool is_printing() { return false; }
   // Repaints an area of the element's box (an empty area: all it paints).
   virtual void refresh_area(element* el, const gool::rect& /*area*/) { refresh(el); }
+
+  // ---- animations ----
+  // Milliseconds of the view's clock.
+  virtual uint32_t current_time() { return 0; }
+  // Starts the animation on the element between two styles (either may be null) and links it in
+  // front of the element's chain; false when it had nothing to do (or the view animates nothing),
+  // and the change then takes effect at once.
+  virtual bool start_animation(element* /*el*/, animation* /*a*/, style_port* /*now*/, style_port* /*before*/) {
+    return false;
+  }
+  // Stops one animation of the element, or all of them for null.
+  virtual void stop_animation(element* /*el*/, animation* /*a*/) {}
+  // Stops the animations of the element for which the predicate answers true.
+  virtual void stop_animations_if(element* /*el*/, const std::function<bool(animation*)>& /*pred*/) {}
 
   // ---- painting ----
   // Host painters of an element's layers, asked when the element's flags say it has one (script

@@ -207,7 +207,7 @@ class window : public tool::resource, public html::iwindow {
   // Asks for the posted work to run soon; callable from any thread.
   void request_idle() override;
   void stop_idle();
-  bool request_animation_tick();
+  bool request_animation_tick() override;
   // Whether an animation may start now (never while minimised by the engine).
   bool can_start_animation() override { return hwnd_ && !minimised_; }
   void set_minimised(bool on) { minimised_ = on; }

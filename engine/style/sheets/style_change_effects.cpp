@@ -1,6 +1,7 @@
 #include "style/sheets/style_change_effects.h"
 #include "dom/document.h"
 #include "dom/element.h"
+#include "dom/ports/animation.h"
 #include "style/cascade/style_change.h"
 #include "style/sheets/element_cascade.h"
 
@@ -67,6 +68,16 @@ void apply_style_change(element* e, view* v, document* d) {
       for (int i = list.length(); i-- > 0;)
         if (list[i].el.ptr() == e) list.remove(i, 1);
       e->edit_extras().positioning_parent = static_cast<element*>(nullptr);
+    }
+
+  // Transitions and animations start from the style the element had: the used style becomes the
+  // animated one before the change is weighed.
+  // (A first style starts only the keyframe animation it names.)
+  if (now && v && (before != now || e->animations) && (before || !now->animation_name.is_empty()))
+    if (animation_services* anims = installed_animation_services()) {
+      style* used = as_style_record(e->used_style);
+      int32_t k = before ? classify_style_change(used ? *used : *now, *before) : STYLE_CHANGE_REBUILD;
+      anims->start_animations(v, e, old_port, k);
     }
 
   if (before && now) {
