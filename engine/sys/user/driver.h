@@ -35,6 +35,9 @@ class driver {
   // Waits until the thread's queue is signalled or `ms` pass (INFINITE: no limit); a driver with a
   // native connection also turns its events into input meanwhile. Called with `held` locked.
   virtual void wait(thread_state& thread, std::unique_lock<std::mutex>& held, DWORD ms) = 0;
+  // Turns native events that are already waiting into input, without blocking. Called each time
+  // a thread takes a message: a thread that is never idle (something animates) never waits.
+  virtual void poll() {}
 };
 
 // The installed driver (the headless one unless another was installed).

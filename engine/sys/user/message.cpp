@@ -104,7 +104,8 @@ DWORD wait_budget(thread_state& t) {
   return DWORD(std::min<uint64_t>((next - now) / 10000 + 1, 5));
 }
 
-bool peek(thread_state& t, MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
+// Posted and sent messages, and the quit request.
+bool peek_posted(thread_state& t, MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
   answer_sent(t);
   {
     std::lock_guard<std::mutex> g(t.m);
@@ -123,6 +124,11 @@ bool peek(thread_state& t, MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove)
       return true;
     }
   }
+  return false;
+}
+
+// Messages made when nothing else waits: paints and timers.
+bool peek_made(thread_state& t, MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
   if (in_range(WM_PAINT, lo, hi))
     if (HWND h = window_to_paint(t, filter)) {
       *msg = MSG{h, WM_PAINT, 0, 0, now_ms(), cursor()};
@@ -132,7 +138,14 @@ bool peek(thread_state& t, MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove)
   return false;
 }
 
+bool peek(thread_state& t, MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
+  return peek_posted(t, msg, filter, lo, hi, remove) || peek_made(t, msg, filter, lo, hi, remove);
+}
+
 bool deliver(thread_state& t, MSG* msg, HWND filter, UINT lo, UINT hi, UINT remove) {
+  // Native input that waits is read first: a thread that always has a message (a window that
+  // posts itself its next animation step) would otherwise never wait, and never read it.
+  current_driver().poll();
   if (!peek(t, msg, filter, lo, hi, remove)) return false;
   {
     guard g(lock());

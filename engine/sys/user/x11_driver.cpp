@@ -770,6 +770,8 @@ class x11_driver : public user::driver {
     t.cv.wait_for(held, std::chrono::milliseconds(slice));
   }
 
+  void poll() override { pump(); }
+
   // Reads the waiting X events: input goes to the window manager at once (it routes it to the right
   // queue); what calls a window's procedure waits for that window's thread.
   void pump() {

@@ -24,6 +24,8 @@ namespace {
 
 std::vector<std::string>* g_log = nullptr;
 bool g_destroy_in_paint = false;
+bool g_post_again = false;  // every posted step posts the next, as an animating window does
+constexpr UINT step_message = WM_USER + 7;
 
 // Paints the left half red and the right half blue; records sizes, keys, characters and clicks.
 LRESULT CALLBACK painting_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -68,6 +70,9 @@ LRESULT CALLBACK painting_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
     case WM_CLOSE:
       note("close");
       return 0;
+    case step_message:
+      if (g_post_again) PostMessageW(hwnd, step_message, 0, 0);
+      return 0;
     default:
       return DefWindowProcW(hwnd, message, wparam, lparam);
   }
@@ -100,6 +105,7 @@ class X11DriverTest : public ::testing::Test {
     pump();
     g_log = nullptr;
     g_destroy_in_paint = false;
+    g_post_again = false;
     sys::x11::uninstall();
     sys::headless::reset_input();
   }
@@ -263,6 +269,28 @@ TEST_F(X11DriverTest, InputFromTheServer) {
   sys::x11::send_close(h);
   pump();
   EXPECT_EQ(log, std::vector<std::string>{"close"});
+}
+
+// A thread that always has a message waiting (a window stepping an animation) still gets its
+// input: taking a message reads what the server sent.
+TEST_F(X11DriverTest, InputReachesAThreadThatIsNeverIdle) {
+  HWND h = make(WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 200});
+  pump();
+  SetForegroundWindow(h);
+  SetFocus(h);
+  pump();
+  log.clear();
+  g_post_again = true;
+  PostMessageW(h, step_message, 0, 0);
+  sys::x11::send_button(h, 1, 15, 25, true);
+  sys::x11::send_button(h, 1, 15, 25, false);
+  MSG m;
+  for (int i = 0; i < 20000 && !saw("left 15,25"); ++i) {  // bounded
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+    DispatchMessageW(&m);
+  }
+  EXPECT_TRUE(saw("left 15,25"));
+  g_post_again = false;
 }
 
 TEST_F(X11DriverTest, StatesArePublished) {
