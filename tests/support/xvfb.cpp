@@ -151,6 +151,15 @@ bool xvfb::screenshot(const std::string& png, unsigned long window) const {
   return std::system(command.c_str()) == 0;
 }
 
+bool xvfb::warp_pointer(int x, int y) const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return false;
+  XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
 void settle_x11(int rounds) {
   for (int round = 0; round < rounds; ++round) {
     sys::x11::process_events();

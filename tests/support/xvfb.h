@@ -25,6 +25,8 @@ class xvfb {
   bool install_driver(std::string* error) const;
   // Saves the screen (or one X window, by id) as a PNG through ImageMagick's import; false on failure.
   bool screenshot(const std::string& png, unsigned long window = 0) const;
+  // Moves the server's pointer to a screen point, as a person moving the mouse would.
+  bool warp_pointer(int x, int y) const;
 
  private:
   bool start_on(const std::string& program, int display, int width, int height);

@@ -181,7 +181,7 @@ class x11_driver : public user::driver {
     XSetWindowAttributes a{};
     unsigned long mask = CWEventMask | CWBorderPixel;
     a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                   ButtonReleaseMask | PointerMotionMask | FocusChangeMask | PropertyChangeMask;
+                   ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | FocusChangeMask | PropertyChangeMask;
     a.border_pixel = 0;
     s.visual = DefaultVisual(dpy, screen);
     s.depth = DefaultDepth(dpy, screen);
@@ -345,7 +345,7 @@ class x11_driver : public user::driver {
     long wanted = 0;
     XGetICValues(s.ic, XNFilterEvents, &wanted, nullptr);
     XSelectInput(dpy, s.xid, ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                                 ButtonReleaseMask | PointerMotionMask | FocusChangeMask | PropertyChangeMask | wanted);
+                                 ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | FocusChangeMask | PropertyChangeMask | wanted);
   }
 
   // Work that calls into the window manager, run after the X lock is let go.
@@ -974,6 +974,13 @@ class x11_driver : public user::driver {
         break;
       case MotionNotify:
         user::input_mouse_move(POINT{e.xmotion.x_root, e.xmotion.y_root});
+        break;
+      case LeaveNotify:
+        // The pointer went out to another program's window or the desktop: the cursor position
+        // moves there, so a poll for whether the pointer is still over a window sees it leave.
+        // (Leaving for a grab or for a child of ours is not leaving.)
+        if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior)
+          user::input_mouse_move(POINT{e.xcrossing.x_root, e.xcrossing.y_root});
         break;
       case ButtonPress:
       case ButtonRelease: {

@@ -293,6 +293,26 @@ TEST_F(X11DriverTest, InputReachesAThreadThatIsNeverIdle) {
   g_post_again = false;
 }
 
+// The pointer going out to the desktop moves the cursor position there, so whoever polls it
+// sees the pointer leave the window.
+TEST_F(X11DriverTest, PointerLeavingTheWindowMovesTheCursorPosition) {
+  HWND h = make(WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 200});
+  pump();
+  ASSERT_TRUE(server->warp_pointer(150, 150));
+  pump();
+  POINT p{};
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 150);
+  EXPECT_EQ(p.y, 150);
+  ASSERT_TRUE(server->warp_pointer(500, 400));
+  pump();
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 500);
+  EXPECT_EQ(p.y, 400);
+  EXPECT_EQ(WindowFromPoint(p), nullptr);
+  (void)h;
+}
+
 TEST_F(X11DriverTest, StatesArePublished) {
   HWND h = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {60, 60, 360, 260});
   pump();
