@@ -211,7 +211,9 @@ int32_t block_class::layout_width(view* v, element* el, int32_t w) const {
     c->resolve_vertical_insets(v, {w, d.height});
     sumflex += axis_flex_weight(cs, false);
     margin_gap m = collapse_vertical_margins(v, el, prev, c);
-    y += int64_t(m.gap) + cd.borders[1] + cd.paddings[1];
+    // A block that clears floats starts, border edge first, below those placed before it.
+    y = cleared_y(v, el, sat(y + m.gap), kw_or(cs.clear, 0));
+    y += int64_t(cd.borders[1]) + cd.paddings[1];
     cd.y = sat(y);
     int64_t free = int64_t(lw) - cd.borders[2] - cd.margins[2] - cd.paddings[2] - cw - cd.paddings[0] -
                    cd.margins[0] - cd.borders[0];

@@ -191,6 +191,13 @@ int32_t floats_context::bottom(view*) {
   return b;
 }
 
+bool floats_context::side_bottom(bool left, int32_t& out) {
+  const std::vector<placed>& side = placed_of(left);
+  if (side.empty()) return false;
+  out = side.back().reach;
+  return true;
+}
+
 void floats_context::add_float(view* v, int32_t y, element* el, bool left) {
   remove(el);
   if (not_displayed(v, el)) return;
@@ -267,6 +274,21 @@ int32_t fitting_y(view* v, element* block, int32_t y, float width) {
   int32_t ry = sat(int64_t(y) + o.y);
   int32_t w = int32_t(std::clamp(width, 0.f, 1e9f));
   return sat(int64_t(c->find_fitting_y(v, ry, ry, w, block)) - o.y);
+}
+
+int32_t cleared_y(view* v, element* block, int32_t y, int32_t clear) {
+  if (clear < 1 || clear > 3) return y;
+  element* root = floats_root(v, block);
+  floats_context* c = root ? static_cast<floats_context*>(root->layout->floats.ptr()) : nullptr;
+  if (!c) return y;
+  gool::point o = root == block ? gool::point{0, 0} : offset_in(block, root);
+  int64_t lowest = int64_t(y) + o.y;
+  for (bool left : {true, false}) {
+    int32_t b;
+    if ((clear == 3 || clear == (left ? 1 : 2)) && c->side_bottom(left, b))
+      lowest = std::max(lowest, int64_t(b) + 1);
+  }
+  return sat(lowest - o.y);
 }
 
 }  // namespace html

@@ -33,6 +33,8 @@ class floats_context : public floats_ctx {
   span available_span(view* v, int32_t top, int32_t bottom, element* el);
   int32_t find_fitting_y(view* v, int32_t top, int32_t bottom, int32_t width, element* el);
   int32_t bottom(view* v);
+  // The lowest bottom (inclusive) of the floats on one side, or none when the side is empty.
+  bool side_bottom(bool left, int32_t& out);
   // The float under the point (root coordinates), or none.
   element* hit_test(view* v, gool::point p);
 
@@ -71,5 +73,8 @@ gool::rect line_band(view* v, element* block, int32_t y);
 gool::rect place_float(view* v, element* block, element* fl, int32_t y, int side);
 // The lowest y (block coordinates) at or below y where a band of the width is free.
 int32_t fitting_y(view* v, element* block, int32_t y, float width);
+// The lowest y (block coordinates) at or below y that lies under the floats placed so far on the
+// sides that a `clear` value names (1 left, 2 right, 3 both).
+int32_t cleared_y(view* v, element* block, int32_t y, int32_t clear);
 
 }  // namespace html

@@ -103,7 +103,21 @@ INSTANTIATE_TEST_SUITE_P(
         row{"an absolute box without offsets stays where the flow put it",
             "<div style='position:relative;height:50px'><div style='height:7px'></div>"
             "<div id=c style='position:absolute;width:10px;height:10px'></div></div>",
-            "c", "(0,7) 10x10"}));
+            "c", "(0,7) 10x10"},
+        row{"a block with clear both starts below an earlier float",
+            "<div style='float:left;width:50px;height:40px'></div><div id=c style='clear:both;height:10px'></div>",
+            "c", "(0,40) 300x10"},
+        row{"clear left passes a right float by",
+            "<div style='float:right;width:50px;height:40px'></div><div id=c style='clear:left;height:10px'></div>",
+            "c", "(0,0) 300x10"},
+        row{"a cleared block inside another clears the floats of their floats root",
+            "<div style='float:right;width:50px;height:40px'></div><div><div style='height:10px'></div>"
+            "<div id=c style='clear:right;height:10px'></div></div>",
+            "c", "(0,40) 300x10"},
+        row{"a gap already below the float needs no clearance",
+            "<div style='float:left;width:50px;height:10px'></div>"
+            "<div id=c style='clear:both;margin-top:30px;height:10px'></div>",
+            "c", "(0,30) 300x10"}));
 
 TEST(block_layout, rem_measures_the_root_font) {
   auto doc = lay_out(
