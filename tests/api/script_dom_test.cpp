@@ -3,7 +3,9 @@
 // and the selection of a text control.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include "host_document.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
@@ -124,6 +126,22 @@ TEST_F(ScriptDom, StateLayoutQueries) {
        "true,false,false"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.name;
+}
+
+// A list scheduled for measuring is measured when its timer fires, and may be scheduled again.
+TEST_F(ScriptDom, DelayedMeasureFiresOnItsTimer) {
+  std::string rows;
+  for (int i = 0; i < 12; ++i) rows += "<p>r</p>";
+  load("<html><body><div id=long style='height:30px;overflow:auto'>" + rows + "</div></body></html>");
+  fit_to_window();
+  EXPECT_EQ(run("var s = document.$('#long').state; [s.requestDelayedMeasure(), s.requestDelayedMeasure()].join()"), "true,false");
+  bool again = false;
+  for (int i = 0; i < 50 && !again; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pump();
+    again = run("document.$('#long').state.requestDelayedMeasure()") == "true";
+  }
+  EXPECT_TRUE(again);
 }
 
 // Patching from virtual nodes keeps the children of an element whose state turns reconciliation
