@@ -431,10 +431,13 @@ TEST_F(script_view_clocked, ElementTimersAndPostedFunctions) {
 // A step animation is an animation of the element: it calls its step at the start and every
 // 1000 / FPS ms after with the rising progress and ends with 1; a step that answers false ends it
 // early; a step that throws is reported and ends it; taking the element out of the document stops
-// it; the promise and the ending callback learn that it ran. The element is animating meanwhile.
+// it; the promise and the ending callback learn that it ran. The element is animating meanwhile,
+// and hears the start and the end.
 TEST_F(script_view_clocked, StepAnimationsRunOnTheViewsClock) {
   load(R"(<p id=p></p><p id=q></p><p id=r></p><p id=s></p><script>
     var p = document.getElementById('p'), steps = [];
+    p.on('animationstart', e => console.log('p animationstart'));
+    p.on('animationend', e => console.log('p animationend'));
     p.animate(function (t) { steps.push(t); return this === p; }, { duration: 1000, FPS: 50 })
       .then(done => console.log('done', done, steps.length, steps[0], steps[1], steps[steps.length - 1], p.state.animating));
     console.log('animating', p.state.animating);
@@ -454,6 +457,8 @@ TEST_F(script_view_clocked, StepAnimationsRunOnTheViewsClock) {
   }
   EXPECT_NE(log->lines.find("animating true\n"), std::string::npos) << log->lines;
   EXPECT_NE(log->lines.find("done true 51 0 0.02 1 false\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("p animationstart\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("p animationend\n"), std::string::npos) << log->lines;
   EXPECT_NE(log->lines.find("q ended true 3\n"), std::string::npos) << log->lines;
   EXPECT_NE(log->lines.find("step failed"), std::string::npos) << log->lines;
   EXPECT_NE(log->lines.find("r ended true\n"), std::string::npos) << log->lines;
