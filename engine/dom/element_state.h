@@ -99,6 +99,8 @@ constexpr uint32_t MOUNT_PENDING = 0x100000;
 // (the content belongs to someone else), 2 always. Two bits from RECONCILIATION_SHIFT on.
 constexpr uint32_t RECONCILIATION_MASK = 0x600000;
 constexpr int RECONCILIATION_SHIFT = 21;
+// A script asked for the element to be measured later; its timer has not fired yet.
+constexpr uint32_t DELAYED_MEASURE_PENDING = 0x800000;
 }  // namespace element_flags
 
 }  // namespace html

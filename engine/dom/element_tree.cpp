@@ -129,14 +129,20 @@ bool element::insert_child(int k, node* n, view* v) {
   if (refuses_child(n)) return false;
   tool::handle<node> hold(n);
   int renumber_start = k;
+  int moved_from = -1;
   if (n->parent_ptr() == this && n->index >= 0 && n->index < children.length() &&
       children[n->index].ptr() == n) {
     if (k == n->index) return true;
     int old = n->index;
-    children.remove(old);
+    if (k > children.length()) k = children.length();
     if (old < k) --k;
-    // the children between the old place and the new one move too
-    renumber_start = old;
+    if (k < 0) k = 0;
+    // A move within the children shifts only the ones between the two places.
+    moved_from = old;
+    if (old < k)
+      for (int i = old; i < k; ++i) tool::swap_handles(children[i], children[i + 1]);
+    else
+      for (int i = old; i > k; --i) tool::swap_handles(children[i], children[i - 1]);
   } else if (n->parent_ptr() && n->is_attached()) {
     n->detach(0, v);
   }
@@ -145,11 +151,13 @@ bool element::insert_child(int k, node* n, view* v) {
   if (k > count) k = count;
   if (renumber_start > k) renumber_start = k;
   n->set_parent(this, k);
-  reserve_child_slot();
-  if (k == count)
-    children.push(hold);
-  else
-    children.insert(k, hold);
+  if (moved_from < 0) {
+    reserve_child_slot();
+    if (k == count)
+      children.push(hold);
+    else
+      children.insert(k, hold);
+  }
   flags &= ~element_flags::ELEMENT_INDEX_VALID;
   if (v && v->mark_update_scope(this, CONTENT_ADDED)) {
     renumber_all();
@@ -162,6 +170,8 @@ bool element::insert_child(int k, node* n, view* v) {
     drop_layout(v);
     v->queue_element_update(this, UPDATE_CHILDREN_CHANGED);
     v->notify_content_changed(this, CONTENT_ADDED);
+  } else if (moved_from >= 0) {
+    for (int i = std::min(moved_from, k), e = std::max(moved_from, k); i <= e; ++i) children[i]->index = i;
   } else {
     renumber_from(renumber_start);
   }

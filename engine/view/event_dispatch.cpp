@@ -248,6 +248,12 @@ bool host_view::offer_behavior_event(element* el, event_behavior* e) {
 bool host_view::offer_timer(element* el, timer_record* t) {
   if (!el) return false;
   tool::handle<element> hold(el);
+  if (t->kind == CONTROL_TIMER && t->key == DELAYED_MEASURE_TIMER &&
+      (el->flags2 & element_flags::DELAYED_MEASURE_PENDING)) {
+    el->flags2 &= ~element_flags::DELAYED_MEASURE_PENDING;
+    queue_element_update(el, UPDATE_REMEASURE);
+    return false;
+  }
   if (t->kind == 1) {
     bool taken = false;
     bool keep = scrollbars_on_timer(this, el, t->key, taken);

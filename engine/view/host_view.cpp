@@ -339,6 +339,18 @@ void host_view::element_unbinding(element* el) {
     }
 }
 
+namespace {
+bool script_draws(host_view* v, element* el, int layer, gool::graphics* g, gool::point at) {
+  script_hook* hook = installed_script_hook();
+  return hook && hook->draw_layer(v, el, layer, g, at);
+}
+}  // namespace
+
+bool host_view::draw_background_hook(element* el, gool::graphics* g, gool::point at) { return script_draws(this, el, 0, g, at); }
+bool host_view::draw_content_hook(element* el, gool::graphics* g, gool::point at) { return script_draws(this, el, 1, g, at); }
+bool host_view::draw_foreground_hook(element* el, gool::graphics* g, gool::point at) { return script_draws(this, el, 2, g, at); }
+bool host_view::draw_outline_hook(element* el, gool::graphics* g, gool::point at) { return script_draws(this, el, 3, g, at); }
+
 void host_view::element_styled(element* el) {
   if (!el || !(el->flags2 & element_flags::MOUNT_PENDING) || !doc_ || el->get_document() != doc_.ptr()) return;
   el->flags2 &= ~element_flags::MOUNT_PENDING;

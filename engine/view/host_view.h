@@ -295,6 +295,13 @@ class host_view : public view, public event_handler, public pump {
   // Closes the element's popup: the popups anchored in it first, then "popupdismissing", then its
   // window; `focus_back` returns the focus to what had it when the popup opened.
   bool close_popup(element* el, bool focus_back);
+  // Takes the element out of the flow and shows it on its own at the point (view coordinates) with
+  // its alignment position (as a placement's popup half) there, at the size (device pixels) when
+  // one is given. Window kinds: 1 a layer of the window, 2 a window attached to it, 3 a detached
+  // one, 4 a popup that closes as menus do. True when shown.
+  bool take_off_element(element* el, gool::point at, const gool::size* size, int window_kind, int alignment);
+  // Puts a taken-off element back in its place in the flow.
+  void restore_element(element* el);
   // The popup window of an element closed: the element leaves the list and "popupdismissed" is sent.
   bool on_popup_closed(element* el);
   // Whether the element is shown in a popup window now.
@@ -550,6 +557,12 @@ class host_view : public view, public event_handler, public pump {
   view* parent_view() override;
   element* current_document() override { return doc_.ptr(); }
   int host_load_data(html::request* rq) override;
+
+  // Layers a script paints: the script hook draws them.
+  bool draw_background_hook(element* el, gool::graphics* g, gool::point at) override;
+  bool draw_content_hook(element* el, gool::graphics* g, gool::point at) override;
+  bool draw_foreground_hook(element* el, gool::graphics* g, gool::point at) override;
+  bool draw_outline_hook(element* el, gool::graphics* g, gool::point at) override;
 
   // ---- animations (view_animations.cpp) ---------------------------------------------------------
   bool start_animation(element* el, animation* a, style_port* now, style_port* before) override;

@@ -72,6 +72,9 @@ enum timer_kind : int32_t {
   SCRIPT_REPEATING_TIMER = 5,
 };
 
+// The key of the control timer that measures an element a script asked to measure later.
+inline constexpr uint64_t DELAYED_MEASURE_TIMER = 5;
+
 // Window timer ids below this one belong to the window, not to view timers.
 inline constexpr uintptr_t FIRST_VIEW_TIMER_ID = 1000;
 

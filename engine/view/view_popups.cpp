@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/symbol_table.h"
+#include "dom/css_property.h"
 #include "dom/element_state.h"
 #include "layout/layout_style.h"
 #include "style/cascade/style.h"
@@ -177,6 +178,27 @@ void host_view::refit_popup(element* el) {
   layout_size area{placed.width(), placed.height()};
   el->fit_into(this, area, area);
   put_popup_at(el, placed.origin());
+}
+
+bool host_view::take_off_element(element* el, gool::point at, const gool::size* size, int window_kind,
+                                 int alignment) {
+  if (!el || !doc_ || !el->get_document()) return false;
+  if (size) {
+    element::runtime_style_entry entries[] = {
+        {css_property::PROP_WIDTH, tool::value::make_length(size->x, tool::ppx)},
+        {css_property::PROP_HEIGHT, tool::value::make_length(size->y, tool::ppx)},
+    };
+    el->set_runtime_styles(this, el->get_document(), tool::slice<element::runtime_style_entry>(entries, 2));
+  }
+  // Layers and popups stay inside the window's work area; windows of their own go where asked.
+  int show_mode = window_kind == 2 || window_kind == 3 ? 3 : 1;
+  int kind = window_kind == 2 ? 2 : window_kind == 3 ? 3 : 1;
+  return show_popup(el, window_kind == 4 ? el->parent_element() : nullptr, show_mode,
+                    0xFFFF0000u | uint32_t(alignment & 0xFFFF), &at, kind);
+}
+
+void host_view::restore_element(element* el) {
+  if (el && is_shown_popup(el)) close_popup(el, false);
 }
 
 bool host_view::close_popup(element* el, bool focus_back) {

@@ -14,6 +14,7 @@
 #include "xdomjs/dom_members.h"
 #include "xdomjs/element_attributes.h"
 #include "xdomjs/element_companions.h"
+#include "xdomjs/element_painters.h"
 #include "xdomjs/element_members.h"
 #include "xdomjs/element_motion.h"
 #include "xdomjs/function_list.h"
@@ -197,7 +198,9 @@ JSValue get_painter(JSContext* ctx, JSValueConst this_val) {
 template <int Which>
 JSValue set_painter(JSContext* ctx, JSValueConst this_val, JSValueConst val) {
   return member(ctx, [&] {
-    this_element(ctx, this_val);
+    element* el = this_element(ctx, this_val);
+    set_layer_painter_flag(ctx, el, Which, val);
+    if (html::view* v = xcontext(ctx).view()) el->invalidate_area(v);
     const runtime_atoms& a = runtime_of(ctx)->atoms();
     JSAtom names[] = {a.paint_background, a.paint_content, a.paint_foreground, a.paint_outline};
     if (JS_DefinePropertyValue(ctx, this_val, names[Which], JS_DupValue(ctx, val),

@@ -3,7 +3,9 @@
 // animations driven by the view's element timers.
 #include <cmath>
 #include "base/utf.h"
+#include "dom/document.h"
 #include "dom/layout_data.h"
+#include "paint/script_animator.h"
 #include "style/values/easing.h"
 #include "view/host_view.h"
 #include "view/pump.h"
@@ -16,6 +18,8 @@
 #include "xdomjs/element_motion.h"
 #include "xdomjs/function_list.h"
 #include "xdomjs/range_class.h"
+#include "xdomjs/vnode.h"
+#include "xdomjs/vnode_builder.h"
 #include "xdomjs/xview.h"
 
 namespace qjs {
@@ -239,6 +243,21 @@ JSValue request_paint(JSContext* ctx, JSValueConst this_val, int, JSValueConst*)
 
 // ---- popups ------------------------------------------------------------------------------------------
 
+// The element a VNode builds for a popup of the owner: kept by the owner's document among its
+// elements outside the tree, its parent link on the owner.
+tool::handle<element> build_out_of_tree(JSContext* ctx, element* owner, JSValueConst vnode) {
+  update_scope scope(view_of(ctx), owner);
+  vnode_builder b(ctx, vnode, owner);
+  tool::handle<element> built = b.build(false);
+  auto* doc = static_cast<html::document*>(owner->get_document());
+  if (!built || !doc || built->parent_ptr()) return built;
+  built->parent = owner;
+  built->layout_parent = owner;
+  doc->adopt_detached(built);
+  return built;
+}
+
+
 bool show(JSContext* ctx, element* popup, element* anchor, uint32_t placement, const gool::point* at) {
   html::host_view* v = host_of(ctx);
   if (!v) return false;
@@ -249,20 +268,33 @@ bool show(JSContext* ctx, element* popup, element* anchor, uint32_t placement, c
 JSValue popup(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     element* owner = this_element(ctx, this_val);
-    element* el = unwrap_any_element(ctx, arg(argc, argv, 0));
-    if (!el || el->is_document()) throw om::type_error("expecting element to popup");
+    JSValueConst what = arg(argc, argv, 0);
     JSValueConst options = arg(argc, argv, 1);
+    tool::handle<element> el;
+    struct owned {
+      JSContext* ctx;
+      JSValue v = JS_UNDEFINED;
+      ~owned() { JS_FreeValue(ctx, v); }
+    } props{ctx};  // a VNode's attributes serve as options when none are given
+    if (is_vnode(ctx, what)) {
+      el = build_out_of_tree(ctx, owner, what);
+      if (!el) return JS_NULL;
+      if (!JS_IsObject(options)) options = props.v = JS_GetPropertyUint32(ctx, what, 1);
+    } else {
+      el = unwrap_any_element(ctx, what);
+    }
+    if (!el || el->is_document()) throw om::type_error("expecting element to popup");
     int32_t anchor_at = int_option(ctx, options, "anchorAt", 1);
     int32_t popup_at = int_option(ctx, options, "popupAt", 7);
     bool has_x = false, has_y = false;
     int32_t x = int_option(ctx, options, "x", 0, &has_x), y = int_option(ctx, options, "y", 0, &has_y);
     if (has_x && has_y) {
       gool::point at(x, y);
-      show(ctx, el, owner, 0xFFFF0000u | uint32_t(popup_at & 0xFFFF), &at);
+      show(ctx, el.ptr(), owner, 0xFFFF0000u | uint32_t(popup_at & 0xFFFF), &at);
     } else {
-      show(ctx, el, owner, (uint32_t(popup_at) << 16) | uint32_t(anchor_at & 0xFFFF), nullptr);
+      show(ctx, el.ptr(), owner, (uint32_t(popup_at) << 16) | uint32_t(anchor_at & 0xFFFF), nullptr);
     }
-    return wrap_node(ctx, el);
+    return wrap_node(ctx, el.ptr());
   });
 }
 
@@ -292,64 +324,121 @@ JSValue popup_for(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
   });
 }
 
+// A number option: absent or undefined gives the default; `given` tells whether it was there.
+double number_option(JSContext* ctx, JSValueConst obj, const char* name, double def, bool* given = nullptr) {
+  if (given) *given = false;
+  JSValue v = JS_GetPropertyStr(ctx, obj, name);
+  if (JS_IsException(v)) throw om::js_error();
+  double out = def;
+  if (JS_IsNumber(v)) {
+    JS_ToFloat64(ctx, &out, v);
+    if (given) *given = true;
+  } else if (!JS_IsUndefined(v)) {
+    bool failed = JS_ToFloat64(ctx, &out, v) < 0;
+    JS_FreeValue(ctx, v);
+    if (failed) throw om::js_error();
+    return out;
+  }
+  JS_FreeValue(ctx, v);
+  return out;
+}
+
+// takeOff(options): the element leaves the flow to be shown on its own at a point; without
+// options (or a parent) it goes back to its place.
+JSValue take_off(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&] {
+    element* el = this_element(ctx, this_val);
+    html::host_view* v = host_of(ctx);
+    JSValueConst options = arg(argc, argv, 0);
+    if (!v) return JS_TRUE;
+    if (!JS_IsObject(options) || !el->parent_element()) {
+      v->restore_element(el);
+      return JS_TRUE;
+    }
+    double x = number_option(ctx, options, "x", 0), y = number_option(ctx, options, "y", 0);
+    bool has_w = false, has_h = false;
+    double w = number_option(ctx, options, "width", 0, &has_w), h = number_option(ctx, options, "height", 0, &has_h);
+    tool::string relative = text_option(ctx, options, "relativeTo", "");
+    tool::string window = text_option(ctx, options, "window", "");
+    int32_t alignment = int_option(ctx, options, "alignment", 7);
+    v->update_now(false);
+    gool::point at{int32_t(x), int32_t(y)};
+    auto device = [&](gool::point origin) {
+      return gool::point(int32_t(to_device(v, x, true)) + origin.x, int32_t(to_device(v, y, false)) + origin.y);
+    };
+    if (relative == "screen") {
+      gool::point o = v->native_window() ? v->native_window()->client_origin() : gool::point();
+      at = gool::point(int32_t(x) - o.x, int32_t(y) - o.y);
+    } else if (relative == "document") {
+      element* d = el->get_document();
+      at = device(d ? d->border_box(v, 4).origin() : gool::point());
+    } else if (relative == "window") {
+      at = device(gool::point());
+    } else if (relative == "parent") {
+      at = device(el->parent_element()->border_box(v, 4).origin());
+    }
+    int kind = window == "attached" ? 2 : window == "detached" ? 3 : window == "popup" ? 4 : 1;
+    gool::size size(int32_t(to_device(v, w, true)), int32_t(to_device(v, h, false)));
+    v->take_off_element(el, at, has_w && has_h ? &size : nullptr, kind, alignment);
+    return JS_TRUE;
+  });
+}
+
 // ---- step animations --------------------------------------------------------------------------------
 
-// The state of one step animation, kept in the data of the timer function.
-struct animator : tool::resource {
-  html::ease::easing ease;
-  int32_t duration = -1;
-  uint32_t start = 0;
-  JSValue step = JS_UNDEFINED;
-  JSValue ending = JS_UNDEFINED;  // a function called with true, or a promise's resolve
-  JSRuntime* rt = nullptr;
-  ~animator() override {
-    if (rt) {
-      JS_FreeValueRT(rt, step);
-      JS_FreeValueRT(rt, ending);
-    }
-  }
-};
+// The script context of the element's document, held while it is used; null when it has none.
+tool::handle<context> context_of(element* el) {
+  auto* d = static_cast<html::document*>(el ? el->get_document() : nullptr);
+  return tool::handle<context>(d ? static_cast<context*>(d->script.ptr()) : nullptr);
+}
 
-script_class animator_class{"ScriptAnimator", nullptr};
-
-void finish(JSContext* ctx, animator* a, bool started) {
-  if (JS_IsFunction(ctx, a->ending)) {
-    JSValue flag = JS_NewBool(ctx, started);
-    JSValue r = JS_Call(ctx, a->ending, JS_UNDEFINED, 1, &flag);
-    if (JS_IsException(r)) report_exception(ctx);
+// A script function kept by a native object; released through the runtime, which outlives the
+// views and their elements.
+struct kept_function : tool::resource {
+  kept_function(JSContext* ctx, JSValueConst f) : rt(JS_GetRuntime(ctx)), fn(JS_DupValue(ctx, f)) {}
+  ~kept_function() override { JS_FreeValueRT(rt, fn); }
+  // Calls it in the element's context with one argument (a number, or a boolean for an ending);
+  // the answer's truth, false on an exception (reported). `this` is the element for a step.
+  bool call(element* el, bool is_step, double arg) {
+    called = true;
+    tool::handle<context> cx = context_of(el);
+    if (!cx || !cx->ctx()) return false;
+    JSContext* ctx = cx->ctx();
+    JSValue self = is_step ? wrap_node(ctx, el) : JS_UNDEFINED;
+    JSValue a = is_step ? JS_NewFloat64(ctx, arg) : JS_NewBool(ctx, arg != 0);
+    JSValue r = JS_Call(ctx, fn, self, 1, &a);
+    JS_FreeValue(ctx, self);
+    bool answer = false;
+    if (JS_IsException(r))
+      report_exception(ctx);
+    else
+      answer = JS_ToBool(ctx, r) > 0;
     JS_FreeValue(ctx, r);
     request_job_pump(ctx);
+    return answer;
   }
-  JS_FreeValue(ctx, a->ending);
-  a->ending = JS_UNDEFINED;
-}
+  JSRuntime* rt;
+  JSValue fn;
+  bool called = false;
+};
 
-// One tick: calls the step with the eased progress; answers whether the timer runs again.
-JSValue animator_tick(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, int, JSValue* data) {
-  auto* a = static_cast<animator*>(JS_GetOpaque(data[0], animator_class.id));
-  html::host_view* v = host_of(ctx);
-  if (!a || !v) return JS_FALSE;
-  uint32_t elapsed = v->clock_ms() - a->start;
-  bool last = a->duration >= 0 && elapsed >= uint32_t(a->duration);
-  double t = a->duration < 0 ? 0.0 : last ? 1.0 : double(elapsed) / a->duration;
-  // Linear progress keeps its double precision.
-  JSValue progress = JS_NewFloat64(ctx, a->ease ? double(a->ease.at(float(t))) : t);
-  JSValue r = JS_Call(ctx, a->step, this_val, 1, &progress);
-  bool go_on = !last;
-  if (JS_IsException(r)) {
-    report_exception(ctx);
-    go_on = false;
-  } else if (go_on) {
-    go_on = JS_ToBool(ctx, r) > 0;
-  }
+// The step of a script animator: the script function with the element as `this`.
+class script_step : public html::animation_callback {
+ public:
+  explicit script_step(tool::handle<kept_function> f) : f_(std::move(f)) {}
+  bool call(html::view*, element* el, double progress) override { return f_->call(el, true, progress); }
+
+ private:
+  tool::handle<kept_function> f_;
+};
+
+// Tells the ending function (or the promise's resolve) whether an animation ran.
+void report_ending(JSContext* ctx, JSValueConst ending, bool ran) {
+  JSValue flag = JS_NewBool(ctx, ran);
+  JSValue r = JS_Call(ctx, ending, JS_UNDEFINED, 1, &flag);
+  if (JS_IsException(r)) report_exception(ctx);
   JS_FreeValue(ctx, r);
   request_job_pump(ctx);
-  if (!go_on) finish(ctx, a, true);
-  return JS_NewBool(ctx, go_on);
-}
-
-void finalize_animator(JSRuntime*, JSValue val) {
-  if (auto* a = static_cast<animator*>(JS_GetOpaque(val, animator_class.id))) a->release();
 }
 
 JSValue animate(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
@@ -358,54 +447,44 @@ JSValue animate(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* a
     JSValueConst step = arg(argc, argv, 0);
     if (!JS_IsFunction(ctx, step)) return JS_UNDEFINED;
     JSValueConst options = arg(argc, argv, 1);
-    JSValueConst ending = arg(argc, argv, 2);
-    tool::handle<animator> a(new animator());
-    a->rt = JS_GetRuntime(ctx);
-    a->step = JS_DupValue(ctx, step);
-    JSValue result = JS_UNDEFINED;
-    if (JS_IsFunction(ctx, ending)) {
-      a->ending = JS_DupValue(ctx, ending);
+    JSValueConst given_ending = arg(argc, argv, 2);
+    JSValue result = JS_UNDEFINED, ending = JS_UNDEFINED;
+    if (JS_IsFunction(ctx, given_ending)) {
+      ending = JS_DupValue(ctx, given_ending);
     } else {
       JSValue funcs[2];
       result = JS_NewPromiseCapability(ctx, funcs);
       if (JS_IsException(result)) throw om::js_error();
-      a->ending = funcs[0];
+      ending = funcs[0];
       JS_FreeValue(ctx, funcs[1]);
     }
-    bool given = false;
-    int32_t duration = int_option(ctx, options, "duration", -1, &given);
+    tool::handle<kept_function> end(new kept_function(ctx, ending));
+    JS_FreeValue(ctx, ending);
+    int32_t duration = int_option(ctx, options, "duration", -1);
     int32_t fps = int_option(ctx, options, "FPS", 0);
     tool::string ease = text_option(ctx, options, "ease", "linear");
-    tool::ustring ease_name = tool::utf8_to_ustring(ease());
-    if (ease != "linear") a->ease = html::ease::easing_from_name(ease_name());
-    a->duration = duration;
-    int32_t period = fps > 0 ? std::max(1, 1000 / fps) : 16;
-    html::host_view* v = host_of(ctx);
-    xview* side = context::of(ctx) ? dynamic_cast<xview*>(context::of(ctx)->host()) : nullptr;
     tool::string effect = text_option(ctx, options, "effect", "");
-    if (!v || !side || !JS_IsObject(options) || effect.length() || !in_document(el)) {
+    html::host_view* v = host_of(ctx);
+    if (!v || !JS_IsObject(options) || effect.length() || !in_document(el)) {
       // Nothing started: effect transitions run the change at once.
       if (effect.length() || !JS_IsObject(options)) {
         JSValue r = JS_Call(ctx, step, this_val, 0, nullptr);
         if (JS_IsException(r)) report_exception(ctx);
         JS_FreeValue(ctx, r);
       }
-      finish(ctx, a, false);
+      report_ending(ctx, end->fn, false);
       return result;
     }
-    a->start = v->clock_ms();
-    register_class(JS_GetRuntime(ctx), animator_class);
-    JSValue holder = JS_NewObjectClass(ctx, int(animator_class.id));
-    if (JS_IsException(holder)) throw om::js_error();
-    a->add_ref();
-    JS_SetOpaque(holder, a.ptr());
-    JSValue tick = JS_NewCFunctionData(ctx, animator_tick, 0, 0, 1, &holder);
-    JS_FreeValue(ctx, holder);
-    xview::element_timer t{side->next_timer_key++, tool::weak_handle<element>(el), script_to_value(ctx, tick),
-                           uint32_t(period)};
-    JS_FreeValue(ctx, tick);
-    side->element_timers.push_back(t);
-    v->set_timer(nullptr, t.period_ms, t.key, html::SCRIPT_ONESHOT_TIMER);
+    tool::handle<html::script_animator> a(new html::script_animator());
+    // Linear progress keeps its double precision: no easing function runs for it.
+    tool::ustring ease_name = tool::utf8_to_ustring(ease());
+    a->easing = ease == "linear" ? html::ease::easing() : html::ease::easing_from_name(ease_name());
+    a->duration = duration;
+    a->frame_interval = html::script_animator::interval_for_fps(fps);
+    a->callback = new script_step(new kept_function(ctx, step));
+    a->end_handlers.push([end](html::view*, element* e, html::animation*) { end->call(e, false, 1); });
+    // A refused start tells the ending nothing ran; one that ended at its first step told it.
+    if (!v->start_animation(el, a.ptr(), nullptr, nullptr) && !end->called) report_ending(ctx, end->fn, false);
     return result;
   });
 }
@@ -432,14 +511,13 @@ const JSCFunctionListEntry motion_members[] = {
     function_entry("popup", 2, popup),
     function_entry("popupAt", 3, popup_at),
     function_entry("popupFor", 3, popup_for),
+    function_entry("takeOff", 1, take_off),
     function_entry("animate", 3, animate),
 };
 
 }  // namespace
 
 void define_element_motion(JSContext* ctx, JSValueConst proto) {
-  animator_class.finalizer = &finalize_animator;
-  register_class(JS_GetRuntime(ctx), animator_class);
   JS_SetPropertyFunctionList(ctx, proto, motion_members, int(std::size(motion_members)));
 }
 

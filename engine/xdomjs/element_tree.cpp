@@ -103,19 +103,6 @@ tool::array<tool::handle<node>> nodes_of_array(JSContext* ctx, JSValueConst a, e
 }
 
 // Pushes the element as the view's update scope for a batch of changes.
-class update_scope {
- public:
-  update_scope(html::view* v, element* el) : v_(dynamic_cast<html::host_view*>(v)) {
-    pushed_ = v_ && v_->push_update_scope(el);
-  }
-  ~update_scope() {
-    if (pushed_) v_->pop_update_scope();
-  }
-
- private:
-  html::host_view* v_;
-  bool pushed_ = false;
-};
 
 enum class place { replace, end, start };
 

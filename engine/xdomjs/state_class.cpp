@@ -1,10 +1,15 @@
 // Element.State: the bits of an element's state word and the layout queries that need its boxes
 // (geometry in device-independent pixels, occlusion by scrolling ancestors, content sizes).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "dom/element_state.h"
 #include "dom/ports/control.h"
 #include "dom/ports/style.h"
+#include "dom/ports/view.h"
+#include "style/values/length_text.h"
+#include "style/values/pixels.h"
+#include "view/host_view.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/dom_binding.h"
@@ -170,6 +175,158 @@ JSValue capture(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* a
   });
 }
 
+// Reconciliation mode: 1 never patch the children, 2 always, 0 (and 3) as the first control says.
+JSValue get_reconciliation(JSContext* ctx, JSValueConst this_val, int) {
+  return member(ctx, [&] {
+    element* el = state_element(ctx, this_val);
+    uint32_t mode = (el->flags2 & html::element_flags::RECONCILIATION_MASK) >> html::element_flags::RECONCILIATION_SHIFT;
+    if (mode == 1) return JS_FALSE;
+    if (mode == 2 || !el->behaviors) return JS_TRUE;
+    return JS_NewBool(ctx, el->behaviors->reconciliation_target(el) != nullptr);
+  });
+}
+
+JSValue set_reconciliation(JSContext* ctx, JSValueConst this_val, JSValueConst val, int) {
+  uint32_t mode = JS_IsUndefined(val) ? 0 : JS_ToBool(ctx, val) > 0 ? 2 : 1;
+  return member(ctx, [&] {
+    element* el = state_element(ctx, this_val);
+    el->flags2 = (el->flags2 & ~html::element_flags::RECONCILIATION_MASK) | (mode << html::element_flags::RECONCILIATION_SHIFT);
+    return JS_TRUE;
+  });
+}
+
+// The origin of the element's own frame in the view, before transforms.
+gool::point frame_origin(html::view* v, element* el) {
+  gool::rect in_view = el->border_box(v, 4), own = el->border_box(v, 0);
+  return {in_view.left - own.left, in_view.top - own.top};
+}
+
+// A point of the view into the element's frame through the transforms of the element and of its
+// ancestors (to_local), or the way back.
+gool::point map_point(html::view* v, element* el, gool::point p, bool to_local) {
+  tool::array<element*> chain;
+  for (element* e = el; e && !e->is_document(); e = e->parent_element()) chain.push(e);
+  if (to_local) {
+    gool::point outer_origin;
+    for (int i = chain.length(); i-- > 0;) {
+      gool::point o = frame_origin(v, chain[i]);
+      p = chain[i]->untransform_point(v, {p.x - (o.x - outer_origin.x), p.y - (o.y - outer_origin.y)});
+      outer_origin = o;
+    }
+    return p;
+  }
+  for (int i = 0; i < chain.length(); ++i) {
+    gool::point o = frame_origin(v, chain[i]);
+    gool::point outer_origin = i + 1 < chain.length() ? frame_origin(v, chain[i + 1]) : gool::point();
+    p = chain[i]->transform_point(v, p);
+    p = {p.x + o.x - outer_origin.x, p.y + o.y - outer_origin.y};
+  }
+  return p;
+}
+
+JSValue map_window_point(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int to_local) {
+  double x = 0, y = 0;
+  if ((argc > 0 && JS_ToFloat64(ctx, &x, argv[0]) < 0) || (argc > 1 && JS_ToFloat64(ctx, &y, argv[1]) < 0))
+    return JS_EXCEPTION;
+  return member(ctx, [&] {
+    element* el = state_element(ctx, this_val);
+    html::view* v = xcontext(ctx).view();
+    gool::point p(int32_t(std::lround(to_device(v, x, true))), int32_t(std::lround(to_device(v, y, false))));
+    if (v && el->get_document()) {
+      v->update_now(false);
+      el->ensure_layout(v);
+      p = map_point(v, el, p, to_local != 0);
+    }
+    JSValue out = JS_NewArray(ctx);
+    JS_SetPropertyUint32(ctx, out, 0, JS_NewFloat64(ctx, to_dips(v, p.x, true)));
+    JS_SetPropertyUint32(ctx, out, 1, JS_NewFloat64(ctx, to_dips(v, p.y, false)));
+    return out;
+  });
+}
+
+// The content height for a width in DIPs; the current width when none (or +Infinity) is given.
+JSValue content_height(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  JSValueConst w = arg(argc, argv, 0);
+  double width = 0;
+  bool current = !JS_IsNumber(w);
+  if (!current && JS_ToFloat64(ctx, &width, w) < 0) return JS_EXCEPTION;
+  if (!current && (std::isnan(width) || (std::isinf(width) && width > 0))) current = true;
+  return member(ctx, [&] {
+    element* el = state_element(ctx, this_val);
+    html::view* v = xcontext(ctx).view();
+    if (!v || !el->get_document()) return JS_NewInt32(ctx, 0);
+    v->update_now(false);
+    el->ensure_layout(v);
+    int32_t height = 0;
+    if (current) {
+      height = el->max_content_height(v);
+    } else {
+      int32_t px = int32_t(std::clamp(to_device(v, width, true), 0.0, 1e7));
+      gool::size kept = el->box_size();
+      height = el->set_width(v, px);
+      el->set_width(v, kept.x);
+      el->set_box_size(kept);
+    }
+    return JS_NewFloat64(ctx, to_dips(v, height, false));
+  });
+}
+
+// A length text in device pixels of the element: against its width on the "horizontal" axis,
+// against its height on any other.
+JSValue pixels_in(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  tool::ustring text = value_to_wstring(ctx, arg(argc, argv, 0));
+  tool::string axis = text_arg(ctx, argc, argv, 1);
+  return member(ctx, [&] {
+    element* el = state_element(ctx, this_val);
+    html::length_triple l;
+    html::parse_length(l, text(), html::as_pixels);
+    if (l.is_undefined()) return JS_UNDEFINED;
+    html::view* v = xcontext(ctx).view();
+    gool::size s;
+    if (v && el->get_document()) {
+      v->update_now(false);
+      el->ensure_layout(v);
+      s = el->box_size();
+    }
+    html::element_context ec(v, el);
+    html::pixels px(ec, l, {s.x, s.y});
+    return JS_NewFloat64(ctx, axis == "horizontal" ? px.width_px() : px.height_px());
+  });
+}
+
+// Elements (this one, its children and grandchildren) that scroll and hold many children are
+// measured later, on a timer of the view.
+JSValue request_delayed_measure(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
+  return member(ctx, [&] {
+    element* el = state_element(ctx, this_val);
+    auto* hv = dynamic_cast<html::host_view*>(xcontext(ctx).view());
+    html::view* v = hv;
+    int scheduled = 0;
+    auto consider = [&](element* e) {
+      if (!v || (e->flags2 & html::element_flags::DELAYED_MEASURE_PENDING)) return;
+      html::style_port* s = e->used_style_for(v);
+      if (!s || std::max(s->get_overflow_x(), s->get_overflow_y()) < 2) return;
+      int kids = 0;
+      for (const tool::handle<html::node>& c : e->children)
+        if (c->is_element()) ++kids;
+      if (kids < 9) return;
+      e->flags2 |= html::element_flags::DELAYED_MEASURE_PENDING;
+      hv->set_timer(e, 20, html::DELAYED_MEASURE_TIMER, html::CONTROL_TIMER);
+      ++scheduled;
+    };
+    consider(el);
+    for (const tool::handle<html::node>& c : el->children) {
+      if (element* child = html::as_element(c.ptr())) {
+        consider(child);
+        for (const tool::handle<html::node>& g : child->children)
+          if (element* grandchild = html::as_element(g.ptr())) consider(grandchild);
+      }
+    }
+    if (!scheduled && v && el->get_document()) el->restyle(v);
+    return JS_NewBool(ctx, scheduled > 0);
+  });
+}
+
 JSValue construct_state(JSContext* ctx, JSValueConst new_target, int, JSValueConst*, int) {
   return construct_companion(ctx, new_target, state_class);
 }
@@ -216,13 +373,20 @@ const JSCFunctionListEntry state_members[] = {
     magic_accessor("occluded", get_occluded, nullptr, 0),
     magic_accessor("windowroot", get_false, nullptr, 0),
     magic_accessor("contenteditable", get_content_editable, nullptr, 0),
+    magic_accessor("reconciliation", get_reconciliation, set_reconciliation, 0),
+    magic_accessor("reactive", get_reconciliation, set_reconciliation, 0),
     magic_accessor("flow", get_flow, nullptr, 0),
     function_entry("box", 4, box),
+    function_entry("mapWindowToLocal", 2, map_window_point, 1),
+    function_entry("mapLocalToWindow", 2, map_window_point, 0),
     magic_accessor("value", get_value, set_value, 0),
     function_entry("contentWidths", 0, content_widths),
+    function_entry("contentHeight", 1, content_height),
+    function_entry("pixelsIn", 2, pixels_in),
     function_entry("dipsIn", 2, dips_in),
     magic_accessor("hidden", get_visible, nullptr, 0),
     function_entry("capture", 1, capture),
+    function_entry("requestDelayedMeasure", 1, request_delayed_measure),
     magic_accessor("visible", get_visible, nullptr, 1),
 };
 

@@ -166,6 +166,14 @@ void flatten_kids(JSContext* ctx, JSValueConst vnode, element* parent, kid_list&
   if (JS_IsArray(ctx, kids.v) > 0) flatten_array(ctx, kids.v, parent, out, depth);
 }
 
+update_scope::update_scope(html::view* v, element* el) : v_(dynamic_cast<html::host_view*>(v)) {
+  pushed_ = v_ && el && v_->push_update_scope(el);
+}
+
+update_scope::~update_scope() {
+  if (pushed_) v_->pop_update_scope();
+}
+
 vnode_builder::vnode_builder(JSContext* ctx, JSValueConst vnode, element* host, int depth)
     : cx_(ctx), vnode_(JS_DupValue(ctx, vnode)), host_(host), depth_(depth) {}
 

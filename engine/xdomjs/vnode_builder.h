@@ -15,7 +15,25 @@
 #include "quickjs.h"
 #include "xdomjs/context.h"
 
+namespace html {
+class host_view;
+}
+
 namespace qjs {
+
+// Pushes an element as the view's update scope while it lives: the changes inside are restyled
+// and laid out once, when the outermost scope is popped. Nothing without a view or element.
+class update_scope {
+ public:
+  update_scope(html::view* v, html::element* el);
+  ~update_scope();
+  update_scope(const update_scope&) = delete;
+  update_scope& operator=(const update_scope&) = delete;
+
+ private:
+  html::host_view* v_;
+  bool pushed_ = false;
+};
 
 // Flattened kids: VNodes and strings, owned.
 class kid_list {

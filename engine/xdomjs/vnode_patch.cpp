@@ -25,22 +25,6 @@ struct held {
   ~held() { JS_FreeValue(ctx, v); }
 };
 
-// Pushes an element as the view's update scope while it lives: the changes inside are restyled
-// and laid out once, when the outermost scope is popped.
-class scope {
- public:
-  scope(html::view* v, element* el) : v_(dynamic_cast<html::host_view*>(v)) { pushed_ = v_ && el && v_->push_update_scope(el); }
-  ~scope() {
-    if (pushed_) v_->pop_update_scope();
-  }
-  scope(const scope&) = delete;
-  scope& operator=(const scope&) = delete;
-
- private:
-  html::host_view* v_;
-  bool pushed_ = false;
-};
-
 bool keys_value(uint32_t tag) { return tag == html::TAG_OPTION || tag == html::TAG_BUTTON; }
 
 // The first of "id", "key", "value" (options and buttons), "name" of a props object that gives a
@@ -103,15 +87,42 @@ bool made_by(JSContext* ctx, node* n, JSValueConst tag) {
   return same_identity(factory.v, tag);
 }
 
-// Whether a flattened kid and an existing child stand for the same thing.
-bool matches(JSContext* ctx, JSValueConst kid, node* n) {
-  if (!is_vnode(ctx, kid)) return n->is_text() && n->chars() == tool::wchars(value_to_wstring(ctx, kid)());
-  element* el = html::as_element(n);
-  if (!el) return false;
-  held tag{ctx, vnode_item(ctx, kid, 0)};
-  if (JS_IsString(tag.v)) return el->tag == vnode_tag_id(ctx, kid) && vnode_key(ctx, kid) == identity_key(el);
-  return made_by(ctx, el, tag.v) && vnode_key(ctx, kid) == recorded_key(ctx, el);
-}
+// What a flattened kid is matched by, worked out once: the walk compares one kid with many children.
+class kid_facts {
+ public:
+  kid_facts(JSContext* ctx, JSValueConst kid) : ctx_(ctx), kid_(kid) {}
+  // Whether the kid and an existing child stand for the same thing.
+  bool matches(node* n) {
+    if (!known_) learn();
+    if (!vnode_) return n->is_text() && n->chars() == tool::wchars(text_());
+    element* el = html::as_element(n);
+    if (!el) return false;
+    if (string_tag_) return el->tag == tag_id_ && key_ == identity_key(el);
+    held tag{ctx_, vnode_item(ctx_, kid_, 0)};
+    return made_by(ctx_, el, tag.v) && key_ == recorded_key(ctx_, el);
+  }
+
+ private:
+  void learn() {
+    known_ = true;
+    vnode_ = is_vnode(ctx_, kid_);
+    if (!vnode_) {
+      text_ = value_to_wstring(ctx_, kid_);
+      return;
+    }
+    held tag{ctx_, vnode_item(ctx_, kid_, 0)};
+    string_tag_ = JS_IsString(tag.v);
+    tag_id_ = vnode_tag_id(ctx_, kid_);
+    held props{ctx_, vnode_item(ctx_, kid_, 1)};
+    key_ = key_of_props(ctx_, props.v, tag_id_);
+  }
+
+  JSContext* ctx_;
+  JSValueConst kid_;
+  bool known_ = false, vnode_ = false, string_tag_ = false;
+  uint32_t tag_id_ = 0;
+  tool::ustring key_, text_;
+};
 
 tool::handle<node> create_node(JSContext* ctx, JSValueConst value, element* parent, int depth) {
   if (is_vnode(ctx, value)) {
@@ -185,12 +196,12 @@ tool::handle<node> morph_element(JSContext* ctx, const morph_options& o, node* n
   }
   if (is_vnode(ctx, resolved.v) && n->is_element()) {
     element* el = static_cast<element*>(n);
-    scope s(v, el);
+    update_scope s(v, el);
     morph_children(ctx, o, resolved.v, el, depth + 1);
     update_node(ctx, o, el, resolved.v);
     return hold;
   }
-  scope s(v, n->parent_element());
+  update_scope s(v, n->parent_element());
   update_node(ctx, o, n, resolved.v);
   return hold;
 }
@@ -203,6 +214,9 @@ void morph_children(JSContext* ctx, const morph_options& o, JSValueConst vnode, 
   html::view* v = xcontext(ctx).view();
   kid_list kids(ctx);
   flatten_kids(ctx, vnode, el, kids, depth);
+  std::vector<kid_facts> facts;
+  facts.reserve(kids.size());
+  for (size_t k = 0; k < kids.size(); ++k) facts.emplace_back(ctx, kids[k]);
   size_t w = 0;
   int ci = 0;
   while (true) {
@@ -225,7 +239,7 @@ void morph_children(JSContext* ctx, const morph_options& o, JSValueConst vnode, 
       continue;
     }
     tool::handle<node> hold_c(c);
-    if (matches(ctx, kid, c)) {
+    if (facts[w].matches(c)) {
       if (is_vnode(ctx, kid)) {
         tool::handle<node> r = morph_element(ctx, o, c, kid, depth);
         if (r && r != hold_c && c->parent_ptr() == el) el->replace_child(c, r, v);
@@ -236,7 +250,7 @@ void morph_children(JSContext* ctx, const morph_options& o, JSValueConst vnode, 
     }
     int later = -1;
     for (int j = ci + 1; j < el->children.length() && later < 0; ++j)
-      if (matches(ctx, kid, el->children[j])) later = j;
+      if (facts[w].matches(el->children[j])) later = j;
     if (later >= 0) {  // the kid's child sits further on: it moves here
       tool::handle<node> found(el->children[later]);
       tool::handle<node> r = morph_element(ctx, o, found, kid, depth);
@@ -248,7 +262,7 @@ void morph_children(JSContext* ctx, const morph_options& o, JSValueConst vnode, 
       continue;
     }
     bool c_wanted_later = false;
-    for (size_t k = w + 1; k < kids.size() && !c_wanted_later; ++k) c_wanted_later = matches(ctx, kids[k], c);
+    for (size_t k = w + 1; k < kids.size() && !c_wanted_later; ++k) c_wanted_later = facts[k].matches(c);
     if (c_wanted_later) {  // a new kid goes before the child
       if (tool::handle<node> made = create_node(ctx, kid, el, depth)) {
         el->insert_child(ci, made, v);
@@ -314,7 +328,7 @@ tool::handle<element> patch_element(JSContext* ctx, element* el, JSValueConst vn
   }
   html::view* v = xcontext(ctx).view();
   try {
-    scope s(v, target);
+    update_scope s(v, target);
     if (o.children_only) {
       morph_children(ctx, o, vnode.v, target);
       return tool::handle<element>(target);

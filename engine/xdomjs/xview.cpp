@@ -1,4 +1,5 @@
 #include "xdomjs/xview.h"
+#include "xdomjs/element_painters.h"
 #include "sys/kernel/clock.h"
 #include "view/ports/script_hook.h"
 #include "xdomjs/conversions.h"
@@ -182,7 +183,14 @@ class view_script_hook : public html::script_hook {
     xview* side = xview::of(v, false);
     if (!side || !side->script_context()) return;
     tool::handle<xview> hold(side);
+    record_callbacks(side->script_context(), el);
     mount_component(side->script_context(), el);
+  }
+  bool draw_layer(html::host_view* v, html::element* el, int layer, gool::graphics*, gool::point) override {
+    xview* side = xview::of(v, false);
+    if (!side || !side->script_context()) return false;
+    tool::handle<xview> hold(side);
+    return call_layer_painter(side->script_context(), el, layer);
   }
   void run_posted_function(html::host_view* v, html::element* el, const tool::value& fn) override {
     if (xview* side = xview::of(v, false)) {

@@ -3,7 +3,9 @@
 // and the selection of a text control.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include "host_document.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
@@ -94,6 +96,105 @@ TEST_F(ScriptDom, CharacterMarks) {
                 "var d = new Range([t, 5], [t, 5]);"
                 "[word, c.startOffset, c.endOffset, d.setToMark('MISSPELL'), new Range([t, 1], [t, 1]).setToMark('misspell') === ''].join()"),
             "misspel,4,10,misspel,true");
+}
+
+TEST_F(ScriptDom, StateLayoutQueries) {
+  std::string rows;
+  for (int i = 0; i < 10; ++i) rows += "<p style='margin:0;height:10px'>r</p>";
+  load("<html><body style='margin:0'><div id=box style='margin-left:30px;margin-top:20px;width:100px;height:40px'>b</div>"
+       "<div id=moved style='position:relative;left:0;width:50px;height:10px;transform:translate(10px,0)'></div>"
+       "<div id=text style='width:200px'>one two three four five six seven eight nine ten</div>"
+       "<div id=long style='height:30px;overflow:auto'>" + rows + "</div>"
+       "<div id=short style='height:30px;overflow:auto'><p>1</p></div><button id=b>x</button></body></html>");
+  fit_to_window();
+  struct {
+    const char* name;
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"reconciliation: controls' choice, off, forced, back", "var s = document.$('#box').state; var r = [s.reconciliation];"
+       "s.reconciliation = false; r.push(s.reconciliation, s.reactive); s.reactive = true; r.push(s.reconciliation);"
+       "s.reconciliation = undefined; r.push(s.reconciliation, document.$('#b').state.reconciliation); r.join()",
+       "true,false,false,true,true,true"},
+      {"window points into the element and back", "var s = document.$('#box').state; [s.mapWindowToLocal(40, 25).join(' '), s.mapLocalToWindow(10, 5).join(' ')].join()",
+       "10 5,40 25"},
+      {"mapping goes through transforms", "var s = document.$('#moved').state; var r = document.$('#moved').getBoundingClientRect();"
+       "[s.mapWindowToLocal(r.left + 15, r.top)[0], s.mapLocalToWindow(5, 0)[0] - r.left].join()",
+       "5,15"},
+      {"content height for a width, the box kept", "var e = document.$('#text'), s = e.state; var w = e.offsetWidth;"
+       "[s.contentHeight(40) > s.contentHeight(2000), s.contentHeight() == s.contentHeight(Infinity), s.contentHeight('x') == s.contentHeight(), e.offsetWidth == w].join()",
+       "true,true,true,true"},
+      {"lengths in device pixels", "var s = document.$('#box').state; [s.pixelsIn('50%', 'horizontal'), s.pixelsIn('50%', 'vertical'), s.pixelsIn('12px'), s.pixelsIn('wide')].join()",
+       "50,20,12,"},
+      {"delayed measuring of long scrolling lists", "var b = document.body.state; [b.requestDelayedMeasure(), b.requestDelayedMeasure(), document.$('#short').state.requestDelayedMeasure()].join()",
+       "true,false,false"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.name;
+}
+
+// A list scheduled for measuring is measured when its timer fires, and may be scheduled again.
+TEST_F(ScriptDom, DelayedMeasureFiresOnItsTimer) {
+  std::string rows;
+  for (int i = 0; i < 12; ++i) rows += "<p>r</p>";
+  load("<html><body><div id=long style='height:30px;overflow:auto'>" + rows + "</div></body></html>");
+  fit_to_window();
+  EXPECT_EQ(run("var s = document.$('#long').state; [s.requestDelayedMeasure(), s.requestDelayedMeasure()].join()"), "true,false");
+  bool again = false;
+  for (int i = 0; i < 50 && !again; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pump();
+    again = run("document.$('#long').state.requestDelayedMeasure()") == "true";
+  }
+  EXPECT_TRUE(again);
+}
+
+// Patching from virtual nodes keeps the children of an element whose state turns reconciliation
+// off; its own attributes still follow.
+TEST_F(ScriptDom, ReconciliationOffKeepsChildren) {
+  load("<html><body><ul id=l></ul></body></html>");
+  fit_to_window();
+  EXPECT_EQ(run("var l = document.$('#l'); l.content(<ul><li>a</li><li>b</li></ul>); var u = l.firstChild;"
+                "u.state.reconciliation = false; u.patch(<ul title='t'><li>x</li></ul>);"
+                "[u.children.length, u.firstChild.textContent, u.getAttribute('title')].join()"),
+            "2,a,t");
+}
+
+// A popup built from a VNode belongs to the document outside the tree, with its owner as parent;
+// without options the VNode's attributes place it.
+TEST_F(ScriptDom, PopupFromAVirtualNode) {
+  load("<html><body><button id=owner>o</button></body></html>");
+  fit_to_window();
+  EXPECT_EQ(run("var o = document.$('#owner'); var p = o.popup(<menu class='m' x={5} y={6}><li>one</li></menu>);"
+                "[p.tagName, p.className, p.parentElement === o, o.childNodes.length, p.firstChild.textContent].join()"),
+            "MENU,m,true,1,one");
+  EXPECT_EQ(run("var e; try { document.$('#owner').popup(42) } catch (x) { e = x.name + ': ' + x.message } e"),
+            "TypeError: expecting element to popup");
+}
+
+// Script painters of layers: a function that answers true draws the layer in place of the
+// engine, one that answers false (or throws) leaves it to the engine; a component's class methods
+// are found when its element is mounted.
+TEST_F(ScriptDom, ScriptPaintersOfLayers) {
+  load("<html><body style='margin:0;background:white'>"
+       "<div id=taken style='width:40px;height:20px;background:red'></div>"
+       "<div id=left style='width:40px;height:20px;background:red'></div>"
+       "<div id=thrown style='width:40px;height:20px;background:red'></div><div id=host></div>"
+       "<script>class Plain extends Element { paintBackground() { return true } render() { return <p style='margin:0;width:40px;height:20px;background:blue' /> } }"
+       "document.$('#host').content(<Plain />)</script></body></html>");
+  EXPECT_EQ(run("var calls = 0; document.$('#taken').paintBackground = function () { ++calls; return this.id == 'taken' };"
+                "document.$('#left').paintBackground = () => false;"
+                "document.$('#thrown').paintBackground = () => { throw new Error('painter failed') };"
+                "typeof document.$('#taken').paintBackground"),
+            "function");
+  ASSERT_TRUE(draw());  // styles the component's element, which is mounted after
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(pixel(10, 10), 0xFFFFFFu) << "the script took the background";
+  EXPECT_EQ(pixel(10, 30), 0xFF0000u) << "the script left the background";
+  EXPECT_EQ(pixel(10, 50), 0xFF0000u) << "a throwing painter draws nothing";
+  EXPECT_EQ(pixel(10, 70), 0xFFFFFFu) << "the component's class paints its background";
+  EXPECT_NE(run("calls"), "0");
+  // A later assignment replaces the property only: the layer keeps the flag the setter gave it.
+  EXPECT_EQ(run("document.$('#taken').paintBackground = 5; document.$('#taken').paintBackground"), "5");
 }
 
 }  // namespace

@@ -428,30 +428,75 @@ TEST_F(script_view_clocked, ElementTimersAndPostedFunctions) {
   EXPECT_EQ(log->lines, "no function false\nposted true\n<ready>\ntick 1 true\ntick 2 true\ntick 3 true\n");
 }
 
-// A step animation calls its step every 1000 / FPS ms with the rising progress and ends with 1;
-// a step that answers false ends it early; a step that throws is reported and ends it; the
-// promise and the ending callback learn that it ran.
+// A step animation is an animation of the element: it calls its step at the start and every
+// 1000 / FPS ms after with the rising progress and ends with 1; a step that answers false ends it
+// early; a step that throws is reported and ends it; taking the element out of the document stops
+// it; the promise and the ending callback learn that it ran. The element is animating meanwhile,
+// and hears the start and the end.
 TEST_F(script_view_clocked, StepAnimationsRunOnTheViewsClock) {
-  load(R"(<p id=p></p><p id=q></p><p id=r></p><script>
+  load(R"(<p id=p></p><p id=q></p><p id=r></p><p id=s></p><script>
     var p = document.getElementById('p'), steps = [];
-    p.animate(function (t) { steps.push(t); return true; }, { duration: 1000, FPS: 50 })
-      .then(done => console.log('done', done, steps.length, steps[0], steps[1], steps[steps.length - 1]));
+    p.on('animationstart', e => console.log('p animationstart'));
+    p.on('animationend', e => console.log('p animationend'));
+    p.animate(function (t) { steps.push(t); return this === p; }, { duration: 1000, FPS: 50 })
+      .then(done => console.log('done', done, steps.length, steps[0], steps[1], steps[steps.length - 1], p.state.animating));
+    console.log('animating', p.state.animating);
     var q = document.getElementById('q'), n = 0;
     q.animate(t => ++n < 3, { FPS: 100 }, ran => console.log('q ended', ran, n));
     document.getElementById('r').animate(t => { throw new Error('step failed') }, {}, ran => console.log('r ended', ran));
+    var s = document.getElementById('s'), s_steps = 0;
+    s.animate(t => { if (++s_steps == 3) s.remove(); return true; }, {}, ran => console.log('s ended', ran, s_steps));
     console.log('no function', p.animate(5));
   </script>)");
   pump();
   for (int ms = 0; ms < 1100; ms += 10) {
     clock.advance(10);
+    view->on_animation_timer();
     fire_due_timers();
     pump();
   }
-  EXPECT_NE(log->lines.find("done true 50 0.02 0.04 1\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("animating true\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("done true 51 0 0.02 1 false\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("p animationstart\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("p animationend\n"), std::string::npos) << log->lines;
   EXPECT_NE(log->lines.find("q ended true 3\n"), std::string::npos) << log->lines;
   EXPECT_NE(log->lines.find("step failed"), std::string::npos) << log->lines;
   EXPECT_NE(log->lines.find("r ended true\n"), std::string::npos) << log->lines;
+  EXPECT_NE(log->lines.find("s ended true 3\n"), std::string::npos) << log->lines;
   EXPECT_NE(log->lines.find("no function undefined\n"), std::string::npos) << log->lines;
+  EXPECT_FALSE(view->has_animations());
+}
+
+// takeOff shows the element on its own at a point of the window with its top-left corner there
+// (or the alignment's point); without options it goes back. An
+// element without parent and bad options do no harm.
+TEST_F(script_view, TakeOffAndBack) {
+  window.origin = {100, 50};
+  window.view = view->window();
+  load("<body style='margin:0'><p id=a style='margin:0'>x</p><p id=b>y</p></body>");
+  pump();
+  tool::handle<qjs::context> cx = static_cast<qjs::context*>(doc()->script.ptr());
+  auto run = [&](const char* code) {
+    JSValue r = JS_UNDEFINED;
+    std::string out = cx->eval(tool::chars(code), tool::chars("check.js"), &r) ? qjs::value_to_string(cx->ctx(), r).c_str() : "exception";
+    JS_FreeValue(cx->ctx(), r);
+    return out;
+  };
+  EXPECT_EQ(run("var a = document.getElementById('a');"
+                "[a.takeOff({x: 10, y: 20, relativeTo: 'window', window: 'popup', width: 50, height: 30}), a.state.popup].join()"),
+            "true,true");
+  ASSERT_EQ(window.popups.size(), 1u);
+  EXPECT_EQ(window.popups[0].screen.origin(), gool::point(110, 70));
+  EXPECT_EQ(run("[a.takeOff(), a.state.popup].join()"), "true,false");
+  EXPECT_TRUE(window.popups.empty());
+  EXPECT_EQ(run("var b = document.getElementById('b');"
+                "[b.takeOff({x: 300, y: 200, relativeTo: 'screen', alignment: 5}), b.state.popup].join()"),
+            "true,true");
+  ASSERT_EQ(window.popups.size(), 1u);
+  gool::rect r = window.popups[0].screen;
+  EXPECT_EQ(gool::point((r.left + r.right) / 2, (r.top + r.bottom) / 2), gool::point(300, 200)) << "centred on the point";
+  EXPECT_EQ(run("[Element.create('p').takeOff({x: 1}), Element.create('p').state].join()"), "true,");
+  EXPECT_EQ(run("try { b.takeOff({x: {valueOf() { throw new Error('no x') }}}) } catch (e) { e.message }"), "no x");
 }
 
 namespace {

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include "base/string.h"
 #include "base/value.h"
+#include "graphics/geom.h"
+
+namespace gool {
+class graphics;
+}
 
 namespace html {
 
@@ -40,6 +45,9 @@ class script_hook {
   virtual void element_unbinding(host_view*, element*) {}
   // A component's element was styled in the view's document for the first time.
   virtual void element_mounted(host_view*, element*) {}
+  // The painter draws a layer (0 background, 1 content, 2 foreground, 3 outline) of an element
+  // whose flags say a script paints it; true when the script drew the layer itself.
+  virtual bool draw_layer(host_view*, element*, int /*layer*/, gool::graphics*, gool::point) { return false; }
   // The pump got to a function a script posted for the element.
   virtual void run_posted_function(host_view*, element*, const tool::value& /*fn*/) {}
 
