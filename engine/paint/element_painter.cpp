@@ -80,7 +80,8 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
       }
     }
     if (shape) g->push_layer_path(shape, 255);
-    element_draw_content(el, v, g, at, true);
+    // A running effect may paint the content itself.
+    if (!(el->animations && el->animations->paint_content(v, g, el, at))) element_draw_content(el, v, g, at, true);
     if (shape) g->pop_layer();
   }
   if (clips) element_draw_border(el, v, g, at);
@@ -89,15 +90,6 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
   bool host_fore = (el->flags & FLAG_HOST_FOREGROUND) && v && v->draw_foreground_hook(el, g, at);
   if (!host_fore) element_draw_foreground(el, v, g, at);
   if ((el->flags & FLAG_HOST_OUTLINE) && v) v->draw_outline_hook(el, g, at);
-}
-
-// The border box, its outer shadows and the content that overflows it.
-gool::rect paint_box_of(element* el, view* v, gool::point at) {
-  element_boxes b = boxes_of(el, at);
-  gool::rect r = box_shadow_area(style_of(v, el), v, el, b.border);
-  if (el->layout->scroll_width != UNDEFINED_SIZE && el->layout->scroll_height != UNDEFINED_SIZE)
-    r.unite(gool::rect(at, gool::size(el->layout->scroll_width, el->layout->scroll_height)));
-  return r;
 }
 
 void draw_layered(element* el, view* v, gool::graphics* g, gool::point at, int32_t opacity) {
@@ -129,6 +121,14 @@ gool::rect layer_area(const element_boxes& b, int32_t clip) {
 }
 
 }  // namespace
+
+gool::rect paint_box_of(element* el, view* v, gool::point at) {
+  element_boxes b = boxes_of(el, at);
+  gool::rect r = box_shadow_area(style_of(v, el), v, el, b.border);
+  if (el->layout->scroll_width != UNDEFINED_SIZE && el->layout->scroll_height != UNDEFINED_SIZE)
+    r.unite(gool::rect(at, gool::size(el->layout->scroll_width, el->layout->scroll_height)));
+  return r;
+}
 
 bool clips_overflow(const style& s) {
   int32_t x = s.overflow_x, y = s.overflow_y;

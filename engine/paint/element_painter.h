@@ -75,6 +75,8 @@ void stacking_order(element* el, view* v, gool::point at, tool::array<stacked_ch
 // Positioned descendants stacked on this element: the negative z-index pass (before the background)
 // or the rest (children without a z-index in list order, then z-index 0 and above in z order).
 void draw_positioned_children(element* el, view* v, gool::graphics* g, gool::point at, bool negative);
+// The border box, its outer shadows and the content that overflows it, for the box at `at`.
+gool::rect paint_box_of(element* el, view* v, gool::point at);
 // The area children may paint in, in the element's box coordinates.
 gool::rect paint_clip_area(element* el, view* v);
 

@@ -5,6 +5,7 @@
 // shown. Elements showing the same image keep separate frames.
 #pragma once
 #include "dom/ports/animation.h"
+#include "dom/ports/view.h"
 #include "graphics/image/animated_image.h"
 
 namespace html {
@@ -22,6 +23,11 @@ class image_animator : public animation {
   uint32_t start(view* v, element* el, style_port* now, style_port* before) override;
   uint32_t step(view* v, element* el, uint32_t now) override;
   void stop(view* v, element* el) override;
+  // The element paints itself; a tick is asked for so that the next frame comes on time.
+  bool paint_element(view* v, gool::graphics*, element*, gool::point) override {
+    v->request_animation_tick();
+    return false;
+  }
 
   bool foreground() const { return foreground_; }
   tool::handle<gool::animated_image> image;

@@ -186,21 +186,8 @@ uint32_t css_std_animate_animator::step(view* v, element* el, uint32_t t) {
   if (segment_end == 0 || int32_t(t - segment_end) >= 0)
     if (!next_segment(v, el)) return 0;
   for (size_t i = contexts_.size(); i-- > 0;) advance(contexts_[i], v, el, int32_t(t - segment_start));
-  // This animator's values, then those behind it, onto a private copy of the computed style.
-  style* used = as_style_record(el->used_style);
-  if (!used || used == computed) {
-    tool::handle<style> copy = new_private_style(computed);
-    el->used_style = copy.ptr();
-    used = copy.ptr();
-  }
-  tool::handle<style> before = new_private_style(used);
-  apply_to_style(v, el, used);
-  int32_t kind = std::min(classify_style_change(*before, *used), int32_t(STYLE_CHANGE_RELAYOUT));
-  change_kind = std::max(change_kind, kind);
-  if (kind != STYLE_CHANGE_NONE)
-    v->queue_element_update(el, kind);
-  else
-    v->refresh(el);
+  // The values of the whole chain onto a private copy of the computed style.
+  change_kind = std::max(change_kind, apply_animations_to_used_style(v, el));
   return FRAME_MS;
 }
 

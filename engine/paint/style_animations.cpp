@@ -2,8 +2,10 @@
 
 #include "dom/element.h"
 #include "dom/ports/view.h"
+#include "paint/effect_animator.h"
 #include "paint/keyframe_animator.h"
 #include "paint/transition_animator.h"
+#include "style/cascade/style_change.h"
 #include "style/sheets/element_cascade.h"
 
 namespace html {
@@ -30,12 +32,17 @@ void start_keyframes(view* v, element* el, style* now) {
 
 }  // namespace
 
-void style_animations::start_animations(view* v, element* el, style_port* before_port, int) {
+void style_animations::start_animations(view* v, element* el, style_port* before_port, int change_class) {
   if (!v || !el) return;
   style* now = as_style_record(el->computed_style);
   style* before = as_style_record(before_port);
   if (!now) return;
-  if (now != before) {
+  // A change that only repaints, to a style that declares an effect, plays the effect instead of
+  // running transitions or keyframes for it.
+  if (before && now != before && change_class == STYLE_CHANGE_REPAINT && now->animated_effect &&
+      now->animated_effect->effect != 0) {
+    start_style_effect(v, el, now, before);
+  } else if (now != before) {
     start_keyframes(v, el, now);
     if (before) start_transitions(v, el, now, before);
   }

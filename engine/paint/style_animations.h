@@ -1,5 +1,5 @@
 // What a new computed style starts, retargets or stops among the element's animators: its
-// transitions (and, as they are built, its keyframe animations and blend effects). Installed as the
+// transitions, its keyframe animations and its blend effects. Installed as the
 // animation service of the restyle by install_paint.
 #pragma once
 #include "dom/ports/animation.h"

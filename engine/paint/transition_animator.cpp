@@ -36,6 +36,15 @@ bool transitions_differ(const transition_def& def, const style& a, const style& 
   return false;
 }
 
+namespace {
+
+// What children inherit: the character and paragraph parts.
+bool inherited_parts_differ(const style& a, const style& b) {
+  return !static_cast<const char_style&>(a).equal(b) || !static_cast<const para_style&>(a).equal(b);
+}
+
+}  // namespace
+
 int32_t apply_animations_to_used_style(view* v, element* el) {
   style* computed = as_style_record(el->computed_style);
   if (!computed || !el->animations) return 0;
@@ -46,13 +55,20 @@ int32_t apply_animations_to_used_style(view* v, element* el) {
     used = copy.ptr();
   }
   tool::handle<style> before = new_private_style(used);
+  // Where the element shows now is repainted too: a turn or a move leaves that place.
+  v->refresh(el);
   el->animations->apply_to_style(v, el, used);
-  // Animated values never ask for a restyle (that would drop them): a relayout at most.
+  // Animated values never ask for a restyle (that would drop them): a relayout at most. A change
+  // that only repaints needs no update pass, unless element children inherit what changed.
   int32_t kind = std::min(classify_style_change(*before, *used), int32_t(STYLE_CHANGE_RELAYOUT));
-  if (kind != STYLE_CHANGE_NONE)
+  if (kind > STYLE_CHANGE_REPAINT) {
     v->queue_element_update(el, kind);
-  else
-    v->refresh(el);
+    return kind;
+  }
+  v->refresh(el);
+  if (kind == STYLE_CHANGE_REPAINT && inherited_parts_differ(*before, *used))
+    for (const tool::handle<node>& n : el->children)
+      if (n->is_element()) v->queue_element_update(static_cast<element*>(n.ptr()), UPDATE_REPAINT);
   return kind;
 }
 

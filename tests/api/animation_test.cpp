@@ -4,14 +4,18 @@
 // delay cancels; removing the declaration stops it.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/color.h"
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/ports/animation.h"
 #include "host_document.h"
+#include "paint/effect_animator.h"
 #include "paint/image_animator.h"
+#include "support/pixel_match.h"
 #include "paint/keyframe_animator.h"
 #include "paint/transition_animator.h"
 #include "support/debug_capture.h"
@@ -263,6 +267,219 @@ TEST_F(Animations, AnimatedImagesPlayPerElementAndAFixedFrameShowsThatFrame) {
   EXPECT_EQ(pixel(2, 2), 0x00FF00u);
   EXPECT_EQ(pixel(2, 10), 0xFF0000u);
   EXPECT_FALSE(by_id(u"b")->animations);
+}
+
+// ---- bad input ------------------------------------------------------------------------------------
+
+std::string base64(const std::vector<uint8_t>& data) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < data.size(); i += 3) {
+    uint32_t n = uint32_t(data[i]) << 16;
+    if (i + 1 < data.size()) n |= uint32_t(data[i + 1]) << 8;
+    if (i + 2 < data.size()) n |= data[i + 2];
+    out += digits[n >> 18 & 63];
+    out += digits[n >> 12 & 63];
+    out += i + 1 < data.size() ? digits[n >> 6 & 63] : '=';
+    out += i + 2 < data.size() ? digits[n & 63] : '=';
+  }
+  return out;
+}
+
+// A looping 1 x 1 GIF of `frames` frames, 100 ms each, alternating black and white.
+std::vector<uint8_t> many_frame_gif(int frames) {
+  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF};
+  const uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+  g.insert(g.end(), std::begin(loop), std::end(loop));
+  for (int i = 0; i < frames; ++i) {
+    const uint8_t control[] = {0x21, 0xF9, 4, 0, 10, 0, 0, 0};
+    const uint8_t image[] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0};
+    // Code size 2: clear, the pixel's index, end.
+    const uint8_t data[] = {2, 2, uint8_t(i % 2 ? 0x4C : 0x44), 1, 0};
+    g.insert(g.end(), std::begin(control), std::end(control));
+    g.insert(g.end(), std::begin(image), std::end(image));
+    g.insert(g.end(), std::begin(data), std::end(data));
+  }
+  g.push_back(0x3B);
+  return g;
+}
+
+// Timings, counts and frames out of the ordinary neither crash nor leave anything ticking once
+// their element goes.
+TEST_F(Animations, BadTimingsCountsAndFramesEndOrRunHarmlessly) {
+  struct bad_case {
+    const char* style;
+    bool runs_on;  // still animating a second later
+  } cases[] = {
+      {"animation: grow 0ms linear", false},
+      {"animation: grow 100ms linear 0", false},
+      {"animation: grow 4000000000ms linear", true},
+      {"animation: grow 100ms linear 2147483648", true},
+      {"animation: grow 100ms linear infinite", true},
+      {"animation: empty 100ms linear", false},
+      {"animation: empty 100ms linear 3", false},
+      {"animation: empty 100ms linear infinite", false},
+      {"animation: single 100ms linear 2147483648", false},
+  };
+  for (const bad_case& c : cases) {
+    open(std::string("<html><head><style>"
+                     "@keyframes grow { from { width: 10px } to { width: 20px } }"
+                     "@keyframes empty { }"
+                     "@keyframes single { 50% { width: 10px } }"
+                     "#k { height: 10px; ") +
+         c.style + " }</style></head><body><div id=k></div></body></html>");
+    tick_after(16);
+    tick_after(1000);
+    EXPECT_EQ(bool(by_id(u"k")->animations), c.runs_on) << c.style;
+    by_id(u"k")->detach(0, v.ptr());
+    tick_after(16);
+    EXPECT_FALSE(v->has_animations()) << c.style;
+  }
+}
+
+TEST_F(Animations, AGifOfTenThousandFramesPlaysAndStopsWithItsElement) {
+  std::string url = "url(data:image/gif;base64," + base64(many_frame_gif(10000)) + ")";
+  open("<html><body style='margin:0'><div id=a style='height:8px;width:8px;background-image:" + url +
+       "'></div></body></html>");
+  ASSERT_TRUE(draw());
+  html::element* a = by_id(u"a");
+  auto* player = html::find_animation<html::back_image_animator>(a->animations.ptr());
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->image);
+  EXPECT_EQ(player->image->frames.length(), 10000);
+  uint32_t first = pixel(0, 0);
+  tick_after(100);
+  ASSERT_TRUE(draw());
+  EXPECT_NE(pixel(0, 0), first) << "the next frame shows";
+  for (int i = 0; i < 50; ++i) tick_after(97);
+  ASSERT_TRUE(draw());
+  a->detach(0, v.ptr());
+  tick_after(16);
+  EXPECT_FALSE(v->has_animations());
+}
+
+// ---- effects between two states of an element --------------------------------------------------
+
+const char* const effect_page =
+    "<html><head><style>"
+    "#box { width: 40px; height: 40px; background-color: rgb(255,0,0); transition: blend 400ms linear }"
+    "#box:hover { background-color: rgb(0,0,255) }"
+    "#box.third { background-color: rgb(0,255,0) }"
+    "#grow { width: 40px; height: 40px; background-color: rgb(255,0,0); transition: blend 400ms linear }"
+    "#grow:checked { width: 60px; background-color: rgb(0,0,255) }"
+    "#now { width: 40px; height: 40px; background-color: rgb(255,0,0); transition: blend 0ms linear }"
+    "#now:hover { background-color: rgb(0,0,255) }"
+    "</style></head><body style='margin:0; background:#fff'><div id=box></div><div id=now></div><div id=grow></div></body></html>";
+
+class Effects : public Animations {
+ protected:
+  html::effect_animator* effect_of(const char16_t* id) {
+    html::element* e = by_id(id);
+    return e ? html::find_animation<html::effect_animator>(e->animations.ptr()) : nullptr;
+  }
+  void hover(int x, int y) {
+    SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    v->update_now(false);
+  }
+  // The pixel after drawing the window.
+  uint32_t drawn(int x, int y) { return draw() ? pixel(x, y) : 0xDEADBEEF; }
+};
+
+// Red to blue over white: the old picture at 128 then the new one at 127.
+constexpr uint32_t HALF_BLEND = 0x8040BF;
+
+TEST_F(Effects, AHoverChangeOfColoursBlendsAndLeavingReversesTheSameEffect) {
+  open(effect_page);
+  hover(20, 20);
+  html::effect_animator* e = effect_of(u"box");
+  ASSERT_TRUE(e) << "a colour-only change with a declared effect plays it";
+  EXPECT_FALSE(transition_of(u"box")) << "and runs no transition for it";
+  EXPECT_EQ(std::string(e->name().start, e->name().length), "blend");
+  EXPECT_EQ(e->event_code(), 160u);
+  EXPECT_EQ(e->mode, html::effect_animator::FORWARD);
+  EXPECT_TRUE(test_support::near_pixel(drawn(20, 20), 0xFF0000)) << "it starts from the old picture";
+  tick_after(200);
+  EXPECT_TRUE(test_support::near_pixel(drawn(20, 20), HALF_BLEND, 3)) << std::hex << pixel(20, 20);
+  hover(150, 20);  // leaves the box: the same effect runs back over the 200 ms it ran
+  EXPECT_EQ(effect_of(u"box"), e);
+  EXPECT_EQ(e->mode, html::effect_animator::FORWARD_REVERSED);
+  EXPECT_TRUE(test_support::near_pixel(drawn(20, 20), HALF_BLEND, 3)) << std::hex << pixel(20, 20);
+  tick_after(100);
+  EXPECT_NEAR(e->progress(by_id(u"box"), v.ptr()), 0.25f, 0.01f);
+  tick_after(100);
+  tick_after(16);
+  EXPECT_FALSE(effect_of(u"box"));
+  EXPECT_EQ(drawn(20, 20), 0xFF0000u);
+}
+
+TEST_F(Effects, AThirdStateOrALayoutChangePlaysNoEffect) {
+  open(effect_page);
+  hover(20, 20);
+  ASSERT_TRUE(effect_of(u"box"));
+  tick_after(100);
+  // A third state while it runs: the effect stops and the element shows that state.
+  by_id(u"box")->set_attribute(html::ATTR_CLASS, tool::ustring(u"third"), v.ptr());
+  v->update_now(false);
+  EXPECT_FALSE(effect_of(u"box"));
+  EXPECT_EQ(drawn(20, 20), 0x00FF00u);
+  // A change that also alters a size is laid out, not played as an effect.
+  set_checked(u"grow", true);
+  EXPECT_FALSE(effect_of(u"grow"));
+  EXPECT_EQ(drawn(50, 100), 0x0000FFu);
+}
+
+TEST_F(Effects, AZeroDurationPaintsTheNewStateAndEndsAtTheNextTick) {
+  open(effect_page);
+  hover(20, 60);
+  EXPECT_EQ(drawn(20, 60), 0x0000FFu);
+  tick_after(16);
+  EXPECT_FALSE(effect_of(u"now"));
+}
+
+// A change of the tree played as a slide of the content: the old content fades in place while the
+// new one slides over it; running backwards the slide comes from the other side.
+TEST_F(Effects, AWorkerSlidesTheChangedContentInFromItsSide) {
+  struct slide_case {
+    int32_t mode;
+    int new_x, old_x;  // where the new content already shows, and where the old one still fades
+  } cases[] = {{html::effect_animator::FORWARD, 60, 20}, {html::effect_animator::BACKWARD, 20, 60}};
+  for (const slide_case& c : cases) {
+    open(
+        "<html><head><style>"
+        "#frame { width: 80px; height: 40px; transition: slide-left 400ms linear }"
+        "#inner { height: 40px; background: rgb(255,0,0) }"
+        "</style></head><body style='margin:0; background:#fff'>"
+        "<div id=frame><div id=inner></div></div><div id=plain><div id=text></div></div></body></html>");
+    int mutations = 0;
+    tool::handle<html::effect_animator> worker = html::create_effect_worker(
+        by_id(u"frame"), v.ptr(),
+        [&](html::view* view, html::element*) {
+          ++mutations;
+          by_id(u"inner")->set_attribute(html::ATTR_STYLE, tool::ustring(u"background: rgb(0,0,255)"), view);
+          return true;
+        },
+        nullptr, c.mode);
+    ASSERT_TRUE(worker) << c.mode;
+    EXPECT_EQ(mutations, 1);
+    EXPECT_EQ(effect_of(u"frame"), worker.ptr());
+    tick_after(200);
+    EXPECT_EQ(drawn(c.new_x, 20), 0x0000FFu) << c.mode;
+    EXPECT_TRUE(test_support::near_pixel(pixel(c.old_x, 20), 0xFF8080, 3)) << c.mode << " " << std::hex << pixel(c.old_x, 20);
+    tick_after(200);
+    tick_after(16);
+    EXPECT_FALSE(effect_of(u"frame"));
+    EXPECT_EQ(drawn(c.old_x, 20), 0x0000FFu);
+  }
+  // Without an effect to play the change is made at once.
+  int direct = 0;
+  EXPECT_FALSE(html::create_effect_worker(
+      by_id(u"plain"), v.ptr(),
+      [&](html::view*, html::element*) {
+        ++direct;
+        return true;
+      },
+      nullptr, 0));
+  EXPECT_EQ(direct, 1);
 }
 
 }  // namespace

@@ -203,6 +203,9 @@ class view : public tool::resource, public tool::weakable {
   virtual bool draw_content_hook(element*, gool::graphics*, gool::point) { return false; }
   virtual bool draw_foreground_hook(element*, gool::graphics*, gool::point) { return false; }
   virtual bool draw_outline_hook(element*, gool::graphics*, gool::point) { return false; }
+
+  // Asks the window for an animation tick soon: what paints a moving picture wants its next frame.
+  virtual void request_animation_tick() {}
 };
 
 class event;
