@@ -5,6 +5,7 @@
 #include <vector>
 #include "base/utf.h"
 #include "dom/attribute_names.h"
+#include "dom/element_state.h"
 #include "layout/positioned_list.h"
 #include "layout_test_support.h"
 
@@ -67,6 +68,19 @@ TEST(positioned_list, stacking_root_paints_negative_z_behind_its_children) {
   EXPECT_EQ(ids(back), "n");
   EXPECT_EQ(ids(front), "u a b");
 }
+
+#ifndef NDEBUG
+// Painting reads the places layout gave; a box layout left unplaced (or measured again without
+// being placed) is a fault of the pass that changed it, which a debug build stops at.
+TEST(positioned_list, painting_an_unplaced_box_asserts) {
+  auto doc = page_with("");
+  std::vector<html::positioned_list::placed> out;
+  html::positioned_list::paint_order(nullptr, doc["c"], true, out);
+  EXPECT_EQ(ids(out), "u a b");
+  doc["a"]->flags &= ~html::element_flags::LAYOUT_VALID;
+  EXPECT_DEATH(html::positioned_list::paint_order(nullptr, doc["c"], true, out), "not placed");
+}
+#endif
 
 TEST(positioned_list, hit_test_from_the_front) {
   struct row {
