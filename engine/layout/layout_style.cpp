@@ -21,6 +21,24 @@ int32_t part_px(view* v, element* el, const length_triple& l, layout_size base, 
     if (k == LK_AUTO || k == LK_NONE || k == LK_INHERIT || k == LK_MIN_CONTENT || k == LK_MAX_CONTENT)
       return 0;
   }
+  // A zero measures nothing in these units, whatever the resolution, zoom, font or base: most
+  // margins, borders and paddings are such, and the conversion context costs far more than they.
+  if (l.number() == 0) switch (l.unit()) {
+      case tool::px:
+      case tool::pt:
+      case tool::pc:
+      case tool::in:
+      case tool::cm:
+      case tool::mm:
+      case tool::dip:
+      case tool::percent:
+      case tool::em:
+      case tool::ex:
+      case tool::rem:
+        return 0;
+      default:
+        break;
+    }
   element_context ctx(v, el);
   // Font-relative units measure the computed font sizes, which the cascade keeps in points; a
   // calc() may hold any of them.
