@@ -39,6 +39,19 @@ int32_t part_px(view* v, element* el, const length_triple& l, layout_size base, 
       default:
         break;
     }
+  // Pixels unscaled by the host option, and a percentage of a given width, as the conversion
+  // context would give them.
+  if (l.unit() == tool::px) {
+    gool::resolution_provider* rp = v ? v->resolution_source() : nullptr;
+    if (!(rp ? rp->option_flag() : gool::default_resolution_provider().option_flag())) {
+      float f = float(l.number()) / 1000.0f;
+      return std::isfinite(f) ? whole_device_pixels(f) : 0;
+    }
+  }
+  if (l.unit() == tool::percent && horizontal && val(base.w) > 0) {
+    float f = float(val(base.w)) * (float(l.number()) / 1000.0f) / 100.0f;
+    return std::isfinite(f) ? whole_device_pixels(f) : 0;
+  }
   element_context ctx(v, el);
   // Font-relative units measure the computed font sizes, which the cascade keeps in points; a
   // calc() may hold any of them.
