@@ -124,16 +124,30 @@ void positioned_list::validate(view* v, element* owner) {
   }
 }
 
-bool positioned_list::all_placed(view* v, element* owner) {
-  if (!owner || owner->layout == layout_data::default_instance()) return true;
+namespace {
+
+enum placement_gap { ALL_PLACED, AWAITS_MEASURE, LEFT_UNPLACED };
+
+// How far the owner's shown entries are from what painting reads: all placed; an element waiting
+// to be measured again (a view measures what a restyle touched when it next draws it); or an
+// element laid out that no pass placed.
+placement_gap gap_of(view* v, element* owner) {
+  if (!owner || owner->layout == layout_data::default_instance()) return ALL_PLACED;
+  placement_gap gap = ALL_PLACED;
   for (const layout_data::dependant& d : owner->layout->dependants) {
     element* e = d.el;
     if (d.placed && laid_out(e)) continue;
     // Entries that left the owner or are not shown are dropped or skipped by the readers.
-    if (inside(e, owner) && e->extras().positioning_parent.lock().ptr() == owner && !hidden(v, e)) return false;
+    if (!inside(e, owner) || e->extras().positioning_parent.lock().ptr() != owner || hidden(v, e)) continue;
+    if (laid_out(e)) return LEFT_UNPLACED;
+    gap = AWAITS_MEASURE;
   }
-  return true;
+  return gap;
 }
+
+}  // namespace
+
+bool positioned_list::all_placed(view* v, element* owner) { return gap_of(v, owner) == ALL_PLACED; }
 
 void positioned_list::collect_stacking_list(view* v, element* e, std::vector<element*>& out, bool top_level) {
   if (!top_level && has_z(v, e)) return;
@@ -163,10 +177,11 @@ void positioned_list::collect_stacking_list(view* v, element* e, std::vector<ele
 void positioned_list::paint_order(view* v, element* owner, bool front_pass, std::vector<placed>& out) {
   out.clear();
   if (!owner || owner->layout == layout_data::default_instance()) return;
-  if (!all_placed(v, owner)) {
-    // A layout pass left this owner's positioned boxes unplaced: a fault in the pass that changed
-    // them. Placing them here keeps the picture right in a release build.
-    assert(!"painting found positioned boxes that layout has not placed");
+  if (placement_gap gap = gap_of(v, owner); gap != ALL_PLACED) {
+    // A box laid out but left unplaced is a fault of the pass that laid it out; placing it here
+    // keeps the picture right in a release build. A box a restyle left to be measured when drawn
+    // is measured and placed now.
+    assert(gap != LEFT_UNPLACED && "painting found positioned boxes that layout has not placed");
     validate(v, owner);
   }
   std::vector<element*> stack;

@@ -5,7 +5,6 @@
 #include <vector>
 #include "base/utf.h"
 #include "dom/attribute_names.h"
-#include "dom/element_state.h"
 #include "layout/positioned_list.h"
 #include "layout_test_support.h"
 
@@ -70,14 +69,15 @@ TEST(positioned_list, stacking_root_paints_negative_z_behind_its_children) {
 }
 
 #ifndef NDEBUG
-// Painting reads the places layout gave; a box layout left unplaced (or measured again without
-// being placed) is a fault of the pass that changed it, which a debug build stops at.
+// Painting reads the places layout gave; a box laid out but left unplaced is a fault of the pass
+// that laid it out, which a debug build stops at.
 TEST(positioned_list, painting_an_unplaced_box_asserts) {
   auto doc = page_with("");
   std::vector<html::positioned_list::placed> out;
   html::positioned_list::paint_order(nullptr, doc["c"], true, out);
   EXPECT_EQ(ids(out), "u a b");
-  doc["a"]->flags &= ~html::element_flags::LAYOUT_VALID;
+  for (html::layout_data::dependant& d : doc["c"]->layout->dependants)
+    if (d.el.ptr() == doc["a"]) d.placed = false;
   EXPECT_DEATH(html::positioned_list::paint_order(nullptr, doc["c"], true, out), "not placed");
 }
 #endif

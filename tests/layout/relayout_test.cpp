@@ -9,6 +9,7 @@
 #include "dom_fakes.h"
 #include "graphics/image/bitmap.h"
 #include "style/cascade/style.h"
+#include "layout/positioned_list.h"
 #include "layout_fixture.h"
 #include "layout_test_support.h"
 
@@ -124,6 +125,31 @@ TEST(relayout, in_place_reports_changed_sizes_and_refresh_queues_a_grown_element
   layout_fixture::apply_styles(doc.root);
   EXPECT_FALSE(c->refresh_layout(&v));
   EXPECT_EQ(v.count("queue"), 1);
+}
+
+// Positioned boxes are placed by layout and painting only reads their places: laying an element
+// out again in place places again the boxes that hang on its ancestors.
+TEST(relayout, in_place_places_the_positioned_boxes_around_again) {
+  struct row {
+    const char* box;  // the style of the absolute box after g inside c
+    int y;            // its place in r's box once g is 30 high
+  } rows[] = {
+      {"position:absolute;width:20px;height:5px", 30},                 // at its static place
+      {"position:absolute;top:4px;width:20px;height:5px", 4},          // placed by its offset
+      {"position:absolute;bottom:0;width:20px;height:5px", 200 - 5},  // from the bottom of r
+  };
+  for (const row& r : rows) {
+    auto doc = lay_out(page(std::string("<div id=r style='position:relative;width:200px;height:200px'>"
+                                        "<div id=c style='width:100px'><div id=g style='height:10px'></div>"
+                                        "<div id=a style='") +
+                            r.box + "'></div></div></div>"));
+    html::element* c = doc["c"];
+    static_cast<html::element*>(doc["g"])->set_attribute(html::ATTR_STYLE, u"height:30px", nullptr);
+    layout_fixture::apply_styles(doc.root);
+    c->relayout_in_place(nullptr);
+    EXPECT_TRUE(html::positioned_list::all_placed(nullptr, doc["r"])) << r.box;
+    EXPECT_EQ(html::positioned_offset(doc["r"], doc["a"]).y, r.y) << r.box;
+  }
 }
 
 TEST(content_helpers, normalize_blocks_wraps_loose_inline_runs) {
