@@ -1,7 +1,8 @@
 // Painting a laid-out 1920 x 1080 page through element_draw onto the Direct2D backend's memory
 // target: 2,000 boxes (coloured, bordered, rounded, dashed, half transparent) and 20,000 glyphs of
 // text in 100 text blocks. Layout runs once before timing; each iteration paints the whole page.
-// The frame budget at 60 frames a second is 16.7 ms.
+// The frame budget at 60 frames a second is 16.7 ms. The body fills the viewport, as a window's
+// does: an empty body would clip the boxes away and report their painting as free.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,8 +10,10 @@
 
 namespace {
 
+const char* const page_start = "<html style='margin:0'><body style='margin:0;height:1080px'>";
+
 std::string boxes_page() {
-  std::string m = "<html style='margin:0'><body style='margin:0'>";
+  std::string m = page_start;
   // 2,000 positioned boxes in a 50 x 40 grid.
   for (int i = 0; i < 2000; ++i) {
     int x = (i % 50) * 38, y = (i / 50) * 26;
@@ -29,7 +32,7 @@ std::string boxes_page() {
 }
 
 std::string text_page() {
-  std::string m = "<html style='margin:0'><body style='margin:0'>";
+  std::string m = page_start;
   // 100 blocks of 200 characters: 20,000 glyphs.
   std::string words;
   while (words.size() < 200) words += "painting glyphs ";
@@ -49,6 +52,7 @@ void paint_page(benchmark::State& state, const std::string& markup) {
   for (auto _ : state) benchmark::DoNotOptimize(pg.paint());
 }
 
+// The parts alone and the whole page: the page should cost about the sum of its parts.
 void BM_paint_2000_boxes(benchmark::State& state) { paint_page(state, boxes_page()); }
 void BM_paint_20000_glyphs(benchmark::State& state) { paint_page(state, text_page()); }
 void BM_paint_boxes_and_glyphs(benchmark::State& state) {

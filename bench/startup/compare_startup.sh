@@ -9,7 +9,7 @@
 set -euo pipefail
 halrun=${1:-build/launcher/halrun}
 page=$(realpath "${2:-samples/hello/main.html}")
-runs=${3:-5}
+runs=${3:-9}
 display=:$((90 + RANDOM % 9))
 
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -20,19 +20,7 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 screen_sum() { xwd -root -silent 2>/dev/null | md5sum; }
 
-# Peak resident KiB of a process and all its descendants: the largest one.
-peak_kib() {
-  local pids="$1" all="" max=0 kib
-  while [ -n "$pids" ]; do
-    all="$all $pids"
-    pids=$(for p in $pids; do pgrep -P "$p" || true; done)
-  done
-  for p in $all; do
-    kib=$(awk '/VmHWM/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0)
-    [ "${kib:-0}" -gt "$max" ] && max=$kib
-  done
-  echo "$max"
-}
+. "$(dirname "$0")/../process_memory.sh"
 
 # Runs the command until its first frame; prints "milliseconds peak-KiB".
 measure() {
@@ -58,10 +46,16 @@ measure() {
 profile=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$profile"' EXIT
 printf "%-10s %12s %14s\n" program first-frame peak-memory
+h_ms=() h_kib=() c_ms=() c_kib=()
 for i in $(seq "$runs"); do
   read -r ms kib <<<"$(measure "$halrun" "$page")"
   printf "%-10s %10s ms %10s MiB\n" halrun "$ms" "$((${kib:-0} / 1024))"
+  h_ms+=("$ms") h_kib+=("${kib:-0}")
   read -r ms kib <<<"$(measure chromium --no-sandbox --user-data-dir="$profile/$i" --no-first-run \
     --disable-gpu --window-position=0,0 --window-size=800,600 --app="file://$page")"
   printf "%-10s %10s ms %10s MiB\n" chromium "$ms" "$((${kib:-0} / 1024))"
+  c_ms+=("$ms") c_kib+=("${kib:-0}")
 done
+echo "medians of $runs runs (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+printf "%-10s %10s ms %10s MiB\n" halrun "$(median "${h_ms[@]}")" "$(($(median "${h_kib[@]}") / 1024))"
+printf "%-10s %10s ms %10s MiB\n" chromium "$(median "${c_ms[@]}")" "$(($(median "${c_kib[@]}") / 1024))"

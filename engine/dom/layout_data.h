@@ -42,6 +42,8 @@ class layout_data : public tool::resource {
     tool::handle<element> el;
     int32_t x = 0;
     int32_t y = 0;
+    // Layout placed the element at (x, y) since the entry was made; painting only reads entries.
+    bool placed = false;
   };
 
   // The box the last passes gave: the content area plus the inner borders and paddings.

@@ -21,6 +21,37 @@ int32_t part_px(view* v, element* el, const length_triple& l, layout_size base, 
     if (k == LK_AUTO || k == LK_NONE || k == LK_INHERIT || k == LK_MIN_CONTENT || k == LK_MAX_CONTENT)
       return 0;
   }
+  // A zero measures nothing in these units, whatever the resolution, zoom, font or base: most
+  // margins, borders and paddings are such, and the conversion context costs far more than they.
+  if (l.number() == 0) switch (l.unit()) {
+      case tool::px:
+      case tool::pt:
+      case tool::pc:
+      case tool::in:
+      case tool::cm:
+      case tool::mm:
+      case tool::dip:
+      case tool::percent:
+      case tool::em:
+      case tool::ex:
+      case tool::rem:
+        return 0;
+      default:
+        break;
+    }
+  // Pixels unscaled by the host option, and a percentage of a given width, as the conversion
+  // context would give them.
+  if (l.unit() == tool::px) {
+    gool::resolution_provider* rp = v ? v->resolution_source() : nullptr;
+    if (!(rp ? rp->option_flag() : gool::default_resolution_provider().option_flag())) {
+      float f = float(l.number()) / 1000.0f;
+      return std::isfinite(f) ? whole_device_pixels(f) : 0;
+    }
+  }
+  if (l.unit() == tool::percent && horizontal && val(base.w) > 0) {
+    float f = float(val(base.w)) * (float(l.number()) / 1000.0f) / 100.0f;
+    return std::isfinite(f) ? whole_device_pixels(f) : 0;
+  }
   element_context ctx(v, el);
   // Font-relative units measure the computed font sizes, which the cascade keeps in points; a
   // calc() may hold any of them.

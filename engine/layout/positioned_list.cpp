@@ -1,5 +1,7 @@
 #include "layout/positioned_list.h"
 #include <algorithm>
+#include <cassert>
+#include "dom/element_state.h"
 #include "layout/box_sizing.h"
 #include "layout/floats_ctx.h"
 #include "layout/layout_style.h"
@@ -44,6 +46,13 @@ gool::point offset_from(view* v, element* owner, element* el) {
 bool hidden(view* v, element* el) {
   const style& s = style_of(v, el);
   return !displayed(s) || s.visibility == VISIBILITY_COLLAPSE;
+}
+
+// Measured and still valid: ensure_layout would do nothing.
+bool laid_out(element* el) {
+  using namespace element_flags;
+  if (el->flags & NO_LAYOUT) return true;
+  return (el->flags & MEASURED) && (el->flags & LAYOUT_VALID) && el->layout->measured;
 }
 
 }  // namespace
@@ -111,9 +120,34 @@ void positioned_list::validate(view* v, element* owner) {
     if (hidden(v, e)) continue;
     e->ensure_layout(v);
     gool::point p = place_positioned_box(v, owner, e);
-    if (i < list.length() && list[i].el.ptr() == e.ptr()) list[i].x = p.x, list[i].y = p.y;
+    if (i < list.length() && list[i].el.ptr() == e.ptr()) list[i].x = p.x, list[i].y = p.y, list[i].placed = true;
   }
 }
+
+namespace {
+
+enum placement_gap { ALL_PLACED, AWAITS_MEASURE, LEFT_UNPLACED };
+
+// How far the owner's shown entries are from what painting reads: all placed; an element waiting
+// to be measured again (a view measures what a restyle touched when it next draws it); or an
+// element laid out that no pass placed.
+placement_gap gap_of(view* v, element* owner) {
+  if (!owner || owner->layout == layout_data::default_instance()) return ALL_PLACED;
+  placement_gap gap = ALL_PLACED;
+  for (const layout_data::dependant& d : owner->layout->dependants) {
+    element* e = d.el;
+    if (d.placed && laid_out(e)) continue;
+    // Entries that left the owner or are not shown are dropped or skipped by the readers.
+    if (!inside(e, owner) || e->extras().positioning_parent.lock().ptr() != owner || hidden(v, e)) continue;
+    if (laid_out(e)) return LEFT_UNPLACED;
+    gap = AWAITS_MEASURE;
+  }
+  return gap;
+}
+
+}  // namespace
+
+bool positioned_list::all_placed(view* v, element* owner) { return gap_of(v, owner) == ALL_PLACED; }
 
 void positioned_list::collect_stacking_list(view* v, element* e, std::vector<element*>& out, bool top_level) {
   if (!top_level && has_z(v, e)) return;
@@ -143,7 +177,13 @@ void positioned_list::collect_stacking_list(view* v, element* e, std::vector<ele
 void positioned_list::paint_order(view* v, element* owner, bool front_pass, std::vector<placed>& out) {
   out.clear();
   if (!owner || owner->layout == layout_data::default_instance()) return;
-  validate(v, owner);
+  if (placement_gap gap = gap_of(v, owner); gap != ALL_PLACED) {
+    // A box laid out but left unplaced is a fault of the pass that laid it out; placing it here
+    // keeps the picture right in a release build. A box a restyle left to be measured when drawn
+    // is measured and placed now.
+    assert(gap != LEFT_UNPLACED && "painting found positioned boxes that layout has not placed");
+    validate(v, owner);
+  }
   std::vector<element*> stack;
   if (owner->is_stacking_root(v)) collect_stacking_list(v, owner, stack, true);
   if (!front_pass) {

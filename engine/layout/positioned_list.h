@@ -24,6 +24,9 @@ class positioned_list {
   static void insert(view* v, element* owner, element* el);
   static void remove(element* owner, element* el);
   static void validate(view* v, element* owner);
+  // Every shown entry placed by the last validation and laid out since: painting reads them as
+  // they are.
+  static bool all_placed(view* v, element* owner);
   // The positioned descendants with a z-index that the stacking root e paints and hit-tests,
   // sorted by z-index at the top level.
   static void collect_stacking_list(view* v, element* e, std::vector<element*>& out, bool top_level);

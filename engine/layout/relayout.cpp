@@ -3,6 +3,7 @@
 #include "layout/box_sizing.h"
 #include "layout/floats_ctx.h"
 #include "layout/layout_style.h"
+#include "layout/positioned_list.h"
 
 namespace html {
 
@@ -15,6 +16,15 @@ bool intrinsic_keyword(const length_triple& l) {
 element* layout_parent_with_data(element* el) {
   element* lp = el->layout_parent_ptr();
   return lp && lp != el && lp->layout != layout_data::default_instance() ? lp : nullptr;
+}
+
+// An element laid out again in place may move or resize the positioned boxes that hang on its
+// ancestors (their static places, their sizes): those owners place their boxes again now, so
+// painting finds them placed.
+void place_again_around(view* v, element* el) {
+  for (element* a = el->parent_ptr(); a; a = a->parent_ptr())
+    if (a->layout != layout_data::default_instance() && !a->layout->dependants.is_empty())
+      positioned_list::validate(v, a);
 }
 
 }  // namespace
@@ -39,6 +49,7 @@ bool relayout_element_in_place(view* v, element* el) {
     el->set_width(v, el->used_width(v, pd.width));
     el->set_height(v, el->used_height(v, pd.height));
   }
+  place_again_around(v, el);
   const layout_data& n = *el->layout;
   int32_t after[4] = {val(n.min_width), val(n.min_height), val(n.max_width), val(n.max_height)};
   return !std::equal(before, before + 4, after);
@@ -68,6 +79,7 @@ void refresh_element_layout(view* v, element* el) {
     el->set_width(v, w);
     el->set_height(v, h);
   }
+  place_again_around(v, el);
   const layout_data& d = *el->layout;
   bool wider = w < val(d.min_width);
   bool taller = height_follows_content(v, el) && h != val(d.min_height);

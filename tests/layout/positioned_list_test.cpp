@@ -68,6 +68,20 @@ TEST(positioned_list, stacking_root_paints_negative_z_behind_its_children) {
   EXPECT_EQ(ids(front), "u a b");
 }
 
+#ifndef NDEBUG
+// Painting reads the places layout gave; a box laid out but left unplaced is a fault of the pass
+// that laid it out, which a debug build stops at.
+TEST(positioned_list, painting_an_unplaced_box_asserts) {
+  auto doc = page_with("");
+  std::vector<html::positioned_list::placed> out;
+  html::positioned_list::paint_order(nullptr, doc["c"], true, out);
+  EXPECT_EQ(ids(out), "u a b");
+  for (html::layout_data::dependant& d : doc["c"]->layout->dependants)
+    if (d.el.ptr() == doc["a"]) d.placed = false;
+  EXPECT_DEATH(html::positioned_list::paint_order(nullptr, doc["c"], true, out), "not placed");
+}
+#endif
+
 TEST(positioned_list, hit_test_from_the_front) {
   struct row {
     const char* extra;

@@ -9,6 +9,7 @@
 #include "dom_fakes.h"
 #include "graphics/image/bitmap.h"
 #include "style/cascade/style.h"
+#include "layout/positioned_list.h"
 #include "layout_fixture.h"
 #include "layout_test_support.h"
 
@@ -124,6 +125,41 @@ TEST(relayout, in_place_reports_changed_sizes_and_refresh_queues_a_grown_element
   layout_fixture::apply_styles(doc.root);
   EXPECT_FALSE(c->refresh_layout(&v));
   EXPECT_EQ(v.count("queue"), 1);
+}
+
+// Positioned boxes are placed by layout and painting only reads their places: laying an element
+// out again in place places again the boxes that hang on its ancestors, where a whole layout of
+// the changed document puts them.
+TEST(relayout, in_place_places_the_positioned_boxes_around_again) {
+  const char* boxes[] = {
+      "position:absolute;width:20px;height:5px",  // at its static place, below g
+      "position:absolute;top:4px;width:20px;height:5px",
+      "position:absolute;bottom:0;width:20px;height:5px",
+  };
+  for (const char* box : boxes) {
+    auto markup = [&](const char* g_height) {
+      return page(std::string("<div id=r style='position:relative;width:200px;height:200px'>"
+                              "<div id=c style='width:100px'><div id=g style='height:") +
+                  g_height + "'></div><div id=a style='" + box + "'></div></div></div>");
+    };
+    auto whole = lay_out(markup("30px"));
+    auto doc = lay_out(markup("10px"));
+    static_cast<html::element*>(doc["g"])->set_attribute(html::ATTR_STYLE, u"height:30px", nullptr);
+    layout_fixture::apply_styles(doc.root);
+    doc["c"]->relayout_in_place(nullptr);
+    EXPECT_TRUE(html::positioned_list::all_placed(nullptr, doc["r"])) << box;
+    gool::point want = html::positioned_offset(whole["r"], whole["a"]);
+    gool::point got = html::positioned_offset(doc["r"], doc["a"]);
+    EXPECT_EQ(got.x, want.x) << box;
+    EXPECT_EQ(got.y, want.y) << box;
+  }
+  // The static place moved with g.
+  auto doc = lay_out(page("<div id=r style='position:relative;height:50px'><div id=c><div id=g "
+                          "style='height:10px'></div><div id=a style='position:absolute'>x</div></div></div>"));
+  static_cast<html::element*>(doc["g"])->set_attribute(html::ATTR_STYLE, u"height:30px", nullptr);
+  layout_fixture::apply_styles(doc.root);
+  doc["c"]->relayout_in_place(nullptr);
+  EXPECT_EQ(html::positioned_offset(doc["r"], doc["a"]).y, 30);
 }
 
 TEST(content_helpers, normalize_blocks_wraps_loose_inline_runs) {

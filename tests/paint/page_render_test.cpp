@@ -5,6 +5,8 @@
 
 #include <string>
 #include <vector>
+#include "dom/ports/layout_services.h"
+#include "layout/layout_engine.h"
 #include "page_render.h"
 #include "support/pixel_match.h"
 
@@ -39,6 +41,56 @@ TEST(htmlpaint_pages, JpegCalcAndViewportWidths) {
               {165, 55, 0xFFFFFFFF}};
   for (const row& r : rows)
     EXPECT_TRUE(test_support::near_pixel(at(r.x, r.y), r.want, 8)) << r.x << "," << r.y;
+}
+
+// The layout services with a count of the layout passes asked of them.
+struct counting_layout : html::layout_engine {
+  int passes = 0;
+  void measure(html::view* v, html::element* el) override {
+    ++passes;
+    layout_engine::measure(v, el);
+  }
+  void place_positioned_children(html::view* v, html::element* el) override {
+    ++passes;
+    layout_engine::place_positioned_children(v, el);
+  }
+};
+
+// Positioned boxes are placed by layout; painting draws them where they were put and asks layout
+// for nothing, however often it paints.
+TEST(htmlpaint_pages, PaintingReadsWhatLayoutPlaced) {
+  struct row {
+    const char* body;
+    int x, y;  // a pixel the red box covers
+  } rows[] = {
+      {"<div style='position:absolute;left:30px;top:20px;width:20px;height:10px;background:#f00'></div>", 35, 25},
+      {"<div style='position:absolute;right:10px;bottom:10px;padding:4px;background:#f00'>xxxx</div>", 188, 108},
+      {"<div style='position:relative;left:50px;top:40px;width:20px;height:10px;background:#f00'></div>", 55, 45},
+      {"<div style='position:relative;z-index:0;width:100px;height:80px;margin-left:40px'>"
+       "<div style='position:absolute;z-index:-1;left:10px;top:10px;width:20px;height:10px;background:#f00'>"
+       "</div></div>",
+       55, 15},
+      {"<div style='position:absolute;left:20px;top:20px;width:100px;height:80px'>"
+       "<div style='position:absolute;right:0;top:30px;width:20px;height:10px;background:#f00'></div></div>",
+       115, 55},
+      {"<div style='height:30px'></div><div style='position:fixed;left:60px;width:20px;height:10px;"
+       "background:#f00'></div>",
+       65, 35},
+  };
+  html::layout_services* installed = html::installed_layout_services();
+  for (const row& r : rows) {
+    std::string markup = std::string("<html style='margin:0'><body style='margin:0'>") + r.body + "</body></html>";
+    page_render::page pg(std::vector<uint8_t>(markup.begin(), markup.end()), "page.html", 200, 120);
+    counting_layout counter;
+    html::install_layout_services(&counter);
+    page_render::picture pic;
+    bool painted = pg.paint() && pg.paint() && pg.read(pic);
+    html::install_layout_services(installed);
+    ASSERT_TRUE(painted) << r.body;
+    EXPECT_EQ(counter.passes, 0) << r.body;
+    uint32_t px = pic.pixels[size_t(r.y) * size_t(pic.width) + size_t(r.x)];
+    EXPECT_TRUE(test_support::near_pixel(px, 0xFFFF0000, 8)) << r.body << " " << std::hex << px;
+  }
 }
 
 }  // namespace
