@@ -86,7 +86,7 @@ void swipe_touch_ctl::pan(view* v, element* el) {
   if (el->has_horizontal_scrollbar() && ax >= 1 && ay * 3 < ax) to.x += s.dx;
   if (el->has_vertical_scrollbar() && ay >= 1 && ax * 3 < ay) to.y += s.dy;
   if (to == at) return;
-  el->set_scroll_position(v, to, 2);
+  el->set_scroll_position(v, to, 0);
   repaint(v, el);
   moved = true;
 }
