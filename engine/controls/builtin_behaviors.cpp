@@ -3,6 +3,11 @@
 #include "controls/output_progress.h"
 #include "controls/scroll_bar.h"
 #include "controls/slider.h"
+#include "controls/column_resizer.h"
+#include "controls/file_icons.h"
+#include "controls/layer.h"
+#include "controls/marquee.h"
+#include "controls/swipe.h"
 
 namespace html {
 
@@ -25,6 +30,11 @@ void register_builtin_behaviors() {
   behavior::register_scroll_bar_behavior();
   behavior_registry::register_factory(new no_control_factory("sticky-scroll"));
   behavior::register_output_progress_behaviors();
+  behavior::register_marquee_behavior();
+  behavior::register_layer_behavior();
+  behavior::register_file_icon_behaviors();
+  behavior::register_swipe_behaviors();
+  behavior::register_column_resizer_behavior();
 }
 
 }  // namespace html

@@ -1,10 +1,15 @@
 #include "controls/scroll_bar.h"
+#include <algorithm>
 #include "controls/behavior_registry.h"
 #include "controls/control_factory.h"
 #include "controls/control_support.h"
 #include "dom/attribute_names.h"
 #include "dom/layout_data.h"
+#include "dom/ports/style.h"
+#include "paint/scrollbar_painter.h"
 #include "style/selectors/selector_query.h"
+#include "view/element_scrolling.h"
+#include "view/scrollbar_input.h"
 
 namespace html {
 namespace behavior {
@@ -49,10 +54,16 @@ bool get_field(hom_asset_t* a, tool::value& out) {
   return true;
 }
 
+// The bar covers the element's border box (in the element's own box coordinates).
 void lay_out(view* v, element* el, scrollbar* sb) {
-  gool::rect box = el->border_box(v, 0);
-  sb->set_rect({0, 0, box.width(), box.height()});
+  sb->set_rect(el->border_box(v, 0));
   sb->layout_parts(v, el);
+}
+
+bool hidden_scroll_on_axis(view* v, element* target, bool vertical) {
+  style_port* s = target->used_style_for(v);
+  if (!s) return false;
+  return (vertical ? s->get_overflow_y() : s->get_overflow_x()) == OVERFLOW_HIDDEN_SCROLL;
 }
 
 }  // namespace
@@ -86,8 +97,13 @@ bool scrollbar_ctl::attach(view* v, element* el) {
   bool vertical = el->attributes.find(ATTR_TYPE) == u"vscrollbar";
   bar = new control_bar(vertical, false);
   tool::ustring selector = el->attributes.find(ATTR_FOR);
-  if (selector.length() && v)
-    target = select_first_relative(v, el, selector(), el->attributes.find(tool::intern_symbol("at"))());
+  if (selector.length() && v) {
+    // Without "at" the search starts from the element's document.
+    tool::ustring at = el->attributes.find(tool::intern_symbol("at"));
+    element* doc = el->get_document();
+    target = at.length() || !doc ? select_first_relative(v, el, selector(), at())
+                                 : select_first_element(v, doc, selector(), false, false);
+  }
   if (target && target != el) {
     if (!target->layout) return true;
     tool::handle<scrollbar>& slot = vertical ? target->layout->vertical_scrollbar : target->layout->horizontal_scrollbar;
@@ -109,6 +125,91 @@ void scrollbar_ctl::detach(view* v, element* el) {
   target = nullptr;
   if (el == bar_element) bar_element = nullptr;
   ctl::detach(v, el);
+}
+
+void scrollbar_ctl::on_size(view* v, element* el) {
+  if (!bar || el != bar_element) return;
+  read_target(v);
+  lay_out(v, el, bar);
+  if (target) repaint(v, target);
+  repaint(v, el);
+}
+
+void scrollbar_ctl::read_target(view* v) {
+  host_view* hv = live_view(v);
+  if (target && hv && hidden_scroll_on_axis(v, target, bar->vertical)) {
+    // The target scrolls without bars of its own: this bar shows its extent and offset.
+    scroll_metrics m;
+    if (html::get_scroll_metrics(hv, target.ptr(), m)) {
+      int32_t lo = bar->vertical ? m.content_top : m.content_left;
+      int32_t hi = bar->vertical ? m.content_bottom : m.content_right;
+      int32_t page = bar->vertical ? m.viewport_height : m.viewport_width;
+      bar->set_range(lo, hi, page, std::max(page / 10, 1));
+      bar->set_position(bar->vertical ? m.y : m.x, false);
+    }
+  }
+}
+
+bool scrollbar_ctl::draw_content(view* v, element* el, gool::graphics* g, gool::point at) {
+  if (!bar || el != bar_element) return false;
+  read_target(v);
+  lay_out(v, el, bar);
+  draw_scrollbar(bar, v, g, el, bar->get_rect().offset(at), gool::rect());
+  return true;
+}
+
+bool scrollbar_ctl::on_mouse(view* v, element* el, event_mouse* e) {
+  host_view* hv = live_view(v);
+  if (!bar || el != bar_element || !hv) return false;
+  if (!bar->get_rect().width()) lay_out(v, el, bar);
+  return control_bar_on_mouse(hv, el, bar, e);
+}
+
+bool scrollbar_ctl::on_timer(view* v, element* el, uint64_t key, int kind) {
+  host_view* hv = live_view(v);
+  if (kind != 1 || !bar || el != bar_element || !hv) return false;
+  return control_bar_on_timer(hv, el, bar, key);
+}
+
+bool scrollbar_ctl::on_scroll(view* v, element* el, event_scroll* e) {
+  host_view* hv = live_view(v);
+  if (!bar || el != bar_element || !hv || routing) return false;
+  tool::handle<element> hold(el);
+  if (target) {
+    // The bar's own scroll events move the target, whose scrolling moves the bar.
+    tool::handle<element> t = target;
+    busy_guard guard(routing);
+    bool moved = hv->offer_scroll(t, e) || apply_scroll_event(hv, t, e);
+    on_size(v, el);
+    return moved;
+  }
+  // Standing alone, the bar keeps the position itself; scripts hear of it as well.
+  switch (e->code & 0xFF) {
+    case SCROLL_STEP_PLUS:
+    case SCROLL_STEP_MINUS:
+    case SCROLL_PAGE_PLUS:
+    case SCROLL_PAGE_MINUS:
+    case SCROLL_POS:
+      bar->set_position(e->position, overscroll);
+      lay_out(v, el, bar);
+      repaint(v, el);
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+bool scrollbar_ctl::intrinsic_width(view* v, element* el, int32_t& out) {
+  if (!bar || !bar->vertical) return false;
+  out = bar->thickness_v(v, el);
+  return true;
+}
+
+bool scrollbar_ctl::intrinsic_height(view* v, element* el, int32_t& out) {
+  if (!bar || bar->vertical) return false;
+  out = bar->thickness_h(v, el);
+  return true;
 }
 
 void scrollbar_ctl::on_style_reset(element*) {

@@ -28,6 +28,17 @@ class scrollbar_ctl : public ctl {
   bool attach(view* v, element* el) override;
   void detach(view* v, element* el) override;
   void on_style_reset(element* el) override;
+  // A bound target that scrolls without bars ("hidden-scroll" on the bar's axis) has its extent,
+  // client size and offset read again; the bar is laid out for the element's new size.
+  void on_size(view* v, element* el) override;
+  bool draw_content(view* v, element* el, gool::graphics* g, gool::point at) override;
+  // Takes the range and position from a bound target that scrolls without bars of its own.
+  void read_target(view* v);
+  bool on_mouse(view* v, element* el, event_mouse* e) override;
+  bool on_scroll(view* v, element* el, event_scroll* e) override;
+  bool on_timer(view* v, element* el, uint64_t key, int kind) override;
+  bool intrinsic_width(view* v, element* el, int32_t& out) override;
+  bool intrinsic_height(view* v, element* el, int32_t& out) override;
   bool set_value(view* v, element* el, const tool::value& val) override;
   bool get_value(view* v, element* el, tool::value& out) override;
 

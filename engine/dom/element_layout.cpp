@@ -74,6 +74,11 @@ int32_t element::set_height(view* v, int32_t height) {
   int32_t w = layout_height(v, height);
   update_scrollbars(v);
   if (layout_services* s = services()) s->place_positioned_children(v, this);
+  if (layout && (layout->box_width != layout->reported_width || layout->box_height != layout->reported_height)) {
+    layout->reported_width = layout->box_width;
+    layout->reported_height = layout->box_height;
+    if (v) v->element_size_changed(this);
+  }
   return w;
 }
 

@@ -4,6 +4,7 @@
 #include "paint/scrollbar_painter.h"
 #include <cmath>
 #include "dom/element_state.h"
+#include "dom/ports/control.h"
 #include "graphics/layer.h"
 #include "graphics/path.h"
 #include "layout/layout_style.h"
@@ -48,13 +49,30 @@ int32_t opacity_of(const style& s) {
 // A transform that turns (or skews) the axes: axis-aligned clips under it clip to bounding boxes.
 bool turns(const gool::matrix& m) { return std::fabs(m.m12) > 1e-6f || std::fabs(m.m21) > 1e-6f; }
 
+// Asks the element's controls, in chain order, to draw one layer; true when one drew it instead.
+using control_layer_hook = bool (ctl::*)(view*, element*, gool::graphics*, gool::point);
+bool controls_draw(element* el, view* v, gool::graphics* g, gool::point at, control_layer_hook hook) {
+  // The chain may change under a control's drawing: hold each control while it draws.
+  for (tool::handle<ctl> c = el->behaviors; c; c = c->next)
+    if (((*c).*hook)(v, el, g, at)) return true;
+  return false;
+}
+
+}  // namespace
+
 // Runs the layers of one element box in their order.
-void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::point at) {
+void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::point at,
+                                bool allow_control_painting) {
+  // A control that paints the element's content itself (a cached bitmap) may take it all.
+  if (allow_control_painting && (el->flags2 & FLAG2_CONTROL_DRAWS) && el->behaviors) {
+    tool::handle<ctl> first = el->behaviors;
+    if (first->paint_content(v, g, el, at)) return;
+  }
   const style& s = style_of(v, el);
   bool clips = clips_overflow(s);
   // Background layer.
-  bool done = false;
-  if (el->flags & FLAG_HOST_BACKGROUND) done = v && v->draw_background_hook(el, g, at);
+  bool done = el->behaviors && controls_draw(el, v, g, at, &ctl::draw_background);
+  if (!done && (el->flags & FLAG_HOST_BACKGROUND)) done = v && v->draw_background_hook(el, g, at);
   if (!done) {
     element_draw_background(el, v, g, at);
     if (!clips) element_draw_border(el, v, g, at);
@@ -62,7 +80,8 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
   // Content layer, clipped to the rounded background area when the element clips its overflow.
   // Under a turning transform the clip the content scope sets is only the bounding box of the
   // turned area: the area itself goes in the layer then.
-  bool host_content = (el->flags & FLAG_HOST_CONTENT) && v && v->draw_content_hook(el, g, at);
+  bool host_content = el->behaviors && controls_draw(el, v, g, at, &ctl::draw_content);
+  if (!host_content) host_content = (el->flags & FLAG_HOST_CONTENT) && v && v->draw_content_hook(el, g, at);
   if (!host_content) {
     tool::handle<gool::path> shape;
     if (clips) {
@@ -87,10 +106,17 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
   if (clips) element_draw_border(el, v, g, at);
   draw_scrollbars(el, v, g, at);
   // Foreground layer.
-  bool host_fore = (el->flags & FLAG_HOST_FOREGROUND) && v && v->draw_foreground_hook(el, g, at);
+  bool host_fore = el->behaviors && controls_draw(el, v, g, at, &ctl::draw_foreground);
+  if (!host_fore) host_fore = (el->flags & FLAG_HOST_FOREGROUND) && v && v->draw_foreground_hook(el, g, at);
   if (!host_fore) element_draw_foreground(el, v, g, at);
+  if (el->behaviors) {
+    controls_draw(el, v, g, at, &ctl::draw_outline);
+    controls_draw(el, v, g, at, &ctl::draw_extra);
+  }
   if ((el->flags & FLAG_HOST_OUTLINE) && v) v->draw_outline_hook(el, g, at);
 }
+
+namespace {
 
 void draw_layered(element* el, view* v, gool::graphics* g, gool::point at, int32_t opacity) {
   const style& s = style_of(v, el);

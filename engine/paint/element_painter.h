@@ -39,6 +39,12 @@ enum paint_flag2_bits : uint32_t {
 void element_draw(element* el, view* v, gool::graphics* g, gool::point at,
                   bool allow_animation_painting = true);
 
+// The element's layers in their order (background, border, content, scrollbars, foreground), each
+// offered first to the element's controls. With `allow_control_painting`, a control marked to paint
+// the element's content itself (FLAG2_CONTROL_DRAWS) is asked first and may take it all.
+void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::point at,
+                                bool allow_control_painting = true);
+
 // The element's layers, as the pipeline runs them.
 void element_draw_background(element* el, view* v, gool::graphics* g, gool::point at);
 void element_draw_border(element* el, view* v, gool::graphics* g, gool::point at);

@@ -281,6 +281,26 @@ void host_view::notify_size_changed(element* el) {
   }
 }
 
+void host_view::element_size_changed(element* el) {
+  // Layout tells of every element whose size changed: most have no controls at all.
+  if (!el || !el->behaviors || (el->flags & element_flags::SIZE_NOTICE_PENDING)) return;
+  bool wanted = false;
+  for (ctl* c = el->behaviors.ptr(); c && !wanted; c = c->next.ptr()) wanted = (c->subscription_mask & HANDLE_SIZE) != 0;
+  if (!wanted) return;
+  el->flags |= element_flags::SIZE_NOTICE_PENDING;
+  tool::handle<element> held(el);
+  tool::weak_handle<view> self(this);
+  post_functor(
+      [self, held] {
+        held->flags &= ~element_flags::SIZE_NOTICE_PENDING;
+        tool::handle<view> v = self.lock();
+        host_view* hv = static_cast<host_view*>(v.ptr());
+        if (hv && !hv->is_destroyed() && held->layout) hv->notify_size_changed(held.ptr());
+        return true;
+      },
+      false);
+}
+
 bool host_view::has_size_handlers(element* el) {
   if (!el) return false;
   el->used_style_for(this);

@@ -1,4 +1,5 @@
 #include "view/host_view.h"
+#include "view/highlighter_ctl.h"
 #include "view/window_frame_ctl.h"
 
 #include <cstdlib>

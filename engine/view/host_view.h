@@ -45,6 +45,7 @@ class istream;
 
 class host_view;
 class window_frame_ctl;
+class highlighter_ctl;
 
 // Where debug output goes: (subsystem, severity, text).
 class debug_output_sink : public tool::resource {
@@ -193,6 +194,10 @@ class host_view : public view, public event_handler, public pump {
   void attach_ctl(ctl* c);
   void detach_ctl(ctl* c);
   ctl* attached_controls() const { return controls_.ptr(); }
+  // Highlights the element (none: nothing) with the built-in highlight image over it; false when
+  // the element is none or not of this view. highlighter_ctl.cpp.
+  bool highlight(element* el);
+  tool::handle<element> highlighted_element() const;
 
   // ---- debug output (view_debug.cpp) ----------------------------------------------------------
   virtual void debug_output(int subsystem, int severity, tool::wchars text);
@@ -260,6 +265,8 @@ class host_view : public view, public event_handler, public pump {
   virtual bool call_script_handlers(element* el, event* e);
   void notify_size_changed(element* el);
   bool has_size_handlers(element* el);
+  // Layout found the element's client size changed: its size controls hear of it once, later.
+  void element_size_changed(element* el) override;
   bool get_element_value(element* el, tool::value& out);
   bool set_element_value(element* el, const tool::value& val);
   element* events_root() const { return events_root_.lock().ptr(); }
@@ -355,6 +362,9 @@ class host_view : public view, public event_handler, public pump {
   element* adjust_mouse_target(element* el);
   // The cursor that an element's style asks for; false when it names none.
   virtual bool cursor_of(element* el, gool::point element_pos, int32_t& cursor);
+  // One step of a nested message loop on the window's thread (a control's drag): waits for a
+  // message and dispatches it. False when the view has no window or the loop must end.
+  virtual bool process_pending_messages();
   // Sets the window's cursor (cursor kinds of the system's shared cursors; 0 the arrow).
   virtual void set_window_cursor(int32_t cursor) {
     window_cursor_ = cursor;
@@ -802,6 +812,7 @@ class host_view : public view, public event_handler, public pump {
   std::vector<popup_entry> popup_entries_;
   // The frame control while the engine draws the window's frame.
   tool::handle<window_frame_ctl> frame_ctl_;
+  tool::handle<highlighter_ctl> highlighter_;
   void set_window_frame(frame_host* host);
   popup_entry* popup_entry_of(element* el);
   // Moves a popup's border box to a point of the view.

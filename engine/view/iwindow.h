@@ -44,6 +44,9 @@ class iwindow {
   virtual bool request_animation_tick() { return false; }
   // Shows a system cursor over the window (0 the arrow, 1 the I-beam, ... 13 the hand).
   virtual void set_cursor(int32_t /*index*/) {}
+  // Pumps the window's thread (mode 0: waits for one message and dispatches it); false when the
+  // window is gone or the application quits, and for a window without a loop of its own.
+  virtual bool process_pending_messages(int /*mode*/, bool& /*not_cancelled*/) { return false; }
 
   // Popup windows that show one element of the view (menus, lists, tooltips), at a rectangle of
   // the screen: kind 1 ordinary, 2 topmost, 3 survives losing the foreground. The window tells the

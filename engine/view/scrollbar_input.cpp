@@ -42,14 +42,7 @@ bool has_bars(element* el) {
   return el->layout && (el->layout->vertical_scrollbar || el->layout->horizontal_scrollbar);
 }
 
-}  // namespace
-
-bool scrollbars_on_mouse(host_view* v, element* el, event_mouse* e) {
-  if (!has_bars(el)) return false;
-  tool::handle<element> hold(el);
-  layout_data& d = *el->layout;
-  if (!d.scrollbars_laid_out) scrollbars_layout(v, el);
-  view_host host(v);
+scrollbar_mouse mouse_of(host_view* v, element* el, event_mouse* e) {
   scrollbar_mouse m;
   m.code = e->code_without_prevented() & ~uint32_t(HANDLED);
   gool::point o = box_origin(v, el);
@@ -59,6 +52,18 @@ bool scrollbars_on_mouse(host_view* v, element* el, event_mouse* e) {
   element* target = e->target.ptr();
   m.target_is_element = target == el;
   m.target_inside = target && (target == el || target->is_inside(el, false));
+  return m;
+}
+
+}  // namespace
+
+bool scrollbars_on_mouse(host_view* v, element* el, event_mouse* e) {
+  if (!has_bars(el)) return false;
+  tool::handle<element> hold(el);
+  layout_data& d = *el->layout;
+  if (!d.scrollbars_laid_out) scrollbars_layout(v, el);
+  view_host host(v);
+  scrollbar_mouse m = mouse_of(v, el, e);
   bool handled = false;
   for (tool::handle<scrollbar> sb : {d.vertical_scrollbar, d.horizontal_scrollbar}) {
     if (!sb || sb->is_control_backed() || !el->layout) continue;
@@ -86,6 +91,25 @@ bool scrollbars_on_wheel(host_view* v, element* el, event_mouse* e) {
   sb->notify(el, host, lines > 0 ? SCROLL_STEP_MINUS : SCROLL_STEP_PLUS,
              int32_t(std::clamp<int64_t>(to, INT32_MIN + 1, INT32_MAX)), 0);
   return sb->effective_position() != before;
+}
+
+bool control_bar_on_mouse(host_view* v, element* el, scrollbar* sb, event_mouse* e) {
+  if (!v || !el || !sb) return false;
+  tool::handle<element> hold(el);
+  tool::handle<scrollbar> keep(sb);
+  view_host host(v);
+  scrollbar_mouse m = mouse_of(v, el, e);
+  bool handled = sb->on_mouse(v, el, host, m);
+  if (m.cursor >= 0) e->cursor_kind = m.cursor;
+  return handled;
+}
+
+bool control_bar_on_timer(host_view* v, element* el, scrollbar* sb, uint64_t key) {
+  if (!v || !el || !sb) return false;
+  tool::handle<element> hold(el);
+  tool::handle<scrollbar> keep(sb);
+  view_host host(v);
+  return sb->on_timer(v, el, host, uint32_t(key));
 }
 
 void scrollbars_on_hover(host_view* v, element* el, bool entered) {

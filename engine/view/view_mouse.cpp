@@ -102,6 +102,13 @@ void host_view::set_capture(element* el) {
   if (!el) recheck_mouse(false);
 }
 
+bool host_view::process_pending_messages() {
+  if (!window_ || destroyed_ == 1) return false;
+  tool::handle<view> hold(this);
+  bool not_cancelled = true;
+  return window_->process_pending_messages(0, not_cancelled) && destroyed_ != 1;
+}
+
 void host_view::capture_strict(element* el) {
   set_capture(el);
   strict_capture_ = el != nullptr;

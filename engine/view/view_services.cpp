@@ -99,6 +99,8 @@ void host_view::refresh_element(element* el, gool::rect area) {
   for (element* p = el; p; p = p->parent_element()) {
     if (!p->is_rendered(this)) return;
     if (!p->layout) continue;
+    // An element whose control paints it from a cache hears that part of it changed.
+    if ((p->flags2 & FLAG2_CONTROL_DRAWS) && p->behaviors) p->behaviors->on_invalidate(p, area);
     const style& s = style_of(this, p);
     if (p != el && clips_overflow(s)) area = area & p->content_box(this, 4);
     if (s.transforms && s.transforms->items.length() && !whole && !area.empty())

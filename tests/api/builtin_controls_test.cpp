@@ -23,6 +23,7 @@ const char page[] = R"(<html><head><style>
 <div class=row><input type=checkbox id=c checked=false mixed><label for=c id=l style="display:inline-block;padding:4px">three</label></div>
 <div class=row><input type=radio id=r1 name=g checked><input type=radio id=r2 name=g><input type=switch id=s name=g></div>
 <div id=sb style="behavior:scroll-bar;width:100px;height:14px"></div>
+<div class=row><button id=sbgo style="width:80px;height:24px">Values</button></div>
 <div id=log></div>
 <script>
   const log = document.getElementById("log");
@@ -31,7 +32,7 @@ const char page[] = R"(<html><head><style>
     el.addEventListener("click", () => { log.textContent += "click " + id + ";"; });
     el.addEventListener("input", () => { log.textContent += "input " + id + ";"; });
   }
-  document.getElementById("sb").addEventListener("click", () => {
+  document.getElementById("sbgo").addEventListener("click", () => {
     const bar = document.getElementById("sb").scrollbar;
     bar.values(500, 0, 100, 10, 1);
     const first = bar.position + " " + bar.page;
@@ -101,7 +102,7 @@ TEST_F(BuiltinControls, ButtonsClickWhenReleasedOnThem) {
 TEST_F(BuiltinControls, ScrollBarValuesFromScript) {
   html::element* sb = by_id(u"sb");
   ASSERT_NE(sb->find_behavior(tool::chars("scroll-bar")), nullptr);
-  click(u"sb");  // its click handler runs the script
+  click(u"sbgo");  // the button's click handler runs the script (the bar itself takes the mouse)
   EXPECT_EQ(logged(), "90 10 500");
 }
 

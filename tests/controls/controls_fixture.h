@@ -29,6 +29,8 @@ class recording_view : public html::host_view {
     posted.push_back(line);
   }
   html::element* hit_test(gool::point) override { return under_pointer; }
+  // A test that sets `now` runs the view on that clock.
+  uint32_t clock_ms() override { return now ? *now : host_view::clock_ms(); }
   static std::string id(html::element* el) {
     if (!el) return "-";
     tool::ustring text = el->attributes.find(html::ATTR_ID);
@@ -41,6 +43,7 @@ class recording_view : public html::host_view {
   }
   std::vector<std::string> posted;
   html::element* under_pointer = nullptr;
+  const uint32_t* now = nullptr;
 };
 
 class ControlsTest : public ::testing::Test {

@@ -125,6 +125,8 @@ class view : public tool::resource, public tool::weakable {
   // The element became shown or hidden through a style change: the visibility notice of its
   // behaviors. Views without behaviors ignore it.
   virtual void post_visibility_event(element* /*el*/, bool /*shown*/) {}
+  // The element's client size changed since it was last reported (the new size is reported).
+  virtual void element_size_changed(element* /*el*/) {}
   virtual element* hover_element() = 0;
   virtual void set_hover_element(element* el) = 0;
   virtual element* focus_element() = 0;

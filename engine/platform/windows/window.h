@@ -213,7 +213,7 @@ class window : public tool::resource, public html::iwindow {
   void set_minimised(bool on) { minimised_ = on; }
   bool minimised() const { return minimised_; }
   // Pumps messages in one of the modes 0 to 4; false when the window is gone or WM_QUIT came.
-  bool process_pending_messages(int mode, bool& not_cancelled);
+  bool process_pending_messages(int mode, bool& not_cancelled) override;
   UINT_PTR idle_timer() const { return idle_timer_; }
   void forget_tick_timer() { tick_timer_ = 0; }
 

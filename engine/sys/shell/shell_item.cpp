@@ -133,17 +133,23 @@ class shell_item : public sys::com_single<IShellItemImageFactory, IID_IShellItem
 
 }  // namespace
 
-HRESULT WINAPI SHCreateItemFromParsingName(LPCWSTR path, void*, REFIID iid, void** item) {
+HRESULT WINAPI SHCreateItemFromParsingName(LPCWSTR path, void* bind_context, REFIID iid, void** item) {
   if (!item) return E_POINTER;
   *item = nullptr;
   if (!path || !*path) return E_INVALIDARG;
   std::string native = sys::native_path(path);
+  if (bind_context && bind_context == sys::name_only_binding()) return sys::hand_out(new shell_item(native, false), iid, item);
   struct stat st {};
   if (stat(native.c_str(), &st) != 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   return sys::hand_out(new shell_item(native, S_ISDIR(st.st_mode)), iid, item);
 }
 
 namespace sys {
+
+void* name_only_binding() {
+  static int binding;
+  return &binding;
+}
 
 void set_icon_theme_folders(const std::vector<std::string>& folders) {
   std::lock_guard<std::mutex> g(theme_lock());

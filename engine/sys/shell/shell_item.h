@@ -25,10 +25,14 @@ inline constexpr IID IID_IShellItemImageFactory = {
     0xBCC18B79, 0xBA16, 0x442F, {0x80, 0xC4, 0x8A, 0x59, 0xC3, 0x0C, 0x46, 0x3B}};
 
 // The path's item (backslashes or slashes); the error of a missing file, E_NOINTERFACE for an
-// interface other than IShellItemImageFactory.
+// interface other than IShellItemImageFactory. With the bind context sys::name_only_binding() the
+// file is not looked at: the item is a plain file of that name, whether it exists or not.
 HRESULT WINAPI SHCreateItemFromParsingName(LPCWSTR path, void* bind_context, REFIID iid, void** item);
 
 namespace sys {
+
+// The bind context that makes items from names alone (as file-system bind data does).
+void* name_only_binding();
 
 // The icon themes searched, in order (folders holding "NxN/<context>/<name>.png").
 void set_icon_theme_folders(const std::vector<std::string>& folders);
