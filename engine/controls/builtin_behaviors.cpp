@@ -3,6 +3,7 @@
 #include "controls/output_progress.h"
 #include "controls/scroll_bar.h"
 #include "controls/slider.h"
+#include "controls/textarea.h"
 
 namespace html {
 
@@ -25,6 +26,7 @@ void register_builtin_behaviors() {
   behavior::register_scroll_bar_behavior();
   behavior_registry::register_factory(new no_control_factory("sticky-scroll"));
   behavior::register_output_progress_behaviors();
+  behavior::register_text_input_behaviors();
 }
 
 }  // namespace html
