@@ -4,6 +4,7 @@
 #include "paint/scrollbar_painter.h"
 #include <cmath>
 #include "dom/element_state.h"
+#include "dom/ports/control.h"
 #include "graphics/layer.h"
 #include "graphics/path.h"
 #include "layout/layout_style.h"
@@ -63,6 +64,9 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
   // Under a turning transform the clip the content scope sets is only the bounding box of the
   // turned area: the area itself goes in the layer then.
   bool host_content = (el->flags & FLAG_HOST_CONTENT) && v && v->draw_content_hook(el, g, at);
+  // A control that paints its element's content (an editor with its caret and selection).
+  for (ctl* c = el->behaviors.ptr(); c && !host_content; c = c->next.ptr())
+    host_content = (c->subscription_mask & HANDLE_DRAW) && c->draw_content(v, el, g, at);
   if (!host_content) {
     tool::handle<gool::path> shape;
     if (clips) {

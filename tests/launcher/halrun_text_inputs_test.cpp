@@ -19,13 +19,17 @@ const char page[] = R"(<html><head><style>
   <div class=s id=s3 style="left:100px"></div><div class=s id=s4 style="left:140px"></div>
   <script>
     const a = document.getElementById("a"), t = document.getElementById("t");
-    const mark = (id, ok) => { document.getElementById(id).style.backgroundColor = ok ? "#00ff00" : "#808080"; };
-    setInterval(() => {
+    const mark = (id, ok) => {
+      document.getElementById(id).innerHTML = ok ? "<div style='height:30px;background:#00ff00'></div>" : "";
+    };
+    const check = () => {
       mark("s1", a.value == "hello world" && a.edit.selectionText == "world");
-      mark("s2", t.value == "worlXd");
+      mark("s2", t.value == "worlxd");
       mark("s3", t.value == "world");
       mark("s4", a.edit.selectionStart == 0 && a.edit.selectionEnd >= 3 && a.edit.selectionEnd < 11);
-    }, 100);
+    };
+    document.addEventListener("keyup", check);
+    document.addEventListener("mouseup", check);
   </script>
 </body></html>)";
 
@@ -44,14 +48,16 @@ TEST_F(HalrunTextInputs, TypeSelectCopyPasteUndoAndDrag) {
   ASSERT_EQ(s.at(35, 215), 0x808080u) << "the page did not show";
   click(100, 32);
   xdotool("type --window " + w() + " --delay 40 'hello world'");
-  keys("shift+Left shift+Left shift+Left shift+Left shift+Left");
+  xdotool("keydown --window " + w() + " shift");
+  keys("Left Left Left Left Left");
+  xdotool("keyup --window " + w() + " shift");
   s = wait_for(35, 215, green);
   EXPECT_EQ(s.at(35, 215), green) << "typed text and Shift+arrow selection";
 
   keys("ctrl+c");
   click(150, 110);
   keys("ctrl+v Left");
-  xdotool("type --window " + w() + " --delay 40 X");
+  xdotool("type --window " + w() + " --delay 40 x");
   s = wait_for(75, 215, green);
   EXPECT_EQ(s.at(75, 215), green) << "paste, caret move and typing in the textarea";
 
@@ -64,6 +70,7 @@ TEST_F(HalrunTextInputs, TypeSelectCopyPasteUndoAndDrag) {
   xdotool("mousemove --window " + w() + " 50 32");
   xdotool("mousemove --window " + w() + " 70 32");
   xdotool("mouseup 1");
+  keys("shift");  // the page checks on key release
   s = wait_for(155, 215, green);
   EXPECT_EQ(s.at(155, 215), green) << "mouse-drag selection";
   if (HasFailure()) std::system(("cp " + std::string(dir / "shot.png") + " halrun_text_inputs.png").c_str());
