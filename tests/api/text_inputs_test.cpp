@@ -8,7 +8,10 @@
 #include "controls/edit_forms.h"
 #include "controls/text_filter.h"
 #include "dom/element.h"
+#include "dom/ports/application.h"
+#include "dom/tag_table.h"
 #include "host_document.h"
+#include "view/event.h"
 #include "sys/user/beep.h"
 #include "view/clipboard.h"
 #include "xdomjs/context.h"
@@ -333,6 +336,48 @@ TEST_F(TextInputs, BadInputIsHandledWithoutLoss) {
   EXPECT_EQ(value("in").find('?'), std::string::npos);
   // A detached input's script object answers without crashing.
   EXPECT_NE(run("var d = document.getElementById('in'); var c = d.edit; d.remove(); c.insertText('z')"), "exception");
+}
+
+}  // namespace
+
+namespace {
+
+// A misspelled word is marked when the spell-check timer fires, its suggestions open the context
+// menu followed by a separator, and choosing one replaces the word.
+TEST_F(TextInputs, MisspelledWordGetsMarkAndSuggestions) {
+  if (!html::application_port::current() || !html::application_port::current()->spell_checker(v->language()))
+    GTEST_SKIP() << "no dictionary for " << tool::ustring_to_utf8(v->language()()).c_str();
+  focus(u"ta");
+  type(u"the helo ");
+  textarea_ctl* ta = editor(u"ta");
+  ta->on_timer(v, by_id(u"ta"), html::behavior::TIMER_SPELLCHECK, 1);
+  html::node* text = by_id(u"ta")->children[0];
+  EXPECT_FALSE(text->has_char_mark(1, tool::chars("misspell")));
+  EXPECT_TRUE(text->has_char_mark(5, tool::chars("misspell")));
+
+  key(LEFT);
+  key(LEFT);  // inside "helo"
+  tool::handle<html::element> menu(new html::element(html::TAG_MENU));
+  menu->append_child(new html::element(html::TAG_LI), nullptr);
+  tool::handle<html::event_behavior> setup(
+      new html::event_behavior(menu.ptr(), by_id(u"ta"), html::behavior::CONTEXT_MENU_SETUP, 0));
+  setup->data = tool::value::make_map();
+  v->send_event(setup);
+  ASSERT_GE(menu->children.length(), 3);
+  html::element* first = static_cast<html::element*>(menu->children[0].ptr());
+  EXPECT_EQ(first->tag, html::TAG_LI);
+  EXPECT_EQ(first->attributes.find(html::ATTR_CLASS), u"replacement");
+  int hr = -1;
+  for (int i = 0; i < menu->children.length(); ++i)
+    if (menu->children[i]->is_element() && static_cast<html::element*>(menu->children[i].ptr())->tag == html::TAG_HR) hr = i;
+  EXPECT_EQ(hr, menu->children.length() - 2) << "the separator follows the suggestions";
+  EXPECT_EQ(selection("ta", "textarea"), "4..8") << "the word is selected";
+
+  std::string choice = tool::ustring_to_utf8(first->text_content()()).c_str();
+  tool::handle<html::event_behavior> click(
+      new html::event_behavior(first, by_id(u"ta"), html::behavior::MENU_ITEM_CLICK, 0));
+  v->send_event(click);
+  EXPECT_EQ(value("ta"), "the " + choice + " ");
 }
 
 }  // namespace
