@@ -487,8 +487,9 @@ class element : public node, public tool::weakable, public style_provider, publi
   // The scroll position: the kept one on an axis the second flag word says, else the content
   // offset the bars show.
   gool::point scroll_position() const;
-  // Moves the content to the position, clamped to the scroll range; nothing without layout data.
-  void set_scroll_position(view* v, gool::point pos, int mode);
+  // Moves the content to the position, clamped to the scroll range unless `unclamped` (a marquee
+  // runs its content past the ends); nothing without layout data.
+  void set_scroll_position(view* v, gool::point pos, bool unclamped = false);
   bool has_horizontal_scrollbar() const;
   bool has_vertical_scrollbar() const;
   gool::point view_to_content(view* v, gool::point p) const;

@@ -36,14 +36,16 @@ gool::point element::scroll_position() const {
   return {x, y};
 }
 
-void element::set_scroll_position(view* v, gool::point pos, int) {
+void element::set_scroll_position(view* v, gool::point pos, bool unclamped) {
   if (!has_own_layout(this)) return;
   tool::handle<element> hold(this);
   layout_data& d = *layout;
-  gool::rect cb = client_box(v);
-  int32_t x = std::clamp(pos.x, 0, scroll_limit(std::max(or_zero(d.scroll_width), or_zero(d.min_width)), cb.width()));
-  int32_t y =
-      std::clamp(pos.y, 0, scroll_limit(std::max(or_zero(d.scroll_height), or_zero(d.min_height)), cb.height()));
+  int32_t x = pos.x, y = pos.y;
+  if (!unclamped) {
+    gool::rect cb = client_box(v);
+    x = std::clamp(x, 0, scroll_limit(std::max(or_zero(d.scroll_width), or_zero(d.min_width)), cb.width()));
+    y = std::clamp(y, 0, scroll_limit(std::max(or_zero(d.scroll_height), or_zero(d.min_height)), cb.height()));
+  }
   bool changed = false;
   auto set_axis = [&](uint32_t keep_bit, int32_t& kept, int32_t& offset, int32_t value) {
     int32_t& target = (flags2 & keep_bit) ? kept : offset;
@@ -119,7 +121,7 @@ bool element::scroll_now(view* v, gool::point pos, int mode, bool flag) {
   tool::handle<element> hold(this);
   if (v && v->scroll_element(this, pos, mode + 2, flag)) return true;
   gool::point before = scroll_position();
-  set_scroll_position(v, pos, mode);
+  set_scroll_position(v, pos, flag);
   return scroll_position() != before;
 }
 

@@ -114,7 +114,7 @@ uint32_t scroll_animator::kinetic(host_view* v, element* el, uint32_t now) {
 
 bool scroll_animator::move_to(host_view* v, element* el, gool::point to) {
   gool::point before = el->scroll_position();
-  el->set_scroll_position(v, to, 0);
+  el->set_scroll_position(v, to);
   gool::point after = el->scroll_position();
   if (after == before) return false;
   if (after.x != before.x) send_scroll(v, el, SCROLL_SET_POSITION, after.x, false);

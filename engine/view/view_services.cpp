@@ -230,7 +230,7 @@ bool host_view::scroll_rect_into_view(element* el, gool::rect r, bool to_top, in
   return scroll_rect_into_view(next, moved & vis, false, mode);
 }
 
-bool host_view::scroll_to(gool::point pos, element* el, int mode, bool close_popups, bool) {
+bool host_view::scroll_to(gool::point pos, element* el, int mode, bool close_popups, bool unclamped) {
   if (!el || !el->layout) return false;
   layout_data& d = *el->layout;
   if (d.content_offset_x == pos.x && d.content_offset_y == pos.y) return true;
@@ -254,9 +254,7 @@ bool host_view::scroll_to(gool::point pos, element* el, int mode, bool close_pop
   }
   if (el->animations) stop_animations_if(el, [](animation* a) { return tool::type_cast<scroll_animator>(a) != nullptr; });
   refresh_element(el, gool::rect());  // where the old content was
-  d.content_offset_x = pos.x;
-  d.content_offset_y = pos.y;
-  scrollbars_follow_offset(el);
+  el->set_scroll_position(this, pos, unclamped);
   refresh_element(el, gool::rect());
   post_mouse_recheck(false);
   update_window_of(el);

@@ -73,6 +73,10 @@ TEST_F(ScriptDom, GeometryScrollingAndOcclusion) {
   EXPECT_EQ(run("var l = document.$('#list'); [l.$('#first').state.occluded, l.$('#last').state.occluded].join()"),
             "15,0");
   EXPECT_EQ(run("document.$('#box').state.box('width', 'border')"), std::to_string(device.width() / 2));
+  // Targets beyond the content stop at its ends (50 device pixels down at most).
+  EXPECT_EQ(run("var l = document.$('#list'); l.scrollTo(0, 1000); var end = l.scrollTop; [end, l.scrollTo(0, -7), l.scrollTop].join()"),
+            "25,true,0");
+  EXPECT_EQ(run("var l = document.$('#list'); l.scrollTop = 900; l.scrollTop"), "25");
 }
 
 TEST_F(ScriptDom, CharacterMarks) {

@@ -120,7 +120,7 @@ TEST_F(ViewScrollTest, ScrollCommandsMoveTheContentWithinItsExtent) {
       {{0, 30}, true, 4, 0, true, {0, 70}},    // page forward, held at the end
       {{0, 60}, true, 5, 0, true, {0, 10}},    // page back
       {{0, 0}, true, 6, 33, true, {0, 33}},    // a position
-      {{0, 0}, true, 6, 500, true, {0, 500}},  // a position is not held to the content
+      {{0, 0}, true, 6, 500, true, {0, 80}},   // beyond the content: its end over the 40 the bar leaves
       {{0, 70}, true, 1, 0, false, {0, 70}},   // at the end already: nothing moves
       {{0, 0}, false, 1, 0, true, {200, 0}},   // horizontally: 300 wide in 100
       {{0, 0}, true, 9, 0, false, {0, 0}},     // unknown command
