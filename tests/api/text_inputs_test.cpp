@@ -7,6 +7,7 @@
 #include "base/utf.h"
 #include "controls/edit_forms.h"
 #include "controls/text_filter.h"
+#include "dom/attribute_names.h"
 #include "dom/element.h"
 #include "dom/ports/application.h"
 #include "dom/tag_table.h"
