@@ -8,6 +8,7 @@
 #include "controls/layer.h"
 #include "controls/marquee.h"
 #include "controls/swipe.h"
+#include "controls/textarea.h"
 
 namespace html {
 
@@ -30,6 +31,7 @@ void register_builtin_behaviors() {
   behavior::register_scroll_bar_behavior();
   behavior_registry::register_factory(new no_control_factory("sticky-scroll"));
   behavior::register_output_progress_behaviors();
+  behavior::register_text_input_behaviors();
   behavior::register_marquee_behavior();
   behavior::register_layer_behavior();
   behavior::register_file_icon_behaviors();

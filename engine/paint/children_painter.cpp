@@ -178,12 +178,13 @@ void draw_children_culled(element* el, view* v, gool::graphics* g, gool::point a
   draw_children_impl(el, v, g, at, clip, true);
 }
 
-void element_draw_content(element* el, view* v, gool::graphics* g, gool::point at, bool clip) {
+void element_draw_content(element* el, view* v, gool::graphics* g, gool::point at, bool clip,
+                          const selection_marks* marks) {
   if (auto* flow = tool::type_cast<tflow::text_flow>(el->layout.ptr())) {
     const style& s = style_of(v, el);
     gool::rect area = paint_clip_area(el, v).offset(at);
     graphics_clip_scope scope(g, area, clip && clips_overflow(s), is_opaque_background(s) ? 0 : 1);
-    paint_text_lines(v, el, *flow, g, child_origin(el, at), nullptr);
+    paint_text_lines(v, el, *flow, g, child_origin(el, at), marks);
     paint_inline_outlines(v, el, *flow, g, child_origin(el, at));
     draw_positioned_children(el, v, g, at, false);
     return;

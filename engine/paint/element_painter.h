@@ -48,7 +48,10 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
 // The element's layers, as the pipeline runs them.
 void element_draw_background(element* el, view* v, gool::graphics* g, gool::point at);
 void element_draw_border(element* el, view* v, gool::graphics* g, gool::point at);
-void element_draw_content(element* el, view* v, gool::graphics* g, gool::point at, bool clip);
+// An editor passes what it selected, painted with the element's text.
+struct selection_marks;
+void element_draw_content(element* el, view* v, gool::graphics* g, gool::point at, bool clip,
+                          const selection_marks* marks = nullptr);
 void element_draw_foreground(element* el, view* v, gool::graphics* g, gool::point at);
 // The floats placed in the element's float context, drawn over its own layers.
 void draw_floats(element* el, view* v, gool::graphics* g, gool::point at);
