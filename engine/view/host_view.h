@@ -479,9 +479,6 @@ class host_view : public view, public event_handler, public pump {
   virtual void report_graphics_failure();
   // Repaints part of an element (its whole box for an empty rectangle).
   void refresh_element(element* el, gool::rect area);
-  // Maps an area (view coordinates, before the element's transform) to the bounds of where the
-  // element's transform draws it; false when the transform cannot be mapped.
-  bool transformed_bounds(element* el, gool::rect& area);
   // Repaints the whole view once, through a posted call.
   void refresh_view();
   // One update pass and the layout check; with `paint` the window repaints at once.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "dom/document.h"
 #include "dom/element_state.h"
@@ -62,29 +61,6 @@ void host_view::pop_update_scope() {
 
 // ---- refresh --------------------------------------------------------------------------------------
 
-bool host_view::transformed_bounds(element* el, gool::rect& area) {
-  gool::matrix m;
-  if (!element_transform_matrix(el, this, m, el->content_box(this, 4).origin())) return true;
-  if (!std::isfinite(m.m11) || !std::isfinite(m.m12) || !std::isfinite(m.m21) || !std::isfinite(m.m22) ||
-      !std::isfinite(m.dx) || !std::isfinite(m.dy))
-    return false;
-  const gool::pointf corners[4] = {{float(area.left), float(area.top)},
-                                   {float(area.right), float(area.top)},
-                                   {float(area.left), float(area.bottom)},
-                                   {float(area.right), float(area.bottom)}};
-  float l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
-  for (const gool::pointf& c : corners) {
-    gool::pointf q = m.apply(c);
-    l = std::min(l, q.x), t = std::min(t, q.y), r = std::max(r, q.x), b = std::max(b, q.y);
-  }
-  constexpr float limit = 1e8f;
-  if (!(l > -limit && t > -limit && r < limit && b < limit)) return false;
-  // A pixel more on each side for the antialiased edges.
-  area = {int32_t(std::floor(l)) - 1, int32_t(std::floor(t)) - 1, int32_t(std::ceil(r)) + 1,
-          int32_t(std::ceil(b)) + 1};
-  return true;
-}
-
 void host_view::refresh_element(element* el, gool::rect area) {
   if (destroyed_ == 1 || !el || !belongs_to(el, this) || !el->layout) return;
   gool::rect box = el->border_box(this, 4);
@@ -92,9 +68,8 @@ void host_view::refresh_element(element* el, gool::rect area) {
     area = box;
   else
     area = {area.left + box.left, area.top + box.top, area.right + box.left, area.bottom + box.top};
-  // What the ancestors clip away is not repainted; each transform on the way up (the element's own
-  // first) moves the area to where that transform draws it. A transform that cannot be mapped
-  // repaints the whole window.
+  // What the ancestors clip away is not repainted; under a transform the place on screen is not
+  // known from the boxes, so the whole window is.
   bool whole = false;
   for (element* p = el; p; p = p->parent_element()) {
     if (!p->is_rendered(this)) return;
@@ -103,8 +78,7 @@ void host_view::refresh_element(element* el, gool::rect area) {
     if ((p->flags2 & FLAG2_CONTROL_DRAWS) && p->behaviors) p->behaviors->on_invalidate(p, area);
     const style& s = style_of(this, p);
     if (p != el && clips_overflow(s)) area = area & p->content_box(this, 4);
-    if (s.transforms && s.transforms->items.length() && !whole && !area.empty())
-      whole = !transformed_bounds(p, area);
+    if (s.transforms && s.transforms->items.length()) whole = true;
   }
   if (area.empty() && !whole) return;
   if (window_ && !window_->is_shown()) return;

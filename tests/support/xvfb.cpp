@@ -21,7 +21,8 @@ namespace test {
 namespace {
 
 // Whether a client can connect: the server names its display before it admits local clients,
-// so a client started at once can be turned away.
+// so a client started at once can be turned away. The server runs with -noreset: otherwise this
+// probe, as the last client to leave, starts a reset during which the next client is refused.
 bool admits_clients(const std::string& display) {
   for (int i = 0; i < 500; ++i) {  // bounded: 10 s
     if (Display* d = XOpenDisplay(display.c_str())) {
@@ -107,7 +108,7 @@ bool xvfb::start_on(const std::string& program, int n, int width, int height) {
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
     execl(program.c_str(), "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-          "-nolisten", "tcp", "+extension", "XKEYBOARD", static_cast<char*>(nullptr));
+          "-nolisten", "tcp", "-noreset", "+extension", "XKEYBOARD", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
