@@ -252,6 +252,12 @@ TEST_F(TextInputs, SelectionByScriptAndByKeys) {
       {"var c = document.getElementById('in').edit; c.selectRange('x', 3); c.selectionEnd", "0"},
       {"var c = document.getElementById('in').edit; c.selectAll(); c.selectionText", "hello world"},
       {"var e = document.getElementById('in'); e.xcall('setSelection', 0, 5); e.xcall('selectionText')", "hello"},
+      // The element's Selection reads the editor's own selection.
+      {"var e = document.getElementById('in'); e.edit.selectRange(2, 5); var s = e.selection;"
+       "[s.isCollapsed, s.type, s.rangeCount, String(s)].join()",
+       "false,Selection,1,llo"},
+      {"var e = document.getElementById('in'); e.edit.selectRange(3, 3); var s = e.selection; [s.isCollapsed, s.type].join()",
+       "true,Caret"},
   };
   for (auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
 
