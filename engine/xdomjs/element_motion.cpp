@@ -5,8 +5,10 @@
 #include "base/utf.h"
 #include "dom/document.h"
 #include "dom/layout_data.h"
+#include "paint/effect_animator.h"
 #include "paint/script_animator.h"
 #include "style/values/easing.h"
+#include "style/values/transition_values.h"
 #include "view/host_view.h"
 #include "view/pump.h"
 #include "xdomjs/context.h"
@@ -417,6 +419,20 @@ struct kept_function : tool::resource {
     request_job_pump(ctx);
     return answer;
   }
+  // Calls it as the change of an effect transition: the element as `this`, no arguments, the
+  // answer ignored.
+  bool call_change(element* el) {
+    tool::handle<context> cx = context_of(el);
+    if (!cx || !cx->ctx()) return true;
+    JSContext* ctx = cx->ctx();
+    JSValue self = wrap_node(ctx, el);
+    JSValue r = JS_Call(ctx, fn, self, 0, nullptr);
+    JS_FreeValue(ctx, self);
+    if (JS_IsException(r)) report_exception(ctx);
+    JS_FreeValue(ctx, r);
+    request_job_pump(ctx);
+    return true;
+  }
   JSRuntime* rt;
   JSValue fn;
   bool called = false;
@@ -431,6 +447,28 @@ class script_step : public html::animation_callback {
  private:
   tool::handle<kept_function> f_;
 };
+
+// The effect an effect transition names: none when the curve or the effect name is unknown or the
+// duration is 0 or -2 (then the element's own declared effect, if any, plays); 200 ms when no
+// duration is given.
+tool::handle<html::animated_effect> effect_of_options(const tool::string& ease, const tool::string& name,
+                                                     int32_t duration) {
+  int32_t code = 0;
+  html::ease::easing easing = html::ease::easing_from_name(tool::utf8_to_ustring(ease())());
+  if (!easing.func || duration == 0 || duration == -2 || !html::effect_code(name(), code)) return nullptr;
+  tool::handle<html::animated_effect> e(new html::animated_effect());
+  e->effect = code;
+  e->item.easing = easing;
+  e->item.duration = duration < 0 ? 200 : duration;
+  return e;
+}
+
+int32_t direction_of(const tool::string& word) {
+  if (word == "rollback-forward") return html::effect_animator::FORWARD_REVERSED;
+  if (word == "backward") return html::effect_animator::BACKWARD;
+  if (word == "rollback-backward") return html::effect_animator::BACKWARD_REVERSED;
+  return html::effect_animator::FORWARD;
+}
 
 // Tells the ending function (or the promise's resolve) whether an animation ran.
 void report_ending(JSContext* ctx, JSValueConst ending, bool ran) {
@@ -465,13 +503,28 @@ JSValue animate(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* a
     tool::string ease = text_option(ctx, options, "ease", "linear");
     tool::string effect = text_option(ctx, options, "effect", "");
     html::host_view* v = host_of(ctx);
-    if (!v || !JS_IsObject(options) || effect.length() || !in_document(el)) {
-      // Nothing started: effect transitions run the change at once.
-      if (effect.length() || !JS_IsObject(options)) {
+    if (effect.length() || !JS_IsObject(options)) {
+      // An effect transition: the first argument changes the element between the two pictures.
+      tool::handle<html::animated_effect> given = effect_of_options(ease, effect, duration);
+      tool::handle<kept_function> change(new kept_function(ctx, step));
+      tool::handle<html::effect_animator> run;
+      if (v && in_document(el)) {
+        run = html::create_effect_worker(
+            el, v, [change](html::view*, element* e) { return change->call_change(e); }, given.ptr(),
+            direction_of(text_option(ctx, options, "direction", "forward")));
+      } else {
         JSValue r = JS_Call(ctx, step, this_val, 0, nullptr);
         if (JS_IsException(r)) report_exception(ctx);
         JS_FreeValue(ctx, r);
       }
+      if (run) {
+        run->end_handlers.push([end](html::view*, element* e, html::animation*) { end->call(e, false, 1); });
+      } else if (!end->called) {
+        report_ending(ctx, end->fn, false);
+      }
+      return result;
+    }
+    if (!v || !in_document(el)) {
       report_ending(ctx, end->fn, false);
       return result;
     }

@@ -20,6 +20,7 @@
 #include "paint/transition_animator.h"
 #include "support/debug_capture.h"
 #include "sys/kernel/clock.h"
+#include "xdomjs/context.h"
 
 namespace {
 
@@ -480,6 +481,41 @@ TEST_F(Effects, AWorkerSlidesTheChangedContentInFromItsSide) {
       },
       nullptr, 0));
   EXPECT_EQ(direct, 1);
+}
+
+// Scripts play a change of an element as an effect transition; the ending hears whether one ran.
+TEST_F(Effects, ScriptsPlayAChangeAsAnEffectTransition) {
+  open("<html><body style='margin:0; background:#fff'>"
+       "<div id=box style='width:40px; height:40px; background-color:rgb(255,0,0)'></div><p id=log></p></body></html>");
+  auto run = [&](const char* code) {
+    auto* cx = static_cast<qjs::context*>(static_cast<html::document*>(v->document())->script.ptr());
+    ASSERT_TRUE(cx);
+    JSValue r = JS_UNDEFINED;
+    EXPECT_TRUE(cx->eval(tool::chars(code, strlen(code)), tool::chars("check.js"), &r)) << code;
+    JS_FreeValue(cx->ctx(), r);
+    pump();
+    v->update_now(false);
+  };
+  auto logged = [&] { return std::string(tool::ustring_to_utf8(by_id(u"log")->text_content()()).c_str()); };
+  run("document.$('#box').animate(function () { this.style.backgroundColor = 'rgb(0,0,255)' },"
+      "{ effect: 'blend', duration: 400, ease: 'linear' },"
+      "function (ran) { document.$('#log').textContent = 'ended ' + ran })");
+  ASSERT_TRUE(effect_of(u"box"));
+  EXPECT_TRUE(test_support::near_pixel(drawn(20, 20), 0xFF0000)) << "it starts from the old picture";
+  tick_after(200);
+  EXPECT_TRUE(test_support::near_pixel(drawn(20, 20), HALF_BLEND, 3)) << std::hex << pixel(20, 20);
+  tick_after(200);
+  tick_after(16);
+  pump();
+  EXPECT_FALSE(effect_of(u"box"));
+  EXPECT_EQ(drawn(20, 20), 0x0000FFu);
+  EXPECT_EQ(logged(), "ended true");
+  // An effect name that is none: the change is made at once and nothing ran.
+  run("document.$('#box').animate(function () { this.style.backgroundColor = 'rgb(0,255,0)' },"
+      "{ effect: 'no-such-effect' }, function (ran) { document.$('#log').textContent = 'ended ' + ran })");
+  EXPECT_FALSE(effect_of(u"box"));
+  EXPECT_EQ(drawn(20, 20), 0x00FF00u);
+  EXPECT_EQ(logged(), "ended false");
 }
 
 }  // namespace
