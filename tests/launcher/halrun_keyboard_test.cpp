@@ -55,8 +55,9 @@ TEST_F(HalrunKeyboard, TabAccessKeysAndPageDown) {
   s = wait_for(20, 20, 0xFF0000);
   xdotool("keyup shift");
   EXPECT_EQ(s.at(20, 20), 0xFF0000u) << "Shift+Tab did not move the focus back";
-  // Alt+F takes the focus to the scroller, which Page Down then scrolls.
-  xdotool("key alt+f");
+  // Alt+F takes the focus to the scroller, which Page Down then scrolls. Alt is held by its own
+  // key events, as Shift above: a combined "alt+f" can reach the window without its modifier.
+  xdotool("keydown alt key f keyup alt");
   xdotool("key Next");
   s = wait_for(20, 110, 0x0000FF);
   EXPECT_EQ(s.at(20, 110), 0x0000FFu) << "Page Down did not scroll";
