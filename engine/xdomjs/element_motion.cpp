@@ -196,7 +196,9 @@ JSValue scroll_into_view(JSContext* ctx, JSValueConst this_val, int argc, JSValu
     v->update_now(false);
     element* container = el->scroll_container(v, false);
     if (!container) container = el->get_document();
-    return JS_NewBool(ctx, container && container->scroll_into_view(v, el, to_top, smooth ? 1 : 0));
+    // The view's modes: 2 moves at once, 3 glides (0 would leave it to the element's scroll manner,
+    // which glides by default).
+    return JS_NewBool(ctx, container && container->scroll_into_view(v, el, to_top, smooth ? 3 : 2));
   });
 }
 
