@@ -9,12 +9,12 @@
 namespace html {
 namespace behavior {
 
-void char_filter::compile(tool::wchars spec) {
+void char_filter::compile(tool::wchars pattern) {
   std::memset(bits, 0, sizeof bits);
-  active = spec.length != 0;
+  active = pattern.length != 0;
   if (!active) return;
-  size_t i = 0, n = spec.length;
-  bool exclude = spec[0] == u'^';
+  size_t i = 0, n = pattern.length;
+  bool exclude = pattern[0] == u'^';
   if (exclude) {
     std::memset(bits, 0xFF, sizeof bits);
     ++i;
@@ -28,13 +28,13 @@ void char_filter::compile(tool::wchars spec) {
     }
   };
   while (i < n) {
-    char16_t c = spec[i];
-    if (i + 2 < n && spec[i + 1] == u'~') {
-      put(c, spec[i + 2]);
+    char16_t c = pattern[i];
+    if (i + 2 < n && pattern[i + 1] == u'~') {
+      put(c, pattern[i + 2]);
       i += 3;
     } else if (c == u'\\') {
       if (i + 1 >= n) break;
-      put(spec[i + 1], spec[i + 1]);
+      put(pattern[i + 1], pattern[i + 1]);
       i += 2;
     } else {
       put(c, c);
@@ -62,8 +62,8 @@ tool::ustring own_or_outer_attribute(const element* el, const char* name, bool& 
 char_filter filter_of(const element* el) {
   char_filter f;
   bool found = false;
-  tool::ustring spec = el ? own_or_outer_attribute(el, "filter", found) : tool::ustring();
-  f.compile(spec());
+  tool::ustring pattern = el ? own_or_outer_attribute(el, "filter", found) : tool::ustring();
+  f.compile(pattern());
   return f;
 }
 

@@ -13,7 +13,7 @@ namespace behavior {
 
 struct char_filter {
   // Empty text: no filter (every character passes).
-  void compile(tool::wchars spec);
+  void compile(tool::wchars pattern);
   bool contains(char16_t c) const { return (bits[c >> 3] >> (c & 7)) & 1; }
 
   bool active = false;
