@@ -7,6 +7,7 @@
 #include "controls/file_icons.h"
 #include "controls/layer.h"
 #include "controls/marquee.h"
+#include "controls/masked_edit.h"
 #include "controls/number_inputs.h"
 #include "controls/swipe.h"
 #include "controls/textarea.h"
@@ -39,6 +40,7 @@ void register_builtin_behaviors() {
   behavior::register_swipe_behaviors();
   behavior::register_column_resizer_behavior();
   behavior::register_numeric_behaviors();
+  behavior::register_masked_edit_behavior();
 }
 
 }  // namespace html
