@@ -1,5 +1,6 @@
 #include "controls/behavior_registry.h"
 #include "controls/buttons.h"
+#include "controls/calendar.h"
 #include "controls/output_progress.h"
 #include "controls/scroll_bar.h"
 #include "controls/slider.h"
@@ -41,6 +42,7 @@ void register_builtin_behaviors() {
   behavior::register_column_resizer_behavior();
   behavior::register_numeric_behaviors();
   behavior::register_masked_edit_behavior();
+  behavior::register_datetime_behaviors();
 }
 
 }  // namespace html
