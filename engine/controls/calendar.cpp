@@ -6,6 +6,7 @@
 #include "controls/behavior_registry.h"
 #include "controls/control_factory.h"
 #include "controls/control_support.h"
+#include "controls/date_time_inputs.h"
 #include "controls/input_parts.h"
 #include "dom/attribute_names.h"
 #include "dom/tag_table.h"
@@ -309,6 +310,8 @@ namespace behavior {
 
 void register_datetime_behaviors() {
   behavior_registry::register_factory(new control_factory<calendar_ctl>("calendar"));
+  behavior_registry::register_factory(new control_factory<date_ctl>("date"));
+  behavior_registry::register_factory(new control_factory<time_ctl>("time"));
 }
 
 }  // namespace behavior

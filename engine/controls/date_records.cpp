@@ -8,16 +8,12 @@
 namespace html {
 namespace behavior {
 
-namespace {
-
-// Up to three decimal numbers joined by '-' (each may have white space and a sign before it), as a
-// scanf of "%d-%d-%d" reads them, but saturating instead of overflowing; answers how many.
-int scan_numbers(tool::chars t, int32_t out[3]) {
+int scan_numbers(tool::chars t, char separator, int32_t out[3]) {
   size_t i = 0;
   int n = 0;
   while (n < 3) {
     if (n > 0) {
-      if (i >= t.length || t[i] != '-') break;
+      if (i >= t.length || t[i] != separator) break;
       ++i;
     }
     while (i < t.length && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
@@ -32,8 +28,6 @@ int scan_numbers(tool::chars t, int32_t out[3]) {
   return n;
 }
 
-}  // namespace
-
 bool parse_date_text(date_record& d, tool::chars text) {
   d.day = 0;
   if (!text.length) return false;
@@ -42,7 +36,7 @@ bool parse_date_text(date_record& d, tool::chars text) {
     return true;
   }
   int32_t values[3] = {0, 0, 0};
-  int n = scan_numbers(text, values);
+  int n = scan_numbers(text, '-', values);
   int32_t y = values[0], m = values[1], day = values[2];
   if (n >= 1) d.year = y;
   if (n >= 2) d.month = m;

@@ -29,6 +29,10 @@ struct clock_record {
   int64_t zone = 0;
 };
 
+// Up to three decimal numbers joined by the separator (each may have white space and a sign
+// before it), as scanf reads "%d-%d-%d", but saturating instead of overflowing; answers how many.
+int scan_numbers(tool::chars text, char separator, int32_t out[3]);
+
 // Parses "today", "now" or year-month[-day] (trailing text after the day ignored); the day is 0
 // for a year and month. Fields that were read are written even when the result is invalid.
 bool parse_date_text(date_record& d, tool::chars text);

@@ -254,7 +254,7 @@ bool masked_edit_ctl::type_into(view* v, int32_t index, char16_t c) {
           int32_t typed = n;
           if (g.max != NO_BOUND && typed > g.max) n = g.max;
           if (g.min != NO_BOUND && typed < g.min) n = g.min;
-          t = decimal(n);
+          if (n != typed) t = decimal(n);
         }
       }
       int32_t len = int32_t(t.length());
@@ -502,9 +502,10 @@ bool masked_edit_ctl::set_value(view* v, element* el, const tool::value& val) {
         mask_group& g = groups_[i];
         tool::value item = val.get_item(int(i));
         tool::ustring t;
+        bool absent = item.is_undefined() || item.is_null();
         if (g.kind == GROUP_INTEGER || g.kind == GROUP_ZERO_PADDED) {
-          if (!item.is_undefined()) t = decimal(item.get_int(0));
-        } else if (!item.is_undefined()) {
+          if (!absent) t = decimal(item.get_int(0));
+        } else if (!absent) {
           t = tool::value_to_text(item);
           if (int32_t(t.length()) > g.width) t = tool::ustring(t().sub(0, size_t(g.width)));
           if (g.kind == GROUP_ENUM) {

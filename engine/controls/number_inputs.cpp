@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint32_t KEY_DOWN_EVENT = 0;
 constexpr int32_t REASON_WHEEL = 0, REASON_KEYS = 1, REASON_BUTTON = 2;
-constexpr uint32_t FOCUS_OUT = 0, FOCUS_IN = 1, CAPTION_GOT = 2, CAPTION_LOST = 3;
+constexpr uint32_t CAPTION_GOT = 2, CAPTION_LOST = 3;
 
 tool::value parse_text(const tool::ustring& t) { return t.length() ? tool::parse(t) : tool::value(); }
 
@@ -217,19 +217,20 @@ bool numeric_ctl::on_command(view* v, element* el, event_command* e) {
 bool numeric_ctl::on_focus(view* v, element* el, event_focus* e) {
   if (e->is_sinking() || e->target != el) return false;
   element* caption = first_child_tagged(el, TAG_CAPTION);
-  if (e->type() == FOCUS_IN) notify_caption_focus(v, caption, true, e->cause, CAPTION_GOT);
-  if (e->type() == FOCUS_OUT) notify_caption_focus(v, caption, false, e->cause, CAPTION_LOST);
+  // The element itself hears "focus" as it takes the focus and "blur" as it loses it.
+  if (e->type() == CAPTION_GOT) notify_caption_focus(v, caption, true, e->cause, CAPTION_GOT);
+  if (e->type() == CAPTION_LOST) notify_caption_focus(v, caption, false, e->cause, CAPTION_LOST);
   return false;
 }
 
 bool numeric_ctl::on_key(view* v, element* el, event_key* e) {
   if (e->is_sinking()) return false;
   element* caption = first_child_tagged(el, TAG_CAPTION);
-  if (e->target == caption) return false;  // the caption's own controls have it
   if (e->type() == KEY_DOWN_EVENT && (e->key == KEY_DOWN || e->key == KEY_UP))
     return step(v, el, e->key == KEY_UP, REASON_KEYS);
   if (!caption) return false;
-  offer_key_to(v, caption, e);
+  // Keys aimed at the caption came to its editor already.
+  if (!(e->target && (e->target == caption || e->target->is_inside(caption, false)))) offer_key_to(v, caption, e);
   tool::value t = text_value(v, el);
   repaint(v, el);
   value = t;
