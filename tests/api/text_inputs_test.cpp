@@ -143,7 +143,7 @@ TEST_F(TextInputs, WrongWhiteSpaceRefusesTheEditor) {
 
 TEST(TextFilter, CompilesItemsRangesEscapesAndNegation) {
   struct {
-    const char16_t* spec;
+    const char16_t* pattern;
     const char16_t* admitted;
     const char16_t* refused;
   } cases[] = {
@@ -158,7 +158,7 @@ TEST(TextFilter, CompilesItemsRangesEscapesAndNegation) {
   };
   for (auto& c : cases) {
     html::behavior::char_filter f;
-    f.compile(tool::wchars(c.spec, std::char_traits<char16_t>::length(c.spec)));
+    f.compile(tool::wchars(c.pattern, std::char_traits<char16_t>::length(c.pattern)));
     for (const char16_t* p = c.admitted; *p; ++p) EXPECT_TRUE(f.contains(*p)) << int(*p);
     for (const char16_t* p = c.refused; *p; ++p) EXPECT_FALSE(f.contains(*p)) << int(*p);
   }
