@@ -104,7 +104,8 @@ TEST_F(ViewScrollTest, ScrollRequestsAndScrollToRepaintAndUpdate) {
 }
 
 TEST_F(ViewScrollTest, ScrollCommandsMoveTheContentWithinItsExtent) {
-  // The container shows 50 of 120 pixels: a step is 5, a page 50, the end 70.
+  // The container shows 40 of 120 pixels (its horizontal bar takes the other 10): a step is 4, a
+  // page 40, the end 80.
   struct row {
     gool::point start;
     bool vertical;
@@ -114,15 +115,15 @@ TEST_F(ViewScrollTest, ScrollCommandsMoveTheContentWithinItsExtent) {
     gool::point expected;
   } rows[] = {
       {{0, 30}, true, 0, 0, true, {0, 0}},     // home
-      {{0, 0}, true, 1, 0, true, {0, 70}},     // end
-      {{0, 0}, true, 2, 0, true, {0, 5}},      // step forward
+      {{0, 0}, true, 1, 0, true, {0, 80}},     // end
+      {{0, 0}, true, 2, 0, true, {0, 4}},      // step forward
       {{0, 3}, true, 3, 0, true, {0, 0}},      // step back, held at the top
-      {{0, 30}, true, 4, 0, true, {0, 70}},    // page forward, held at the end
-      {{0, 60}, true, 5, 0, true, {0, 10}},    // page back
+      {{0, 50}, true, 4, 0, true, {0, 80}},    // page forward, held at the end
+      {{0, 60}, true, 5, 0, true, {0, 20}},    // page back
       {{0, 0}, true, 6, 33, true, {0, 33}},    // a position
       {{0, 0}, true, 6, 500, true, {0, 80}},   // beyond the content: its end over the 40 the bar leaves
-      {{0, 70}, true, 1, 0, false, {0, 70}},   // at the end already: nothing moves
-      {{0, 0}, false, 1, 0, true, {200, 0}},   // horizontally: 300 wide in 100
+      {{0, 80}, true, 1, 0, false, {0, 80}},   // at the end already: nothing moves
+      {{0, 0}, false, 1, 0, true, {210, 0}},   // horizontally: 300 wide in the 90 beside the bar
       {{0, 0}, true, 9, 0, false, {0, 0}},     // unknown command
   };
   html::element* s = by_id("s");
