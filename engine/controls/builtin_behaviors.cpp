@@ -1,5 +1,6 @@
 #include "controls/behavior_registry.h"
 #include "controls/buttons.h"
+#include "controls/calendar.h"
 #include "controls/output_progress.h"
 #include "controls/scroll_bar.h"
 #include "controls/slider.h"
@@ -7,6 +8,8 @@
 #include "controls/file_icons.h"
 #include "controls/layer.h"
 #include "controls/marquee.h"
+#include "controls/masked_edit.h"
+#include "controls/number_inputs.h"
 #include "controls/swipe.h"
 #include "controls/textarea.h"
 
@@ -37,6 +40,9 @@ void register_builtin_behaviors() {
   behavior::register_file_icon_behaviors();
   behavior::register_swipe_behaviors();
   behavior::register_column_resizer_behavior();
+  behavior::register_numeric_behaviors();
+  behavior::register_masked_edit_behavior();
+  behavior::register_datetime_behaviors();
 }
 
 }  // namespace html

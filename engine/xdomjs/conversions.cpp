@@ -168,6 +168,9 @@ tool::value to_value(JSContext* ctx, JSValueConst v, int depth) {
     JS_FreeAtom(ctx, get_time);
     JS_ToFloat64(ctx, &ms, t);
     JS_FreeValue(ctx, t);
+    // An invalid date, or one beyond the range of 100 ns ticks, is no date.
+    constexpr double limit = double(INT64_MAX / 10000 - epoch_1601_to_1970_ms);
+    if (!(ms > -limit && ms < limit)) return tool::value();
     return tool::value::make_date((int64_t(ms) + epoch_1601_to_1970_ms) * 10000, 0);
   }
   if (context* c = context::of(ctx)) return tool::value::make_object(new object_proxy(c, v));
