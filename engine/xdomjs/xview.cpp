@@ -8,7 +8,22 @@
 
 namespace qjs {
 
-xview::~xview() { drop_context(); }
+xview::~xview() {
+  drop_context();
+  clear_window_slots();
+}
+
+void xview::set_slot(JSValue& slot, JSValue v) {
+  JSValue old = slot;
+  slot = v;
+  JS_FreeValueRT(rt_->rt(), old);
+}
+
+void xview::clear_window_slots() {
+  set_slot(window_object, JS_UNDEFINED);
+  set_slot(parameters, JS_UNDEFINED);
+  set_slot(return_value, JS_UNDEFINED);
+}
 
 xview* xview::of(html::host_view* v, bool make) {
   if (!v) return nullptr;
@@ -47,6 +62,9 @@ void xview::drop_context() {
 
 void xview::detach_view() {
   drop_context();
+  // The return value stays for the modal caller that holds the view.
+  set_slot(window_object, JS_UNDEFINED);
+  set_slot(parameters, JS_UNDEFINED);
   view_ = nullptr;
 }
 
