@@ -138,9 +138,13 @@ TEST_F(ScriptWindow, ModalDialogsReturnWhatTheyCloseWith) {
                 "parameters: 21}).answer"),
             "42");
   EXPECT_EQ(run("Window.this.modal({url: 'missing-dialog.htm'})"), "TypeError: file not found: file:///app/missing-dialog.htm");
-  // The built-in message box, answered by its button from a timer of the opener.
-  EXPECT_EQ(run("setTimeout(function () { for (const w of Window.all) if (w.parameters && w.parameters.content == 'Go?')"
-                "w.document.$('button#yes').click() }, 0);"
+  // The built-in message box, answered by its button from a function the opener posted, which
+  // waits until the box shows its buttons.
+  pump();
+  EXPECT_EQ(run("function answer() { for (const w of Window.all) if (w.parameters && w.parameters.content == 'Go?') {"
+                "const b = w.document && w.document.$('button#yes'); if (b) return b.click() }"
+                "Window.post(answer) }"
+                "Window.post(answer);"
                 "Window.this.modal({content: 'Go?', buttons: [{id: 'yes', text: 'Yes'}, {id: 'no', text: 'No'}]})"),
             "yes");
 }
