@@ -22,6 +22,7 @@
 #include "view/view_images.h"
 #include "controls/behavior_registry.h"
 #include "xdomjs/reactor_ctl.h"
+#include "xdomjs/graphics_class.h"
 #include "xdomjs/window_class.h"
 #include "xdomjs/xview.h"
 
@@ -107,6 +108,7 @@ void start_engine() {
     html::register_builtin_behaviors();
     html::install_behavior_registry_service();
     qjs::install_reactor_behavior();
+    qjs::install_canvas_behavior();
     mswin::backend_makers makers;
     makers.make_d2d = &d2d::make_application;
     makers.make_gdi = &gdi::make_application;

@@ -1,4 +1,5 @@
 #include "xdomjs/context.h"
+#include "xdomjs/graphics_class.h"
 #include "xdomjs/window_class.h"
 #include <algorithm>
 #include "base/debug_output.h"
@@ -144,6 +145,7 @@ void context::define_globals() {
   define_url(ctx_, global);
   define_dom_classes(ctx_, global);
   define_navigator(ctx_, global);
+  define_graphics_classes(ctx_, global);
   define_window_class(ctx_, global);
   const auto& vars = rt_->global_variables();
   for (int i = 0; i < vars.size(); ++i)

@@ -1,4 +1,5 @@
 #include "xdomjs/xview.h"
+#include "xdomjs/graphics_class.h"
 #include "xdomjs/element_painters.h"
 #include "sys/kernel/clock.h"
 #include "view/ports/script_hook.h"
@@ -204,10 +205,12 @@ class view_script_hook : public html::script_hook {
     record_callbacks(side->script_context(), el);
     mount_component(side->script_context(), el);
   }
-  bool draw_layer(html::host_view* v, html::element* el, int layer, gool::graphics*, gool::point) override {
+  bool draw_layer(html::host_view* v, html::element* el, int layer, gool::graphics* g, gool::point at) override {
     xview* side = xview::of(v, false);
     if (!side || !side->script_context()) return false;
     tool::handle<xview> hold(side);
+    // Painting hands a surface: the handler draws on it through a Graphics.
+    if (g) return call_paint_handler(side->script_context(), el, layer, g, at);
     return call_layer_painter(side->script_context(), el, layer);
   }
   void run_posted_function(html::host_view* v, html::element* el, const tool::value& fn) override {
