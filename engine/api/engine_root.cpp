@@ -22,6 +22,8 @@
 #include "view/view_images.h"
 #include "controls/behavior_registry.h"
 #include "xdomjs/reactor_ctl.h"
+#include "base/os.h"
+#include "xdomjs/globals.h"
 #include "xdomjs/graphics_class.h"
 #include "xdomjs/window_class.h"
 #include "xdomjs/xview.h"
@@ -80,6 +82,11 @@ tool::handle<html::host_view> make_script_window(const mswin::window_params& p) 
   return html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(h)));
 }
 
+// @env.launch: the text opened by the shell with its default handler; empty text opens nothing.
+bool launch_with_shell(const char16_t* target, size_t length) {
+  return length > 0 && tool::shell_open(tool::wchars(target, length));
+}
+
 }  // namespace
 
 void attach_created_view(HWINDOW hwnd) {
@@ -105,6 +112,7 @@ void start_engine() {
     install_host_loader();
     qjs::install_script_views();
     qjs::set_window_maker(&make_script_window);
+    qjs::set_env_launcher(&launch_with_shell);
     html::register_builtin_behaviors();
     html::install_behavior_registry_service();
     qjs::install_reactor_behavior();

@@ -146,6 +146,7 @@ void context::define_globals() {
   define_dom_classes(ctx_, global);
   define_navigator(ctx_, global);
   define_graphics_classes(ctx_, global);
+  define_unit_values(ctx_, global);
   define_window_class(ctx_, global);
   const auto& vars = rt_->global_variables();
   for (int i = 0; i < vars.size(); ++i)

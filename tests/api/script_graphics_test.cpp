@@ -138,4 +138,29 @@ TEST_F(ScriptGraphics, ColoursPathsAndImages) {
   for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
 }
 
+TEST_F(ScriptGraphics, BadInputDrawsNothing) {
+  load("<html><body style='margin:0;background:white'>"
+       "<div id=huge style='behavior:graphics' width=100000 height=100000></div>"
+       "<div id=c style='behavior:graphics;width:20px;height:20px'></div></body></html>");
+  fit_to_window();
+  struct {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      // A canvas beyond the image limits has no pixels: its drawing calls do nothing.
+      {"var h = document.$('#huge').getContext('2d'); h.fillStyle = 'red'; h.fillRect(0, 0, 10, 10) instanceof Graphics", "true"},
+      {"var g = document.$('#c').getContext('2d'); g.fillStyle = 'red';"
+       "[g.fillRect(NaN, 0, 10, 10), g.clearRect(0, Infinity, 1, 1), g.moveTo(NaN, 1), g.arc(0, 0, NaN, 0, 1)].length",
+       "4"},
+      {"g.fillRect({valueOf() { throw new EvalError('no number') }}, 0, 1, 1)", "EvalError: no number"},
+      {"new Graphics().fillRect(0, 0, 1, 1)", "TypeError: Graphics expected"},
+      {"var kept; document.$('#c').paintContent = function (g) { kept = g }; 1", "1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(at(u"c", 5, 5), 0xFFFFFFu);
+  // A Graphics kept after its paint handler returned draws nowhere.
+  EXPECT_EQ(run("kept.fillRect(0, 0, 5, 5) instanceof Graphics"), "true");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 #include "host_document.h"
+#include "sys/shell/execute.h"
 #include "sys/user/headless.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
@@ -147,6 +148,28 @@ TEST_F(ScriptWindow, ModalDialogsReturnWhatTheyCloseWith) {
                 "Window.post(answer);"
                 "Window.this.modal({content: 'Go?', buttons: [{id: 'yes', text: 'Yes'}, {id: 'no', text: 'No'}]})"),
             "yes");
+}
+
+TEST_F(ScriptWindow, LaunchOpensThroughTheShell) {
+  html::element* d = v->document();
+  auto* cx = static_cast<qjs::context*>(static_cast<html::document*>(d)->script.ptr());
+  struct {
+    const char* opener;
+    const char* expected;
+  } cases[] = {
+      {"true", "true,false,false"},                      // empty text never reaches the shell
+      {"no-such-opener-program", "false,false,false"},  // the shell could not start it
+  };
+  for (const auto& c : cases) {
+    sys::set_shell_opener(c.opener);
+    ASSERT_TRUE(cx->eval_module(tool::chars("import * as env from '@env';"
+                                            "globalThis.r = [env.launch('https://example.com/'), env.launch(''), env.launch()];"),
+                                tool::chars("file:///app/launch.js")));
+    pump();
+    EXPECT_EQ(run("r.join()"), c.expected) << c.opener;
+    sys::wait_for_shell_openers();
+  }
+  sys::set_shell_opener(nullptr);
 }
 
 }  // namespace
