@@ -141,7 +141,8 @@ TEST_F(ScriptGraphics, ColoursPathsAndImages) {
 TEST_F(ScriptGraphics, BadInputDrawsNothing) {
   load("<html><body style='margin:0;background:white'>"
        "<div id=huge style='behavior:graphics' width=100000 height=100000></div>"
-       "<div id=c style='behavior:graphics;width:20px;height:20px'></div></body></html>");
+       "<div id=c style='behavior:graphics;width:20px;height:20px'></div><div id=k style='height:10px'></div>"
+       "</body></html>");
   fit_to_window();
   struct {
     const char* code;
@@ -154,7 +155,7 @@ TEST_F(ScriptGraphics, BadInputDrawsNothing) {
        "4"},
       {"g.fillRect({valueOf() { throw new EvalError('no number') }}, 0, 1, 1)", "EvalError: no number"},
       {"new Graphics().fillRect(0, 0, 1, 1)", "TypeError: Graphics expected"},
-      {"var kept; document.$('#c').paintContent = function (g) { kept = g }; 1", "1"},
+      {"var kept; document.$('#k').paintContent = function (g) { kept = g }; 1", "1"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
   ASSERT_TRUE(draw());
