@@ -4,6 +4,7 @@
 
 #include <string>
 #include "host_document.h"
+#include "support/caught_script.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 
@@ -11,27 +12,8 @@ namespace {
 
 class ScriptGraphics : public test_api::HostDocument {
  protected:
-  std::string run(const std::string& code) {
-    html::element* d = v->document();
-    auto* cx = d ? static_cast<qjs::context*>(static_cast<html::document*>(d)->script.ptr()) : nullptr;
-    if (!cx) return "no context";
-    std::string quoted = "'";
-    for (char c : code) {
-      if (c == '\'' || c == '\\') quoted += '\\';
-      quoted += c;
-    }
-    quoted += "'";
-    std::string wrapped = "(function () { try { return String((0, eval)(" + quoted +
-                          ")) } catch (e) { return e.name + ': ' + e.message } })()";
-    JSValue r = JS_UNDEFINED;
-    if (!cx->eval(tool::chars(wrapped.c_str(), wrapped.size()), tool::chars("check.js"), &r)) {
-      JS_FreeValue(cx->ctx(), r);
-      return "exception";
-    }
-    std::string text = qjs::value_to_string(cx->ctx(), r).c_str();
-    JS_FreeValue(cx->ctx(), r);
-    return text;
-  }
+  // The value of the code run in the page, or the exception it threw as "Name: message".
+  std::string run(const std::string& code) { return HostDocument::run(test_support::caught_script(code)); }
   // The pixel at a point of the element's border box, from the last drawing.
   uint32_t at(const char16_t* id, int32_t dx, int32_t dy) {
     gool::rect b = box_of(id);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include "host_document.h"
+#include "support/caught_script.h"
 #include "sys/shell/execute.h"
 #include "sys/user/headless.h"
 #include "xdomjs/context.h"
@@ -23,31 +24,8 @@ class ScriptWindow : public test_api::HostDocument {
     pump();
     HostDocument::TearDown();
   }
-  // The completion value of the script run in the opener's context, as text; exceptions as
-  // "Name: message".
-  std::string run(const std::string& code) {
-    html::element* d = v->document();
-    auto* cx = d ? static_cast<qjs::context*>(static_cast<html::document*>(d)->script.ptr()) : nullptr;
-    if (!cx) return "no context";
-    std::string wrapped = "(function () { try { return String((0, eval)(" + quote(code) +
-                          ")) } catch (e) { return e.name + ': ' + e.message } })()";
-    JSValue r = JS_UNDEFINED;
-    if (!cx->eval(tool::chars(wrapped.c_str(), wrapped.size()), tool::chars("check.js"), &r)) {
-      JS_FreeValue(cx->ctx(), r);
-      return "exception";
-    }
-    std::string text = qjs::value_to_string(cx->ctx(), r).c_str();
-    JS_FreeValue(cx->ctx(), r);
-    return text;
-  }
-  static std::string quote(const std::string& code) {
-    std::string out = "'";
-    for (char c : code) {
-      if (c == '\'' || c == '\\') out += '\\';
-      out += c;
-    }
-    return out + "'";
-  }
+  // The value of the code run in the page, or the exception it threw as "Name: message".
+  std::string run(const std::string& code) { return HostDocument::run(test_support::caught_script(code)); }
 };
 
 TEST_F(ScriptWindow, CreationParametersAreChecked) {

@@ -1,6 +1,7 @@
 // Length, Angle and Duration: makers, constructors, texts, coercions and the overloaded operators.
 #include <gtest/gtest.h>
 #include "script_fixture.h"
+#include "support/caught_script.h"
 
 using script_test::script_fixture;
 
@@ -8,15 +9,7 @@ namespace {
 
 class unit_values : public script_fixture {
  protected:
-  std::string check(const std::string& code) {
-    std::string quoted = "'";
-    for (char c : code) {
-      if (c == '\'' || c == '\\') quoted += '\\';
-      quoted += c;
-    }
-    return run("(function () { try { return String((0, eval)(" + quoted +
-               "')) } catch (e) { return e.name + ': ' + e.message } })()");
-  }
+  std::string check(const std::string& code) { return run(test_support::caught_script(code)); }
 };
 
 TEST_F(unit_values, ValuesPrintMeasureAndCompute) {
