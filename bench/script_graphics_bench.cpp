@@ -5,6 +5,9 @@
 
 #include <string>
 #include "api/halvir.h"
+#include "graphics/graphics.h"
+#include "graphics/image/bitmap.h"
+#include "graphics/path.h"
 #include "graphics/ports/application.h"
 #include "sys/user/window.h"
 #include "view/host_view.h"
