@@ -22,6 +22,10 @@
 #include "view/view_images.h"
 #include "controls/behavior_registry.h"
 #include "xdomjs/reactor_ctl.h"
+#include "base/os.h"
+#include "xdomjs/globals.h"
+#include "xdomjs/graphics_class.h"
+#include "xdomjs/window_class.h"
 #include "xdomjs/xview.h"
 
 namespace halvir {
@@ -65,6 +69,24 @@ html::window_view* make_view(const mswin::window_params& p) {
   return v->window();
 }
 
+// The windows scripts open: a frame window or a dialog with its view attached.
+tool::handle<html::host_view> make_script_window(const mswin::window_params& p) {
+  mswin::application* app = mswin::get_application();
+  if (!app) return {};
+  tool::handle<mswin::window> w;
+  if (p.kind == 6) w = app->create_dialog_window(p);  // a backend without dialogs makes a frame
+  if (!w) w = app->create_frame_window(p);
+  HWINDOW h = w ? reinterpret_cast<HWINDOW>(w->hwnd()) : nullptr;
+  attach_created_view(h);
+  if (!h) return {};
+  return html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(h)));
+}
+
+// @env.launch: the text opened by the shell with its default handler; empty text opens nothing.
+bool launch_with_shell(const char16_t* target, size_t length) {
+  return length > 0 && tool::shell_open(tool::wchars(target, length));
+}
+
 }  // namespace
 
 void attach_created_view(HWINDOW hwnd) {
@@ -89,9 +111,12 @@ void start_engine() {
     html::install_source_loader();
     install_host_loader();
     qjs::install_script_views();
+    qjs::set_window_maker(&make_script_window);
+    qjs::set_env_launcher(&launch_with_shell);
     html::register_builtin_behaviors();
     html::install_behavior_registry_service();
     qjs::install_reactor_behavior();
+    qjs::install_canvas_behavior();
     mswin::backend_makers makers;
     makers.make_d2d = &d2d::make_application;
     makers.make_gdi = &gdi::make_application;

@@ -645,7 +645,12 @@ class host_view : public view, public event_handler, public pump {
     explicit window_face(host_view* v) : v_(v) {}
     long add_ref() override { return v_->add_ref(); }
     long release() override { return v_->release(); }
-    void set_window(iwindow* w) override { v_->window_ = w; }
+    void set_window(iwindow* w) override {
+      bool lost = !w && v_->window_;
+      v_->window_ = w;
+      // The window was destroyed: the view's document, timers and scripts go with it.
+      if (lost && v_->destroyed_ != 1) v_->on_destroy();
+    }
     bool process_mouse_input(int type, uint32_t buttons, uint32_t key_state, gool::point at) override {
       return v_->process_mouse_message(type, buttons, key_state, at);
     }

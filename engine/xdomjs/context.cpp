@@ -1,4 +1,6 @@
 #include "xdomjs/context.h"
+#include "xdomjs/graphics_class.h"
+#include "xdomjs/window_class.h"
 #include <algorithm>
 #include "base/debug_output.h"
 #include "base/url.h"
@@ -143,6 +145,9 @@ void context::define_globals() {
   define_url(ctx_, global);
   define_dom_classes(ctx_, global);
   define_navigator(ctx_, global);
+  define_graphics_classes(ctx_, global);
+  define_unit_values(ctx_, global);
+  define_window_class(ctx_, global);
   const auto& vars = rt_->global_variables();
   for (int i = 0; i < vars.size(); ++i)
     JS_SetPropertyStr(ctx_, global, vars.key(i).c_str(), value_to_script(ctx_, vars.value(i)));

@@ -3,6 +3,7 @@
 #include "base/value_text.h"
 #include "xdomjs/context.h"
 #include "xdomjs/object_proxy.h"
+#include "xdomjs/om_error.h"
 
 namespace qjs {
 
@@ -227,7 +228,9 @@ bool script_number(JSValueConst v, double& out) {
   }
 }
 
-tool::ustring xml_escape(tool::wchars text) {
+namespace {
+
+tool::ustring escape_markup(tool::wchars text, bool control_references) {
   static const struct {
     char16_t c;
     const char16_t* entity;
@@ -237,10 +240,60 @@ tool::ustring xml_escape(tool::wchars text) {
     const char16_t* entity = nullptr;
     for (const auto& e : entities)
       if (e.c == c) entity = e.entity;
-    if (entity)
+    if (entity) {
       out += entity;
-    else
+    } else if (control_references && c < 0x20) {
+      out += u"&#";
+      if (c >= 10) out += char16_t(u'0' + c / 10);
+      out += char16_t(u'0' + c % 10);
+      out += u';';
+    } else {
       out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+tool::ustring xml_escape(tool::wchars text) { return escape_markup(text, false); }
+tool::ustring html_escape(tool::wchars text) { return escape_markup(text, true); }
+
+tool::ustring get_wstring_property(JSContext* ctx, JSValueConst obj, const char* name, tool::wchars def) {
+  if (!JS_IsObject(obj)) return tool::ustring(def);
+  JSValue v = JS_GetPropertyStr(ctx, obj, name);
+  if (JS_IsException(v) || JS_IsUndefined(v)) return tool::ustring(def);
+  tool::ustring text = value_to_wstring(ctx, v);
+  JS_FreeValue(ctx, v);
+  return text;
+}
+
+JSValue int_array_to_script(JSContext* ctx, const tool::array<int32_t>& items) {
+  JSValue arr = JS_NewArray(ctx);
+  if (JS_IsException(arr)) throw om::js_error();
+  for (int i = 0; i < items.length(); ++i) JS_SetPropertyUint32(ctx, arr, uint32_t(i), JS_NewInt32(ctx, items[i]));
+  return arr;
+}
+
+tool::array<int32_t> script_to_int_array(JSContext* ctx, JSValueConst v) {
+  if (!JS_IsArray(ctx, v)) throw om::type_error("Array expected");
+  JSValue len_v = JS_GetPropertyStr(ctx, v, "length");
+  uint32_t length = 0;
+  int failed = JS_ToUint32(ctx, &length, len_v);
+  JS_FreeValue(ctx, len_v);
+  if (failed) throw om::js_error();
+  // A sparse array states any length up to 2^32-1: the length is checked before the items are
+  // made, so a script cannot ask for gigabytes with a two-line literal.
+  if (length > max_int_array_length) throw om::range_error("array is too long");
+  tool::array<int32_t> out;
+  if (!out.size(int(length))) throw std::bad_alloc();
+  for (uint32_t i = 0; i < length; ++i) {
+    JSValue item = JS_GetPropertyUint32(ctx, v, i);
+    int32_t n = 0;
+    failed = JS_IsException(item) ? -1 : JS_ToInt32(ctx, &n, item);
+    JS_FreeValue(ctx, item);
+    if (failed) throw om::js_error();
+    out[int(i)] = n;
   }
   return out;
 }

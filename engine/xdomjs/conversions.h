@@ -1,6 +1,7 @@
 // Values between the engine and scripts: tool::value to script values and back, and the text forms
 // of script values.
 #pragma once
+#include "base/array.h"
 #include "base/string.h"
 #include "base/value.h"
 #include "quickjs.h"
@@ -30,5 +31,19 @@ bool script_number(JSValueConst v, double& out);
 
 // Text with the XML entities for & < > " and '.
 tool::ustring xml_escape(tool::wchars text);
+// xml_escape, and each unit below 0x20 as a decimal character reference ("&#9;").
+tool::ustring html_escape(tool::wchars text);
+
+// The property of the object as UTF-16 text; `def` when it is missing or undefined (null gives
+// "null"). A getter that throws leaves its exception pending and gives `def`.
+tool::ustring get_wstring_property(JSContext* ctx, JSValueConst obj, const char* name, tool::wchars def);
+
+// Integer arrays: a new script Array of the integers; an Array (TypeError "Array expected" for
+// anything else) read item by item with ToInt32, holes reading 0. Arrays longer than
+// max_int_array_length are refused with RangeError "array is too long" before anything is
+// allocated. Both throw om errors.
+inline constexpr uint32_t max_int_array_length = uint32_t(1) << 24;
+JSValue int_array_to_script(JSContext* ctx, const tool::array<int32_t>& items);
+tool::array<int32_t> script_to_int_array(JSContext* ctx, JSValueConst v);
 
 }  // namespace qjs

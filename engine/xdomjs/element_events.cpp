@@ -11,6 +11,7 @@
 #include "xdomjs/dom_members.h"
 #include "xdomjs/element_members.h"
 #include "xdomjs/event_proxy.h"
+#include "xdomjs/event_subscriptions.h"
 #include "xdomjs/object_proxy.h"
 #include "xdomjs/script_handlers.h"
 #include "xdomjs/xview.h"
@@ -33,17 +34,21 @@ xview* side_of(JSContext* ctx) {
   return c ? dynamic_cast<xview*>(c->host()) : nullptr;
 }
 
-void require_handler(JSContext* ctx, JSValueConst v) {
+void require_handler(JSContext* ctx, JSValueConst v) { require_event_handler(ctx, v); }
+
+listener_options parse_options(JSContext* ctx, int argc, JSValueConst* argv, int at) {
+  return read_listener_options(ctx, argc, argv, at);
+}
+
+}  // namespace
+
+void require_event_handler(JSContext* ctx, JSValueConst v) {
   if (is_event_handler(ctx, v)) return;
   tool::string text = value_to_string(ctx, v);
   throw om::type_error(tool::string::format("%s is not an event handler", text.c_str()).c_str());
 }
 
-struct listener_options {
-  bool once = false, capture = false, passive = false;
-};
-
-listener_options parse_options(JSContext* ctx, int argc, JSValueConst* argv, int at) {
+listener_options read_listener_options(JSContext* ctx, int argc, JSValueConst* argv, int at) {
   listener_options o;
   if (at >= argc) return o;
   JSValueConst v = argv[at];
@@ -63,6 +68,8 @@ listener_options parse_options(JSContext* ctx, int argc, JSValueConst* argv, int
   }
   return o;
 }
+
+namespace {
 
 // Calls fn with each space-separated piece of the names.
 template <typename F>
@@ -131,6 +138,20 @@ bool remove_by_name(sub_list& list, tool::wchars name, F&& also) {
 bool any_entry(const subscription*) { return true; }
 
 }  // namespace
+
+void add_event_subscriptions(JSContext* ctx, sub_list& list, element* owner, JSValueConst handler,
+                             const tool::ustring& names, listener_options o) {
+  add_subscriptions(ctx, list, owner, handler, names, tool::ustring(), o, nullptr);
+}
+
+void remove_event_subscriptions(JSContext* ctx, sub_list& list, JSValueConst what) {
+  if (is_event_handler(ctx, what)) {
+    remove_by_handler(list, what, nullptr);
+    return;
+  }
+  tool::ustring names = value_to_wstring(ctx, what);
+  each_name(names, [&](tool::wchars name) { remove_by_name(list, name, any_entry); });
+}
 
 void xview::remove_global_subscriptions(html::element* el) {
   if (!el) return;

@@ -28,6 +28,9 @@ void define_navigator(JSContext* ctx, JSValueConst global);
 // The user agent text scripts and requests name the engine with.
 const char* user_agent();
 
+// Length, Angle and Duration: numbers with units, with operators.
+void define_unit_values(JSContext* ctx, JSValueConst global);
+
 // The built-in module named `name` ("@env", "@debug"), or null for another name.
 JSModuleDef* builtin_module(JSContext* ctx, const char* name);
 

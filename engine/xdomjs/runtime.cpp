@@ -126,6 +126,7 @@ runtime::~runtime() {
                    &atoms_.symbol_props};
   for (JSAtom* atom : all) JS_FreeAtomRT(rt_, *atom);
   for (JSAtom atom : interned_) JS_FreeAtomRT(rt_, atom);
+  JS_FreeValueRT(rt_, shared_object);
   if (atom_context_) JS_FreeContext(atom_context_);
   globals_.clear();
   JS_FreeRuntime(rt_);

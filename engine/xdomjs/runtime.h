@@ -82,6 +82,9 @@ class runtime : public tool::resource {
   bool set_global_variable(tool::chars name, const tool::value& v);
   const tool::dictionary<tool::string, tool::value>& global_variables() const { return globals_; }
 
+  // The object every window of the thread shares (Window.share): made on first read, held here.
+  JSValue shared_object = JS_UNDEFINED;
+
   // Marks a script entry: the outermost one starts the time limit's clock.
   class entry {
    public:

@@ -1,4 +1,5 @@
 #include "xdomjs/xview.h"
+#include "xdomjs/graphics_class.h"
 #include "xdomjs/element_painters.h"
 #include "sys/kernel/clock.h"
 #include "view/ports/script_hook.h"
@@ -8,7 +9,22 @@
 
 namespace qjs {
 
-xview::~xview() { drop_context(); }
+xview::~xview() {
+  drop_context();
+  clear_window_slots();
+}
+
+void xview::set_slot(JSValue& slot, JSValue v) {
+  JSValue old = slot;
+  slot = v;
+  JS_FreeValueRT(rt_->rt(), old);
+}
+
+void xview::clear_window_slots() {
+  set_slot(window_object, JS_UNDEFINED);
+  set_slot(parameters, JS_UNDEFINED);
+  set_slot(return_value, JS_UNDEFINED);
+}
 
 xview* xview::of(html::host_view* v, bool make) {
   if (!v) return nullptr;
@@ -47,6 +63,9 @@ void xview::drop_context() {
 
 void xview::detach_view() {
   drop_context();
+  // The return value stays for the modal caller that holds the view.
+  set_slot(window_object, JS_UNDEFINED);
+  set_slot(parameters, JS_UNDEFINED);
   view_ = nullptr;
 }
 
@@ -186,10 +205,12 @@ class view_script_hook : public html::script_hook {
     record_callbacks(side->script_context(), el);
     mount_component(side->script_context(), el);
   }
-  bool draw_layer(html::host_view* v, html::element* el, int layer, gool::graphics*, gool::point) override {
+  bool draw_layer(html::host_view* v, html::element* el, int layer, gool::graphics* g, gool::point at) override {
     xview* side = xview::of(v, false);
     if (!side || !side->script_context()) return false;
     tool::handle<xview> hold(side);
+    // Painting hands a surface: the handler draws on it through a Graphics.
+    if (g) return call_paint_handler(side->script_context(), el, layer, g, at);
     return call_layer_painter(side->script_context(), el, layer);
   }
   void run_posted_function(html::host_view* v, html::element* el, const tool::value& fn) override {

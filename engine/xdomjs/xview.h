@@ -74,6 +74,16 @@ class xview : public tool::resource, public script_host {
   // of the element's document; an exception is reported.
   void run_posted_function(html::element* el, const tool::value& fn);
 
+  // ---- the view's Window object (window_class.cpp) -----------------------------------------------
+  // The Window object of the view (undefined while none was made), the "parameters" value it was
+  // made with and the value its `close` left for a modal caller. Each slot holds a reference.
+  JSValue window_object = JS_UNDEFINED;
+  JSValue parameters = JS_UNDEFINED;
+  JSValue return_value = JS_UNDEFINED;
+  // Replaces the slot's value with `v` (taking over its reference).
+  void set_slot(JSValue& slot, JSValue v);
+  void clear_window_slots();
+
   // ---- script_host ----------------------------------------------------------------------------
   html::view* host_view() override { return view_; }
   void request_job_pump() override;

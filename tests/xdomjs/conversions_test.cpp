@@ -6,6 +6,7 @@
 #include "dom/ports/request.h"
 #include "style/sheets/style_engine.h"
 #include "xdomjs/globals.h"
+#include "xdomjs/om_error.h"
 #include "xdomjs/script_loader.h"
 #include "xdomjs/script_url.h"
 
@@ -235,3 +236,76 @@ TEST_F(conversions, UrlPartsAndResolution) {
   EXPECT_EQ(run("try { new URL('no scheme here') } catch (e) { e.name + ': ' + e.message }"),
             "TypeError: Invalid URL");
 }
+
+namespace {
+
+class int_arrays : public script_fixture {
+ protected:
+  // script_to_int_array of the script value: the items joined, or the exception's name and message.
+  std::string read(const std::string& code) {
+    JSValue v = JS_UNDEFINED;
+    EXPECT_TRUE(cx->eval(tool::chars(code.c_str(), code.size()), tool::chars("ints.js"), &v)) << out.text;
+    JSValue r = qjs::om::guarded(ctx(), [&] {
+      tool::array<int32_t> items = qjs::script_to_int_array(ctx(), v);
+      return qjs::int_array_to_script(ctx(), items);
+    });
+    JS_FreeValue(ctx(), v);
+    std::string text;
+    if (JS_IsException(r)) {
+      JSValue ex = JS_GetException(ctx());
+      JSValue name = JS_GetPropertyStr(ctx(), ex, "name");
+      JSValue msg = JS_GetPropertyStr(ctx(), ex, "message");
+      text = std::string(qjs::value_to_string(ctx(), name).c_str()) + ": " + qjs::value_to_string(ctx(), msg).c_str();
+      JS_FreeValue(ctx(), name);
+      JS_FreeValue(ctx(), msg);
+      JS_FreeValue(ctx(), ex);
+    } else {
+      JSValue json = JS_JSONStringify(ctx(), r, JS_UNDEFINED, JS_UNDEFINED);
+      text = qjs::value_to_string(ctx(), json).c_str();
+      JS_FreeValue(ctx(), json);
+    }
+    JS_FreeValue(ctx(), r);
+    return text;
+  }
+};
+
+TEST_F(int_arrays, ScriptArraysBecomeIntegerArraysAndBack) {
+  struct {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"[1, '2', 3.9]", "[1,2,3]"},
+      {"[]", "[]"},
+      {"var a = [7]; a[3] = 1; a", "[7,0,0,1]"},
+      {"({length: 2, 0: 1})", "TypeError: Array expected"},
+      {"'12'", "TypeError: Array expected"},
+      {"[{ valueOf() { throw new RangeError('no number') } }]", "RangeError: no number"},
+      // A sparse array that states the largest length is refused before anything is allocated.
+      {"var a = []; a[4294967294] = 1; a", "RangeError: array is too long"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.code), c.expected) << c.code;
+}
+
+TEST_F(int_arrays, MarkupEscapesAndTextProperties) {
+  struct {
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {
+      {u"a<b & \"c\" 'd'", u"a&lt;b &amp; &quot;c&quot; &apos;d&apos;"},
+      {u"\t\x1f", u"&#9;&#31;"},
+      {u"\u00e9\u4e2d", u"\u00e9\u4e2d"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qjs::html_escape(tool::wchars(c.in)), tool::ustring(c.out));
+  // xml_escape leaves control characters alone.
+  EXPECT_EQ(qjs::xml_escape(tool::wchars(u"\t<")), tool::ustring(u"\t&lt;"));
+  JSValue obj = JS_UNDEFINED;
+  ASSERT_TRUE(cx->eval(tool::chars("({u: undefined, n: null, s: 'x', k: 5})"), tool::chars("p.js"), &obj));
+  EXPECT_EQ(qjs::get_wstring_property(ctx(), obj, "u", u"def"), tool::ustring(u"def"));
+  EXPECT_EQ(qjs::get_wstring_property(ctx(), obj, "missing", u"def"), tool::ustring(u"def"));
+  EXPECT_EQ(qjs::get_wstring_property(ctx(), obj, "n", u"def"), tool::ustring(u"null"));
+  EXPECT_EQ(qjs::get_wstring_property(ctx(), obj, "k", u"def"), tool::ustring(u"5"));
+  JS_FreeValue(ctx(), obj);
+}
+
+}  // namespace
