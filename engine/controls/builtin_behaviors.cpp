@@ -2,6 +2,7 @@
 #include "controls/buttons.h"
 #include "controls/output_progress.h"
 #include "controls/scroll_bar.h"
+#include "controls/select_list.h"
 #include "controls/slider.h"
 #include "controls/column_resizer.h"
 #include "controls/file_icons.h"
@@ -37,6 +38,7 @@ void register_builtin_behaviors() {
   behavior::register_file_icon_behaviors();
   behavior::register_swipe_behaviors();
   behavior::register_column_resizer_behavior();
+  behavior::register_select_behaviors();
 }
 
 }  // namespace html

@@ -1,0 +1,250 @@
+// Lists as a window's user meets them: the master style sheet makes select elements lists,
+// keys and the mouse move their current option, scripts read values and see "change".
+#include <gtest/gtest.h>
+
+#include <string>
+#include "base/utf.h"
+#include "controls/select_list.h"
+#include "dom/element.h"
+#include "dom/element_state.h"
+#include "dom/attribute_names.h"
+#include "dom/tag_table.h"
+#include "host_document.h"
+#include "sys/user/message.h"
+#include "sys/user/window.h"
+#include "sys/user/window_manager.h"
+#include "view/window_view.h"
+#include "xdomjs/context.h"
+#include "xdomjs/conversions.h"
+
+namespace {
+
+using namespace html::state_bits;
+constexpr uint32_t KEY_DOWN = html::window_view::KEY_DOWN, KEY_CHAR = html::window_view::KEY_CHAR;
+constexpr uint32_t HOME = 268, END = 269, UP = 265, DOWN = 264, RIGHT = 262, LEFT = 263, SPACE = 32, ENTER = 257,
+                   ESCAPE = 256;
+
+const char page[] = R"(<html><head><style>
+  body { margin: 0 } #log { display: none }
+  select[size] { width: 120px; height: 80px }
+  option { height: 16px; padding: 0 }
+</style></head><body>
+<select size=5 id=list>
+  <option id=a1>Apple</option><option id=a2>Banana</option><option id=a3>Cherry</option><option id=a4>Date</option>
+</select>
+<select multiple size=5 id=multi>
+  <option id=m1>A</option><option id=m2>B</option><option id=m3>C</option><option id=m4>D</option><option id=m5>E</option>
+</select>
+<select size=3 id=nums as=integer>
+  <option id=n1 value="">none</option><option id=n2 value="7" selected>seven</option><option id=n3 key="k">keyed</option>
+</select>
+<select type=tree-checkmarks id=tree style="height:120px">
+  <option id=node expanded><caption>Fruit</caption><option id=leaf1 checked>Apple</option><option id=leaf2>Pear</option></option>
+  <option id=other>Other</option>
+</select>
+<div id=log></div>
+<script>
+  const log = document.getElementById("log");
+  for (const id of ["list", "multi", "nums", "tree"]) {
+    const el = document.getElementById(id);
+    el.addEventListener("change", (e) => { log.textContent += "change " + id + ";"; });
+  }
+</script></body></html>)";
+
+class ListsSelects : public test_api::HostDocument {
+ protected:
+  void SetUp() override {
+    HostDocument::SetUp();
+    load(page);
+    ASSERT_TRUE(draw());
+  }
+  std::string run(const std::string& code) {
+    html::element* d = v->document();
+    auto* cx = d ? static_cast<qjs::context*>(static_cast<html::document*>(d)->script.ptr()) : nullptr;
+    if (!cx) return "no context";
+    JSValue r = JS_UNDEFINED;
+    if (!cx->eval(tool::chars(code.c_str(), code.size()), tool::chars("check.js"), &r)) {
+      JS_FreeValue(cx->ctx(), r);
+      return "exception";
+    }
+    std::string text = qjs::value_to_string(cx->ctx(), r).c_str();
+    JS_FreeValue(cx->ctx(), r);
+    return text;
+  }
+  void focus(const char16_t* id) {
+    ASSERT_TRUE(v->set_focus(by_id(id), 1, false));
+    pump();
+  }
+  void key(uint32_t k, uint32_t state = 0) {
+    v->process_key_input(KEY_DOWN, k, state, -1);
+    pump();
+  }
+  void type(char16_t c) {
+    v->process_key_input(KEY_CHAR, c, 0, -1);
+    pump();
+  }
+  gool::point centre(const char16_t* id) {
+    draw();
+    gool::rect r = box_of(id);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // A main-button click on the element with the modifier keys given as MK_ flags.
+  void click(const char16_t* id, uint32_t mk = 0) {
+    gool::point p = centre(id);
+    // Modifiers are held by their own key events, as a user holds them.
+    UINT held = (mk & MK_SHIFT) ? VK_SHIFT : (mk & MK_CONTROL) ? VK_CONTROL : 0;
+    UINT scan = held == VK_SHIFT ? 0x2A : 0x1D;
+    if (held) {
+      sys::user::input_key(held, scan, false, true);
+      pump();
+    }
+    SendMessageW(w, WM_MOUSEMOVE, mk, MAKELPARAM(p.x, p.y));
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON | mk, MAKELPARAM(p.x, p.y));
+    SendMessageW(w, WM_LBUTTONUP, mk, MAKELPARAM(p.x, p.y));
+    if (held) sys::user::input_key(held, scan, false, false);
+    pump();
+  }
+  std::string value(const char* id) {
+    return run(std::string("JSON.stringify(document.getElementById('") + id + "').value) ?? 'undefined'");
+  }
+  // The ids of the options of the list in the state, space-separated.
+  std::string with_state(const char16_t* list, html::element_state bits) {
+    std::string out;
+    html::element* l = by_id(list);
+    for (html::element* e = l->next_in_subtree(l); e; e = e->next_in_subtree(l))
+      if (e->tag == html::TAG_OPTION && (e->state & bits) == bits) {
+        tool::ustring id = e->attributes.find(html::ATTR_ID);
+        out += (out.empty() ? "" : " ") + std::string(tool::ustring_to_utf8(id()).c_str());
+      }
+    return out;
+  }
+  std::string logged() {
+    html::element* l = by_id(u"log");
+    std::string text = l ? tool::ustring_to_utf8(l->text_content()()).c_str() : "no log";
+    std::string fresh = text.substr(std::min(seen, text.size()));
+    seen = text.size();
+    return fresh;
+  }
+  size_t seen = 0;
+};
+
+TEST_F(ListsSelects, MasterSheetGivesSelectElementsTheirLists) {
+  struct {
+    const char16_t* id;
+    const char* behavior;
+    int type_code;
+  } cases[] = {
+      {u"list", "select", html::CTL_SELECT_SINGLE},
+      {u"multi", "select-multiple", html::CTL_SELECT_MULTIPLE},
+      {u"tree", "tree-checkmarks", html::CTL_SELECT_MULTIPLE},
+  };
+  for (auto& c : cases) {
+    html::ctl* ctl = by_id(c.id)->find_behavior(tool::chars(c.behavior));
+    ASSERT_NE(ctl, nullptr) << c.behavior;
+    EXPECT_EQ(ctl->type_code(), c.type_code) << c.behavior;
+  }
+  EXPECT_EQ(value("list"), "undefined") << "no option is selected without the attribute";
+  EXPECT_EQ(with_state(u"list", CURRENT), "");
+  EXPECT_EQ(run("document.getElementById('list').select.options.id"), "list");
+}
+
+TEST_F(ListsSelects, KeysMoveAndSelectInAVerticalList) {
+  focus(u"list");
+  struct {
+    uint32_t key;
+    const char* selected;
+  } steps[] = {{HOME, "a1"}, {END, "a4"}, {UP, "a3"}, {HOME, "a1"}, {DOWN, "a2"}};
+  for (auto& s : steps) {
+    key(s.key);
+    EXPECT_EQ(with_state(u"list", CURRENT | CHECKED), s.selected) << s.key;
+    EXPECT_EQ(logged(), "change list;") << s.key;
+  }
+  EXPECT_EQ(value("list"), "\"Banana\"");
+}
+
+TEST_F(ListsSelects, ArrowUpWithoutCurrentSelectsTheLastOption) {
+  focus(u"list");
+  key(UP);
+  EXPECT_EQ(with_state(u"list", CURRENT | CHECKED), "a4");
+  EXPECT_EQ(logged(), "change list;");
+}
+
+TEST_F(ListsSelects, TypeAheadFindsTheNextInitialAndReselectsTheOnlyOne) {
+  focus(u"list");
+  type(u'c');
+  EXPECT_EQ(with_state(u"list", CURRENT | CHECKED), "a3");
+  EXPECT_EQ(logged(), "change list;");
+  // Cherry is the only option beginning with C: typed again, it is selected again and reported.
+  type(u'C');
+  EXPECT_EQ(with_state(u"list", CURRENT | CHECKED), "a3");
+  EXPECT_EQ(logged(), "change list;");
+  type(u'z');
+  EXPECT_EQ(logged(), "") << "no match changes nothing";
+}
+
+TEST_F(ListsSelects, MultipleSelectionWithShiftAndCtrl) {
+  EXPECT_EQ(value("multi"), "undefined") << "nothing checked is undefined, not an empty array";
+  click(u"m1");
+  click(u"m4", MK_SHIFT);
+  EXPECT_EQ(with_state(u"multi", CHECKED), "m1 m2 m3 m4");
+  click(u"m3", MK_CONTROL);
+  EXPECT_EQ(with_state(u"multi", CHECKED), "m1 m2 m4");
+  EXPECT_EQ(with_state(u"multi", ANCHOR), "m3");
+  EXPECT_EQ(value("multi"), "[\"A\",\"B\",\"D\"]");
+  // Shift+ArrowDown extends from the anchor; a plain arrow selects only the new option.
+  focus(u"multi");
+  key(DOWN, 0x2);
+  EXPECT_EQ(with_state(u"multi", CHECKED), "m3 m4");
+  key(DOWN);
+  EXPECT_EQ(with_state(u"multi", CHECKED), "m5");
+  EXPECT_NE(logged().find("change multi;"), std::string::npos);
+}
+
+TEST_F(ListsSelects, OptionValuesFollowTheAsAttribute) {
+  EXPECT_EQ(value("nums"), "7") << "selected at attach, converted to an integer";
+  run("document.getElementById('nums').value = ''");
+  EXPECT_EQ(with_state(u"nums", CHECKED), "n1");
+  EXPECT_EQ(value("nums"), "\"\"") << "an empty value stays the empty string";
+  run("document.getElementById('nums').value = 'k'");
+  EXPECT_EQ(with_state(u"nums", CHECKED), "n3") << "the key attribute when there is no value";
+  run("document.getElementById('nums').value = undefined");
+  EXPECT_EQ(with_state(u"nums", CHECKED), "");
+  EXPECT_EQ(with_state(u"nums", CURRENT), "");
+  EXPECT_EQ(logged(), "") << "values set by script post nothing";
+}
+
+TEST_F(ListsSelects, TreeCheckmarksAreThreeState) {
+  html::element* node = by_id(u"node");
+  EXPECT_TRUE((node->state & INCOMPLETE) && (node->state & UNCHECKED)) << "one checked, one unchecked leaf";
+  EXPECT_FALSE(node->state & CHECKED);
+  focus(u"tree");
+  ASSERT_TRUE(v->set_focus(by_id(u"tree"), 1, false));
+  // Space on the node checks the whole subtree.
+  auto* tree = static_cast<html::behavior::select_ctl*>(by_id(u"tree")->find_behavior(tool::chars("tree-checkmarks")));
+  tree->set_current(v, by_id(u"tree"), node, 0, true);
+  key(SPACE);
+  EXPECT_EQ(with_state(u"tree", CHECKED), "node leaf1 leaf2");
+  EXPECT_FALSE(node->state & INCOMPLETE);
+  EXPECT_EQ(value("tree"), "[\"Apple\",\"Pear\"]");
+  key(SPACE);
+  EXPECT_EQ(with_state(u"tree", CHECKED), "");
+}
+
+// Options removed while current or selected leave the list without them, and navigation goes on.
+TEST_F(ListsSelects, RemovedOptionsAreForgotten) {
+  focus(u"list");
+  key(END);
+  logged();
+  run("document.getElementById('a4').remove()");
+  pump();
+  EXPECT_EQ(value("list"), "undefined");
+  key(UP);
+  EXPECT_EQ(with_state(u"list", CURRENT | CHECKED), "a3");
+  run("for (const o of [...document.getElementById('list').children]) o.remove()");
+  pump();
+  key(DOWN);
+  key(HOME);
+  EXPECT_EQ(value("list"), "undefined");
+}
+
+}  // namespace
