@@ -4,6 +4,7 @@
 #include "controls/control_support.h"
 #include "controls/list_support.h"
 #include "controls/tree_list.h"
+#include "controls/dropdown_select.h"
 #include "base/char_table.h"
 #include "base/value_text.h"
 #include "dom/attribute_names.h"
@@ -105,6 +106,17 @@ element* select_ctl::previous_option(view* v, element* el, element* from) {
   return nullptr;
 }
 
+// A list inside a drop-down checks its options only now: the drop-down's caption shows them.
+bool select_ctl::attached_in_dropdown(view* v, element* el) {
+  if (in_dropdown)
+    for (ctl* c = el->parent_element()->behaviors.ptr(); c; c = c->next.ptr())
+      if (auto* dd = dynamic_cast<dd_select_ctl*>(c)) {
+        if (dd->popup_element() == el) dd->update_caption(v, el->parent_element());
+        break;
+      }
+  return ensure_list_layout(v, el);
+}
+
 bool select_ctl::attach(view* v, element* el) {
   self = el;
   current = nullptr;
@@ -116,7 +128,7 @@ bool select_ctl::attach(view* v, element* el) {
       current = o;
       selected = o;
       restyle_later(v, o);
-      return ensure_list_layout(v, el);
+      return attached_in_dropdown(v, el);
     }
   }
   if (in_dropdown)
@@ -125,7 +137,7 @@ bool select_ctl::attach(view* v, element* el) {
       current = first;
       restyle_later(v, first);
     }
-  return ensure_list_layout(v, el);
+  return attached_in_dropdown(v, el);
 }
 
 bool select_ctl::attach_multiple(view* v, element* el) {
@@ -142,7 +154,7 @@ bool select_ctl::attach_multiple(view* v, element* el) {
     }
     restyle_later(v, o);
   }
-  return ensure_list_layout(v, el);
+  return attached_in_dropdown(v, el);
 }
 
 bool select_multiple_ctl::attach(view* v, element* el) { return attach_multiple(v, el); }
@@ -737,6 +749,7 @@ void register_select_behaviors() {
   behavior_registry::register_factory(new control_factory<tree_ctl>("tree"));
   behavior_registry::register_factory(new control_factory<tree_view_ctl>("tree-view"));
   behavior_registry::register_factory(new control_factory<tree_checkmarks_ctl>("tree-checkmarks"));
+  register_dropdown_behaviors();
 }
 
 }  // namespace behavior

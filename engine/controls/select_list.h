@@ -126,6 +126,7 @@ class select_ctl : public ctl {
   bool set_checked_values(view* v, element* el, const tool::value& val);
   // The attach of the lists that check several options.
   bool attach_multiple(view* v, element* el);
+  bool attached_in_dropdown(view* v, element* el);
   bool page_target(view* v, element* el, bool down, element*& target);
 };
 

@@ -42,10 +42,13 @@ const char page[] = R"(<html><head><style>
   <option id=node expanded><caption>Fruit</caption><option id=leaf1 checked>Apple</option><option id=leaf2>Pear</option></option>
   <option id=other>Other</option>
 </select>
+<div id=dd style="behavior:dropdown-select;width:140px"><option id=d1>One</option><option id=d2>Two</option><option id=d3>Three</option></div>
+<select id=ms multiple type=dropdown><option id=s1 selected>Red</option><option id=s2 selected>Green</option><option id=s3 selected>Blue</option><option id=s4>Black</option></select>
+<select id=tall size=20 style="behavior:dropdown-select"><option>a</option><option>b</option></select>
 <div id=log></div>
 <script>
   const log = document.getElementById("log");
-  for (const id of ["list", "multi", "nums", "tree"]) {
+  for (const id of ["list", "multi", "nums", "tree", "dd", "ms"]) {
     const el = document.getElementById(id);
     el.addEventListener("change", (e) => { log.textContent += "change " + id + ";"; });
   }
@@ -245,6 +248,74 @@ TEST_F(ListsSelects, RemovedOptionsAreForgotten) {
   key(DOWN);
   key(HOME);
   EXPECT_EQ(value("list"), "undefined");
+}
+
+// The parts a bare element gets, keys in the open popup, Escape and Enter.
+TEST_F(ListsSelects, DropDownBuildsItsPartsAndCommitsOnEnterOnly) {
+  html::element* dd = by_id(u"dd");
+  ASSERT_NE(dd->find_behavior(tool::chars("dropdown-select")), nullptr);
+  html::element* popup = dd->first_element_child();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->tag, uint32_t(html::TAG_POPUP));
+  EXPECT_TRUE(popup->has_class(u"list"));
+  EXPECT_EQ(by_id(u"d1")->parent_element(), popup) << "the options moved into the popup";
+  html::element* caption = popup->next_element_sibling();
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->tag, uint32_t(html::TAG_CAPTION));
+  EXPECT_EQ(tool::ustring_to_utf8(caption->text_content()()), "One") << "the first option is shown";
+  html::element* button = caption->next_element_sibling();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->attributes.find(html::ATTR_ROLE), tool::ustring(u"dropdown"));
+  EXPECT_NE(popup->find_behavior(tool::chars("select")), nullptr);
+
+  EXPECT_EQ(run("document.getElementById('dd').select.showPopup()"), "true");
+  pump();
+  ASSERT_TRUE(popup->state & POPUP);
+  key(DOWN);
+  key(DOWN);
+  EXPECT_EQ(tool::ustring_to_utf8(caption->text_content()()), "Three");
+  key(ESCAPE);
+  EXPECT_FALSE(popup->state & POPUP);
+  EXPECT_EQ(tool::ustring_to_utf8(caption->text_content()()), "One") << "Escape restores the opening option";
+  EXPECT_EQ(logged(), "");
+
+  run("document.getElementById('dd').select.showPopup()");
+  pump();
+  key(DOWN);
+  key(ENTER);
+  EXPECT_FALSE(popup->state & POPUP);
+  EXPECT_EQ(tool::ustring_to_utf8(caption->text_content()()), "Two");
+  EXPECT_EQ(logged(), "change dd;") << "one change, at the dismissal";
+  EXPECT_EQ(value("dd"), "\"Two\"");
+  EXPECT_EQ(run("document.getElementById('dd').select.hidePopup()"), "true") << "closed already: nothing changes";
+}
+
+TEST_F(ListsSelects, MultiDropDownCountsTheOtherCheckedOptions) {
+  html::element* ms = by_id(u"ms");
+  html::element* counter = nullptr;
+  for (html::element* c = ms->first_element_child(); c; c = c->next_element_sibling())
+    if (c->tag == html::TAG_VAR) counter = c;
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(std::string(tool::ustring_to_utf8(counter->text_content()()).c_str()), "+2");
+  run("document.getElementById('ms').value = ['Green']");
+  EXPECT_EQ(std::string(tool::ustring_to_utf8(counter->text_content()()).c_str()), " ");
+  EXPECT_EQ(value("ms"), "[\"Green\"]");
+}
+
+// A list of twenty rows in a short window takes two fifths of the room the drop-down leaves.
+TEST_F(ListsSelects, PopupListHeightIsCappedByTheRoomLeft) {
+  html::element* tall = by_id(u"tall");
+  html::element* popup = tall->first_element_child();
+  ASSERT_NE(popup, nullptr);
+  auto* list = dynamic_cast<html::behavior::select_ctl*>(popup->find_behavior(tool::chars("select")));
+  ASSERT_NE(list, nullptr);
+  int32_t h = 0;
+  ASSERT_TRUE(list->intrinsic_height(v, popup, h));
+  gool::rect box = tall->border_box(v, 3);
+  int32_t p = box.bottom - box.top;
+  int32_t limit = 2 * (v->client_size().height() - p) / 5;
+  ASSERT_LT(p, limit);
+  EXPECT_EQ(h, limit);
 }
 
 }  // namespace
