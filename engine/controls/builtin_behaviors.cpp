@@ -3,6 +3,7 @@
 #include "controls/output_progress.h"
 #include "controls/scroll_bar.h"
 #include "controls/select_list.h"
+#include "controls/expandable_list.h"
 #include "controls/slider.h"
 #include "controls/column_resizer.h"
 #include "controls/file_icons.h"
@@ -39,6 +40,7 @@ void register_builtin_behaviors() {
   behavior::register_swipe_behaviors();
   behavior::register_column_resizer_behavior();
   behavior::register_select_behaviors();
+  behavior::register_expandable_behaviors();
 }
 
 }  // namespace html

@@ -45,9 +45,20 @@ const char page[] = R"(<html><head><style>
 <div id=dd style="behavior:dropdown-select;width:140px"><option id=d1>One</option><option id=d2>Two</option><option id=d3>Three</option></div>
 <select id=ms multiple type=dropdown><option id=s1 selected>Red</option><option id=s2 selected>Green</option><option id=s3 selected>Blue</option><option id=s4>Black</option></select>
 <select id=tall size=20 style="behavior:dropdown-select"><option>a</option><option>b</option></select>
+<ul id=acc tabindex=0 style="behavior:expandable-list">
+  <li id=i1><caption id=c1>First</caption><p>one</p></li>
+  <li id=i2 default><caption id=c2>Second</caption><p>two</p></li>
+  <li id=i3 default><div class=caption id=c3>Third</div><p>three</p></li>
+</ul>
+<details id=det open=no><summary id=sum>More</summary><p>hidden</p></details>
 <div id=log></div>
 <script>
   const log = document.getElementById("log");
+  for (const id of ["i1", "i2", "i3", "det"]) {
+    const el = document.getElementById(id);
+    el.addEventListener("expand", () => { log.textContent += "expand " + id + ";"; });
+    el.addEventListener("collapse", () => { log.textContent += "collapse " + id + ";"; });
+  }
   for (const id of ["list", "multi", "nums", "tree", "dd", "ms"]) {
     const el = document.getElementById(id);
     el.addEventListener("change", (e) => { log.textContent += "change " + id + ";"; });
@@ -316,6 +327,49 @@ TEST_F(ListsSelects, PopupListHeightIsCappedByTheRoomLeft) {
   int32_t limit = 2 * (v->client_size().height() - p) / 5;
   ASSERT_LT(p, limit);
   EXPECT_EQ(h, limit);
+}
+
+TEST_F(ListsSelects, ExpandableListSwitchesItemsByCaptionsAndKeys) {
+  struct {
+    const char* action;
+    const char16_t* target;
+    html::element_state i1, i2, i3;
+    const char* log;
+  } steps[] = {
+      {"start", nullptr, COLLAPSED, EXPANDED, COLLAPSED, ""},  // only the first "default" opens
+      {"click", u"c2", COLLAPSED, EXPANDED, COLLAPSED, ""},    // the open item's caption: nothing
+      {"click", u"c3", COLLAPSED, COLLAPSED, EXPANDED, "collapse i2;expand i3;"},
+      {"key", nullptr, COLLAPSED, COLLAPSED, EXPANDED, ""},    // ArrowDown on the last item
+      {"up", nullptr, COLLAPSED, EXPANDED, COLLAPSED, "collapse i3;expand i2;"},
+  };
+  for (auto& s : steps) {
+    if (std::string(s.action) == "click") click(s.target);
+    if (std::string(s.action) == "key" || std::string(s.action) == "up") {
+      focus(u"acc");
+      v->process_key_input(KEY_DOWN, std::string(s.action) == "key" ? DOWN : UP, 0, -1);
+      pump();
+    }
+    const html::element_state mask = EXPANDED | COLLAPSED;
+    EXPECT_EQ(by_id(u"i1")->state & mask, s.i1) << s.action;
+    EXPECT_EQ(by_id(u"i2")->state & mask, s.i2) << s.action;
+    EXPECT_EQ(by_id(u"i3")->state & mask, s.i3) << s.action;
+    EXPECT_EQ(logged(), s.log) << s.action;
+  }
+}
+
+TEST_F(ListsSelects, DetailsFollowTheOpenAttributeAndSummaryClicks) {
+  html::element* det = by_id(u"det");
+  const html::element_state mask = EXPANDED | COLLAPSED;
+  EXPECT_EQ(det->state & mask, COLLAPSED) << "open=no";
+  run("document.getElementById('det').setAttribute('open', 'yes')");
+  EXPECT_EQ(det->state & mask, EXPANDED);
+  run("document.getElementById('det').removeAttribute('open')");
+  EXPECT_EQ(det->state & mask, COLLAPSED);
+  click(u"sum");
+  EXPECT_EQ(det->state & mask, EXPANDED);
+  click(u"sum");
+  EXPECT_EQ(det->state & mask, COLLAPSED);
+  EXPECT_EQ(logged(), "") << "details post no expand or collapse";
 }
 
 }  // namespace
