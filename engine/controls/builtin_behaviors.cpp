@@ -4,6 +4,7 @@
 #include "controls/scroll_bar.h"
 #include "controls/select_list.h"
 #include "controls/expandable_list.h"
+#include "controls/menus.h"
 #include "controls/slider.h"
 #include "controls/column_resizer.h"
 #include "controls/file_icons.h"
@@ -41,6 +42,7 @@ void register_builtin_behaviors() {
   behavior::register_column_resizer_behavior();
   behavior::register_select_behaviors();
   behavior::register_expandable_behaviors();
+  behavior::register_menu_behaviors();
 }
 
 }  // namespace html

@@ -716,9 +716,6 @@ bool select_ctl::intrinsic_height(view* v, element* el, int32_t& out) {
   if (rows <= 0) return true;
   int32_t row_height = 0;
   if (element* first = next_option(v, el, nullptr)) {
-    gool::rect content = el->content_box(v, 0);
-    first->layout_width(v, content.right - content.left);
-    first->layout_height(v, first->max_content_height(v));
     gool::rect ins = first->inner_insets();
     row_height = first->max_content_height(v) + ins.top + ins.bottom;
   } else {

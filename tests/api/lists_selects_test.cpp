@@ -13,6 +13,7 @@
 #include "sys/user/message.h"
 #include "sys/user/window.h"
 #include "sys/user/window_manager.h"
+#include "view/event_dispatch.h"
 #include "view/window_view.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
@@ -29,6 +30,10 @@ const char page[] = R"(<html><head><style>
   select[size] { width: 120px; height: 80px }
   option { height: 16px; padding: 0 }
 </style></head><body>
+<ul class=menu-bar id=bar>
+  <li id=file>File<menu id=filemenu><li id=new>New</li><li id=open>Open</li><li id=off disabled>Off</li><li id=exit>Exit</li></menu></li>
+  <li id=help>Help</li>
+</ul>
 <select size=5 id=list>
   <option id=a1>Apple</option><option id=a2>Banana</option><option id=a3>Cherry</option><option id=a4>Date</option>
 </select>
@@ -59,6 +64,12 @@ const char page[] = R"(<html><head><style>
     el.addEventListener("expand", () => { log.textContent += "expand " + id + ";"; });
     el.addEventListener("collapse", () => { log.textContent += "collapse " + id + ";"; });
   }
+  for (const id of ["new", "open", "exit", "help"]) {
+    const el = document.getElementById(id);
+    el.addEventListener("click", () => {
+      log.textContent += "click " + id + (document.getElementById("filemenu").state.popup ? " open" : "") + ";";
+    });
+  }
   for (const id of ["list", "multi", "nums", "tree", "dd", "ms"]) {
     const el = document.getElementById(id);
     el.addEventListener("change", (e) => { log.textContent += "change " + id + ";"; });
@@ -69,9 +80,10 @@ class ListsSelects : public test_api::HostDocument {
  protected:
   void SetUp() override {
     HostDocument::SetUp();
-    load(page);
+    load(markup());
     ASSERT_TRUE(draw());
   }
+  virtual const char* markup() { return page; }
   std::string run(const std::string& code) {
     html::element* d = v->document();
     auto* cx = d ? static_cast<qjs::context*>(static_cast<html::document*>(d)->script.ptr()) : nullptr;
@@ -102,10 +114,10 @@ class ListsSelects : public test_api::HostDocument {
     gool::rect r = box_of(id);
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
-  // A main-button click on the element with the modifier keys given as MK_ flags.
+  // A main-button click on the element with the modifier keys given as MK_ flags; the modifiers
+  // are held by their own key events, as a user holds them.
   void click(const char16_t* id, uint32_t mk = 0) {
     gool::point p = centre(id);
-    // Modifiers are held by their own key events, as a user holds them.
     UINT held = (mk & MK_SHIFT) ? VK_SHIFT : (mk & MK_CONTROL) ? VK_CONTROL : 0;
     UINT scan = held == VK_SHIFT ? 0x2A : 0x1D;
     if (held) {
@@ -370,6 +382,72 @@ TEST_F(ListsSelects, DetailsFollowTheOpenAttributeAndSummaryClicks) {
   click(u"sum");
   EXPECT_EQ(det->state & mask, COLLAPSED);
   EXPECT_EQ(logged(), "") << "details post no expand or collapse";
+}
+
+TEST_F(ListsSelects, MenuBarOpensItsMenuAndKeysWrapAround) {
+  ASSERT_NE(by_id(u"bar")->find_behavior(tool::chars("menu-bar")), nullptr);
+  html::element* filemenu = by_id(u"filemenu");
+  ASSERT_NE(filemenu->find_behavior(tool::chars("menu")), nullptr);
+  click(u"file");
+  ASSERT_TRUE(filemenu->state & POPUP) << "the bar opens the item's menu on the next pump pass";
+  EXPECT_TRUE(by_id(u"file")->attributes.exist(html::ATTR_POPUP) || !by_id(u"new")->attributes.exist(html::ATTR_POPUP));
+  struct {
+    uint32_t key;
+    const char* current;
+  } steps[] = {{DOWN, "new"}, {DOWN, "open"}, {DOWN, "exit"}, {DOWN, "new"}, {UP, "exit"}};
+  for (auto& s : steps) {
+    key(s.key);
+    EXPECT_EQ(with_state(u"filemenu", CURRENT), "") << "options are not menu items";
+    std::string cur;
+    for (const char16_t* id : {u"new", u"open", u"off", u"exit"})
+      if (by_id(id)->state & CURRENT) cur = tool::ustring_to_utf8(tool::wchars(id, std::char_traits<char16_t>::length(id))).c_str();
+    EXPECT_EQ(cur, s.current) << s.key;
+  }
+  key(ESCAPE);
+  EXPECT_FALSE(filemenu->state & POPUP);
+}
+
+TEST_F(ListsSelects, LeafClickIsSentBeforeThePopupsClose) {
+  click(u"file");
+  ASSERT_TRUE(by_id(u"filemenu")->state & POPUP);
+  gool::rect r = by_id(u"open")->border_box(v, 4);
+  gool::point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // The popup is a window of its own: the item is pressed there.
+  html::element* open = by_id(u"open");
+  tool::handle<html::event_mouse> m(new html::event_mouse(open, {1, 1}, 1, 0));
+  (void)p;
+  for (uint32_t code : {2u, 4u, 3u}) {
+    m->code = code;
+    m->target = open;
+    html::dispatch_mouse_event(v, open, m);
+  }
+  pump();
+  EXPECT_EQ(logged(), "click open open;") << "the menu was still open when the click arrived";
+  EXPECT_FALSE(by_id(u"filemenu")->state & POPUP) << "closed afterwards, by the posted call";
+  click(u"help");
+  EXPECT_EQ(logged(), "click help;");
+}
+
+const char popup_page[] = R"(<html><body>
+<button id=pm style="behavior:button popup-menu" menu="#pmenu">Actions</button>
+<menu class=popup id=pmenu><li id=p1>One</li><li id=p2>Two</li></menu>
+<div id=log></div>
+</body></html>)";
+
+class PopupMenus : public ListsSelects {
+ protected:
+  const char* markup() override { return popup_page; }
+};
+
+TEST_F(PopupMenus, NotReopenedByThePressThatDismissedIt) {
+  html::element* pmenu = by_id(u"pmenu");
+  ASSERT_NE(by_id(u"pm")->find_behavior(tool::chars("popup-menu")), nullptr);
+  ASSERT_NE(by_id(u"pm")->find_behavior(tool::chars("button")), nullptr);
+  click(u"pm");
+  ASSERT_TRUE(pmenu->state & POPUP);
+  EXPECT_TRUE(by_id(u"p1")->state & CURRENT) << "opened by a press, its first item is current";
+  click(u"pm");
+  EXPECT_FALSE(pmenu->state & POPUP) << "the press that dismissed it does not open it again";
 }
 
 }  // namespace
