@@ -5,6 +5,7 @@
 #include "controls/select_list.h"
 #include "controls/expandable_list.h"
 #include "controls/menus.h"
+#include "controls/virtual_list.h"
 #include "controls/slider.h"
 #include "controls/column_resizer.h"
 #include "controls/file_icons.h"
@@ -43,6 +44,7 @@ void register_builtin_behaviors() {
   behavior::register_select_behaviors();
   behavior::register_expandable_behaviors();
   behavior::register_menu_behaviors();
+  behavior::register_virtual_list_behavior();
 }
 
 }  // namespace html

@@ -450,4 +450,68 @@ TEST_F(PopupMenus, NotReopenedByThePressThatDismissedIt) {
   EXPECT_FALSE(pmenu->state & POPUP) << "the press that dismissed it does not open it again";
 }
 
+const char vlist_page[] = R"(<html><head><style>
+  body { margin: 0 } .vl { behavior: virtual-list; height: 60px; overflow: auto } .vl > div { height: 20px }
+</style></head><body>
+<div class=vl id=empty></div>
+<div class=vl id=items><div>c</div>
+<div>d</div>
+<div>e</div>
+<div>f</div>
+</div>
+<div id=log></div>
+<script>
+  const log = document.getElementById("log");
+  document.getElementById("empty").addEventListener("contentrequired", (e) => {
+    const d = e.data;
+    log.textContent += "empty " + d.length + " " + d.start + " " + d.where + ";";
+  });
+  const items = document.getElementById("items");
+  items.addEventListener("contentrequired", (e) => {
+    const d = e.data;
+    log.textContent += "items " + d.length + " " + d.start + " " + d.where + ";";
+    if (d.where != -1) return;
+    // Two items before the buffer, each followed by a text node, as markup has them.
+    for (const t of ["b", "a"]) {
+      const it = document.createElement("div");
+      it.textContent = t;
+      items.prepend(document.createTextNode("\n"));
+      items.prepend(it);
+    }
+    e.data = {morebefore: 0, moreafter: -5};
+    return true;
+  });
+</script></body></html>)";
+
+class VirtualLists : public ListsSelects {
+ protected:
+  const char* markup() override { return vlist_page; }
+};
+
+TEST_F(VirtualLists, EmptyListAsksOnceForAWindowOfItems) {
+  pump();
+  EXPECT_EQ(logged(), "empty 160 undefined 1;items 160 undefined 1;");
+  EXPECT_EQ(run("document.getElementById('empty').vlist.scrollBy(50)"), "false") << "nothing came: nothing moves";
+  EXPECT_EQ(logged(), "empty 80 0 1;") << "scrolling past the end asks for a batch after the buffer";
+  EXPECT_EQ(run("const l = document.getElementById('empty').vlist; l.slidingWindowSize = 21; l.navigate('position', 5)"), "true");
+  EXPECT_EQ(logged(), "empty 10 5 0;") << "a window of 21 asks for batches of 10";
+  EXPECT_EQ(run("const m = document.getElementById('empty').vlist; m.slidingWindowSize = -3; m.slidingWindowSize"), "160")
+      << "a negative size restores the defaults";
+  EXPECT_EQ(run("document.getElementById('empty').vlist.itemsTotal"), "0");
+}
+
+// Items fetched before the buffer push the last ones out; what they leave behind is counted in
+// items, not in the text nodes between them.
+TEST_F(VirtualLists, TrimmedTrailingItemsAreCountedAsItems) {
+  pump();
+  logged();
+  EXPECT_EQ(run("const l = document.getElementById('items').vlist; l.slidingWindowSize = 4; l.itemsBefore = 2; l.itemsBefore"), "2");
+  EXPECT_EQ(run("document.getElementById('items').vlist.scrollBy(-20)"), "true");
+  EXPECT_EQ(logged(), "items 2 1 -1;");
+  EXPECT_EQ(run("document.getElementById('items').children.length"), "4");
+  EXPECT_EQ(run("document.getElementById('items').firstElementChild.textContent"), "a");
+  EXPECT_EQ(run("document.getElementById('items').vlist.itemsAfter"), "2") << "two items removed, not four nodes";
+  EXPECT_EQ(run("document.getElementById('items').vlist.itemsBefore"), "0");
+}
+
 }  // namespace
