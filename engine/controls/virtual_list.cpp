@@ -469,13 +469,20 @@ bool vlist_ctl::on_mouse(view* v, element* el, event_mouse* e) {
   if (e->code != M_WHEEL) return false;
   double delta = e->wheel_delta();
   if (delta == 0) return false;
+  // Smooth scrolling with momentum unless the element's scroll manner turns animation off.
+  bool smooth = true;
+  if (const tool::value* manner = el->variable(u"scroll-manner-y"); manner && manner->is_map())
+    smooth = manner->get_item("animation").get_bool(true);
+  if (smooth) {
+    push_impulse(v, double(dips_to_pixels(v, int(std::lround(120 * delta)))));
+    return true;
+  }
   int step = std::max(1, client_height(v) / 8);
-  // Stepwise: a wheel turn toward the user (negative delta) scrolls forward.
+  // A wheel turn toward the user (negative delta) scrolls forward.
   if (delta < 0)
     scroll_forward(v, step, nullptr, nullptr);
   else
     scroll_back(v, step, nullptr, nullptr);
-  (void)el;
   return true;
 }
 
@@ -483,7 +490,8 @@ void vlist_ctl::push_impulse(view* v, double step) {
   element* el = list();
   if (!el) return;
   velocity += step / 800.0;
-  if (!animating)
+  if (!el->has_vertical_scrollbar()) velocity = 0;
+  if (!animating && velocity != 0)
     if (host_view* hv = live_view(v)) hv->start_animation(el, new momentum(this), nullptr, nullptr);
 }
 

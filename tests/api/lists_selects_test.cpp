@@ -514,4 +514,21 @@ TEST_F(VirtualLists, TrimmedTrailingItemsAreCountedAsItems) {
   EXPECT_EQ(run("document.getElementById('items').vlist.itemsBefore"), "0");
 }
 
+// A wheel turn down on a list at the end of its buffer glides on and asks for the items after it.
+TEST_F(VirtualLists, WheelGlidesAndLoadsMore) {
+  pump();
+  logged();
+  gool::point c = centre(u"items");
+  POINT p{c.x, c.y};
+  ClientToScreen(w, &p);
+  SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(c.x, c.y));
+  for (int i = 0; i < 3; ++i) SendMessageW(w, WM_MOUSEWHEEL, WPARAM(uint32_t(uint16_t(int16_t(-120))) << 16), MAKELPARAM(p.x, p.y));
+  for (int i = 0; i < 60 && v->has_animations(); ++i) {
+    v->step_animations(v->clock_ms() + 16 * (i + 1));
+    pump();
+  }
+  EXPECT_NE(logged().find("items 80 4 1;"), std::string::npos) << "the next batch starts after the buffer";
+  EXPECT_GT(by_id(u"items")->scroll_position().y, 0);
+}
+
 }  // namespace
