@@ -412,7 +412,7 @@ bool dd_select_ctl::on_event(view* v, element* el, event_behavior* e) {
         if (v) v->queue_element_update(el, UPDATE_CHILDREN_CHANGED);
       }
       return false;
-    case SINKING | EDIT_VALUE_CHANGED: {
+    case uint32_t(SINKING) | EDIT_VALUE_CHANGED: {
       if (!caption_editable() || target != caption.ptr()) return false;
       shown_option = nullptr;
       chosen_option = nullptr;
@@ -424,7 +424,7 @@ bool dd_select_ctl::on_event(view* v, element* el, event_behavior* e) {
       post(caption, LIST_VALUE_CHANGED, e->reason(), true);
       return true;
     }
-    case SINKING | OPTION_CHANGED: {
+    case uint32_t(SINKING) | OPTION_CHANGED: {
       if (!p || target != p) return false;
       tool::handle<element> source(e->source());
       update_caption(v, el);
@@ -433,7 +433,7 @@ bool dd_select_ctl::on_event(view* v, element* el, event_behavior* e) {
       post(source, ELEMENT_CURRENT, 0, true);
       return true;
     }
-    case SINKING | DROPDOWN_LIST_CHANGED:
+    case uint32_t(SINKING) | DROPDOWN_LIST_CHANGED:
       if (!p || target != p) return false;
       update_caption(v, el);
       post(p, LIST_VALUE_CHANGED, e->reason(), true);
@@ -501,7 +501,7 @@ bool dd_select_ctl::on_mouse(view* v, element* el, event_mouse* e) {
   element* p = popup_element();
   host_view* hv = live_view(v);
   if (!p || !hv || !(p->state & POPUP)) return false;
-  if (e->code == (SINKING | M_DOWN) && !inside(e->target, p)) {
+  if (e->code == (uint32_t(SINKING) | M_DOWN) && !inside(e->target, p)) {
     hide_dropdown(v, el, true);
     return true;
   }

@@ -654,7 +654,7 @@ bool select_checkmarks_ctl::on_option_mouse(view* v, element* el, event_mouse* e
 
 bool select_ctl::on_event(view* v, element* el, event_behavior* e) {
   uint32_t code = e->code & ~uint32_t(HANDLED | PREVENTED);
-  if (code == (SINKING | CONTENT_CHANGED)) {
+  if (code == (uint32_t(SINKING) | CONTENT_CHANGED)) {
     if (element* c = current_option(); c && !c->is_inside(el, false)) {
       c->state &= ~CURRENT;
       current = nullptr;

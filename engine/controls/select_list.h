@@ -136,7 +136,7 @@ class select_multiple_ctl : public select_ctl {
   int type_code() const override { return CTL_SELECT_MULTIPLE; }
   int selection_mode() const override { return 1; }
   bool attach(view* v, element* el) override;
-  bool get_value(view* v, element* el, tool::value& out) override { return get_checked_values(el, out); }
+  bool get_value(view*, element* el, tool::value& out) override { return get_checked_values(el, out); }
   bool set_value(view* v, element* el, const tool::value& val) override { return set_checked_values(v, el, val); }
   bool set_current(view* v, element* el, element* option, uint32_t keys, bool select) override;
 };
@@ -147,7 +147,7 @@ class select_checkmarks_ctl : public select_ctl {
   int type_code() const override { return CTL_SELECT_MULTIPLE; }
   int selection_mode() const override { return 2; }
   bool attach(view* v, element* el) override;
-  bool get_value(view* v, element* el, tool::value& out) override { return get_checked_values(el, out); }
+  bool get_value(view*, element* el, tool::value& out) override { return get_checked_values(el, out); }
   bool set_value(view* v, element* el, const tool::value& val) override { return set_checked_values(v, el, val); }
   bool set_current(view* v, element* el, element* option, uint32_t, bool) override {
     return set_current_single(v, el, option, false);

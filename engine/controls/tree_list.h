@@ -38,7 +38,7 @@ class tree_checkmarks_ctl : public tree_view_ctl {
   tool::chars behavior_name() const override { return tool::chars("tree-checkmarks"); }
   int type_code() const override { return CTL_SELECT_MULTIPLE; }
   bool attach(view* v, element* el) override;
-  bool get_value(view* v, element* el, tool::value& out) override { return get_checked_values(el, out); }
+  bool get_value(view*, element* el, tool::value& out) override { return get_checked_values(el, out); }
   bool set_value(view* v, element* el, const tool::value& val) override;
   bool set_current(view* v, element* el, element* option, uint32_t, bool) override {
     return set_current_single(v, el, option, false);

@@ -311,6 +311,13 @@ TEST_F(ListsSelects, DropDownBuildsItsPartsAndCommitsOnEnterOnly) {
   EXPECT_EQ(logged(), "change dd;") << "one change, at the dismissal";
   EXPECT_EQ(value("dd"), "\"Two\"");
   EXPECT_EQ(run("document.getElementById('dd').select.hidePopup()"), "true") << "closed already: nothing changes";
+  // The choice stays shown while the user works elsewhere: a menu opens and a leaf is clicked.
+  click(u"file");
+  key(DOWN);
+  key(ENTER);
+  pump();
+  draw();
+  EXPECT_EQ(tool::ustring_to_utf8(caption->text_content()()), "Two");
 }
 
 TEST_F(ListsSelects, MultiDropDownCountsTheOtherCheckedOptions) {
