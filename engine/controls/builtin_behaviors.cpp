@@ -3,6 +3,10 @@
 #include "controls/calendar.h"
 #include "controls/output_progress.h"
 #include "controls/scroll_bar.h"
+#include "controls/select_list.h"
+#include "controls/expandable_list.h"
+#include "controls/menus.h"
+#include "controls/virtual_list.h"
 #include "controls/slider.h"
 #include "controls/column_resizer.h"
 #include "controls/file_icons.h"
@@ -43,6 +47,10 @@ void register_builtin_behaviors() {
   behavior::register_numeric_behaviors();
   behavior::register_masked_edit_behavior();
   behavior::register_datetime_behaviors();
+  behavior::register_select_behaviors();
+  behavior::register_expandable_behaviors();
+  behavior::register_menu_behaviors();
+  behavior::register_virtual_list_behavior();
 }
 
 }  // namespace html

@@ -1,7 +1,9 @@
 #include "xdomjs/conversions.h"
 #include "base/utf.h"
 #include "base/value_text.h"
+#include "dom/node.h"
 #include "xdomjs/context.h"
+#include "xdomjs/dom_binding.h"
 #include "xdomjs/object_proxy.h"
 #include "xdomjs/om_error.h"
 
@@ -97,6 +99,10 @@ JSValue to_script(JSContext* ctx, const tool::value& v, int depth) {
         return to_script(ctx, copy, depth + 1);
       return JS_UNDEFINED;
     }
+    case tool::t_resource:
+      // Elements handed out by controls (a list's options, a virtual list's items).
+      if (auto* n = dynamic_cast<html::node*>(v.get_resource())) return wrap_any(ctx, n);
+      return JS_NULL;
     default: {
       // Lengths, durations, angles, colours and the rest go as their text form.
       tool::ustring text = tool::value_to_text(v);
