@@ -176,6 +176,7 @@ bool element::set_attribute(uint32_t id, const tool::ustring& value, view* v) {
   tool::ustring old;
   attributes.get(id, old);
   if (!attributes.set(id, value)) return false;
+  if (layout) layout->attribute_changed();
   on_attribute_set(id, value, old);
   if (!is_attached()) return true;
   after_change(this, id, v, false);
@@ -185,6 +186,7 @@ bool element::set_attribute(uint32_t id, const tool::ustring& value, view* v) {
 bool element::remove_attribute(uint32_t id, view* v) {
   tool::ustring old;
   if (!attributes.get(id, old) || !attributes.remove(id)) return false;
+  if (layout) layout->attribute_changed();
   on_attribute_removed(id, old);
   if (!is_attached()) return true;
   after_change(this, id, v, true);
