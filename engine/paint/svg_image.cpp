@@ -35,7 +35,16 @@ void inherit_from(svg_document* doc, const style* s) {
                    s->fill_ref == now->fill_ref && s->stroke_ref == now->stroke_ref))
     return;
   if (!s && !now) return;
-  doc->root_style = s ? tool::handle<style_port>(new_private_style(s).ptr()) : nullptr;
+  // A copy of the default style with the element's paint: a copy of the element's whole style
+  // could hold this very image (its background) and keep it alive forever.
+  tool::handle<style> base;
+  if (s) {
+    base = new_private_style(default_root_style());
+    base->fill = s->fill;
+    base->stroke = s->stroke;
+    base->color = s->color;
+  }
+  doc->root_style = base.ptr();
   restyle(doc, doc);
   if (svg_root_data* r = svg_root_record(doc)) r->dirty = 1;
 }

@@ -142,8 +142,12 @@ int32_t svg_root_class::layout_width(view* v, element* el, int32_t width) const 
   layout_data& d = *el->layout;
   d.width = std::max(width, 0);
   d.box_width = el->client_box(v).width();
-  if (d.max_height == UNDEF) calc_intrinsic_widths(v, el);
-  return val(d.max_height);
+  svg_root_data* r = svg_root_record(el);
+  if (!r) return 0;
+  svg_root_update(v, el, *r);
+  int32_t h = int32_t(std::min(double(r->height) * dpi_of(v).y / 96, double(PIXEL_LIMIT)));
+  d.min_height = d.max_height = h;
+  return h;
 }
 
 int32_t svg_root_class::layout_height(view* v, element* el, int32_t height) const {
