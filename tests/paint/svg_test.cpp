@@ -13,6 +13,7 @@
 #include "layout/svg/svg_root.h"
 #include "layout/svg/svg_shapes.h"
 #include "layout_fixture.h"
+#include "paint/hit_tester.h"
 #include "paint/svg_image.h"
 #include "paint_test_support.h"
 #include "style/sheets/element_cascade.h"
@@ -401,6 +402,29 @@ TEST(svg_images, a_fragment_shows_the_region_of_its_view_box) {
   // Naming nothing shows the whole document at its size.
   tool::handle<gool::image> none(img->fragment(tool::chars("nothing")));
   EXPECT_EQ(none->size(), gool::size(40, 20));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(svg_hit_testing, points_map_into_user_space_and_hit_fill_areas) {
+  picture_of("", 1, 1);  // the backend's paths answer whether they contain a point
+  std::string page = "<html style='margin:0'><body style='margin:0'>"
+                     "<svg id=s width=40 height=40 viewBox='0 0 20 20' style='display:block'>"
+                     "<circle id=c cx=5 cy=5 r=4 /><g transform='translate(10,10)'><rect id=r width=5 height=5 />"
+                     "</g></svg></body></html>";
+  tool::handle<html::document> d = styled_document::load(std::vector<uint8_t>(page.begin(), page.end()), "h.html");
+  layout_fixture::layout_root(d.ptr(), 100, 100);
+  const struct {
+    float x, y;
+    const char16_t* id;
+  } cases[] = {{10, 10, u"c"}, {24, 24, u"r"}, {38, 2, u"s"}, {3, 3, u"s"}, {34, 34, u"s"}};
+  for (const auto& c : cases) {
+    html::element* hit = html::element_at_point(d.ptr(), nullptr, gool::pointf(c.x, c.y));
+    ASSERT_TRUE(hit) << c.x << "," << c.y;
+    EXPECT_EQ(hit, d->find_by_id(tool::wchars(c.id), false, false)) << c.x << "," << c.y;
+  }
 }
 
 }  // namespace
