@@ -128,7 +128,7 @@ tool::handle<gool::bitmap> svg_image::bitmap_for_size(gool::graphics* surface, c
   if (!st && for_element && for_element->used_style) st = as_style_record(for_element->used_style.ptr());
   uint32_t hash = st ? st->hash() : 0;
   if (gool::bitmap* b = cache.find(s, hash)) return b;
-  tool::handle<gool::bitmap> b = render(st, s, nullptr);
+  tool::handle<gool::bitmap> b = render(st, s, own_record());
   if (b) cache.push(b, hash);
   return b;
 }
@@ -174,12 +174,7 @@ svg_image_fragment::svg_image_fragment(svg_document* d, tool::chars name) : svg_
   if (e->attributes.get(ATTR_VIEWBOX, text)) {
     svg_read_view_box(text(), vb);
     std::copy(vb, vb + 4, record.view_box);
-    if (vb[2] > 0 && vb[3] > 0) {
-      static const uint32_t aspect_name = tool::intern_symbol("preserveaspectratio");
-      tool::ustring aspect;
-      e->attributes.get(aspect_name, aspect);
-      record.aspect = svg_aspect_flags(aspect());
-    }
+    if (vb[2] > 0 && vb[3] > 0) record.aspect = svg_aspect_attribute(e);
   }
   if (own->view_box[2] > 0 && own->view_box[3] > 0) {
     record.width = record.view_box[2] / own->view_box[2] * own->width;
@@ -190,18 +185,6 @@ svg_image_fragment::svg_image_fragment(svg_document* d, tool::chars name) : svg_
 gool::size svg_image_fragment::size() const {
   auto whole = [](float f) { return std::isfinite(f) ? int32_t(std::clamp(f, 0.f, 1e6f)) : 0; };
   return gool::size(whole(record.width), whole(record.height));
-}
-
-tool::handle<gool::bitmap> svg_image_fragment::bitmap_for_size(gool::graphics* surface, const element* for_element,
-                                                               gool::size s) {
-  if (s.x < 1 || s.y < 1) return nullptr;
-  const style* st = surface && surface->current_style ? surface->current_style : nullptr;
-  if (!st && for_element && for_element->used_style) st = as_style_record(for_element->used_style.ptr());
-  uint32_t hash = st ? st->hash() : 0;
-  if (gool::bitmap* b = cache.find(s, hash)) return b;
-  tool::handle<gool::bitmap> b = render(st, s, &record);
-  if (b) cache.push(b, hash);
-  return b;
 }
 
 void install_svg_images() {

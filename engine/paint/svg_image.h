@@ -51,14 +51,15 @@ class svg_image : public gool::image {
 
   // The picture at the size for the element the surface paints (or the given element); null for
   // a size below 1 x 1 or when no surface can be made.
-  virtual tool::handle<gool::bitmap> bitmap_for_size(gool::graphics* surface, const element* for_element,
-                                                     gool::size s);
+  tool::handle<gool::bitmap> bitmap_for_size(gool::graphics* surface, const element* for_element, gool::size s);
   void drop_caches() { cache.clear(); }
 
   tool::handle<svg_document> doc;
   svg_image_cache cache;
 
  protected:
+  // The viewport the picture shows; null: the document's own.
+  virtual const svg_root_data* own_record() const { return nullptr; }
   // Lays the document out at the size and draws it (with `record` when given) into a new bitmap.
   tool::handle<gool::bitmap> render(const style* for_style, gool::size s, const svg_root_data* record);
 };
@@ -69,11 +70,12 @@ class svg_image_fragment : public svg_image {
   svg_image_fragment(svg_document* doc, tool::chars name);
 
   gool::size size() const override;
-  tool::handle<gool::bitmap> bitmap_for_size(gool::graphics* surface, const element* for_element,
-                                             gool::size s) override;
   gool::image* fragment(tool::chars) override { return this; }
 
   svg_root_data record;
+
+ protected:
+  const svg_root_data* own_record() const override { return &record; }
 };
 
 // The document the bytes hold when they are SVG markup; null otherwise.

@@ -13,11 +13,6 @@ namespace html {
 
 namespace {
 
-uint32_t xlink_href() {
-  static const uint32_t id = tool::intern_symbol("xlink:href");
-  return id;
-}
-
 bool finite(gool::pointf p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 }  // namespace
@@ -81,11 +76,8 @@ tool::handle<gool::brush> svg_gradient_brush(view* v, element* painted, tool::ch
     return base * default_fraction;
   };
   // Stops of the gradient xlink:href names, when it names one; else the gradient's own.
-  element* stops_from = g;
-  tool::ustring href;
-  if ((g->attributes.get(xlink_href(), href) || g->attributes.get(ATTR_HREF, href)) && href.length() > 1 &&
-      href()[0] == u'#')
-    if (element* other = root->find_by_id(href().sub(1), true, false)) stops_from = other;
+  element* stops_from = svg_referenced(root, g);
+  if (!stops_from) stops_from = g;
 
   gool::matrix m = svg_transform_of(v, g);
   tool::handle<gool::gradient_brush> brush;

@@ -72,6 +72,13 @@ gool::matrix svg_aspect_transform(int32_t flags, const gool::rectf& vb, const go
   return gool::matrix{sx, 0, 0, sy, tx - vb.left * sx, ty - vb.top * sy};
 }
 
+int32_t svg_aspect_attribute(element* el) {
+  static const uint32_t name = tool::intern_symbol("preserveaspectratio");
+  tool::ustring text;
+  el->attributes.get(name, text);
+  return svg_aspect_flags(text());
+}
+
 int svg_read_view_box(tool::wchars text, float out[4]) {
   int n = 0;
   while (n < 4 && parse_svg_number(text, out[n])) ++n;
@@ -93,12 +100,7 @@ void svg_root_update(view* v, element* root, svg_root_data& r) {
   tool::ustring text;
   if (root->attributes.get(ATTR_VIEWBOX, text)) {
     svg_read_view_box(text(), r.view_box);
-    if (r.view_box[2] > 0 && r.view_box[3] > 0) {
-      static const uint32_t aspect_name = tool::intern_symbol("preserveaspectratio");
-      tool::ustring aspect;
-      root->attributes.get(aspect_name, aspect);
-      r.aspect = svg_aspect_flags(aspect());
-    }
+    if (r.view_box[2] > 0 && r.view_box[3] > 0) r.aspect = svg_aspect_attribute(root);
   } else {
     r.view_box[2] = r.width;
     r.view_box[3] = r.height;

@@ -30,6 +30,8 @@ element* nearest_svg_root(element* el);
 
 // preserveAspectRatio text to flags (svg_aspect_bits); empty text gives xMidYMid meet.
 int32_t svg_aspect_flags(tool::wchars text);
+// The flags of the element's preserveAspectRatio attribute.
+int32_t svg_aspect_attribute(element* el);
 // The map of the viewBox (left, top, right, bottom) into the viewport by the flags; the identity
 // for a viewBox without area.
 gool::matrix svg_aspect_transform(int32_t flags, const gool::rectf& view_box, const gool::rectf& viewport);

@@ -227,6 +227,13 @@ svg_element_data* svg_element_record(element* el) {
   return el ? tool::type_cast<svg_element_data>(el->layout.ptr()) : nullptr;
 }
 
+element* svg_referenced(element* root, element* el) {
+  tool::ustring ref;
+  if (!el->attributes.get(xlink_href(), ref) && !el->attributes.get(ATTR_HREF, ref)) return nullptr;
+  if (ref.length() < 2 || ref()[0] != u'#') return nullptr;
+  return root->find_by_id(ref().sub(1), true, false);
+}
+
 float svg_length(view* v, element* el, tool::wchars text, bool horizontal, float base, int mode, float def) {
   length_triple l;
   parse_length(l, text, number_mode(mode));
@@ -280,10 +287,7 @@ void svg_update_geometry(view* v, element* el) {
     case TAG_SWITCH:
       break;
     case TAG_USE: {
-      tool::ustring ref;
-      if (!el->attributes.get(xlink_href(), ref) && !el->attributes.get(ATTR_HREF, ref)) break;
-      if (ref.length() < 2 || ref()[0] != u'#') break;
-      element* target = root->find_by_id(ref().sub(1), false, false);
+      element* target = svg_referenced(root, el);
       // A USE takes the geometry of a shape, never of another USE (which could lead back here).
       if (!target || target == el || target->tag == TAG_USE) break;
       attribute_list merged(el->attributes);

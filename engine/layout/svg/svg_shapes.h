@@ -58,6 +58,10 @@ float svg_length(view* v, element* el, tool::wchars text, bool horizontal, float
 float svg_attribute_length(view* v, element* el, const attribute_list& a, uint32_t name, bool horizontal,
                            float base, float def);
 
+// The element inside the root that the element's xlink:href (or href) names as "#id"; null for
+// other references and names that find nothing.
+element* svg_referenced(element* root, element* el);
+
 // The matrix of the element's "transform" style in user units; the identity without one.
 gool::matrix svg_transform_of(view* v, element* el);
 
