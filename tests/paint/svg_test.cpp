@@ -381,6 +381,11 @@ TEST(svg_images, pictures_are_cached_by_size_and_style) {
   EXPECT_EQ(svg->cache.count(), 8);
   EXPECT_NE(svg->get_bitmap(a, {4, 4}).ptr(), ra.ptr());
   EXPECT_FALSE(svg->get_bitmap(a, {0, 4}));
+  // A picture beyond what images may hold is not made.
+  {
+    test_support::debug_text quiet;
+    EXPECT_FALSE(svg->get_bitmap(a, {100000, 100000}));
+  }
   svg->drop_caches();
   EXPECT_EQ(svg->cache.count(), 0);
 }
