@@ -6,6 +6,7 @@
 #include "layout/layout_style.h"
 #include "layout/svg/svg_root.h"
 #include "layout/svg/svg_shapes.h"
+#include "layout/text/text_flow.h"
 #include "paint/element_painter.h"
 #include "paint/paint_scopes.h"
 
@@ -74,11 +75,13 @@ void place_html_child(element* c, view* v, gool::graphics* g) {
       x -= d.width / 2;
     else if (anchor() == tool::wchars(u"end") ? !rtl : rtl)
       x -= d.width;
-    // "y" names the baseline of the text.
+    // "y" names the baseline of the text's last line (its bottom without lines).
     int32_t baseline = d.height;
-    if (auto* bl = tool::type_cast<block_layout_data>(c->layout.ptr()); bl && defined(bl->baseline))
+    if (auto* f = tool::type_cast<tflow::text_flow>(c->layout.ptr()); f && f->lines.length())
+      baseline = f->lines.last().top + f->lines.last().baseline;
+    else if (auto* bl = tool::type_cast<block_layout_data>(c->layout.ptr()); bl && defined(bl->baseline))
       baseline = bl->baseline;
-    y -= baseline;
+    y -= sat(int64_t(baseline) + c->box_insets().top);
   }
   gool::state_scope keep(g);
   bool layer = s.opacity >= 0 && s.opacity < 255;

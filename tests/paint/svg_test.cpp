@@ -2,6 +2,7 @@
 // read from a page styled by the cascade; pictures of inline SVG and of SVG images painted through
 // the Direct2D backend as htmlpaint paints them; the SVG image reader, its cache and fragments.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -282,6 +283,33 @@ TEST(svg_pictures, inline_svg_is_drawn_fitted_and_dashed) {
   for (const auto& d : dashes) EXPECT_EQ(bluish(pixel_at(pic, d.x, 45)), d.on) << d.x;
   EXPECT_TRUE(reddish(pixel_at(pic, 2, 55)));
   EXPECT_TRUE(bluish(pixel_at(pic, 97, 55)));
+}
+
+// Text inside SVG stands on its "y" and is moved along its "x" by text-anchor.
+TEST(svg_pictures, text_is_placed_by_its_anchor) {
+  const struct {
+    const char* anchor;
+    int left, right;  // where the text's extent must lie around x = 50
+  } cases[] = {{"start", 49, 100}, {"middle", 0, 100}, {"end", 0, 51}};
+  for (const auto& c : cases) {
+    page_render::picture pic = picture_of(
+        std::string("<svg width=100 height=40 style='display:block;background:white'><text x=50 y=30 text-anchor=") +
+            c.anchor + " style='font:20px sans-serif;color:#ff0000'>MMM</text></svg>",
+        100, 40);
+    int lo = 1000, hi = -1, top = 1000, bottom = -1;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (!whitish(pixel_at(pic, x, y)))
+          lo = std::min(lo, x), hi = std::max(hi, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GE(hi, lo) << c.anchor;
+    EXPECT_GE(lo, c.left) << c.anchor;
+    EXPECT_LE(hi, c.right) << c.anchor;
+    if (std::string(c.anchor) == "middle") EXPECT_LE(std::abs((lo + hi) / 2 - 50), 2);
+    // Capital letters stand on the baseline.
+    EXPECT_GE(bottom, 28) << c.anchor;
+    EXPECT_LE(bottom, 31) << c.anchor;
+    EXPECT_GE(top, 10) << c.anchor;
+  }
 }
 
 TEST(svg_pictures, hostile_svg_draws_in_bounded_work) {
