@@ -242,6 +242,20 @@ TEST_F(svg_page, gradients_in_the_bounding_box_and_in_user_space) {
   ASSERT_TRUE(solid);
 }
 
+TEST_F(svg_page, groups_cover_their_children_unless_they_clip) {
+  load("<svg width=100 height=100><g id=open><rect x=10 y=10 width=20 height=20 />"
+       "<g><rect x=50 y=50 width=20 height=20 /></g></g>"
+       "<g id=shut style='overflow:hidden'><rect x=10 y=10 width=20 height=20 /></g></svg>");
+  gool::rectf open = html::svg_bounding_box(nullptr, at("open"));
+  // Each shape's box is grown by the stroke width (1 by default).
+  EXPECT_NEAR(open.left, 9, 1e-3);
+  EXPECT_NEAR(open.top, 9, 1e-3);
+  EXPECT_NEAR(open.right, 71, 1e-3);
+  EXPECT_NEAR(open.bottom, 71, 1e-3);
+  gool::rectf shut = html::svg_bounding_box(nullptr, at("shut"));
+  EXPECT_TRUE(shut.empty());
+}
+
 TEST_F(svg_page, use_builds_the_geometry_of_the_shape_it_names) {
   load("<svg width=100 height=100><defs><rect id=sq x=4 y=4 width=16 height=16 /></defs>"
        "<use id=u xlink:href='#sq' x=30 />"
@@ -283,6 +297,15 @@ TEST(svg_pictures, inline_svg_is_drawn_fitted_and_dashed) {
   for (const auto& d : dashes) EXPECT_EQ(bluish(pixel_at(pic, d.x, 45)), d.on) << d.x;
   EXPECT_TRUE(reddish(pixel_at(pic, 2, 55)));
   EXPECT_TRUE(bluish(pixel_at(pic, 97, 55)));
+
+  // A SWITCH draws only its first group; a transform on a group moves its children.
+  pic = picture_of("<svg width=40 height=20 style='display:block;background:white'><switch>"
+                   "<rect width=20 height=20 fill=#ff0000 /><g transform='translate(20,0)'>"
+                   "<rect width=20 height=20 fill=#0000ff /></g><g><rect width=20 height=20 fill=#ff0000 /></g>"
+                   "</switch></svg>",
+                   40, 20);
+  EXPECT_TRUE(whitish(pixel_at(pic, 10, 10)));
+  EXPECT_TRUE(bluish(pixel_at(pic, 30, 10)));
 }
 
 // Text inside SVG stands on its "y" and is moved along its "x" by text-anchor.
