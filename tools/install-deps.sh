@@ -35,6 +35,8 @@ packages=(
   libhunspell-dev hunspell-en-us
   # Benchmark peers.
   libfast-float-dev liblitehtml-dev
+  # SVG decoding speed peer.
+  librsvg2-dev
 )
 # QuickJS arrives through npm; a machine that already has a Node.js of its own keeps it.
 if ! command -v npm >/dev/null 2>&1; then

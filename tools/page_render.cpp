@@ -16,6 +16,7 @@
 #include "graphics/ports/application.h"
 #include "paint/element_painter.h"
 #include "paint/shape_painter.h"
+#include "paint/svg_image.h"
 #include "view/view_images.h"
 
 namespace page_render {
@@ -55,6 +56,7 @@ d2d::application& install_painting() {
   d2d::install_glyph_painter();
   html::install_builtin_archive();
   html::install_document_images();
+  html::install_svg_images();
   return fonts;
 }
 }  // namespace

@@ -15,6 +15,7 @@
 #include "net/source_loader.h"
 #include "paint/script_text_layout.h"
 #include "paint/shape_painter.h"
+#include "paint/svg_image.h"
 #include "platform/windows/application.h"
 #include "platform/windows/window.h"
 #include "style/sheets/style_engine.h"
@@ -102,6 +103,7 @@ void start_engine() {
     html::install_layout();
     html::install_paint();
     html::install_document_images();
+    html::install_svg_images();
     // The application object of the fonts serves the graphics core too: its imaging factory
     // decodes JPEG, BMP, ICO and TIFF images, its paths and surfaces draw vector images.
     static d2d::application fonts;

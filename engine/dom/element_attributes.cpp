@@ -17,10 +17,16 @@ bool attribute_affects_style(const element* e, uint32_t id, bool& layout) {
       ATTR_LANG,        ATTR_VSPACE,    ATTR_HSPACE,    ATTR_BORDER,      ATTR_NOVALUE,
       ATTR_PLACEHOLDER, ATTR_NOWRAP,    ATTR_DIR,       ATTR_THEME,       ATTR_CELLPADDING,
       ATTR_CELLSPACING, ATTR_FIXEDROWS, ATTR_FIXEDCOLS, ATTR_FIXEDLAYOUT, ATTR_ALIGN,
-      ATTR_VALIGN,      ATTR_EXPANDED,  ATTR_COLLAPSED, ATTR_VISIBLE,     ATTR_HIDDEN};
+      ATTR_VALIGN,      ATTR_EXPANDED,  ATTR_COLLAPSED, ATTR_VISIBLE,     ATTR_HIDDEN,      ATTR_VIEWBOX};
   static const uint32_t repaint[] = {ATTR_ID,           ATTR_BACKGROUND, ATTR_BGCOLOR,      ATTR_BORDERCOLOR,
                                      ATTR_COLOR,        ATTR_FILL,       ATTR_FILL_OPACITY, ATTR_STROKE,
-                                     ATTR_STROKE_WIDTH, ATTR_STOP_COLOR, ATTR_OPACITY,      ATTR_TRANSFORM};
+                                     ATTR_STROKE_WIDTH, ATTR_STOP_COLOR, ATTR_OPACITY,      ATTR_TRANSFORM,
+                                     // SVG geometry and paint
+                                     ATTR_D, ATTR_X, ATTR_Y, ATTR_RX, ATTR_RY, ATTR_R, ATTR_CX, ATTR_CY, ATTR_X1,
+                                     ATTR_Y1, ATTR_X2, ATTR_Y2, ATTR_POINTS, ATTR_FILL_RULE, ATTR_STROKE_LINECAP,
+                                     ATTR_STROKE_LINEJOIN, ATTR_STROKE_MITERLIMIT, ATTR_STROKE_DASHARRAY,
+                                     ATTR_STROKE_DASHOFFSET, ATTR_STROKE_OPACITY, ATTR_STOP_OPACITY,
+                                     ATTR_OFFSET, ATTR_GRADIENTTRANSFORM, ATTR_GRADIENTUNITS, ATTR_TEXT_ANCHOR};
   layout = false;
   for (uint32_t a : relayout)
     if (a == id) return layout = true;
@@ -176,6 +182,7 @@ bool element::set_attribute(uint32_t id, const tool::ustring& value, view* v) {
   tool::ustring old;
   attributes.get(id, old);
   if (!attributes.set(id, value)) return false;
+  if (layout) layout->attribute_changed();
   on_attribute_set(id, value, old);
   if (!is_attached()) return true;
   after_change(this, id, v, false);
@@ -185,6 +192,7 @@ bool element::set_attribute(uint32_t id, const tool::ustring& value, view* v) {
 bool element::remove_attribute(uint32_t id, view* v) {
   tool::ustring old;
   if (!attributes.get(id, old) || !attributes.remove(id)) return false;
+  if (layout) layout->attribute_changed();
   on_attribute_removed(id, old);
   if (!is_attached()) return true;
   after_change(this, id, v, true);

@@ -33,6 +33,8 @@ class layout_data : public tool::resource {
   virtual void adopt(view* v, element* block, element* child);
   virtual element* next_layout_sibling(const element* child) const;
   virtual element* previous_layout_sibling(const element* child) const;
+  // An attribute of the element was set or removed (geometry read from attributes is stale).
+  virtual void attribute_changed() {}
 
   // The record every new element refers to; it lives for the whole process.
   static layout_data* default_instance();
@@ -106,10 +108,39 @@ class block_layout_data : public layout_data {
   uint8_t mode = 0;  // 1: the height pass distributes heights among flexible children
 };
 
-// The record of an SVG document: always laid out.
-class svg_document_layout_data : public block_layout_data {
+// The viewport of an SVG root: its size in device-independent pixels, the viewBox (x, y, width,
+// height in user units) and the preserveAspectRatio flags (svg_aspect_bits).
+struct svg_root_data {
+  uint8_t dirty = 1;  // an attribute changed: refreshed on the next use
+  float width = 0, height = 0;
+  float view_box[4] = {};
+  int32_t aspect = 0x24;
+  // The style the record was last refreshed with; only compared.
+  const void* used_style = nullptr;
+};
+
+enum svg_aspect_bits : int32_t {
+  SVG_X_MIN = 0x01,
+  SVG_X_MAX = 0x02,
+  SVG_X_MID = 0x04,
+  SVG_Y_MIN = 0x08,
+  SVG_Y_MAX = 0x10,
+  SVG_Y_MID = 0x20,
+  SVG_ASPECT_NONE = 0x40,
+  SVG_SLICE = 0x80,
+};
+
+// The record of an SVG root inside a document: a block record with the viewport.
+class svg_root_layout_data : public block_layout_data, public svg_root_data {
  public:
-  HALVIR_TYPE_TOKEN(svg_document_layout_data, block_layout_data)
+  HALVIR_TYPE_TOKEN(svg_root_layout_data, block_layout_data)
+  void attribute_changed() override { dirty = 1; }
+};
+
+// The record of an SVG document: always laid out.
+class svg_document_layout_data : public svg_root_layout_data {
+ public:
+  HALVIR_TYPE_TOKEN(svg_document_layout_data, svg_root_layout_data)
 
   bool is_laid_out() const override { return true; }
   virtual int flow_kind() const { return 16; }

@@ -8,6 +8,8 @@
 #include "layout/grid_flow.h"
 #include "layout/horizontal_flow.h"
 #include "layout/stack_flow.h"
+#include "layout/svg/svg_root.h"
+#include "layout/svg/svg_shapes.h"
 #include "layout/wrap_flows.h"
 #include "layout/layout_style.h"
 #include "layout/table_structure.h"
@@ -47,6 +49,10 @@ const layout_class* class_of_kind(int kind) {
       return table_body_class::instance();
     case FLOW_IMAGE:
       return block_image_class::instance();
+    case FLOW_SVG_ROOT:
+      return svg_root_class::instance();
+    case FLOW_SVG_SHAPE:
+      return svg_element_class::instance();
     default:
       return block_class::instance();
   }
@@ -122,6 +128,11 @@ block_layout_data* new_layout_data(view* v, element* el, int kind) {
       return new tflow::text_flow();
     case FLOW_IMAGE:
       return new block_image_data();
+    case FLOW_SVG_ROOT:
+      if (el->is_svg_root()) return new svg_document_layout_data();
+      return new svg_root_layout_data();
+    case FLOW_SVG_SHAPE:
+      return new svg_element_data();
     case FLOW_HORIZONTAL_WRAP:
     case FLOW_VERTICAL_WRAP:
       return new wrap_layout_data();
@@ -207,7 +218,22 @@ void measure_element(view* v, element* el) {
   el->flags |= element_flags::MEASURING;
   tool::handle<element> hold(el);
   int32_t d = kw_or(st.flow, 0);
-  if (el->is_document()) d = 1;
+  if (el->is_document()) d = el->is_svg_root() ? FLOW_SVG_ROOT : 1;
+  // Shapes below an SVG element are SVG elements whatever their tag's flow; an SVG root or element
+  // lays out no boxes: its element children are measured for their own geometry (HTML content
+  // placed inside SVG is laid out when drawn).
+  if (d == FLOW_SVG_SHAPE || d == FLOW_SVG_ROOT) {
+    block_layout_data* bl = make_layout_class(v, el, d);
+    bl->layout_children.clear();
+    bl->text_run.clear();
+    for (int i = 0; i < el->children.length(); ++i)
+      if (element* c = as_element(el->children[i]))
+        if (!is_hidden_node(v, c)) add_child(v, el, c);
+    el->flags &= ~element_flags::MEASURING;
+    el->flags |= element_flags::MEASURED;
+    el->layout->measured = 1;
+    return;
+  }
   if (d == 0) {
     if (b == DISPLAY_TABLE || b == DISPLAY_INLINE_TABLE)
       d = el->attributes.exist(ATTR_FIXEDLAYOUT) ? 8 : 7;

@@ -10,6 +10,9 @@
 #include "layout/positioned_list.h"
 #include "paint/box_painter.h"
 #include "paint/element_painter.h"
+#include "paint/svg_painter.h"
+#include "layout/svg/svg_root.h"
+#include "layout/svg/svg_shapes.h"
 #include "paint/paint_scopes.h"
 #include "paint/table_painter.h"
 #include "paint/text_painter.h"
@@ -195,6 +198,11 @@ void element_draw_content(element* el, view* v, gool::graphics* g, gool::point a
     draw_table_body(el, v, g, at, clip);
     return;
   }
+  if (kind == FLOW_SVG_ROOT) {
+    svg_draw_root(el, v, g, at);
+    return;
+  }
+  if (kind == FLOW_SVG_SHAPE) return;  // drawn by their root
   if (kind == 0 || kind == 1 || kind == 14 || el->is_document())
     draw_children_culled(el, v, g, at, clip);
   else

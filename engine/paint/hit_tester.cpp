@@ -1,4 +1,6 @@
 #include "paint/hit_tester.h"
+#include "layout/svg/svg_root.h"
+#include "paint/svg_painter.h"
 #include <algorithm>
 #include <cmath>
 #include "layout/block_layout.h"
@@ -107,6 +109,12 @@ element* element_at_point(element* el, view* v, gool::pointf p) {
     if (!ld.scrollbars_laid_out) scrollbars_layout(v, el);
     auto whole = [](float f) { return int32_t(std::clamp(std::floor(f), -1e9f, 1e9f)); };
     if (scrollbar_at(ld, gool::point(whole(p.x), whole(p.y)))) return el;
+  }
+  // An SVG root maps the point into user space and tests the shapes' fill areas.
+  if (el->flow_kind() == FLOW_SVG_ROOT) {
+    if (!inside(b.border, p)) return nullptr;
+    auto whole = [](float f) { return int32_t(std::clamp(std::floor(f), -1e9f, 1e9f)); };
+    return svg_hit_test_root(el, v, gool::point(whole(p.x), whole(p.y)));
   }
   // Children are reached only inside the area the element lets them paint in.
   bool reach_children = !clips_overflow(s) || inside(paint_clip_area(el, v), p);

@@ -84,6 +84,11 @@ TEST(pictures, text_shadows) { expect_like_fixture("text_shadows", 260, 220, tru
 // attributes and styles, a broken image, and backgrounds placed, repeated and sized.
 TEST(pictures, images) { expect_like_fixture("images", 160, 324, true); }
 
+// A page of SVG icons: SVG files as image sources (sized, natural, coloured by the element's fill,
+// fragments of a sprite), as single and tiled backgrounds, and inline SVG with arcs, curves, dashes,
+// linear and radial gradients, USE, polygons, transforms and group opacity.
+TEST(pictures, svg_icons) { expect_like_fixture("svg_icons", 640, 140, true); }
+
 // A box scrolled down and right with both bars (track, slider, corner) styled by the master sheet,
 // and a box that always shows its (disabled) bars.
 TEST(pictures, scrollbars) {

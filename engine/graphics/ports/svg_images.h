@@ -1,4 +1,4 @@
-// Implemented by: engine/layout/
+// Implemented by: engine/paint/
 // What image decoding asks of the SVG code: an SVG image built from the bytes in a context (the
 // document or view that will show it).
 #pragma once
@@ -18,7 +18,7 @@ class svg_images {
                                              tool::resource* context) = 0;
 };
 
-// Null until the layout code installs itself; SVG is then not decoded.
+// Null until the SVG images are installed; SVG is then not decoded.
 svg_images* get_svg_images();
 void install_svg_images(svg_images* svg);
 

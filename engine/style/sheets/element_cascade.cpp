@@ -1,4 +1,5 @@
 #include "style/sheets/element_cascade.h"
+#include "dom/svg_document.h"
 #include "base/color.h"
 #include "base/symbol_table.h"
 #include "dom/attribute_names.h"
@@ -216,6 +217,9 @@ tool::handle<style> base_style_of(element* e, view* v, document* d) {
       resolve_element_style(p, v, p->is_document() ? nullptr : d, true, false);
     if (style* s = as_style_record(p->used_style)) return s;
   }
+  // An SVG document shown as an image inherits from the element that shows it.
+  if (e->is_document() && e->is_svg_root())
+    if (style* s = as_style_record(static_cast<svg_document*>(e)->base_style(v))) return s;
   if (v)
     if (style* s = as_style_record(v->default_style())) return s;
   return default_root_style();

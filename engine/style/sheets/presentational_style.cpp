@@ -107,7 +107,16 @@ class builder {
                  {ATTR_STROKE_WIDTH, PROP_STROKE_WIDTH},
                  {ATTR_STOP_COLOR, PROP_STOP_COLOR},
                  {ATTR_OPACITY, PROP_OPACITY},
-                 {ATTR_TRANSFORM, PROP_TRANSFORM}};
+                 {ATTR_TRANSFORM, PROP_TRANSFORM},
+                 {ATTR_FILL_RULE, PROP_FILL_RULE},
+                 {ATTR_STROKE_LINECAP, PROP_STROKE_LINECAP},
+                 {ATTR_STROKE_LINEJOIN, PROP_STROKE_LINEJOIN},
+                 {ATTR_STROKE_MITERLIMIT, PROP_STROKE_MITERLIMIT},
+                 {ATTR_STROKE_DASHARRAY, PROP_STROKE_DASHARRAY},
+                 {ATTR_STROKE_DASHOFFSET, PROP_STROKE_DASHOFFSET},
+                 {ATTR_STROKE_OPACITY, PROP_STROKE_OPACITY},
+                 {ATTR_STOP_OPACITY, PROP_STOP_OPACITY},
+                 {ATTR_GRADIENTTRANSFORM, PROP_TRANSFORM}};
     for (const auto& row : paint) parsed(row.property, row.attribute, attributes);
   }
 

@@ -844,7 +844,9 @@ bool property_values::apply_style_property(element_context& ctx, style& s, int p
         s.zoom = float(v.get_double(0));
       break;
     case PROP_STROKE_DASHARRAY:
-      if (v.is_int() || v.is_float() || v.is_big_int())
+      // Numbers separated by spaces, or by commas (a group of numbers).
+      if (v.is_int() || v.is_float() || v.is_big_int() ||
+          (v.is_array() && v.size() && (v.get_item(0).is_int() || v.get_item(0).is_float())))
         s.stroke_dasharray = value::make_array(values);
       else
         s.stroke_dasharray = value();
