@@ -102,6 +102,8 @@ int32_t element::set_height(view* v, int32_t height) {
   if (layout && (layout->box_width != layout->reported_width || layout->box_height != layout->reported_height)) {
     layout->reported_width = layout->box_width;
     layout->reported_height = layout->box_height;
+    // The generated boxes are placed again for the new size.
+    flags2 &= ~element_flags::LAYOUT_PENDING;
     if (v) v->element_size_changed(this);
   }
   return w;
