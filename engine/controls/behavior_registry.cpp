@@ -154,4 +154,6 @@ bool element_int_param(element* el, tool::chars name, int32_t& out) {
 
 bool element_number_param(element* el, tool::chars name, double& out) { return param(el, name, out); }
 
+tool::value element_style_param(element* el, tool::chars name) { return el ? style_param(el, name) : tool::value(); }
+
 }  // namespace html

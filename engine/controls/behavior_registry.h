@@ -46,5 +46,7 @@ void install_behavior_registry_service();
 tool::ustring element_attribute_string(element* el, tool::chars name);
 bool element_int_param(element* el, tool::chars name, int32_t& out);
 bool element_number_param(element* el, tool::chars name, double& out);
+// The custom property of that name in the element's computed style alone (undefined when none).
+tool::value element_style_param(element* el, tool::chars name);
 
 }  // namespace html

@@ -100,6 +100,8 @@ bool column_resizer_ctl::on_mouse(view* v, element* el, event_mouse* e) {
       return true;
     case M_DCLICK:
     case M_TCLICK: {
+      // Scripts hear the gap's clicks once: when they bubble.
+      if (e->code & SINK) return false;
       element* cell = find_gap(v, el, e->target.ptr(), pointer_x(v, el, e));
       host_view* hv = live_view(v);
       if (!cell || !hv) return false;

@@ -7,6 +7,7 @@
 #include "controls/behavior_registry.h"
 #include "controls/control_factory.h"
 #include "controls/control_support.h"
+#include "controls/text_filter.h"
 #include "dom/attribute_names.h"
 #include "dom/text.h"
 #include "layout/layout_style.h"
@@ -265,9 +266,8 @@ bool edit_ctl::on_mouse(view* v, element* el, event_mouse* e) {
 // ---- the password form -------------------------------------------------------------------------
 
 char16_t password_ctl::mask_char(element* el) const {
-  tool::ustring t;
-  if (el && el->attributes.get(tool::intern_symbol("password-char"), t) && t.length()) return t[0];
-  return 0x25CF;
+  tool::ustring t = editor_text_value(el, "password-char");
+  return t.length() ? t[0] : char16_t(0x25CF);
 }
 
 void password_ctl::rebuild_mask(view* v, element* el) {

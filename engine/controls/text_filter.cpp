@@ -3,6 +3,7 @@
 #include <cstring>
 #include "base/symbol_table.h"
 #include "base/value_text.h"
+#include "controls/behavior_registry.h"
 #include "controls/textarea.h"
 #include "dom/tag_table.h"
 
@@ -45,34 +46,45 @@ void char_filter::compile(tool::wchars pattern) {
 
 namespace {
 
-// A value of the element, or of its outer element for the caption an outer input builds.
-tool::ustring own_or_outer_attribute(const element* el, const char* name, bool& found) {
-  uint32_t sym = tool::intern_symbol(name);
-  tool::ustring t;
-  found = el->attributes.get(sym, t);
-  if (!found && el->tag == TAG_CAPTION && el->parent_element() && (el->state & (element_state(1) << 15))) {
-    const element* outer = el->parent_element();
-    found = outer->attributes.get(sym, t);
-  }
-  return t;
+// A value its style gives the element, by name.
+tool::value styled_value(element* el, const char* name) {
+  return element_style_param(el, tool::chars(name, std::strlen(name)));
+}
+
+// The element, or its outer element for the caption an outer input builds.
+element* value_owner(element* el, const char* name) {
+  if (el->tag == TAG_CAPTION && el->parent_element() && (el->state & (element_state(1) << 15)) &&
+      !el->attributes.exist(tool::intern_symbol(name)) && styled_value(el, name).is_undefined())
+    return el->parent_element();
+  return el;
 }
 
 }  // namespace
 
+tool::ustring editor_text_value(element* el, const char* name) {
+  if (!el) return tool::ustring();
+  el = value_owner(el, name);
+  tool::ustring t;
+  if (el->attributes.get(tool::intern_symbol(name), t)) return t;
+  tool::value v = styled_value(el, name);
+  return v.is_undefined() || v.is_null() ? tool::ustring() : tool::value_to_text(v);
+}
+
 char_filter filter_of(const element* el) {
   char_filter f;
-  bool found = false;
-  tool::ustring pattern = el ? own_or_outer_attribute(el, "filter", found) : tool::ustring();
+  tool::ustring pattern = editor_text_value(const_cast<element*>(el), "filter");
   f.compile(pattern());
   return f;
 }
 
 int32_t textarea_ctl::max_length(element* el) const {
   if (!el) return DEFAULT_MAX_LENGTH;
-  bool found = false;
-  tool::ustring t = own_or_outer_attribute(el, "maxlength", found);
-  if (!found) return DEFAULT_MAX_LENGTH;
-  tool::value v = tool::parse(t);
+  // An attribute that reads as no value leaves the limit to the style.
+  el = value_owner(el, "maxlength");
+  tool::ustring t;
+  tool::value v;
+  if (el->attributes.get(tool::intern_symbol("maxlength"), t)) v = tool::parse(t);
+  if (v.is_undefined()) v = styled_value(el, "maxlength");
   if (v.is_undefined()) return DEFAULT_MAX_LENGTH;
   int32_t n = v.get_int(0);
   return n < 0 ? 0 : n;

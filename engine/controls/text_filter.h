@@ -23,6 +23,9 @@ struct char_filter {
 // The filter of an editor's element (its "filter" attribute, or its outer input's for the caption
 // such an input builds).
 char_filter filter_of(const element* el);
+// An editor's named value as text ("filter", "password-char"): the element's attribute, else the
+// value of that name its style gives; the caption an outer input builds reads the outer element's.
+tool::ustring editor_text_value(element* el, const char* name);
 
 }  // namespace behavior
 }  // namespace html

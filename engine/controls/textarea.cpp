@@ -1,4 +1,5 @@
 #include "controls/textarea.h"
+#include <algorithm>
 #include "base/symbol_table.h"
 #include "base/utf.h"
 #include "base/value_text.h"
@@ -181,6 +182,23 @@ bool textarea_ctl::intrinsic_height(view* v, element* el, int32_t& out) {
   int32_t line = s.line_height.is_undefined() ? font_px(v, el) : to_px(v, el, s.line_height, {}, false);
   out = line * rows * 4 / 3;
   return true;
+}
+
+void textarea_ctl::on_attribute_change(view* v, element* el, uint32_t attribute) {
+  static const uint32_t sizing[] = {tool::intern_symbol("cols"), tool::intern_symbol("rows"), tool::intern_symbol("size")};
+  if (v && std::find(std::begin(sizing), std::end(sizing), attribute) != std::end(sizing)) {
+    el->drop_layout(v);
+    v->queue_element_update(el->element_or_parent(), 4);
+  }
+  ctl::on_attribute_change(v, el, attribute);
+}
+
+void textarea_ctl::on_subtree_notify(view* v, element* el) {
+  if (!self_ || el != self_) return;
+  el->children_changed(v, 0, true);
+  on_text_changed(v, el);
+  int32_t at = std::clamp(index_of(sel_->caret), 0, int32_t(text().length));
+  set_caret(v, position_at(at), false);
 }
 
 bool textarea_ctl::get_value(view*, element*, tool::value& out) {

@@ -85,6 +85,10 @@ class textarea_ctl : public ctl {
                       tool::value& result) override;
   bool intrinsic_width(view* v, element* el, int32_t& out) override;
   bool intrinsic_height(view* v, element* el, int32_t& out) override;
+  // "cols", "rows" and "size" size the element: it is measured again.
+  void on_attribute_change(view* v, element* el, uint32_t attribute) override;
+  // The content changed behind the editor: measured again, the selection collapsed at the caret.
+  void on_subtree_notify(view* v, element* el) override;
   bool draw_content(view* v, element* el, gool::graphics* g, gool::point at) override;
   bool wants_focus(const element* el) const override;
   bool is_focusable(const element* el) const override { return wants_focus(el); }

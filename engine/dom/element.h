@@ -645,6 +645,13 @@ class element : public node, public tool::weakable, public style_provider, publi
   // The element that receives children inserted or removed by script: the first control's
   // answer, or the element itself without controls; null forbids the change.
   element* mutation_target();
+  // The content width or height the first control that answers gives the element (an editor's
+  // "cols" or "size", a scroll bar's thickness); false when no control gives one.
+  bool control_intrinsic_width(view* v, int32_t& out);
+  // Tells every control that the element's content changed behind it (an editor takes its text
+  // from the element again).
+  void notify_controls(view* v);
+  bool control_intrinsic_height(view* v, int32_t& out);
 
   // ---- attribute changes (element_attributes.cpp) ----------------------------------------------
   // Stores the value and runs the attribute's hook; on an attached element also restyles,

@@ -134,6 +134,25 @@ bool element::dispatch_to_behaviors(view* v, call_record& rec) {
   return false;
 }
 
+bool element::control_intrinsic_width(view* v, int32_t& out) {
+  tool::handle<element> hold(this);
+  for (tool::handle<ctl> c = behaviors; c; c = tool::handle<ctl>(c->next))
+    if (c->intrinsic_width(v, this, out)) return true;
+  return false;
+}
+
+bool element::control_intrinsic_height(view* v, int32_t& out) {
+  tool::handle<element> hold(this);
+  for (tool::handle<ctl> c = behaviors; c; c = tool::handle<ctl>(c->next))
+    if (c->intrinsic_height(v, this, out)) return true;
+  return false;
+}
+
+void element::notify_controls(view* v) {
+  tool::handle<element> hold(this);
+  for (tool::handle<ctl> c = behaviors; c; c = tool::handle<ctl>(c->next)) c->on_subtree_notify(v, this);
+}
+
 element* element::mutation_target() { return behaviors ? behaviors->mutation_target(this) : this; }
 
 }  // namespace html

@@ -1,5 +1,7 @@
 // The element's side of layout: the pass protocol (ensure_layout, set_width, set_height) and the
 // sizing operations, which the layout subsystem answers through its installed services.
+#include <algorithm>
+#include <cstdint>
 #include "dom/element.h"
 
 namespace html {
@@ -7,6 +9,17 @@ namespace html {
 namespace {
 
 layout_services* services() { return installed_layout_services(); }
+
+// The borders and paddings box-sizing counts inside the box, on one axis.
+int32_t inner_box_insets(const layout_data& d, bool horizontal) {
+  int a = horizontal ? 0 : 1, b = horizontal ? 2 : 3;
+  return d.insets_a[a] + d.insets_a[b] + d.insets_b[a] + d.insets_b[b];
+}
+
+int32_t sat_add(int32_t a, int32_t b) {
+  int64_t s = int64_t(a) + b;
+  return int32_t(std::min<int64_t>(std::max<int64_t>(s, 0), INT32_MAX - 1));
+}
 
 // Elements that scroll (or hide their overflow) may defer their sizing.
 bool may_defer(element* el, view* v) {
@@ -37,8 +50,16 @@ void element::measure(view* v) {
 
 int32_t element::layout_width(view* v, int32_t width) {
   tool::handle<layout_data> hold(layout);
-  if (const layout_class* c = layout->flow) return c->layout_width(v, this, width);
-  return 0;  // a plain element lays nothing out and keeps its box
+  int32_t h = 0;  // a plain element lays nothing out and keeps its box
+  if (const layout_class* c = layout->flow) h = c->layout_width(v, this, width);
+  // A control that sizes its element (an editor's "rows") gives the content height; the content
+  // itself keeps its own extent for scrolling.
+  int32_t ch;
+  if (layout->flow && behaviors && control_intrinsic_height(v, ch)) {
+    h = sat_add(std::max(ch, 0), inner_box_insets(*layout, false));
+    layout->min_height = layout->max_height = h;
+  }
+  return h;
 }
 
 int32_t element::layout_height(view* v, int32_t height) {
@@ -50,6 +71,10 @@ int32_t element::layout_height(view* v, int32_t height) {
 void element::calc_intrinsic_widths(view* v) {
   tool::handle<layout_data> hold(layout);
   if (const layout_class* c = layout->flow) c->calc_intrinsic_widths(v, this);
+  // A control that sizes its element (an editor's "cols" or "size") gives both content widths.
+  int32_t cw;
+  if (layout->flow && behaviors && control_intrinsic_width(v, cw))
+    layout->min_width = layout->max_width = sat_add(std::max(cw, 0), inner_box_insets(*layout, true));
 }
 
 int32_t element::set_width(view* v, int32_t width) {
@@ -77,6 +102,8 @@ int32_t element::set_height(view* v, int32_t height) {
   if (layout && (layout->box_width != layout->reported_width || layout->box_height != layout->reported_height)) {
     layout->reported_width = layout->box_width;
     layout->reported_height = layout->box_height;
+    // The generated boxes are placed again for the new size.
+    flags2 &= ~element_flags::LAYOUT_PENDING;
     if (v) v->element_size_changed(this);
   }
   return w;

@@ -39,6 +39,7 @@ const char page[] = R"(<html><head><style>
 <script>
   const log = document.getElementById("log");
   document.getElementById("t").on("doubleclick-gap", (e) => { log.textContent += "dbl " + e.target.id + ";"; });
+  document.getElementById("t").on("tripleclick-gap", (e) => { log.textContent += "triple " + e.target.id + ";"; });
 </script>
 </body></html>)";
 
@@ -93,6 +94,31 @@ TEST_F(MovingControls, DraggingAnEdgeResizesTheColumn) {
   SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at(e2));
   ASSERT_TRUE(draw());
   EXPECT_EQ(box_of(u"h2").width(), 50);
+}
+
+// Clicking an edge twice and three times reaches the scripts' handlers of the events the resizer
+// names; clicks off an edge send neither.
+TEST_F(MovingControls, EdgeClicksReachScriptHandlersByName) {
+  html::element* log = by_id(u"log");
+  auto clicks = [&](gool::point p, int n) {
+    // A press on an edge runs the drag's own loop: its release waits in the queue.
+    for (int i = 0; i < n; ++i) {
+      PostMessageW(w, WM_LBUTTONUP, 0, at(p));
+      SendMessageW(w, i == 1 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at(p));
+      pump();
+    }
+    pump();
+    std::string text = tool::ustring_to_utf8(log->text_content()()).c_str();
+    log->set_text_content(tool::wchars(), v);
+    return text;
+  };
+  gool::point e = edge_of(u"h2");
+  EXPECT_EQ(clicks(e, 3), "dbl h2;triple h2;");
+  // Clicks that follow at once would count on from the triple click.
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  EXPECT_EQ(clicks(e, 2), "dbl h2;");
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  EXPECT_EQ(clicks({e.x - 30, e.y}, 3), "");
 }
 
 // The window closing in the middle of a drag ends the loop; nothing the loop held is used after.

@@ -11,6 +11,7 @@
 #include "dom/element.h"
 #include "dom/ports/application.h"
 #include "dom/tag_table.h"
+#include "dom/text.h"
 #include "host_document.h"
 #include "view/event.h"
 #include "sys/user/beep.h"
@@ -126,6 +127,53 @@ TEST_F(TextInputs, IntrinsicSizesFollowColsRowsAndSize) {
   }
 }
 
+// Laid out on a page, the editors take the size their controls give; a size the page sets wins.
+class EditorSizes : public TextInputs {
+ protected:
+  void SetUp() override {
+    HostDocument::SetUp();
+    load(R"(<html><head><style>body { margin: 0; font-family: sans-serif; font-size: 16px }</style></head><body>
+<input id=plain><input id=ten size=10><input id=none size=0><input id=pw type=password size=4>
+<textarea id=cols cols=20 rows=3></textarea><textarea id=short rows=2></textarea>
+<textarea id=tall rows=5></textarea><textarea id=bare></textarea>
+<input id=styled size=10 style="width: 100px"><textarea id=fixed rows=9 style="height: 30px"></textarea>
+</body></html>)");
+    ASSERT_TRUE(draw());
+  }
+};
+
+TEST_F(EditorSizes, LayoutTakesTheControlsIntrinsicSizes) {
+  // Client sizes: the single-line editors' content boxes; the textareas scroll, so theirs count
+  // the master sheet's 2 px and 1 px paddings as well.
+  struct {
+    const char* id;
+    const char* metric;
+    const char* expected;
+  } cases[] = {
+      {"plain", "clientWidth", "216"},  // 18 x 16 x 3/4
+      {"ten", "clientWidth", "120"},    // 10 x 16 x 3/4
+      {"none", "clientWidth", "150"},   // "size" 0
+      {"pw", "clientWidth", "48"},
+      {"cols", "clientWidth", "244"},   // 16 x 20 x 3/4
+      {"cols", "clientHeight", "66"},   // 16 x 3 x 4/3
+      {"short", "clientHeight", "44"},  // 16 x 2 x 4/3
+      {"tall", "clientHeight", "108"},  // 16 x 5 x 4/3
+      {"bare", "clientWidth", "304"},
+      {"bare", "clientHeight", "152"},
+      {"styled", "clientWidth", "100"},
+      {"fixed", "clientHeight", "30"},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(run(std::string("document.getElementById('") + c.id + "')." + c.metric), c.expected)
+        << c.id << " " << c.metric;
+  // A single-line editor is as tall as one line of its font, whatever its size.
+  EXPECT_EQ(run("document.getElementById('ten').clientHeight"), run("document.getElementById('plain').clientHeight"));
+  // Changing "rows" sizes the textarea again.
+  run("document.getElementById('short').setAttribute('rows', '5'); 1");
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(run("document.getElementById('short').clientHeight"), "108");
+}
+
 TEST_F(TextInputs, WrongWhiteSpaceRefusesTheEditor) {
   struct sink : html::debug_output_sink {
     void output(int, int, tool::wchars t) override { text += tool::ustring_to_utf8(t).c_str(); }
@@ -185,6 +233,46 @@ TEST_F(TextInputs, FilterDecidesWhatIsTypedAndPasted) {
   key(END);
   run("document.getElementById('nodigits').execCommand('edit:paste', 'c\\td'); 1");
   EXPECT_EQ(value("nodigits"), "abcd");
+}
+
+// "maxlength", "filter" and "password-char" come from the element's attribute, else from the
+// values of those names its style sets; an attribute wins over the style.
+class StyledEditors : public TextInputs {
+ protected:
+  void SetUp() override {
+    HostDocument::SetUp();
+    load(R"(<html><head><style>
+  .short { -maxlength: 3 } .digits { -filter: "0~9" } .stars { -password-char: "*" }
+</style></head><body>
+<input id=smax class=short><input id=amax class=short maxlength=5><input id=bmax class=short maxlength="">
+<input id=sfilter class=digits><input id=afilter class=digits filter="a~z">
+<input id=smask type=password class=stars value=abc><input id=amask type=password class=stars password-char="#" value=abc>
+<textarea id=tmax class="short digits"></textarea>
+</body></html>)");
+    ASSERT_TRUE(draw());
+  }
+};
+
+TEST_F(StyledEditors, NamedValuesComeFromAttributesThenStyle) {
+  struct {
+    const char16_t* id;
+    const char* expected;
+  } typed[] = {
+      {u"smax", "ab1"},          // the style's limit
+      {u"amax", "ab1cd"},        // the attribute's limit
+      {u"bmax", "ab1"},          // an attribute that reads as no value leaves the limit to the style
+      {u"sfilter", "12"},        // the style's filter
+      {u"afilter", "abcdefgh"},  // the attribute's filter
+      {u"tmax", "12"},       // both from the style, on a textarea
+  };
+  for (auto& c : typed) {
+    focus(c.id);
+    type(u"ab1cd2efgh");
+    std::string id = tool::ustring_to_utf8(tool::wchars(c.id, std::char_traits<char16_t>::length(c.id))).c_str();
+    EXPECT_EQ(value(id.c_str()), c.expected) << id;
+  }
+  EXPECT_EQ(by_id(u"smask")->children[0]->chars(), tool::wchars(u"***", 3));
+  EXPECT_EQ(by_id(u"amask")->children[0]->chars(), tool::wchars(u"###", 3));
 }
 
 TEST_F(TextInputs, UndoTakesBackOneUserStep) {
@@ -258,6 +346,25 @@ TEST_F(TextInputs, SelectionByScriptAndByKeys) {
   key(ENTER);
   v->process_key_input(KEY_CHAR, u'z', ALT, -1);
   EXPECT_EQ(value("in"), "hello world");
+}
+
+// Content changed behind the editor (as a control that writes into its caption does) is taken up
+// when the element tells its controls: the text is read again and the selection collapses.
+TEST_F(TextInputs, ContentRefreshTakesUpTextChangedBehindTheEditor) {
+  focus(u"in");
+  run("document.getElementById('in').edit.selectRange(2, 7); 1");
+  html::element* in = by_id(u"in");
+  static_cast<html::text*>(in->children[0].ptr())->characters = tool::ustring(u"hello there, world");
+  in->notify_controls(v);
+  pump();
+  EXPECT_EQ(value("in"), "hello there, world");
+  EXPECT_EQ(selection("in"), "7..7");
+  EXPECT_EQ(run("document.getElementById('in').state.empty"), "false");
+  // The caret stays within a text that became shorter.
+  static_cast<html::text*>(in->children[0].ptr())->characters = tool::ustring(u"hi");
+  in->notify_controls(v);
+  pump();
+  EXPECT_EQ(selection("in"), "2..2");
 }
 
 TEST_F(TextInputs, PasswordShowsMaskAndKeepsTheClipboard) {

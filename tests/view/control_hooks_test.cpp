@@ -101,6 +101,21 @@ TEST_F(ControlHooks, SizeChangesReachSizeControlsOnce) {
   EXPECT_EQ(c->sizes, (std::vector<int32_t>{400, 250}));
 }
 
+// The size notice marks the element's generated boxes as to be placed again; an element whose size
+// stayed keeps them placed.
+TEST_F(ControlHooks, ASizeChangeAsksForTheGeneratedBoxesAgain) {
+  load_laid_out("<html><body><div id=a style='height:20px'></div><div id=b style='width:50px;height:20px'></div></body></html>",
+                200, 100);
+  html::element* a = by_id("a");
+  html::element* b = by_id("b");
+  a->flags2 |= html::element_flags::LAYOUT_PENDING;
+  b->flags2 |= html::element_flags::LAYOUT_PENDING;
+  doc->fit_into(view, {300, 100}, {300, 100});
+  EXPECT_EQ(a->layout->box_width, 300);
+  EXPECT_EQ(a->flags2 & html::element_flags::LAYOUT_PENDING, 0u);
+  EXPECT_EQ(b->flags2 & html::element_flags::LAYOUT_PENDING, html::element_flags::LAYOUT_PENDING);
+}
+
 TEST_F(ControlHooks, TheHighlighterMarksOneElement) {
   load_laid_out("<html><body><div id=a style='height:20px'></div><div id=b style='height:20px'></div></body></html>", 200, 100);
   html::element *a = by_id("a"), *b = by_id("b");

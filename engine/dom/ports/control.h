@@ -153,6 +153,7 @@ class ctl : public tool::resource, public hom_asset_t, public event_handler {
   virtual void on_attribute_change(view* v, element* el, uint32_t attribute);
   virtual void on_language_change(view*, element*) {}
   virtual void on_theme_change(view*, element*) {}
+  // The element's content changed behind the control (element::notify_controls).
   virtual void on_subtree_notify(view*, element*) {}
   virtual void on_resource_loaded(view*, element*, const tool::string&) {}
   virtual void on_invalidate(element*, const gool::rect&) {}

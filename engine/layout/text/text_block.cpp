@@ -88,7 +88,10 @@ int32_t text_block::layout_width(view* v, element* el, int32_t w) const {
   for (const auto& g : f->glyph_runs) right = std::max(right, g.extent(*f).second);
   d.min_height = d.max_height = h;
   d.scroll_height = h;
-  d.scroll_width = std::max(val(d.min_width), tflow::whole_px(right));
+  // The scroll extent is the content's: the intrinsic width counts the inner insets, the scroll
+  // metrics add them again.
+  int64_t inner = int64_t(d.insets_a[0]) + d.insets_a[2] + d.insets_b[0] + d.insets_b[2];
+  d.scroll_width = std::max(sat(int64_t(val(d.min_width)) - inner), tflow::whole_px(right));
   return h;
 }
 
