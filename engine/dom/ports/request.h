@@ -43,6 +43,10 @@ constexpr uint32_t REQUEST_MAGIC = 0xAFEDAFED;
 constexpr int32_t LENGTH_NOT_ANNOUNCED = int32_t(0x80000000u);
 // No HTTP client could be made for the request.
 constexpr uint32_t STATUS_NO_CLIENT = 0xFFFFFFFFu;
+// Cache modes: not set, may be served from a cache, must bypass caches.
+constexpr int32_t CACHE_MODE_NOT_SET = 255;
+constexpr int32_t CACHE_MODE_USE = 0;
+constexpr int32_t CACHE_MODE_BYPASS = 1;
 
 class request;
 // Answers true when it consumed the request (the callbacks after it are not called).
@@ -119,6 +123,7 @@ class request : public tool::resource, public tool::weakable {
   tool::string encoding;
   tool::string proxy_host;
   int32_t proxy_port = LENGTH_NOT_ANNOUNCED;
+  int32_t cache_mode = CACHE_MODE_NOT_SET;
   tool::weak_handle<view> handling_view;
   tool::weak_handle<html::element> for_element;  // the element the data is for
   tool::weak_handle<html::element> initiator;
