@@ -191,6 +191,7 @@ class inet_task : public tool::async::task {
   }
 
   void run() override {
+    ran_ = true;
     if (cancelled_) {
       rq_->request_failed(ERROR_INTERNET_OPERATION_CANCELLED);
       return;
@@ -198,8 +199,9 @@ class inet_task : public tool::async::task {
     exchange();
   }
   void on_done(int) override {
-    // A job that never ran (cancelled in the queue) still completes its request.
-    if (!rq_->is_complete()) rq_->request_failed(ERROR_INTERNET_OPERATION_CANCELLED);
+    // A job that never ran (cancelled in the queue) still completes its request. One that ran has
+    // completed it already, and the request may since have been issued again.
+    if (!ran_) rq_->request_failed(ERROR_INTERNET_OPERATION_CANCELLED);
   }
 
  private:
@@ -212,6 +214,8 @@ class inet_task : public tool::async::task {
     for (const auto& e : rq_->request_headers.entries())
       if (has_line_break(e.key()) || has_line_break(e.value())) return false;
     rq_->request_headers["Accept-Encoding"] = "gzip, deflate";
+    // The length is the body's own, never one left from an earlier issue of the request.
+    remove_header(rq_, "Content-Length");
     if (rq_->verb != VERB_GET) {
       if (!header_exists(rq_, "Content-Type"))
         rq_->request_headers["Content-Type"] =
@@ -409,6 +413,7 @@ class inet_task : public tool::async::task {
   tool::handle<request> rq_;
   std::atomic<HINTERNET> connection_{nullptr};
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> ran_{false};
 };
 
 }  // namespace

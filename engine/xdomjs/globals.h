@@ -25,6 +25,8 @@ void define_tokenizer(JSContext* ctx, JSValueConst global);
 void define_url(JSContext* ctx, JSValueConst global);
 // `navigator`: userAgent, language and platform.
 void define_navigator(JSContext* ctx, JSValueConst global);
+// fetch, Request and Response: scripts' loads through the document's view.
+void define_fetch(JSContext* ctx, JSValueConst global);
 // The user agent text scripts and requests name the engine with.
 const char* user_agent();
 

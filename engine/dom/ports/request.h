@@ -85,6 +85,11 @@ class request : public tool::resource, public tool::weakable {
   // notice is on its way, further chunks post nothing.
   void request_append_data(tool::bytes chunk);
 
+  // Makes a completed request ready to be issued again: what came back (bytes, response headers,
+  // final URL, type, charset, status) is dropped, so the next issue sends only what is asked then.
+  // Owner's thread, while no transfer runs.
+  void reset_for_reissue();
+
   bool is_complete() const { return done_.load(std::memory_order_acquire); }
   bool succeeded() const { return is_complete() && ok_.load(std::memory_order_acquire); }
   uint32_t status() const { return status_.load(std::memory_order_acquire); }
