@@ -144,6 +144,7 @@ void context::define_globals() {
   define_dom_classes(ctx_, global);
   define_navigator(ctx_, global);
   define_fetch(ctx_, global);
+  define_websocket(ctx_, global);
   const auto& vars = rt_->global_variables();
   for (int i = 0; i < vars.size(); ++i)
     JS_SetPropertyStr(ctx_, global, vars.key(i).c_str(), value_to_script(ctx_, vars.value(i)));
