@@ -29,6 +29,8 @@ void define_navigator(JSContext* ctx, JSValueConst global);
 void define_fetch(JSContext* ctx, JSValueConst global);
 // WebSocket: client connections to "ws:" and "wss:" URLs.
 void define_websocket(JSContext* ctx, JSValueConst global);
+// Audio: sound clips loaded and played.
+void define_audio(JSContext* ctx, JSValueConst global);
 // The user agent text scripts and requests name the engine with.
 const char* user_agent();
 

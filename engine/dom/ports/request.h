@@ -32,6 +32,7 @@ enum request_data_type : int {
   DATA_SCRIPT = 4,
   DATA_RAW = 5,
   DATA_FONT = 6,
+  DATA_AUDIO = 7,
 };
 
 enum request_verb : int { VERB_GET = 1, VERB_POST = 2, VERB_PUT = 3, VERB_DELETE = 4 };
