@@ -2,6 +2,7 @@
 // object and a Response object each hold one counted reference to their request; a Response is
 // the same request seen from the answering side.
 #pragma once
+#include "base/dictionary.h"
 #include "base/resource.h"
 #include "dom/ports/request.h"
 #include "quickjs.h"
@@ -16,6 +17,9 @@ html::request* request_of(JSContext* ctx, JSValueConst v);
 // New script objects over the request (each takes a reference).
 JSValue new_request_object(JSContext* ctx, html::request* rq);
 JSValue new_response_object(JSContext* ctx, html::request* rq);
+
+// A new plain object {name: value} of a header dictionary.
+JSValue headers_object(JSContext* ctx, const tool::dictionary<tool::string, tool::string>& headers);
 
 // A new request made from a URL string (resolved against the calling document) or a copy of a
 // Request's, configured by the options' method, headers, mode and cache. Throws type errors.

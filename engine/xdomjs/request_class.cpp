@@ -72,13 +72,6 @@ tool::handle<html::request> copy_request(const html::request* from) {
   return rq;
 }
 
-JSValue headers_object(JSContext* ctx, const tool::dictionary<tool::string, tool::string>& headers) {
-  JSValue obj = JS_NewObject(ctx);
-  for (const auto& e : headers.entries())
-    JS_SetPropertyStr(ctx, obj, e.key.c_str(), new_string(ctx, e.value()));
-  return obj;
-}
-
 enum member { TAG, CACHE, CONTEXT, DESTINATION, HEADERS, METHOD, URL };
 
 JSValue get_member(JSContext* ctx, JSValueConst this_val, int which) {
@@ -133,6 +126,13 @@ const JSCFunctionListEntry request_functions[] = {
 };
 
 }  // namespace
+
+JSValue headers_object(JSContext* ctx, const tool::dictionary<tool::string, tool::string>& headers) {
+  JSValue obj = JS_NewObject(ctx);
+  for (const auto& e : headers.entries())
+    JS_SetPropertyStr(ctx, obj, e.key.c_str(), new_string(ctx, e.value()));
+  return obj;
+}
 
 html::request* request_of(JSContext*, JSValueConst v) {
   if (!JS_IsObject(v) || !request_class.id) return nullptr;

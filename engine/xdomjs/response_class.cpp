@@ -37,12 +37,7 @@ JSValue get_member(JSContext* ctx, JSValueConst this_val, int which) {
     switch (which) {
       case TAG: return new_string(ctx, tool::string::format("Response(%s)", final_url(rq).c_str())());
       case REQUEST: return new_request_object(ctx, rq);
-      case HEADERS: {
-        JSValue obj = JS_NewObject(ctx);
-        for (const auto& e : rq->response_headers.entries())
-          JS_SetPropertyStr(ctx, obj, e.key.c_str(), new_string(ctx, e.value()));
-        return obj;
-      }
+      case HEADERS: return headers_object(ctx, rq->response_headers);
       case URL: return new_string(ctx, final_url(rq)());
       case OK: return JS_NewBool(ctx, rq->succeeded());
       case REDIRECTED: return JS_NewBool(ctx, !(final_url(rq) == rq->url()));

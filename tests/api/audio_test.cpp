@@ -55,9 +55,13 @@ TEST_F(Audio, LoadsAndPlays) {
   EXPECT_EQ(run_async("Audio.load('" + url("missing.wav") + "').then(() => { result = 'loaded'; done = true },"
                       " e => { result = e; done = true })"),
             "404");
-  EXPECT_EQ(run_async("Audio.load('" + url("notes.txt") + "').then(a => a.play()).then(() => { result = 'played';"
-                      " done = true }, e => { result = e; done = true })"),
-            "-1");
+  dir.write("cut.wav", wav(8000, 1600).substr(0, 30));  // the header stops in the middle
+  for (const char* name : {"notes.txt", "cut.wav"}) {
+    EXPECT_EQ(run_async("Audio.load('" + url(name) + "').then(a => a.play()).then(() => { result = 'played';"
+                        " done = true }, e => { result = e; done = true })"),
+              "-1")
+        << name;
+  }
   EXPECT_EQ(run_async("Audio.load('" + url("short.wav") + "').then(a => { globalThis.clip = a;"
                       " var before = [String(a.progress), a.volume]; a.volume = 0.5; return a.play().then(b => {"
                       " result = [before.join('/'), b instanceof Audio, a.progress > 0.99 && a.progress < 1.2,"
