@@ -134,7 +134,7 @@ void finalize_audio(JSRuntime*, JSValue val) {
   if (auto* clip = static_cast<script_audio*>(JS_GetOpaque(val, audio_class.id))) clip->release();
 }
 
-script_audio* clip_of(JSContext* ctx, JSValueConst this_val) {
+script_audio* clip_of(JSContext*, JSValueConst this_val) {
   auto* clip = static_cast<script_audio*>(JS_GetOpaque(this_val, audio_class.id));
   if (!clip) throw om::type_error("Audio was deleted");
   return clip;

@@ -183,7 +183,7 @@ void finalize_websocket(JSRuntime*, JSValue val) {
   }
 }
 
-script_websocket* live_socket(JSContext* ctx, JSValueConst this_val) {
+script_websocket* live_socket(JSContext*, JSValueConst this_val) {
   auto* ws = static_cast<script_websocket*>(JS_GetOpaque(this_val, websocket_class.id));
   if (!ws) throw om::type_error("WebSocket was deleted");
   return ws;
