@@ -57,6 +57,8 @@ THIRD_PARTY = [
     (r"X11/", SYS_ONLY, "X11"),
     (r"(hunspell/|hunspell\.h)", SYS_ONLY, "hunspell"),
     (r"curl/", SYS_ONLY, "libcurl"),
+    (r"sndfile\.h", SYS_ONLY, "libsndfile"),
+    (r"alsa/", SYS_ONLY, "ALSA"),
     (r"iconv\.h$", SYS_ONLY, "iconv"),
     (r"jpeglib\.h$|jerror\.h$|jconfig\.h$|jmorecfg\.h$", SYS_ONLY + IMAGE_CODE, "libjpeg"),
     (r"tiff(io)?\.h$|tiffconf\.h$", SYS_ONLY + IMAGE_CODE, "libtiff"),

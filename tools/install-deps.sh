@@ -31,6 +31,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libwebp-dev libtiff-dev libgif-dev imagemagick
   # Resources and networking: ZIP and gzip, the event loop, TLS (openssl makes test certificates).
   zlib1g-dev libminizip-dev libuv1-dev libmbedtls-dev openssl
+  # Scripts' network and sound: the HTTP client over libcurl, audio decoding and output.
+  libcurl4-openssl-dev libsndfile1-dev libasound2-dev
   # Spell checking.
   libhunspell-dev hunspell-en-us
   # Benchmark peers.

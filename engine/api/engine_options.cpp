@@ -4,6 +4,7 @@
 #include "api/halvir.h"
 #include "base/debug_output.h"
 #include "graphics/resolution.h"
+#include "net/inet_client.h"
 #include "net/response_limit.h"
 #include "platform/windows/application.h"
 #include "platform/windows/window.h"
@@ -31,10 +32,12 @@ bool set_engine_option(uint32_t option, uintptr_t value) {
     case HALVIR_OPTION_CONNECTION_TIMEOUT:
       if (value < 1 || value > 600000) return false;
       settings.connection_timeout_ms = uint32_t(value);
+      html::set_inet_connect_timeout(uint32_t(value));
       return true;
     case HALVIR_OPTION_UNKNOWN_CA:
       if (!is_flag(value)) return false;
       settings.unknown_ca = uint32_t(value);
+      html::set_inet_unknown_ca_handling(uint32_t(value));
       return true;
     case HALVIR_OPTION_GRAPHICS_LAYER:
       if (value < mswin::GFX_GDIPLUS || value > mswin::GFX_SKIA_OPENGL) return false;
@@ -76,6 +79,8 @@ bool set_engine_option(uint32_t option, uintptr_t value) {
 void reset_engine_settings() {
   std::lock_guard<std::mutex> g(settings_lock);
   settings = engine_settings();
+  html::set_inet_connect_timeout(settings.connection_timeout_ms);
+  html::set_inet_unknown_ca_handling(settings.unknown_ca);
   gool::set_resolution_option_flag(false);
   html::set_max_response_size_mib(0);
   mswin::set_uses_platform_themes(true);

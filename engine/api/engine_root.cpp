@@ -12,6 +12,7 @@
 #include "graphics/ports/application.h"
 #include "layout/layout_engine.h"
 #include "net/builtin_archive.h"
+#include "net/inet_client.h"
 #include "net/source_loader.h"
 #include "paint/script_text_layout.h"
 #include "paint/shape_painter.h"
@@ -111,6 +112,7 @@ void start_engine() {
     gool::install_application(&fonts);
     d2d::install_glyph_painter();
     html::install_source_loader();
+    html::install_inet_client();
     install_host_loader();
     qjs::install_script_views();
     qjs::set_window_maker(&make_script_window);

@@ -86,7 +86,9 @@ enum halvir_graphics_layer {
  * with the window. Any thread. Values out of range are refused (0) and change nothing. */
 enum halvir_option {
   HALVIR_OPTION_CONNECTION_TIMEOUT = 2, /* engine-wide: milliseconds, 1..600000; default 10000 */
-  HALVIR_OPTION_UNKNOWN_CA = 3,         /* engine-wide: 0 refuse, 1 accept; default 1 */
+  HALVIR_OPTION_UNKNOWN_CA = 3,         /* engine-wide, a server certificate of an unknown authority:
+                                           0 refuse, 1 ask the user (refused where no dialog is
+                                           installed); default 1 */
   HALVIR_OPTION_GRAPHICS_LAYER = 9,     /* engine-wide: a halvir_graphics_layer; windows made afterwards */
   HALVIR_OPTION_DEBUG_MODE = 10,        /* 0 or 1: a window's debug mode, or the default of new windows */
   HALVIR_OPTION_UX_THEMING = 11,        /* engine-wide: 0 or 1; non-zero clears platform themes */

@@ -42,3 +42,4 @@
 #include "sys/user/sysparams.h"
 #include "sys/user/scroll.h"
 #include "sys/ime/imm.h"
+#include "sys/inet/wininet.h"

@@ -148,6 +148,9 @@ void context::define_globals() {
   define_graphics_classes(ctx_, global);
   define_unit_values(ctx_, global);
   define_window_class(ctx_, global);
+  define_fetch(ctx_, global);
+  define_websocket(ctx_, global);
+  define_audio(ctx_, global);
   const auto& vars = rt_->global_variables();
   for (int i = 0; i < vars.size(); ++i)
     JS_SetPropertyStr(ctx_, global, vars.key(i).c_str(), value_to_script(ctx_, vars.value(i)));

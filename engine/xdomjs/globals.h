@@ -25,6 +25,12 @@ void define_tokenizer(JSContext* ctx, JSValueConst global);
 void define_url(JSContext* ctx, JSValueConst global);
 // `navigator`: userAgent, language and platform.
 void define_navigator(JSContext* ctx, JSValueConst global);
+// fetch, Request and Response: scripts' loads through the document's view.
+void define_fetch(JSContext* ctx, JSValueConst global);
+// WebSocket: client connections to "ws:" and "wss:" URLs.
+void define_websocket(JSContext* ctx, JSValueConst global);
+// Audio: sound clips loaded and played.
+void define_audio(JSContext* ctx, JSValueConst global);
 // The user agent text scripts and requests name the engine with.
 const char* user_agent();
 

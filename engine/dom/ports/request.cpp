@@ -59,6 +59,24 @@ bool request::request_succeeded(uint32_t status) { return complete(status >= 200
 
 bool request::request_failed(uint32_t status) { return complete(false, status); }
 
+void request::reset_for_reissue() {
+  std::lock_guard<std::mutex> g(lock_);
+  data = tool::array<uint8_t>();
+  response_headers.clear();
+  content_url = tool::string();
+  mime_type = tool::string();
+  encoding = tool::string();
+  expected_length = LENGTH_NOT_ANNOUNCED;
+  delivery_state = 255;
+  consumers.clear();
+  start_ms = request_clock_ms();
+  end_ms = 0;
+  status_.store(0, std::memory_order_release);
+  ok_.store(false, std::memory_order_release);
+  progress_pending_.store(false, std::memory_order_release);
+  done_.store(false, std::memory_order_release);
+}
+
 bool request::complete(bool success, uint32_t status) { return finish(success, status, true); }
 
 bool request::complete_local(bool success, uint32_t status) { return finish(success, status, false); }

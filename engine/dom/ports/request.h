@@ -32,6 +32,7 @@ enum request_data_type : int {
   DATA_SCRIPT = 4,
   DATA_RAW = 5,
   DATA_FONT = 6,
+  DATA_AUDIO = 7,
 };
 
 enum request_verb : int { VERB_GET = 1, VERB_POST = 2, VERB_PUT = 3, VERB_DELETE = 4 };
@@ -43,6 +44,10 @@ constexpr uint32_t REQUEST_MAGIC = 0xAFEDAFED;
 constexpr int32_t LENGTH_NOT_ANNOUNCED = int32_t(0x80000000u);
 // No HTTP client could be made for the request.
 constexpr uint32_t STATUS_NO_CLIENT = 0xFFFFFFFFu;
+// Cache modes: not set, may be served from a cache, must bypass caches.
+constexpr int32_t CACHE_MODE_NOT_SET = 255;
+constexpr int32_t CACHE_MODE_USE = 0;
+constexpr int32_t CACHE_MODE_BYPASS = 1;
 
 class request;
 // Answers true when it consumed the request (the callbacks after it are not called).
@@ -80,6 +85,11 @@ class request : public tool::resource, public tool::weakable {
   // Appends received bytes and lets the progress callbacks know on the owner's thread; while one
   // notice is on its way, further chunks post nothing.
   void request_append_data(tool::bytes chunk);
+
+  // Makes a completed request ready to be issued again: what came back (bytes, response headers,
+  // final URL, type, charset, status) is dropped, so the next issue sends only what is asked then.
+  // Owner's thread, while no transfer runs.
+  void reset_for_reissue();
 
   bool is_complete() const { return done_.load(std::memory_order_acquire); }
   bool succeeded() const { return is_complete() && ok_.load(std::memory_order_acquire); }
@@ -119,6 +129,7 @@ class request : public tool::resource, public tool::weakable {
   tool::string encoding;
   tool::string proxy_host;
   int32_t proxy_port = LENGTH_NOT_ANNOUNCED;
+  int32_t cache_mode = CACHE_MODE_NOT_SET;
   tool::weak_handle<view> handling_view;
   tool::weak_handle<html::element> for_element;  // the element the data is for
   tool::weak_handle<html::element> initiator;
