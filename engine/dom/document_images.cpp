@@ -4,6 +4,7 @@
 #include "graphics/image/image_reader.h"
 #include "graphics/image/path_image.h"
 #include "graphics/path.h"
+#include "graphics/resolution.h"
 #include "graphics/image/stock_image.h"
 
 namespace html {
@@ -109,6 +110,14 @@ void release_image(document* d, image_use& use) {
 bool resolve_image(document* d, const image_use& use, view* v, element* requester) {
   image_rec* rec = use.rec;
   if (!d || !rec || rec == empty_image_record()) return false;
+  // A map, or a fragment of one, draws its current source: that is what has to load.
+  image_map* map = rec->image ? tool::type_cast<image_map>(rec->image.ptr()) : nullptr;
+  if (image_map_fragment* f = rec->image ? tool::type_cast<image_map_fragment>(rec->image.ptr()) : nullptr)
+    map = f->map;
+  if (map) {
+    const image_map::source* s = map->current_source(gool::default_resolution_provider().resolution().x);
+    return s && s->rec != rec && resolve_image(d, image_use{s->rec, s->base}, v, requester);
+  }
   if (rec->requested() || rec->image) return false;
   rec->status = 1;
   if (use.base) use.base->status = 1;
