@@ -15,7 +15,6 @@
 #include "dom/markup/builder.h"
 #include "dom/ports/application.h"
 #include "dom/ports/document_host.h"
-#include "dom/image_map.h"
 #include "dom/ports/document_resources.h"
 #include "graphics/cursor.h"
 

@@ -13,19 +13,19 @@ namespace html {
 
 // ---- the map ----------------------------------------------------------------------------------
 
-const image_map::source* image_map::current_source(int32_t dpi) const {
+const image_map_grid::source* image_map_grid::current_source(int32_t dpi) const {
   if (sources.is_empty()) return nullptr;
   for (size_t i = 0; i + 1 < size_t(sources.length()); ++i)
     if (sources[i].resolution >= dpi) return &sources[i];
   return &sources.last();
 }
 
-gool::image* image_map::source_image() const {
+gool::image* image_map_grid::source_image() const {
   const source* s = current_source(gool::default_resolution_provider().resolution().x);
   return s && s->rec ? s->rec->image.ptr() : nullptr;
 }
 
-gool::rect image_map::fragment_rect(const tool::ustring& name, int32_t kind, gool::size source_size) const {
+gool::rect image_map_grid::fragment_rect(const tool::ustring& name, int32_t kind, gool::size source_size) const {
   if (columns <= 0 || rows <= 0) return {};
   int32_t cell_w = kind == FRAGMENT_TRANSPOSED ? source_size.y / rows : source_size.x / columns;
   int32_t cell_h = kind == FRAGMENT_TRANSPOSED ? source_size.x / columns : source_size.y / rows;
@@ -35,39 +35,6 @@ gool::rect image_map::fragment_rect(const tool::ustring& name, int32_t kind, goo
   if (kind == FRAGMENT_MIRRORED) c = {columns - c.right, c.top, columns - c.left, c.bottom};
   if (kind == FRAGMENT_TRANSPOSED) c = {c.top, c.left, c.bottom, c.right};
   return {c.left * cell_w, c.top * cell_h, c.right * cell_w, c.bottom * cell_h};
-}
-
-bool image_map::is_valid() const {
-  gool::image* s = source_image();
-  return s && columns > 0 && rows > 0 && s->is_valid();
-}
-
-bool image_map::has_alpha() const {
-  gool::image* s = source_image();
-  return s && s->has_alpha();
-}
-
-tool::handle<gool::bitmap> image_map::get_bitmap(const element* for_element, gool::size s) {
-  gool::image* src = source_image();
-  return src ? src->get_bitmap(for_element, s) : nullptr;
-}
-
-void image_map::draw(gool::graphics* surface, const gool::rectf& dst, const gool::rect& src, uint8_t opacity) {
-  if (gool::image* s = source_image()) s->draw(surface, dst, src, opacity);
-}
-
-gool::size image_map::size() const {
-  gool::image* s = source_image();
-  return s ? s->size() : gool::size();
-}
-
-void image_map::drop_device_resources() {
-  if (gool::image* s = source_image()) s->drop_device_resources();
-}
-
-bool image_map::is_bitmap() const {
-  gool::image* s = source_image();
-  return s && s->is_bitmap();
 }
 
 // ---- fragments --------------------------------------------------------------------------------
@@ -88,8 +55,23 @@ tool::handle<gool::image> image_map_fragment::source_variant() const {
   return v;
 }
 
+bool image_map_fragment::has_alpha() const {
+  gool::image* s = map ? map->source_image() : nullptr;
+  return s && s->has_alpha();
+}
+
 tool::handle<gool::bitmap> image_map_fragment::get_bitmap(const element* for_element, gool::size s) {
-  return map ? map->get_bitmap(for_element, s) : nullptr;
+  gool::image* src = map ? map->source_image() : nullptr;
+  return src ? src->get_bitmap(for_element, s) : nullptr;
+}
+
+void image_map_fragment::drop_device_resources() {
+  if (gool::image* s = map ? map->source_image() : nullptr) s->drop_device_resources();
+}
+
+bool image_map_fragment::is_bitmap() const {
+  gool::image* s = map ? map->source_image() : nullptr;
+  return s && s->is_bitmap();
 }
 
 void image_map_fragment::draw(gool::graphics* surface, const gool::rectf& dst, const gool::rect& src,
@@ -176,7 +158,7 @@ bool define_image_map(document* d, const tool::ustring& name, const tool::array<
   columns = std::max<int32_t>(1, columns);
   rows = std::max<int32_t>(1, rows);
   if (!d) return false;
-  tool::handle<image_map> m(new image_map());
+  tool::handle<image_map_grid> m(new image_map_grid());
   m->columns = columns;
   m->rows = rows;
   int32_t next = 0;
@@ -189,15 +171,17 @@ bool define_image_map(document* d, const tool::ustring& name, const tool::array<
   m->cells.get_or_add(tool::ustring()) = gool::rect(0, 0, columns, rows);
   for (const image_map_source& s : sources) {
     image_use use = image_for_url(d, s.url());
-    image_map::source e;
+    image_map_grid::source e;
     e.rec = use.rec;
     e.base = use.base;
     e.resolution = s.resolution ? s.resolution : 0x7FFFFFFF;
     m->sources.push(e);
   }
   std::stable_sort(m->sources.begin(), m->sources.end(),
-                   [](const image_map::source& a, const image_map::source& b) { return a.resolution < b.resolution; });
-  d->image_maps.get_or_add(name) = m;
+                   [](const image_map_grid::source& a, const image_map_grid::source& b) {
+                     return a.resolution < b.resolution;
+                   });
+  d->image_maps.get_or_add(name) = m.ptr();
   return true;
 }
 
@@ -209,10 +193,12 @@ tool::handle<image_rec> fragment_image(document* d, tool::wchars map_name, tool:
   tool::string key = tool::ustring_to_ansi(key_w());
   tool::handle<image_rec> rec;
   if (d->images.find(key, rec) && rec) return rec;
-  tool::handle<image_map> m;
-  if (!d->image_maps.find(tool::ustring(map_name), m) || !m) {
-    if (!fallback || fallback == d || !fallback->image_maps.find(tool::ustring(map_name), m) || !m) return nullptr;
+  tool::handle<image_map> found;
+  if (!d->image_maps.find(tool::ustring(map_name), found) || !found) {
+    if (!fallback || fallback == d || !fallback->image_maps.find(tool::ustring(map_name), found)) return nullptr;
   }
+  image_map_grid* m = dynamic_cast<image_map_grid*>(found.ptr());
+  if (!m) return nullptr;
   rec = image_record_of(d, key());
   rec->image = new image_map_fragment(m, tool::ustring(fragment_name), nullptr, FRAGMENT_PLAIN);
   rec->status = 1;

@@ -1,7 +1,7 @@
 // Image maps: a named image cut into a grid of cells with named fragments (rectangles of cells),
-// declared by style sheets and kept by the document. The map and its fragments are images, so
-// anything that draws images draws a fragment: it cuts its rectangle out of the map's source image
-// for the current resolution, mirrored or transposed when asked.
+// declared by style sheets and kept by the document. Fragments are images, so anything that draws
+// images draws a fragment: it cuts its rectangle out of the map's source image for the current
+// resolution, mirrored or transposed when asked; the fragment named "" is the whole image.
 #pragma once
 #include <cstdint>
 #include "base/array.h"
@@ -20,11 +20,9 @@ class document;
 // Fragment variants.
 enum fragment_kind : int32_t { FRAGMENT_PLAIN = 0, FRAGMENT_MIRRORED = 3, FRAGMENT_TRANSPOSED = 4 };
 
-class image_map : public gool::image {
+// The map a document keeps under its name.
+class image_map_grid : public image_map {
  public:
-  HALVIR_TYPE_TOKEN(image_map, gool::image)
-  tool::chars class_name() const override { return tool::chars("image_map"); }
-
   // One alternative source; `resolution` is the highest display resolution (dpi) it serves.
   struct source {
     tool::handle<image_rec> rec;
@@ -41,14 +39,6 @@ class image_map : public gool::image {
   // fragments); empty for an unknown name or cells that round to no pixel.
   gool::rect fragment_rect(const tool::ustring& name, int32_t kind, gool::size source_size) const;
 
-  bool is_valid() const override;
-  bool has_alpha() const override;
-  tool::handle<gool::bitmap> get_bitmap(const element* for_element, gool::size s) override;
-  void draw(gool::graphics* surface, const gool::rectf& dst, const gool::rect& src, uint8_t opacity) override;
-  gool::size size() const override;
-  void drop_device_resources() override;
-  bool is_bitmap() const override;
-
   tool::array<source> sources;
   tool::hash_table<tool::ustring, gool::rect> cells{32};  // in cells; "" is the whole grid
   int32_t columns = 0;
@@ -60,7 +50,7 @@ class image_map_fragment : public gool::image {
   HALVIR_TYPE_TOKEN(image_map_fragment, gool::image)
   tool::chars class_name() const override { return tool::chars("image_map_fragment"); }
 
-  image_map_fragment(image_map* m, const tool::ustring& n, gool::image_filter* f, int32_t k)
+  image_map_fragment(image_map_grid* m, const tool::ustring& n, gool::image_filter* f, int32_t k)
       : map(m), name(n), filter(f), kind(k) {}
 
   // The fragment's rectangle in the source variant's pixels; empty when there is nothing to draw.
@@ -69,7 +59,7 @@ class image_map_fragment : public gool::image {
   tool::handle<gool::image> source_variant() const;
 
   bool is_valid() const override { return !rect().empty(); }
-  bool has_alpha() const override { return map && map->has_alpha(); }
+  bool has_alpha() const override;
   tool::handle<gool::bitmap> get_bitmap(const element* for_element, gool::size s) override;
   // `src` is relative to the fragment's own origin.
   void draw(gool::graphics* surface, const gool::rectf& dst, const gool::rect& src, uint8_t opacity) override;
@@ -77,10 +67,8 @@ class image_map_fragment : public gool::image {
   void draw_tiled(gool::graphics* surface, const gool::rect& dst, const gool::rect& src, gool::point offset,
                   gool::size tile) override;
   gool::size size() const override;
-  void drop_device_resources() override {
-    if (map) map->drop_device_resources();
-  }
-  bool is_bitmap() const override { return map && map->is_bitmap(); }
+  void drop_device_resources() override;
+  bool is_bitmap() const override;
   tool::handle<gool::image> filtered(gool::image_filter* chain) override {
     return new image_map_fragment(map, name, chain, kind);
   }
@@ -89,7 +77,7 @@ class image_map_fragment : public gool::image {
     return new image_map_fragment(map, name, filter, FRAGMENT_TRANSPOSED);
   }
 
-  tool::handle<image_map> map;
+  tool::handle<image_map_grid> map;
   tool::ustring name;
   tool::handle<gool::image_filter> filter;
   int32_t kind = FRAGMENT_PLAIN;

@@ -1,6 +1,7 @@
 #include "view/view_images.h"
 #include "dom/document.h"
 #include "dom/document_images.h"
+#include "dom/image_map.h"
 #include "dom/ports/request.h"
 #include "dom/ports/style_resources.h"
 #include "style/sheets/master_style.h"

@@ -51,10 +51,10 @@ class ImageMaps : public ::testing::Test {
     sources.push({tool::string("file:///t/icons.png"), 0});
     return html::define_image_map(doc, ustring(u"m"), sources, columns, rows, list);
   }
-  html::image_map* map() {
+  html::image_map_grid* map() {
     tool::handle<html::image_map> m;
     doc->image_maps.find(ustring(u"m"), m);
-    return m.ptr();
+    return dynamic_cast<html::image_map_grid*>(m.ptr());
   }
   gool::rect cells(const char16_t* n) {
     gool::rect r{-1, -1, -1, -1};

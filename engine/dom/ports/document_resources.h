@@ -26,8 +26,8 @@ class image_rec : public tool::resource {
   tool::string url;                 // absolute, with any fragment
 };
 
-// A named image map (dom/image_map.h).
-class image_map;
+// A named image map.
+class image_map : public tool::resource {};
 
 // Supplier of a document's own media variables: the element hosting a nested document, or the
 // master style sheet's document.

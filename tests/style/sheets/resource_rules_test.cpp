@@ -128,10 +128,12 @@ TEST(FontFace, InstallsFacesAndReportsBadBlocks) {
 // The maps of the document, one line each: name, grid, sources and cells in the order entered.
 std::string dump_maps(html::document* d) {
   std::string out;
-  d->image_maps.each([&](const tool::ustring& name, const tool::handle<html::image_map>& m) {
+  d->image_maps.each([&](const tool::ustring& name, const tool::handle<html::image_map>& held) {
+    const html::image_map_grid* m = dynamic_cast<const html::image_map_grid*>(held.ptr());
+    if (!m) return;
     out += tool::ustring_to_utf8(name()).c_str() + std::string(" ") + std::to_string(m->columns) + "x" +
            std::to_string(m->rows);
-    for (const html::image_map::source& s : m->sources)
+    for (const html::image_map_grid::source& s : m->sources)
       out += std::string(" ") + s.rec->url.c_str() + "@" + std::to_string(s.resolution);
     m->cells.each([&](const tool::ustring& cell, const gool::rect& r) {
       out += " " + std::string(tool::ustring_to_utf8(cell()).c_str()) + "=" + std::to_string(r.left) + "," +
