@@ -48,12 +48,12 @@ TEST(resource_rules_pages, ImageMapFragmentPaintsItsCell) {
       "<html><head><style>"
       "@image-map strip { src: url(data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAACgAAAAKCAIAAABJ+IsHAAAAIElE"
       "QVQ4y2P8z4APMFImjUeOiWGAwKjFoxaPWjz0LQYAAnYDFDtJHaAAAAAASUVORK5CYII=); cells: 4 1; "
-      "items: red, green, blue, black; }"
+      "items: first, second, third, fourth; }"
       "body { margin: 0; background: #fff }"
       "div { width: 10px; height: 10px }"
       "</style></head><body>"
-      "<div style='background-image: image-map(strip, blue)'></div>"
-      "<div style='background-image: image-map(strip, green)'></div>"
+      "<div style='background-image: image-map(strip, third)'></div>"
+      "<div style='background-image: image-map(strip, second)'></div>"
       "</body></html>";
   page_render::picture pic = render(page, 40, 40);
   auto at = [&](int x, int y) { return pic.pixels[size_t(y) * size_t(pic.width) + size_t(x)]; };
