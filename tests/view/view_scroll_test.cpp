@@ -68,12 +68,12 @@ TEST_F(ViewScrollTest, ScrollingARectangleIntoView) {
     gool::point expected;
   } rows[] = {
       {"visible already: nothing moves", {0, 0}, {0, 10, 10, 20}, false, {0, 0}},
-      {"below: its bottom meets the bottom", {0, 0}, {0, 80, 10, 90}, false, {0, 40}},
+      {"below: its bottom meets the bottom, above the horizontal bar", {0, 0}, {0, 80, 10, 90}, false, {0, 50}},
       {"above: its top meets the top", {0, 40}, {0, -20, 10, -10}, false, {0, 20}},
       {"to top aligns the top", {0, 0}, {0, 30, 10, 40}, true, {0, 30}},
       {"taller and overlapping: unchanged", {0, 10}, {0, 0, 10, 200}, false, {0, 10}},
-      {"taller and apart: top aligned, no further than the content ends", {0, 0}, {0, 100, 10, 300}, false, {0, 70}},
-      {"right of the visible area: right edges meet", {0, 0}, {150, 0, 160, 10}, false, {60, 0}},
+      {"taller and apart: top aligned, no further than the content ends", {0, 0}, {0, 100, 10, 300}, false, {0, 80}},
+      {"right of the visible area: right edges meet, left of the vertical bar", {0, 0}, {150, 0, 160, 10}, false, {70, 0}},
   };
   for (const row& r : rows) {
     html::layout_data& d = *s->layout;
@@ -88,7 +88,7 @@ TEST_F(ViewScrollTest, ScrollRequestsAndScrollToRepaintAndUpdate) {
   // A queued request scrolls the element into view through its container at the next pass.
   view->request_scroll(by_id("c3"), 0, 0);
   view->process_update_queue();
-  EXPECT_EQ(scroll_of("s"), gool::point(0, 70));
+  EXPECT_EQ(scroll_of("s"), gool::point(0, 80));
   int updates = window.updates;
   repainted();
   EXPECT_TRUE(view->scroll_to({0, 0}, by_id("s"), 2, false, false));
