@@ -1,9 +1,11 @@
 #include "dom/document_images.h"
 #include "base/url.h"
+#include "dom/image_map.h"
 #include "dom/ports/request.h"
 #include "graphics/image/image_reader.h"
 #include "graphics/image/path_image.h"
 #include "graphics/path.h"
+#include "graphics/resolution.h"
 #include "graphics/image/stock_image.h"
 
 namespace html {
@@ -109,6 +111,12 @@ void release_image(document* d, image_use& use) {
 bool resolve_image(document* d, const image_use& use, view* v, element* requester) {
   image_rec* rec = use.rec;
   if (!d || !rec || rec == empty_image_record()) return false;
+  // A fragment of a map draws the map's current source: that is what has to load.
+  image_map_fragment* f = rec->image ? tool::type_cast<image_map_fragment>(rec->image.ptr()) : nullptr;
+  if (image_map_grid* map = f ? f->map.ptr() : nullptr) {
+    const image_map_grid::source* s = map->current_source(gool::default_resolution_provider().resolution().x);
+    return s && s->rec != rec && resolve_image(d, image_use{s->rec, s->base}, v, requester);
+  }
   if (rec->requested() || rec->image) return false;
   rec->status = 1;
   if (use.base) use.base->status = 1;

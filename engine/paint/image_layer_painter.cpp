@@ -43,7 +43,8 @@ gool::image* layer_image(const style& s, view* v, const image_layer& layer, bool
     if (gool::image* own = block_image_foreground(el)) return own;
   image_rec* rec = layer.image.image;
   if (!rec || rec == none_image_record()) return nullptr;
-  if (!rec->image && !rec->requested() && el) {
+  // A map fragment has its image at once but draws the map's source, which may still have to load.
+  if (el && (rec->image ? !rec->image->is_valid() : !rec->requested())) {
     if (document* d = as_document(el->get_document())) {
       image_use use{layer.image.image, layer.image.base};
       resolve_image(d, use, v ? v : d->get_view(), el);

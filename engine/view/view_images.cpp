@@ -1,8 +1,10 @@
 #include "view/view_images.h"
 #include "dom/document.h"
 #include "dom/document_images.h"
+#include "dom/image_map.h"
 #include "dom/ports/request.h"
 #include "dom/ports/style_resources.h"
+#include "style/sheets/master_style.h"
 
 namespace html {
 
@@ -24,9 +26,11 @@ class document_image_services : public style_resources, public document_data_han
     return image_for_url(d, url).rec;
   }
 
-  tool::handle<image_rec> image_map_record(element*, tool::wchars, tool::wchars) override {
-    // Image maps come with their at-rule; until then a map reference shows nothing.
-    return nullptr;
+  tool::handle<image_rec> image_map_record(element* doc, tool::wchars map, tool::wchars part) override {
+    document* d = as_document(doc);
+    if (!d) return nullptr;
+    tool::handle<document> master = master_style_document();
+    return fragment_image(d, map, part, master);
   }
 
   tool::handle<gool::cursor> url_cursor(element* doc, tool::chars url, bool has_hot_spot, int x,

@@ -161,9 +161,10 @@ bool css_parser::parse_rule_list(style_bag* target, tool::string& key, bool in_s
         parse_include();
       } else if (name == tool::string("supports")) {
         parse_supports(target);
-      } else if (name == tool::string("font-face") || name == tool::string("image-map")) {
-        // Their readers belong to the font and image-map code; the block is stepped over whole.
-        skip_block(0);
+      } else if (name == tool::string("font-face")) {
+        parse_font_face();
+      } else if (name == tool::string("image-map")) {
+        parse_image_map();
       }
       continue;
     }

@@ -6,7 +6,8 @@
 //
 // css_parser.cpp: rule lists, declaration blocks, skipping; css_parser_conditions.cpp: "import",
 // "include", "media", "supports"; css_parser_sets.cpp: "set", "const", "mixin" and mixin uses;
-// css_parser_keyframes.cpp: "keyframes".
+// css_parser_keyframes.cpp: "keyframes"; css_parser_fonts.cpp: "font-face";
+// css_parser_image_map.cpp: "image-map".
 //
 // Values of constants, mixin items and keyframes resolve "@name" constants through the current bag
 // like declarations do; a constant there would otherwise read as nothing.
@@ -15,6 +16,7 @@
 #include "base/array.h"
 #include "base/eval/conduit.h"
 #include "base/string.h"
+#include "base/value.h"
 #include "style/selectors/selector.h"
 #include "style/syntax/css_tokenizer.h"
 
@@ -66,6 +68,10 @@ class css_parser : public css_tokenizer {
   // being defined.
   void apply_mixin(style_prop_list* list, mixin* defining, int32_t message_line);
   void parse_keyframes(style_bag* target);
+  // "font-face": loads the file through the document's view and installs it from memory.
+  void parse_font_face();
+  // "image-map": defines the named map in the document.
+  void parse_image_map();
 
   // Whether a "supports" condition such as "(display: flex) and not (display: nope)" holds; false
   // when it does not parse.
@@ -97,5 +103,9 @@ class css_parser : public css_tokenizer {
   tool::handle<style_bag> own_bag_;  // for a document without a bag of its own
   selector_list pending_;            // selectors read, waiting for their block
 };
+
+// A "font-style" value of a font face: 0 normal, 1 italic, 2 oblique, 0x80000001 inherited, or
+// an integer as it is; false for anything else.
+bool font_style_from_value(const tool::value& v, int32_t& out);
 
 }  // namespace html
