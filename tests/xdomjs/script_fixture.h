@@ -26,7 +26,7 @@ class script_fixture : public ::testing::Test {
   // A new document parsed from the markup, with a fresh context; scripts are not run yet.
   void load(const std::string& markup) {
     unload();
-    doc = new html::document(tool::chars(document_url), html::TAG_HTML);
+    doc = new html::document(tool::chars(url.c_str()), html::TAG_HTML);
     std::string bytes = "\xEF\xBB\xBF" + markup;
     html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
                      doc->document_url());
@@ -55,6 +55,8 @@ class script_fixture : public ::testing::Test {
     return text;
   }
 
+  // The URL of the documents load() makes.
+  std::string url = document_url;
   fake_script_host host;
   captured_output out;
   sys::manual_clock clock;
