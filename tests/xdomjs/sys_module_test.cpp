@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +122,22 @@ TEST_F(SysModuleTest, FilesReadWriteAndStat) {
                    "return [p.startsWith(dir + '/tmp'), real.endsWith(d.slice(-7)), fs.$stat(dir + '/copy').isFile,"
                    " fs.$stat(dir + '/renamed'), String(f)].join()"),
             "true,true,true,,[object File]");
+}
+
+// What a request body asks of a File value: its path while it is open.
+TEST_F(SysModuleTest, OpenFilesNameTheirPathToRequestBodies) {
+  dir.write("part.txt", "p");
+  auto path_of = [&](const char* code) {
+    JSValue v = JS_UNDEFINED;
+    cx->eval(tool::chars(code), tool::chars("test.js"), &v);
+    std::string path = "none";
+    qjs::sys_file_path(ctx(), v, &path);
+    JS_FreeValue(ctx(), v);
+    return path;
+  };
+  EXPECT_EQ(path_of("var part = fs.$open(dir + '/part.txt', 'r'); part"), dir / "part.txt");
+  EXPECT_EQ(path_of("part.$close(); part"), "none");
+  EXPECT_EQ(path_of("({path: dir})"), "none");
 }
 
 TEST_F(SysModuleTest, FoldersAreListedAndMade) {
@@ -299,8 +318,36 @@ TEST_F(SysModuleTest, PipesByName) {
                    "const name = server.getsockname(); c.close(); s.close(); server.close();"
                    "return [got, name].join()"),
             "over the pipe,\\\\.\\pipe\\demo");
+  EXPECT_EQ(run("try { new sys.Pipe().bind('x'.repeat(200)) } catch (e) { e.errno }"), "-4064");
   // The server's name goes with it: a new server binds it again.
   EXPECT_EQ(run("var again = new sys.Pipe(); again.bind('\\\\\\\\.\\\\pipe\\\\demo'); again.close(); 'bound'"), "bound");
+}
+
+// A terminal: the module's TTY over the far end of a pseudo-terminal.
+TEST_F(SysModuleTest, TerminalsReportTheirSizeAndCarryText) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  winsize size{};
+  size.ws_col = 80, size.ws_row = 24;
+  ioctl(master, TIOCSWINSZ, &size);
+  run("var fd = " + std::to_string(slave) + ";");
+  EXPECT_EQ(settle("const t = new sys.TTY(fd, true); const s = t.getWinSize(); t.setMode(sys.TTY.MODE_RAW);"
+                   "await t.write('typed'); t.setMode(sys.TTY.MODE_NORMAL); const same = t.fileno() >= 0;"
+                   "t.close(); return [s.width, s.height, same, sys.isatty(fd), String(t)].join()"),
+            "80,24,true,true,[object TTY]");
+  char buf[16] = {};
+  EXPECT_EQ(read(master, buf, 5), 5);
+  EXPECT_EQ(std::string(buf, 5), "typed");
+  int plain = open(dir.write("plain", "").c_str(), O_RDONLY);
+  EXPECT_EQ(run("try { new sys.TTY(" + std::to_string(plain) + ", false) } catch (e) { e.message }"),
+            "couldn't initialize TTY handle");
+  close(plain);
+  close(slave);
+  close(master);
 }
 
 TEST_F(SysModuleTest, BadInputIsRefusedWithErrors) {

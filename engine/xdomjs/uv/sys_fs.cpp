@@ -916,3 +916,18 @@ JSValue make_fs_object(JSContext* ctx) {
 }
 
 }  // namespace qjs::sys
+
+namespace qjs {
+
+bool sys_file_path(JSContext* ctx, JSValueConst value, std::string* path) {
+  auto* f = sys::file_class.id ? static_cast<sys::sys_file*>(JS_GetOpaque(value, sys::file_class.id)) : nullptr;
+  if (!f || f->fd < 0 || !JS_IsString(f->path)) return false;
+  size_t length = 0;
+  const char* text = JS_ToCStringLen(ctx, &length, f->path);
+  if (!text) return false;
+  path->assign(text, length);
+  JS_FreeCString(ctx, text);
+  return true;
+}
+
+}  // namespace qjs

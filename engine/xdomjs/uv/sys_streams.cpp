@@ -1,5 +1,6 @@
 // "@sys" TCP, Pipe and TTY streams and UDP sockets over the thread's loop.
 #include <signal.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
@@ -441,10 +442,17 @@ JSValue tcp_bind(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* 
   });
 }
 
+// The socket path of a pipe name; refused when the system would cut it short.
+std::string checked_pipe_path(JSContext* ctx, JSValueConst name) {
+  std::string path = pipe_path(path_arg(ctx, name));
+  if (path.size() >= sizeof(sockaddr_un::sun_path)) fail(ctx, UV_ENAMETOOLONG);
+  return path;
+}
+
 JSValue pipe_connect(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_pipe);
-    std::string path = pipe_path(path_arg(ctx, arg(argc, argv, 0)));
+    std::string path = checked_pipe_path(ctx, arg(argc, argv, 0));
     return start_request(ctx, this_val, std::string(), [&](stream_request* r) {
       uv_pipe_connect(&r->req.connect, &s->handle.pipe, path.c_str(),
                       [](uv_connect_t* c, int status) { request_of(c)->finish(status); });
@@ -456,7 +464,7 @@ JSValue pipe_connect(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
 JSValue pipe_bind(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_pipe);
-    std::string path = pipe_path(path_arg(ctx, arg(argc, argv, 0)));
+    std::string path = checked_pipe_path(ctx, arg(argc, argv, 0));
     if (int status = uv_pipe_bind(&s->handle.pipe, path.c_str()); status < 0) fail(ctx, status);
     // A named pipe goes with its server: the socket's file does the same.
     s->bound_path = path;
