@@ -104,6 +104,9 @@ bool element::scroll_metrics(view* v, scroll_metrics_rec& out) {
   out.client = {cb.width(), cb.height()};
   out.content = {0, 0, std::max(or_zero(d.scroll_width), or_zero(d.min_width)),
                  std::max(or_zero(d.scroll_height), or_zero(d.min_height))};
+  // The controls may adjust the record; the first that does has the last word.
+  for (tool::handle<ctl> c = behaviors; c; c = c->next)
+    if (c->get_scroll_metrics(v, this, out.pos, out.client, out.content)) break;
   return true;
 }
 

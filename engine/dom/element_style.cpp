@@ -44,10 +44,12 @@ void element::reset_styles(view* v) {
     if (element* m = content->marker_box()) m->reset_styles(v);
   }
   if (behaviors) behaviors->on_style_reset(this);
-  // The shared default record belongs to no element.
+  // The bars forget their part styles; they stay, as the layout that made them does until the
+  // next pass (a state change such as focus keeps the layout). The shared default record belongs
+  // to no element.
   if (layout && layout != layout_data::default_instance()) {
-    layout->vertical_scrollbar.release();
-    layout->horizontal_scrollbar.release();
+    if (layout->vertical_scrollbar) layout->vertical_scrollbar->release_styles();
+    if (layout->horizontal_scrollbar) layout->horizontal_scrollbar->release_styles();
   }
   theme_cache.clear();
   if (!(flags & element_flags::STYLES_FIXED)) {

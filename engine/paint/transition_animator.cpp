@@ -112,10 +112,7 @@ void css_std_property_animator::stop(view* v, element* el) {
 }
 
 bool css_std_property_animator::apply_to_style(view* v, element* el, style_port* used) {
-  if (style* s = as_style_record(used))
-    for (size_t i = contexts_.size(); i-- > 0;)
-      if (!contexts_[i].from.is_undefined() || contexts_[i].has_transforms())
-        apply_animated_value(v, el, *s, contexts_[i]);
+  apply_animated_values(v, el, used, contexts_);
   animation::apply_to_style(v, el, used);
   return true;
 }

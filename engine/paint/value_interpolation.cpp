@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dom/css_property.h"
+#include "style/sheets/element_cascade.h"
 #include "dom/element.h"
 #include "layout/layout_style.h"
 #include "style/cascade/style.h"
@@ -354,6 +355,12 @@ bool interpolate_shadows(shadow_def* current, view* v, element* el, const shadow
     interpolate_length(current->spread, ctx, from->spread, to->spread, f);
   }
   return true;
+}
+
+void apply_animated_values(view* v, element* el, style_port* used, const std::vector<property_ctx>& contexts) {
+  if (style* s = as_style_record(used))
+    for (size_t i = contexts.size(); i-- > 0;)
+      if (!contexts[i].from.is_undefined() || contexts[i].has_transforms()) apply_animated_value(v, el, *s, contexts[i]);
 }
 
 void apply_animated_value(view* v, element* el, style& target, const property_ctx& c) {

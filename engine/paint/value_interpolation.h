@@ -4,6 +4,7 @@
 // strings, numbers). Transitions and keyframe animations share it.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "base/value.h"
 #include "graphics/image/morphing_image.h"
 #include "style/cascade/shadow_def.h"
@@ -14,6 +15,7 @@ namespace html {
 
 class element;
 class style;
+class style_port;
 class view;
 struct transition_item;
 
@@ -70,5 +72,8 @@ bool interpolate_shadows(shadow_def* current, view* v, element* el, const shadow
                          float f);
 // Writes the context's current value into a style.
 void apply_animated_value(view* v, element* el, style& target, const property_ctx& c);
+// Writes the current value of every context that has begun into the used style, the last
+// context first so the first wins where two animate one property.
+void apply_animated_values(view* v, element* el, style_port* used, const std::vector<property_ctx>& contexts);
 
 }  // namespace html

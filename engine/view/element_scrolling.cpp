@@ -54,18 +54,20 @@ void set_axis(gool::point& p, bool vertical, int32_t at) { (vertical ? p.y : p.x
 
 }  // namespace
 
-bool get_scroll_metrics(host_view*, element* el, scroll_metrics& m) {
+bool get_scroll_metrics(host_view* v, element* el, scroll_metrics& m) {
   if (!el || !el->layout) return false;
-  const layout_data& d = *el->layout;
-  m.x = d.content_offset_x;
-  m.y = d.content_offset_y;
-  m.viewport_width = d.width;
-  m.viewport_height = d.height;
-  m.content_left = m.content_top = 0;
-  int32_t w = d.scroll_width == UNDEFINED_SIZE ? d.width : d.scroll_width;
-  int32_t h = d.scroll_height == UNDEFINED_SIZE ? d.height : d.scroll_height;
-  m.content_right = std::max(w, d.width) - 1;
-  m.content_bottom = std::max(h, d.height) - 1;
+  // The element's own record: its client box (without the room its bars take) and its content
+  // extent, as its controls adjust them.
+  element::scroll_metrics_rec r;
+  el->scroll_metrics(v, r);
+  m.x = r.pos.x;
+  m.y = r.pos.y;
+  m.viewport_width = r.client.x;
+  m.viewport_height = r.client.y;
+  m.content_left = r.content.left;
+  m.content_top = r.content.top;
+  m.content_right = std::max(r.content.right, r.content.left + r.client.x) - 1;
+  m.content_bottom = std::max(r.content.bottom, r.content.top + r.client.y) - 1;
   return true;
 }
 

@@ -61,7 +61,9 @@ bool host_view::scroll_command(element* el, bool vertical, int code, int positio
   layout_data& d = *el->layout;
   int32_t extent = vertical ? d.scroll_height : d.scroll_width;
   if (extent == UNDEFINED_SIZE) return false;
-  int32_t viewport = vertical ? d.height : d.width;
+  // What shows of the content: the client box, without the room the element's bars take.
+  gool::rect client = el->client_box(this);
+  int32_t viewport = vertical ? client.height() : client.width();
   int32_t at = vertical ? d.content_offset_y : d.content_offset_x;
   int64_t to = position_for(code, at, position, extent, viewport);
   // An explicit position may lie outside the content (animations overshoot); commands may not.

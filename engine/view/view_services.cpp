@@ -192,8 +192,10 @@ bool host_view::scroll_rect_into_view(element* el, gool::rect r, bool to_top, in
   if (!el || !el->layout || !belongs_to(el, this)) return false;
   tool::handle<element> hold(el);
   layout_data& d = *el->layout;
+  // What shows of the content: the client box, without the room the element's bars take.
   gool::point origin = el->position_in_document(this);
-  gool::rect vis(origin, gool::size(d.width, d.height));
+  gool::rect client = el->client_box(this);
+  gool::rect vis(origin.x + client.left, origin.y + client.top, origin.x + client.right, origin.y + client.bottom);
   int32_t x = d.content_offset_x, y = d.content_offset_y;
   const style& s = style_of(this, el);
   bool has_range = d.scroll_width != UNDEFINED_SIZE && d.scroll_height != UNDEFINED_SIZE;
@@ -209,7 +211,7 @@ bool host_view::scroll_rect_into_view(element* el, gool::rect r, bool to_top, in
     } else if (r.bottom <= vis.top || r.top >= vis.bottom) {
       ny += r.top - vis.top;
     }
-    y = clamp_scroll(ny, 0, d.scroll_height, d.height);
+    y = clamp_scroll(ny, 0, d.scroll_height, vis.height());
   }
   if (has_range && scrolls_x(s)) {
     int64_t nx = x;
@@ -221,7 +223,7 @@ bool host_view::scroll_rect_into_view(element* el, gool::rect r, bool to_top, in
       else if (rtl ? r.left < vis.left : r.right > vis.right)
         nx += rtl ? r.left - vis.left : r.right - vis.right;
     }
-    x = clamp_scroll(nx, 0, d.scroll_width, d.width);
+    x = clamp_scroll(nx, 0, d.scroll_width, vis.width());
   }
   int32_t dx = x - d.content_offset_x, dy = y - d.content_offset_y;
   if (dx || dy) scroll_to({x, y}, el, mode, false, false);

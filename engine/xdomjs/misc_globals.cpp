@@ -16,9 +16,9 @@ namespace qjs {
 
 namespace {
 
-// Formats one conversion `spec` (such as "%-8.3f") with one script argument through the engine's
+// Formats one `conversion` (such as "%-8.3f") with one script argument through the engine's
 // formatter, so scripts get the same conversions as native code.
-void format_one(JSContext* ctx, tool::string& out, const tool::string& spec, char conv, JSValueConst arg) {
+void format_one(JSContext* ctx, tool::string& out, const tool::string& conversion, char conv, JSValueConst arg) {
   char buf[1024];
   switch (conv) {
     case 'd':
@@ -26,7 +26,7 @@ void format_one(JSContext* ctx, tool::string& out, const tool::string& spec, cha
     case 'c': {
       int32_t n = 0;
       if (JS_ToInt32(ctx, &n, arg) < 0) throw om::js_error();
-      tool::format_fixed(buf, spec.c_str(), n);
+      tool::format_fixed(buf, conversion.c_str(), n);
       break;
     }
     case 'u':
@@ -35,7 +35,7 @@ void format_one(JSContext* ctx, tool::string& out, const tool::string& spec, cha
     case 'X': {
       uint32_t n = 0;
       if (JS_ToUint32(ctx, &n, arg) < 0) throw om::js_error();
-      tool::format_fixed(buf, spec.c_str(), n);
+      tool::format_fixed(buf, conversion.c_str(), n);
       break;
     }
     case 'f':
@@ -45,14 +45,14 @@ void format_one(JSContext* ctx, tool::string& out, const tool::string& spec, cha
     case 'G': {
       double d = 0;
       if (JS_ToFloat64(ctx, &d, arg) < 0) throw om::js_error();
-      tool::format_fixed(buf, spec.c_str(), d);
+      tool::format_fixed(buf, conversion.c_str(), d);
       break;
     }
     default: {  // 's' and anything else: the string form
       tool::string s = value_to_string(ctx, arg);
-      tool::string narrow_spec(spec().sub(0, spec.length() - 1));
-      narrow_spec += 's';
-      tool::format_fixed(buf, narrow_spec.c_str(), s.c_str());
+      tool::string narrow_conversion(conversion().sub(0, conversion.length() - 1));
+      narrow_conversion += 's';
+      tool::format_fixed(buf, narrow_conversion.c_str(), s.c_str());
       break;
     }
   }
@@ -87,14 +87,14 @@ tool::string script_format(JSContext* ctx, int argc, JSValueConst* argv) {
       break;
     }
     char conv = *p++;
-    tool::string spec(tool::chars(start, size_t(p - start)));
+    tool::string conversion(tool::chars(start, size_t(p - start)));
     if (!strchr("diucoxXfeEgGs", conv)) {
-      out += spec;
+      out += conversion;
       continue;
     }
     JSValueConst arg = next < argc ? argv[next] : JS_UNDEFINED;
     ++next;
-    format_one(ctx, out, spec, conv, arg);
+    format_one(ctx, out, conversion, conv, arg);
   }
   return out;
 }

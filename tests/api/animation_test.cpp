@@ -487,17 +487,13 @@ TEST_F(Effects, AWorkerSlidesTheChangedContentInFromItsSide) {
 TEST_F(Effects, ScriptsPlayAChangeAsAnEffectTransition) {
   open("<html><body style='margin:0; background:#fff'>"
        "<div id=box style='width:40px; height:40px; background-color:rgb(255,0,0)'></div><p id=log></p></body></html>");
-  auto run = [&](const char* code) {
-    auto* cx = static_cast<qjs::context*>(static_cast<html::document*>(v->document())->script.ptr());
-    ASSERT_TRUE(cx);
-    JSValue r = JS_UNDEFINED;
-    EXPECT_TRUE(cx->eval(tool::chars(code, strlen(code)), tool::chars("check.js"), &r)) << code;
-    JS_FreeValue(cx->ctx(), r);
+  auto play = [&](const char* code) {
+    EXPECT_NE(run(code), "exception") << code;
     pump();
     v->update_now(false);
   };
   auto logged = [&] { return std::string(tool::ustring_to_utf8(by_id(u"log")->text_content()()).c_str()); };
-  run("document.$('#box').animate(function () { this.style.backgroundColor = 'rgb(0,0,255)' },"
+  play("document.$('#box').animate(function () { this.style.backgroundColor = 'rgb(0,0,255)' },"
       "{ effect: 'blend', duration: 400, ease: 'linear' },"
       "function (ran) { document.$('#log').textContent = 'ended ' + ran })");
   ASSERT_TRUE(effect_of(u"box"));
@@ -511,7 +507,7 @@ TEST_F(Effects, ScriptsPlayAChangeAsAnEffectTransition) {
   EXPECT_EQ(drawn(20, 20), 0x0000FFu);
   EXPECT_EQ(logged(), "ended true");
   // An effect name that is none: the change is made at once and nothing ran.
-  run("document.$('#box').animate(function () { this.style.backgroundColor = 'rgb(0,255,0)' },"
+  play("document.$('#box').animate(function () { this.style.backgroundColor = 'rgb(0,255,0)' },"
       "{ effect: 'no-such-effect' }, function (ran) { document.$('#log').textContent = 'ended ' + ran })");
   EXPECT_FALSE(effect_of(u"box"));
   EXPECT_EQ(drawn(20, 20), 0x00FF00u);

@@ -65,16 +65,7 @@ class BuiltinControls : public test_api::HostDocument {
     up(p);
     pump();
   }
-  // What the handlers logged since the last call.
-  std::string logged() {
-    html::element* l = by_id(u"log");
-    std::string text = l ? tool::ustring_to_utf8(l->text_content()()).c_str() : "no log";
-    std::string fresh = text.substr(std::min(seen, text.size()));
-    seen = text.size();
-    return fresh;
-  }
   html::element_state checks(const char16_t* id) { return by_id(id)->state & (CHECKED | UNCHECKED | EMPTY); }
-  size_t seen = 0;
 };
 
 TEST_F(BuiltinControls, ButtonsClickWhenReleasedOnThem) {

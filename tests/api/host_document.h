@@ -4,9 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "api/halvir.h"
+#include "base/utf.h"
 #include "base/value_text.h"
 #include "dom/css_property.h"
 #include "style/cascade/style_values.h"
@@ -15,6 +17,8 @@
 #include "sys/user/message.h"
 #include "sys/user/window.h"
 #include "view/host_view.h"
+#include "xdomjs/context.h"
+#include "xdomjs/conversions.h"
 
 namespace test_api {
 
@@ -57,6 +61,28 @@ class HostDocument : public ::testing::Test {
     if (!v->media_vars().find(tool::ustring(name), out)) return "absent";
     return std::string(tool::to_string(out).c_str());
   }
+  // The completion value of a script run in the page's context, as text; "exception" when it threw.
+  std::string run(const std::string& code) {
+    html::element* d = v->document();
+    auto* cx = d ? static_cast<qjs::context*>(static_cast<html::document*>(d)->script.ptr()) : nullptr;
+    if (!cx) return "no context";
+    JSValue r = JS_UNDEFINED;
+    if (!cx->eval(tool::chars(code.c_str(), code.size()), tool::chars("check.js"), &r)) {
+      JS_FreeValue(cx->ctx(), r);
+      return "exception";
+    }
+    std::string text = qjs::value_to_string(cx->ctx(), r).c_str();
+    JS_FreeValue(cx->ctx(), r);
+    return text;
+  }
+  // What the page's element "log" gained since the last call.
+  std::string logged() {
+    html::element* l = by_id(u"log");
+    std::string text = l ? tool::ustring_to_utf8(l->text_content()()).c_str() : "no log";
+    std::string fresh = text.substr(std::min(logged_length, text.size()));
+    logged_length = text.size();
+    return fresh;
+  }
   // Delivers what the window's thread has waiting (posted messages, the view's queued calls).
   void pump() {
     for (int round = 0; round < 8; ++round) {
@@ -98,6 +124,7 @@ class HostDocument : public ::testing::Test {
 
   HWINDOW w = nullptr;
   tool::handle<html::host_view> v;
+  size_t logged_length = 0;  // how much of the log logged() has returned
   std::vector<uint32_t> pixels;  // of the last drawing
   int32_t width = 0, height = 0;
 };

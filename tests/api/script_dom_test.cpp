@@ -12,23 +12,7 @@
 
 namespace {
 
-class ScriptDom : public test_api::HostDocument {
- protected:
-  // The completion value of the script run in the page's context, as text.
-  std::string run(const std::string& code) {
-    html::element* d = v->document();
-    auto* cx = d ? static_cast<qjs::context*>(static_cast<html::document*>(d)->script.ptr()) : nullptr;
-    if (!cx) return "no context";
-    JSValue r = JS_UNDEFINED;
-    if (!cx->eval(tool::chars(code.c_str(), code.size()), tool::chars("check.js"), &r)) {
-      JS_FreeValue(cx->ctx(), r);
-      return "exception";
-    }
-    std::string text = qjs::value_to_string(cx->ctx(), r).c_str();
-    JS_FreeValue(cx->ctx(), r);
-    return text;
-  }
-};
+class ScriptDom : public test_api::HostDocument {};
 
 TEST_F(ScriptDom, StylesReadAndWritten) {
   load("<html><body><p id=p style='color:red;width:10px'>x</p><p id=q style='a:1;b:2;a:3'>y</p></body></html>");

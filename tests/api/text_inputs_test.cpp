@@ -54,20 +54,6 @@ class TextInputs : public test_api::HostDocument {
     load(page);
     ASSERT_TRUE(draw());
   }
-  // The completion value of a script run in the page, as text.
-  std::string run(const std::string& code) {
-    html::element* d = v->document();
-    auto* cx = d ? static_cast<qjs::context*>(static_cast<html::document*>(d)->script.ptr()) : nullptr;
-    if (!cx) return "no context";
-    JSValue r = JS_UNDEFINED;
-    if (!cx->eval(tool::chars(code.c_str(), code.size()), tool::chars("check.js"), &r)) {
-      JS_FreeValue(cx->ctx(), r);
-      return "exception";
-    }
-    std::string text = qjs::value_to_string(cx->ctx(), r).c_str();
-    JS_FreeValue(cx->ctx(), r);
-    return text;
-  }
   textarea_ctl* editor(const char16_t* id) {
     html::element* e = by_id(id);
     for (html::ctl* c = e ? e->behaviors.ptr() : nullptr; c; c = c->next.ptr())
@@ -91,15 +77,7 @@ class TextInputs : public test_api::HostDocument {
     return run(std::string("var c = document.getElementById('") + id + "')." + cls +
                "; c.selectionStart + '..' + c.selectionEnd");
   }
-  std::string logged() {
-    html::element* l = by_id(u"log");
-    std::string text = l ? tool::ustring_to_utf8(l->text_content()()).c_str() : "no log";
-    std::string fresh = text.substr(std::min(seen, text.size()));
-    seen = text.size();
-    return fresh;
-  }
   unsigned beeps() { return sys::user::beep_count(MB_ICONWARNING); }
-  size_t seen = 0;
 };
 
 TEST_F(TextInputs, MasterSheetMakesEditorsOfInputsAndTextareas) {
@@ -165,7 +143,7 @@ TEST_F(TextInputs, WrongWhiteSpaceRefusesTheEditor) {
 
 TEST(TextFilter, CompilesItemsRangesEscapesAndNegation) {
   struct {
-    const char16_t* spec;
+    const char16_t* pattern;
     const char16_t* admitted;
     const char16_t* refused;
   } cases[] = {
@@ -180,7 +158,7 @@ TEST(TextFilter, CompilesItemsRangesEscapesAndNegation) {
   };
   for (auto& c : cases) {
     html::behavior::char_filter f;
-    f.compile(tool::wchars(c.spec, std::char_traits<char16_t>::length(c.spec)));
+    f.compile(tool::wchars(c.pattern, std::char_traits<char16_t>::length(c.pattern)));
     for (const char16_t* p = c.admitted; *p; ++p) EXPECT_TRUE(f.contains(*p)) << int(*p);
     for (const char16_t* p = c.refused; *p; ++p) EXPECT_FALSE(f.contains(*p)) << int(*p);
   }

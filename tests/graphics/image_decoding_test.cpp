@@ -349,7 +349,7 @@ TEST_F(ImageDecoding, WithoutAnImagingFactoryJpegIsNotRead) {
 }
 
 TEST_F(ImageDecoding, AnimatedPngFramesAndDelays) {
-  std::vector<apng_frame_spec> frames;
+  std::vector<apng_frame_def> frames;
   frames.push_back({solid(4, 4, argb(255, 0, 0, 255)), 0, 0, 3, 0});
   frames.push_back({solid(2, 2, argb(0, 255, 0, 255)), 1, 1, 0, 0, 1, 1});
   frames.push_back({solid(4, 4, argb(0, 0, 255, 255)), 0, 0, 1, 4, 0, 0, true});
@@ -374,7 +374,7 @@ TEST_F(ImageDecoding, AnimatedPngFramesAndDelays) {
 }
 
 TEST_F(ImageDecoding, AnimatedPngDefaultImageOutsideTheAnimationIsNotAFrame) {
-  std::vector<apng_frame_spec> frames;
+  std::vector<apng_frame_def> frames;
   frames.push_back({solid(4, 4, argb(255, 255, 255, 255))});
   frames.push_back({solid(4, 4, argb(255, 0, 0, 255)), 0, 0, 5, 100});
   frames.push_back({solid(4, 4, argb(0, 0, 255, 255)), 0, 0, 5, 100});
@@ -387,7 +387,7 @@ TEST_F(ImageDecoding, AnimatedPngDefaultImageOutsideTheAnimationIsNotAFrame) {
 }
 
 TEST_F(ImageDecoding, AnimatedPngMissingFramesFails) {
-  std::vector<apng_frame_spec> frames;
+  std::vector<apng_frame_def> frames;
   frames.push_back({solid(4, 4, argb(255, 0, 0, 255)), 0, 0, 1, 10});
   frames.push_back({solid(4, 4, argb(0, 0, 255, 255)), 0, 0, 1, 10});
   EXPECT_TRUE(load(make_apng(4, 4, frames, 0, true, 2)));

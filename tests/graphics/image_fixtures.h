@@ -162,7 +162,7 @@ inline void put_chunk(byte_vector& out, const char* type, const byte_vector& dat
   put_be32(out, gool::png_crc(out.data() + at, data.size() + 4));
 }
 
-struct apng_frame_spec {
+struct apng_frame_def {
   tool::handle<gool::bitmap> bmp;
   uint32_t x = 0, y = 0;
   uint16_t delay_num = 0, delay_den = 0;
@@ -172,12 +172,12 @@ struct apng_frame_spec {
 
 // An animated PNG of width x height (the frames encoded as RGBA). With `default_in_animation`
 // false the first frame's image is the default image only and the rest are the animation.
-inline byte_vector make_apng(uint32_t width, uint32_t height, const std::vector<apng_frame_spec>& frames,
+inline byte_vector make_apng(uint32_t width, uint32_t height, const std::vector<apng_frame_def>& frames,
                              uint32_t num_plays = 0, bool default_in_animation = true, int num_frames = -1) {
   byte_vector out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   uint32_t seq = 0;
   bool first = true;
-  for (const apng_frame_spec& f : frames) {
+  for (const apng_frame_def& f : frames) {
     tool::array<uint8_t> png;
     gool::encode_png(f.bmp->view(), true, png);
     auto chunks = png_chunks(png);

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "api/halvir.h"
+#include "halrun_window.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "sys/d2d/d2d1.h"
@@ -25,41 +26,9 @@
 
 namespace {
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-struct x_window {
-  unsigned long id = 0;
-  int width = 0, height = 0;
-};
-
-// The first top-level window of the server that is mapped and of a window's size.
-x_window find_window(const std::string& display) {
-  std::istringstream lines(output_of("xwininfo -display " + display + " -root -children 2>/dev/null"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    unsigned long id = 0;
-    if (std::sscanf(line.c_str(), " 0x%lx", &id) != 1) continue;
-    std::string info =
-        output_of("xwininfo -display " + display + " -id " + std::to_string(id) + " 2>/dev/null");
-    x_window w;
-    w.id = id;
-    size_t at = info.find("Width:");
-    if (at != std::string::npos) w.width = std::atoi(info.c_str() + at + 6);
-    at = info.find("Height:");
-    if (at != std::string::npos) w.height = std::atoi(info.c_str() + at + 7);
-    if (info.find("IsViewable") != std::string::npos && w.width >= 100 && w.height >= 100) return w;
-  }
-  return {};
-}
+using halrun_test::find_top_window;
+using halrun_test::output_of;
+using halrun_test::x_window;
 
 // halrun showing the page on the display, as a child process.
 pid_t start_halrun(const std::string& display, const std::string& page) {
@@ -79,7 +48,7 @@ x_window wait_for_window(pid_t pid, const std::string& display) {
   for (int i = 0; i < 400 && !win.id; ++i) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid) return {};
-    win = find_window(display);
+    win = find_top_window(display);
     if (!win.id) usleep(50000);
   }
   return win;
@@ -283,19 +252,22 @@ void drive_todo_page(const std::string& markup, const char* shot_name) {
     std::filesystem::copy_file(shot_png, shot_name, std::filesystem::copy_options::overwrite_existing);
 }
 
-// A to-do page driven as a person would: a click on its button adds an item, a click on an item
-// removes it. The script keeps the count and shows it as a row of red squares.
-TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
-  if (!test::xvfb::available() || std::system("command -v import xwininfo >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Xvfb, ImageMagick or xwininfo is not installed";
-  drive_todo_page(R"(<html><head><style>
+// The look of both to-do pages: a green button, blue items and the count as red squares.
+constexpr const char* todo_page_head = R"(<html><head><style>
     body { margin: 0; background: white }
     #add { width: 200px; height: 40px; background: rgb(0,128,0) }
     #list { margin: 0; padding: 0 }
     li { display: block; height: 30px; margin: 4px 0; background: rgb(0,0,255) }
     #count { height: 20px; margin-top: 10px }
     #count i { display: inline-block; width: 20px; height: 20px; margin-right: 10px; background: rgb(255,0,0) }
-  </style></head><body>
+  </style></head><body>)";
+
+// A to-do page driven as a person would: a click on its button adds an item, a click on an item
+// removes it. The script keeps the count and shows it as a row of red squares.
+TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
+  if (!test::xvfb::available() || std::system("command -v import xwininfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb, ImageMagick or xwininfo is not installed";
+  drive_todo_page(std::string(todo_page_head) + R"(
   <div id=add></div><ul id=list></ul><div id=count></div>
   <script>
     var count = 0;
@@ -317,14 +289,7 @@ TEST(HalrunDisplay, TodoPageAddsAndRemovesItemsOnClicks) {
 TEST(HalrunDisplay, TodoComponentKeepsItsItemElements) {
   if (!test::xvfb::available() || std::system("command -v import xwininfo >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "Xvfb, ImageMagick or xwininfo is not installed";
-  drive_todo_page(R"(<html><head><style>
-    body { margin: 0; background: white }
-    #add { width: 200px; height: 40px; background: rgb(0,128,0) }
-    #list { margin: 0; padding: 0 }
-    li { display: block; height: 30px; margin: 4px 0; background: rgb(0,0,255) }
-    #count { height: 20px; margin-top: 10px }
-    #count i { display: inline-block; width: 20px; height: 20px; margin-right: 10px; background: rgb(255,0,0) }
-  </style></head><body>
+  drive_todo_page(std::string(todo_page_head) + R"(
   <div id=add></div><div id=app></div><div id=count></div>
   <script>
     class Todo extends Element {
@@ -456,7 +421,7 @@ unsigned long wait_for_window(const std::string& display, pid_t pid) {
   for (int i = 0; i < 1200; ++i) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid) return 0;
-    if (x_window w = find_window(display); w.id) return w.id;
+    if (x_window w = find_top_window(display); w.id) return w.id;
     usleep(50000);
   }
   return 0;

@@ -30,21 +30,29 @@ inline std::string output_of(const std::string& command) {
   return out;
 }
 
-// The first mapped top-level window of the server of at least 100 by 100 pixels.
-inline unsigned long find_window(const std::string& display) {
+struct x_window {
+  unsigned long id = 0;
+  int width = 0, height = 0;
+};
+
+// The first mapped top-level window of the server of at least 100 by 100 pixels, with its size.
+inline x_window find_top_window(const std::string& display) {
   std::istringstream lines(output_of("xwininfo -display " + display + " -root -children 2>/dev/null"));
   std::string line;
   while (std::getline(lines, line)) {
     unsigned long id = 0;
     if (std::sscanf(line.c_str(), " 0x%lx", &id) != 1) continue;
     std::string info = output_of("xwininfo -display " + display + " -id " + std::to_string(id) + " 2>/dev/null");
-    size_t w = info.find("Width:"), h = info.find("Height:");
-    if (info.find("IsViewable") != std::string::npos && w != std::string::npos && h != std::string::npos &&
-        std::atoi(info.c_str() + w + 6) >= 100 && std::atoi(info.c_str() + h + 7) >= 100)
-      return id;
+    x_window w;
+    w.id = id;
+    if (size_t at = info.find("Width:"); at != std::string::npos) w.width = std::atoi(info.c_str() + at + 6);
+    if (size_t at = info.find("Height:"); at != std::string::npos) w.height = std::atoi(info.c_str() + at + 7);
+    if (info.find("IsViewable") != std::string::npos && w.width >= 100 && w.height >= 100) return w;
   }
-  return 0;
+  return {};
 }
+
+inline unsigned long find_window(const std::string& display) { return find_top_window(display).id; }
 
 struct shot {
   unsigned width = 0, height = 0;

@@ -351,11 +351,13 @@ TEST(Halrun, BadInputGivesAClearMessageAndAnExitCode) {
   test_support::temp_dir dir;
   std::filesystem::copy_file(HALRUN_PATH, dir / "halrun");
   std::filesystem::permissions(dir / "halrun", std::filesystem::perms::owner_all);
-  std::vector<uint8_t> own = read_all(HALRUN_PATH);
-  std::string damaged(own.begin(), own.end());
-  put_le32(damaged, 0x7FFFFFF0);
-  put_le32(damaged, 0xAFED);
-  dir.write("damaged", damaged);
+  // The launcher with a trailer that claims an archive larger than the file: copied whole and the
+  // trailer appended (reading the sanitizer build byte by byte took a minute).
+  std::filesystem::copy_file(HALRUN_PATH, dir / "damaged");
+  std::string trailer;
+  put_le32(trailer, 0x7FFFFFF0);
+  put_le32(trailer, 0xAFED);
+  std::ofstream(dir / "damaged", std::ios::binary | std::ios::app) << trailer;
   std::filesystem::permissions(dir / "damaged", std::filesystem::perms::owner_all);
   std::filesystem::create_directory(dir / "empty");
   struct row {

@@ -111,6 +111,7 @@ class KeyboardTest : public ViewTest, protected FixtureStyles {
         "<div id=f accesskey='KeyF' tabindex=0 style='height:10px'></div>"
         "<div id=cancel role='cancel-button' tabindex=0 style='height:10px'></div>"
         "<div id=ok role='default-button' tabindex=0 style='height:10px'></div>"
+        "<div id=both tabindex=-1 style='height:99px;width:200px;overflow:scroll'><div style='height:1000px'></div></div>"
         "</body></html>",
         300, 400);
     keep_fixture_styles();
@@ -306,6 +307,14 @@ TEST_F(KeyboardTest, NavigationKeysScrollTheFocusElement) {
   press(K_END);
   settle_animations();
   EXPECT_EQ(scroll_y("scroller"), 1000 - 99);
+  // With a horizontal bar too, the end leaves the last content row above the bar.
+  html::element* both = by_id("both");
+  int32_t client = both->client_box(view).height();
+  ASSERT_LT(client, 99);
+  view->set_focus(both, 0, false);
+  press(K_END);
+  settle_animations();
+  EXPECT_EQ(scroll_y("both"), 1000 - client);
   // Hidden overflow ignores the wheel and the keys.
   html::element* hidden = by_id("hidden");
   view->set_focus(hidden, 0, false);

@@ -68,12 +68,12 @@ TEST_F(ViewScrollTest, ScrollingARectangleIntoView) {
     gool::point expected;
   } rows[] = {
       {"visible already: nothing moves", {0, 0}, {0, 10, 10, 20}, false, {0, 0}},
-      {"below: its bottom meets the bottom", {0, 0}, {0, 80, 10, 90}, false, {0, 40}},
+      {"below: its bottom meets the bottom, above the horizontal bar", {0, 0}, {0, 80, 10, 90}, false, {0, 50}},
       {"above: its top meets the top", {0, 40}, {0, -20, 10, -10}, false, {0, 20}},
       {"to top aligns the top", {0, 0}, {0, 30, 10, 40}, true, {0, 30}},
       {"taller and overlapping: unchanged", {0, 10}, {0, 0, 10, 200}, false, {0, 10}},
-      {"taller and apart: top aligned, no further than the content ends", {0, 0}, {0, 100, 10, 300}, false, {0, 70}},
-      {"right of the visible area: right edges meet", {0, 0}, {150, 0, 160, 10}, false, {60, 0}},
+      {"taller and apart: top aligned, no further than the content ends", {0, 0}, {0, 100, 10, 300}, false, {0, 80}},
+      {"right of the visible area: right edges meet, left of the vertical bar", {0, 0}, {150, 0, 160, 10}, false, {70, 0}},
   };
   for (const row& r : rows) {
     html::layout_data& d = *s->layout;
@@ -88,7 +88,7 @@ TEST_F(ViewScrollTest, ScrollRequestsAndScrollToRepaintAndUpdate) {
   // A queued request scrolls the element into view through its container at the next pass.
   view->request_scroll(by_id("c3"), 0, 0);
   view->process_update_queue();
-  EXPECT_EQ(scroll_of("s"), gool::point(0, 70));
+  EXPECT_EQ(scroll_of("s"), gool::point(0, 80));
   int updates = window.updates;
   repainted();
   EXPECT_TRUE(view->scroll_to({0, 0}, by_id("s"), 2, false, false));
@@ -104,7 +104,8 @@ TEST_F(ViewScrollTest, ScrollRequestsAndScrollToRepaintAndUpdate) {
 }
 
 TEST_F(ViewScrollTest, ScrollCommandsMoveTheContentWithinItsExtent) {
-  // The container shows 50 of 120 pixels: a step is 5, a page 50, the end 70.
+  // The container shows 40 of 120 pixels (its horizontal bar takes the other 10): a step is 4, a
+  // page 40, the end 80.
   struct row {
     gool::point start;
     bool vertical;
@@ -114,15 +115,15 @@ TEST_F(ViewScrollTest, ScrollCommandsMoveTheContentWithinItsExtent) {
     gool::point expected;
   } rows[] = {
       {{0, 30}, true, 0, 0, true, {0, 0}},     // home
-      {{0, 0}, true, 1, 0, true, {0, 70}},     // end
-      {{0, 0}, true, 2, 0, true, {0, 5}},      // step forward
+      {{0, 0}, true, 1, 0, true, {0, 80}},     // end
+      {{0, 0}, true, 2, 0, true, {0, 4}},      // step forward
       {{0, 3}, true, 3, 0, true, {0, 0}},      // step back, held at the top
-      {{0, 30}, true, 4, 0, true, {0, 70}},    // page forward, held at the end
-      {{0, 60}, true, 5, 0, true, {0, 10}},    // page back
+      {{0, 50}, true, 4, 0, true, {0, 80}},    // page forward, held at the end
+      {{0, 60}, true, 5, 0, true, {0, 20}},    // page back
       {{0, 0}, true, 6, 33, true, {0, 33}},    // a position
       {{0, 0}, true, 6, 500, true, {0, 80}},   // beyond the content: its end over the 40 the bar leaves
-      {{0, 70}, true, 1, 0, false, {0, 70}},   // at the end already: nothing moves
-      {{0, 0}, false, 1, 0, true, {200, 0}},   // horizontally: 300 wide in 100
+      {{0, 80}, true, 1, 0, false, {0, 80}},   // at the end already: nothing moves
+      {{0, 0}, false, 1, 0, true, {210, 0}},   // horizontally: 300 wide in the 90 beside the bar
       {{0, 0}, true, 9, 0, false, {0, 0}},     // unknown command
   };
   html::element* s = by_id("s");

@@ -12,20 +12,10 @@
 
 namespace {
 
+using script_test::script_case;
 using script_test::script_fixture;
 
-struct script_case {
-  const char* name;
-  const char* code;
-  const char* expected;
-};
-
-class dom_binding : public script_fixture {
- protected:
-  void check(const script_case* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) EXPECT_EQ(run(cases[i].code), cases[i].expected) << cases[i].name;
-  }
-};
+class dom_binding : public script_fixture {};
 
 TEST_F(dom_binding, ClassesReceiversAndErrors) {
   load("<body><div id=main class='note wide'><p>a</p>text<!--c--><span>b</span></div></body>");

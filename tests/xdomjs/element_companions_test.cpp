@@ -9,20 +9,12 @@
 
 namespace {
 
+using script_test::script_case;
 using script_test::script_fixture;
-
-struct script_case {
-  const char* name;
-  const char* code;
-  const char* expected;
-};
 
 class element_companions : public script_fixture {
  protected:
-  void check(const script_case* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-      EXPECT_EQ(run(std::string("var $ = s => document.$(s);") + cases[i].code), cases[i].expected) << cases[i].name;
-  }
+  void check(const script_case* cases, size_t count) { script_fixture::check(cases, count, "var $ = s => document.$(s);"); }
 };
 
 TEST_F(element_companions, AttributesIdentityAndLookup) {

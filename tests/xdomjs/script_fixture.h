@@ -17,6 +17,13 @@ namespace script_test {
 
 constexpr const char* document_url = "http://example.com/app/index.html";
 
+// A script and the text its completion value should read as.
+struct script_case {
+  const char* name;
+  const char* code;
+  const char* expected;
+};
+
 class script_fixture : public ::testing::Test {
  protected:
   script_fixture() : use_clock(clock) {}
@@ -53,6 +60,11 @@ class script_fixture : public ::testing::Test {
     std::string text = qjs::value_to_string(ctx(), r).c_str();
     JS_FreeValue(ctx(), r);
     return text;
+  }
+
+  // Runs each case after the prelude (helpers the cases share) and compares its value.
+  void check(const script_case* cases, size_t count, const std::string& prelude = "") {
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(run(prelude + cases[i].code), cases[i].expected) << cases[i].name;
   }
 
   // The URL of the documents load() makes.

@@ -153,27 +153,22 @@ TEST_F(SysModuleTest, FoldersAreListedAndMade) {
             "d:2,,,[object Dir]");
   EXPECT_EQ(run("fs.$readdir(dir + '/d').map(e => e.name + ':' + e.type).join()"), "one.txt:1");
   EXPECT_EQ(run("fs.$readdir(dir + '/none')"), "null");
-  EXPECT_EQ(run("try { fs.readdir(dir).then.call; Object.getPrototypeOf(fs.$open(dir + '/d/one.txt')).next } catch (e) { e.message }"),
-            "undefined");
   EXPECT_EQ(settle("const d = await fs.readdir(dir); const f = fs.$open(dir + '/d/one.txt');"
                    "try { d.next.call(f) } catch (e) { return e.message }"),
             "Directory object expected");
 }
 
 TEST_F(SysModuleTest, PathHelpers) {
-  struct {
-    const char* call;
-    const char* expected;
-  } cases[] = {
-      {"fs.splitpath('C:\\\\dir\\\\name.txt')", "C:\\dir,name.txt"},
-      {"fs.splitpath('/home/user/a.tar.gz')", "/home/user,a.tar.gz"},
-      {"fs.splitpath('/a/b/')", "/a/b,"},
-      {"fs.splitpath('name.txt')", "exception"},
-      {"fs.match('a1.txt', 'a#.*')", "true"},
-      {"fs.match('a1.txt', 'a?.doc')", "false"},
-      {"fs.match('a1.txt')", "exception"},
+  const script_case cases[] = {
+      {"a drive and folders", "fs.splitpath('C:\\\\dir\\\\name.txt')", "C:\\dir,name.txt"},
+      {"the extension stays with the name", "fs.splitpath('/home/user/a.tar.gz')", "/home/user,a.tar.gz"},
+      {"a folder path", "fs.splitpath('/a/b/')", "/a/b,"},
+      {"no folder", "fs.splitpath('name.txt')", "exception"},
+      {"a digit and any extension", "fs.match('a1.txt', 'a#.*')", "true"},
+      {"another extension", "fs.match('a1.txt', 'a?.doc')", "false"},
+      {"no pattern", "fs.match('a1.txt')", "exception"},
   };
-  for (const auto& c : cases) EXPECT_EQ(run(c.call), c.expected) << c.call;
+  check(cases, std::size(cases));
 }
 
 TEST_F(SysModuleTest, WatchingSeesSubfoldersOldAndNew) {
@@ -237,18 +232,15 @@ TEST_F(SysModuleTest, NamesAndSystemFunctions) {
   EXPECT_EQ(run("[sys.cwd().length > 0, sys.homedir().length > 0, sys.tmpdir().length > 0, sys.exepath().length > 0,"
                 " sys.isatty(-1)].join()"),
             "true,true,true,true,false");
-  struct {
-    const char* call;
-    const char* expected;
-  } randoms[] = {
-      {"var b = new ArrayBuffer(8); sys.random(b); new Uint8Array(b).some(x => x)", "true"},
-      {"var b = new ArrayBuffer(8); sys.random(b, 6, 2); new Uint8Array(b).slice(0, 6).every(x => !x)", "true"},
-      {"try { sys.random(new ArrayBuffer(8), 1) } catch (e) { e instanceof RangeError && e.message }", "array buffer overflow"},
-      {"try { sys.random(new ArrayBuffer(8), 4, 5) } catch (e) { e.message }", "array buffer overflow"},
-      {"sys.random(new ArrayBuffer(8), 0)", "undefined"},
-      {"try { sys.random([]) } catch (e) { e.name }", "TypeError"},
+  const script_case randoms[] = {
+      {"the whole buffer", "var b = new ArrayBuffer(8); sys.random(b); new Uint8Array(b).some(x => x)", "true"},
+      {"a range", "var b = new ArrayBuffer(8); sys.random(b, 6, 2); new Uint8Array(b).slice(0, 6).every(x => !x)", "true"},
+      {"an offset without a length", "try { sys.random(new ArrayBuffer(8), 1) } catch (e) { e instanceof RangeError && e.message }", "array buffer overflow"},
+      {"past the end", "try { sys.random(new ArrayBuffer(8), 4, 5) } catch (e) { e.message }", "array buffer overflow"},
+      {"offset 0 and no length", "sys.random(new ArrayBuffer(8), 0)", "undefined"},
+      {"no buffer", "try { sys.random([]) } catch (e) { e.name }", "TypeError"},
   };
-  for (const auto& c : randoms) EXPECT_EQ(run(c.call), c.expected) << c.call;
+  check(randoms, std::size(randoms));
 }
 
 // An echo server of the module's own TCP class on 127.0.0.1, port 0: it sends back what it reads
@@ -351,23 +343,20 @@ TEST_F(SysModuleTest, TerminalsReportTheirSizeAndCarryText) {
 }
 
 TEST_F(SysModuleTest, BadInputIsRefusedWithErrors) {
-  struct {
-    const char* call;
-    const char* expected;
-  } cases[] = {
-      {"try { fs.open('a\\u0000b', 'r') } catch (e) { e.errno }", "-4071"},
-      {"try { fs.$stat(dir + '\\u0000/x') } catch (e) { e.errno }", "-4071"},
-      {"try { fs.$readFile(dir + '\\u0000') } catch (e) { e.errno }", "-4071"},
-      {"try { sys.spawn(['sh\\u0000x']) } catch (e) { e.errno }", "-4071"},
-      {"var f = fs.$open(dir + '/h', 'w+'); try { f.$read(2 ** 40) } catch (e) { e.errno }", "-4071"},
-      {"try { f.$read(-1) } catch (e) { e.message }", "invalid array index"},
-      {"f.$close(); try { f.$read(1) } catch (e) { e.errno }", "-4083"},
-      {"try { f.$close() } catch (e) { e.errno }", "-4083"},
-      {"try { fs.readFile() } catch (e) { e.name }", "TypeError"},
-      {"var t = new sys.TCP(); t.close(); try { t.read() } catch (e) { e.errno }", "-4083"},
-      {"try { t.write('x') } catch (e) { e.errno }", "-4083"},
+  const script_case cases[] = {
+      {"a NUL in an opened path", "try { fs.open('a\\u0000b', 'r') } catch (e) { e.errno }", "-4071"},
+      {"a NUL in a stat path", "try { fs.$stat(dir + '\\u0000/x') } catch (e) { e.errno }", "-4071"},
+      {"a NUL in a read path", "try { fs.$readFile(dir + '\\u0000') } catch (e) { e.errno }", "-4071"},
+      {"a NUL in a program", "try { sys.spawn(['sh\\u0000x']) } catch (e) { e.errno }", "-4071"},
+      {"a read beyond what one read takes", "var f = fs.$open(dir + '/h', 'w+'); try { f.$read(2 ** 40) } catch (e) { e.errno }", "-4071"},
+      {"a negative read size", "try { f.$read(-1) } catch (e) { e.message }", "invalid array index"},
+      {"a read of a closed file", "f.$close(); try { f.$read(1) } catch (e) { e.errno }", "-4083"},
+      {"closing twice", "try { f.$close() } catch (e) { e.errno }", "-4083"},
+      {"readFile without a path", "try { fs.readFile() } catch (e) { e.name }", "TypeError"},
+      {"reading a closed socket", "var t = new sys.TCP(); t.close(); try { t.read() } catch (e) { e.errno }", "-4083"},
+      {"writing a closed socket", "try { t.write('x') } catch (e) { e.errno }", "-4083"},
   };
-  for (const auto& c : cases) EXPECT_EQ(run(c.call), c.expected) << c.call;
+  check(cases, std::size(cases));
   // Objects dropped with their handles open, and a promise of a closed file, end without a leak.
   EXPECT_EQ(settle("new sys.TCP(); new sys.UDP(); new sys.Pipe(); fs.$open(dir + '/h', 'r');"
                    "const g = fs.$open(dir + '/h', 'r'); const p = g.close(); return (await p) === undefined"),

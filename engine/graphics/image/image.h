@@ -72,7 +72,7 @@ class image : public tool::resource_x<image> {
   virtual bool has_alpha() const { return false; }
   virtual bool is_animating(const void* /*client*/) const { return false; }
   virtual bool spare_query() const { return false; }
-  virtual image* fragment(tool::chars /*spec*/) { return this; }
+  virtual image* fragment(tool::chars /*name*/) { return this; }
   // A raster rendition for an element at a size; null for images that have none.
   virtual tool::handle<bitmap> get_bitmap(const html::element* for_element, gool::size s);
   // Draws `src` (image pixels) into `dst`; nothing when either is empty.

@@ -17,7 +17,7 @@ namespace {
 
 using namespace style_test;
 
-struct rule_spec {
+struct rule_def {
   const char* selector;
   const char* origin;
   uint32_t colour;
@@ -25,9 +25,9 @@ struct rule_spec {
 };
 
 // Every rule is taken to match the element; the bag orders them.
-uint64_t cascade(const std::vector<rule_spec>& rules) {
+uint64_t cascade(const std::vector<rule_def>& rules) {
   tool::handle<html::style_bag> bag = new html::style_bag();
-  for (const rule_spec& r : rules) {
+  for (const rule_def& r : rules) {
     tool::handle<html::style_prop_list> l = new html::style_prop_list();
     l->add(P_COLOR, colour(r.colour), r.important ? 1 : 0);
     bag->add_rule(tool::string(r.origin), sheet_selector(r.selector), l);
@@ -44,7 +44,7 @@ uint64_t cascade(const std::vector<rule_spec>& rules) {
 
 struct order_row {
   const char* what;
-  std::vector<rule_spec> rules;
+  std::vector<rule_def> rules;
   uint32_t colour;
 };
 
@@ -70,7 +70,7 @@ TEST(CascadeOrder, HundredsOfStyleSourcesKeepTheirOrder) {
   std::vector<std::string> keys;
   for (uint32_t unit = html::FIRST_STYLE_UNIT; unit < html::FIRST_STYLE_UNIT + 300; ++unit)
     keys.push_back(std::string(html::style_origin_key(unit).chars()));
-  std::vector<rule_spec> rules;
+  std::vector<rule_def> rules;
   for (size_t i = 0; i < keys.size(); ++i) rules.push_back({".a", keys[i].c_str(), uint32_t(i + 1), false});
   EXPECT_EQ(cascade(rules), uint64_t(keys.size()));
   rules.push_back({".a", "z", 999, false});
