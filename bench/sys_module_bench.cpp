@@ -110,7 +110,7 @@ BENCHMARK(BM_UvReadFile64MiB)->Unit(benchmark::kMillisecond);
 
 void BM_SysStat10000(benchmark::State& state) {
   sys_context s;
-  for (auto _ : state) benchmark::DoNotOptimize(s.value("let n = 0; for (let i = 0; i < 10000; ++i) n += sys.fs.$stat(path) ? 1 : 0; n"));
+  for (auto _ : state) benchmark::DoNotOptimize(s.value("(() => { let n = 0; for (let i = 0; i < 10000; ++i) n += sys.fs.$stat(path) ? 1 : 0; return n; })()"));
 }
 BENCHMARK(BM_SysStat10000)->Unit(benchmark::kMillisecond);
 
