@@ -9,6 +9,7 @@
 #include "platform/windows/application.h"
 #include "platform/windows/window.h"
 #include "view/host_view.h"
+#include "xdomjs/uv/sys_module.h"
 
 namespace halvir {
 
@@ -70,6 +71,10 @@ bool set_engine_option(uint32_t option, uintptr_t value) {
       if (!is_flag(value)) return false;
       settings.ui_automation = value != 0;
       return true;
+    case HALVIR_OPTION_SYS_FOR_NETWORK_DOCUMENTS:
+      if (!is_flag(value)) return false;
+      qjs::set_sys_module_for_network_documents(value != 0);
+      return true;
     default:
       // The main-window flag belongs to a window; without one there is nothing to set.
       return false;
@@ -84,6 +89,7 @@ void reset_engine_settings() {
   gool::set_resolution_option_flag(false);
   html::set_max_response_size_mib(0);
   mswin::set_uses_platform_themes(true);
+  qjs::set_sys_module_for_network_documents(false);
 }
 
 void publish_platform_media_vars() {

@@ -96,7 +96,10 @@ enum halvir_option {
   HALVIR_OPTION_MAX_HTTP_DATA = 15,     /* engine-wide: MiB, 1..4096; default 128 */
   HALVIR_OPTION_LOGICAL_PIXELS = 16,    /* 0 or 1: a window's flag (its document is restyled), or
                                            the engine default that new windows take */
-  HALVIR_OPTION_UI_AUTOMATION = 17      /* engine-wide: 0 or 1; default 0 */
+  HALVIR_OPTION_UI_AUTOMATION = 17,     /* engine-wide: 0 or 1; default 0 */
+  HALVIR_OPTION_SYS_FOR_NETWORK_DOCUMENTS = 18 /* engine-wide: 0 or 1; default 0: documents from
+                                                  network hosts may not import "@sys" (files,
+                                                  processes, sockets) unless this is 1 */
 };
 
 /* Notification codes of the host callback. */

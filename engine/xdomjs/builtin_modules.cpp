@@ -1,5 +1,5 @@
-// The built-in modules: "@env" (launch), "@debug" (the unhandled-exception handler) and
-// "@storage" (storage_module.h).
+// The built-in modules: "@env" (launch), "@debug" (the unhandled-exception handler),
+// "@storage" (storage_module.h) and "@sys" (uv/sys_module.h).
 #include <cstring>
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
@@ -7,6 +7,7 @@
 #include "xdomjs/globals.h"
 #include "xdomjs/om_error.h"
 #include "xdomjs/storage_module.h"
+#include "xdomjs/uv/sys_module.h"
 
 namespace qjs {
 
@@ -54,9 +55,15 @@ JSModuleDef* make_module(JSContext* ctx, const char* name) {
 
 void set_env_launcher(env_launcher fn) { launcher = fn; }
 
+const char* refused_builtin_module(JSContext* ctx, const char* name) {
+  if (!strcmp(name, "@sys") && sys_module_refused(ctx)) return "is not available to documents from network hosts";
+  return nullptr;
+}
+
 JSModuleDef* builtin_module(JSContext* ctx, const char* name) {
   if (!strcmp(name, "@env")) return make_module<env_exports, int(std::size(env_exports))>(ctx, name);
   if (!strcmp(name, "@storage")) return make_storage_module(ctx, name);
+  if (!strcmp(name, "@sys")) return make_sys_module(ctx, name);
   if (!strcmp(name, "@debug")) return make_module<debug_exports, int(std::size(debug_exports))>(ctx, name);
   return nullptr;
 }

@@ -18,6 +18,7 @@
 #include "xdomjs/object_proxy.h"
 #include "xdomjs/script_url.h"
 #include "xdomjs/storage_module.h"
+#include "xdomjs/uv/sys_module.h"
 #include "xdomjs/vnode.h"
 
 namespace qjs {
@@ -34,6 +35,10 @@ char* normalize_module_name(JSContext* ctx, const char* base, const char* name, 
 }
 
 JSModuleDef* load_module(JSContext* ctx, const char* name, void*) {
+  if (const char* reason = refused_builtin_module(ctx, name)) {
+    JS_ThrowReferenceError(ctx, "module '%s' %s", name, reason);
+    return nullptr;
+  }
   if (JSModuleDef* m = builtin_module(ctx, name)) return m;
   context* c = context::of(ctx);
   tool::array<uint8_t> data;
@@ -96,6 +101,7 @@ context::context(html::document* doc, script_host* host, tool::handle<runtime> r
 
 context::~context() {
   close_open_storages(ctx_);
+  close_sys_handles(ctx_);
   if (holding_) {
     tool::handle<html::element> fragment = std::move(holding_);
     holding_ = nullptr;

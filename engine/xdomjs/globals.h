@@ -39,6 +39,9 @@ void define_unit_values(JSContext* ctx, JSValueConst global);
 
 // The built-in module named `name` ("@env", "@debug"), or null for another name.
 JSModuleDef* builtin_module(JSContext* ctx, const char* name);
+// A built-in module the context's document may not import ("@sys" for documents from network
+// hosts): the import fails with this reason, and nothing else is tried for the name.
+const char* refused_builtin_module(JSContext* ctx, const char* name);
 
 }  // namespace qjs
 

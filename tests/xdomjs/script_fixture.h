@@ -33,7 +33,7 @@ class script_fixture : public ::testing::Test {
   // A new document parsed from the markup, with a fresh context; scripts are not run yet.
   void load(const std::string& markup) {
     unload();
-    doc = new html::document(tool::chars(document_url), html::TAG_HTML);
+    doc = new html::document(tool::chars(url.c_str()), html::TAG_HTML);
     std::string bytes = "\xEF\xBB\xBF" + markup;
     html::istream in(tool::bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
                      doc->document_url());
@@ -67,6 +67,8 @@ class script_fixture : public ::testing::Test {
     for (size_t i = 0; i < count; ++i) EXPECT_EQ(run(prelude + cases[i].code), cases[i].expected) << cases[i].name;
   }
 
+  // The URL of the documents load() makes.
+  std::string url = document_url;
   fake_script_host host;
   captured_output out;
   sys::manual_clock clock;

@@ -172,6 +172,9 @@ bool dispatch::wait(uint32_t timeout_ms) {
   bool queued = !posted_.is_empty();
   LeaveCriticalSection(&lock_);
   if (!queued) {
+    // The loop's clock is cached from its last pass: a timer set against a stale clock falls due
+    // at once and the pass would then sleep with no timeout at all.
+    uv_update_time(&loop_->loop);
     uv_timer_start(
         &loop_->timer, [](uv_timer_t*) {}, timeout_ms, 0);
     uv_run(&loop_->loop, UV_RUN_ONCE);

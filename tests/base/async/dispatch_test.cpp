@@ -170,3 +170,22 @@ TEST(Dispatch, CallsPostedWhileTheBatchRunsKeepThePumpGoing) {
     EXPECT_EQ(second, 1);
   });
 }
+
+// The loop's clock is read when a pass starts: a wait that follows a quiet spell still returns
+// after its timeout while long work keeps the loop alive, instead of sleeping until that work ends.
+TEST(Dispatch, WaitAfterAQuietSpellReturnsAtItsTimeout) {
+  on_fresh_thread([] {
+    dispatch* d = dispatch::current(true);
+    std::atomic<int> status{-12345};
+    bool deleted = false;
+    handle<sleepy_task> t(new sleepy_task(3000, &status, &deleted));
+    t->start();
+    d->pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    d->wait(5);
+    EXPECT_EQ(status.load(), -12345) << "the wait lasted until the work ended";
+    while (status.load() == -12345) d->wait(50);
+    t = nullptr;
+    d->pump();
+  });
+}
