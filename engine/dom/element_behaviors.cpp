@@ -1,5 +1,8 @@
 // The chain of controls attached to an element: attaching by name through the registry, attaching
 // and detaching, following the computed "behavior" list, and calls offered to the controls.
+#include <algorithm>
+#include <vector>
+
 #include "base/debug_output.h"
 #include "base/utf.h"
 #include "dom/element.h"
@@ -134,18 +137,32 @@ bool element::dispatch_to_behaviors(view* v, call_record& rec) {
   return false;
 }
 
+namespace {
+
+// The elements whose controls are being asked for a size on this thread, innermost last. A control
+// that measures its element's own content (a list adds room for its bar to the widest option)
+// asks the layout again, and that layout must then measure the content, not ask the control.
+thread_local std::vector<const element*> sizing_asked;
+
+template <class Ask>
+bool ask_controls_once(element* el, Ask ask) {
+  if (std::find(sizing_asked.begin(), sizing_asked.end(), el) != sizing_asked.end()) return false;
+  tool::handle<element> hold(el);
+  sizing_asked.push_back(el);
+  bool answered = false;
+  for (tool::handle<ctl> c = el->behaviors; c && !answered; c = tool::handle<ctl>(c->next)) answered = ask(c.ptr());
+  sizing_asked.pop_back();
+  return answered;
+}
+
+}  // namespace
+
 bool element::control_intrinsic_width(view* v, int32_t& out) {
-  tool::handle<element> hold(this);
-  for (tool::handle<ctl> c = behaviors; c; c = tool::handle<ctl>(c->next))
-    if (c->intrinsic_width(v, this, out)) return true;
-  return false;
+  return ask_controls_once(this, [&](ctl* c) { return c->intrinsic_width(v, this, out); });
 }
 
 bool element::control_intrinsic_height(view* v, int32_t& out) {
-  tool::handle<element> hold(this);
-  for (tool::handle<ctl> c = behaviors; c; c = tool::handle<ctl>(c->next))
-    if (c->intrinsic_height(v, this, out)) return true;
-  return false;
+  return ask_controls_once(this, [&](ctl* c) { return c->intrinsic_height(v, this, out); });
 }
 
 void element::notify_controls(view* v) {
