@@ -65,7 +65,7 @@ TEST_F(HalrunDateNumber, PlusButtonTypedDatePopupPickAndTimeArrows) {
   click(152, 82);  // the button opens the calendar in a popup window below the field
   // The popup is the screen's other top-level window; 18 May is in the fourth week row (after the
   // caption and the weekday names), in the sixth column (Saturday, the week starting on Monday).
-  int px = -1, py = -1;
+  int px = -1, py = -1, pw = 0, ph = 0;
   for (int attempt = 0; attempt < 100 && px < 0; ++attempt) {
     std::istringstream lines(halrun_test::output_of("xwininfo -display " + server.display() + " -root -children 2>/dev/null"));
     std::string line;
@@ -75,13 +75,24 @@ TEST_F(HalrunDateNumber, PlusButtonTypedDatePopupPickAndTimeArrows) {
       size_t dims = line.rfind(')');
       if (std::sscanf(line.c_str(), " 0x%lx", &id) == 1 && dims != std::string::npos &&
           std::sscanf(line.c_str() + dims + 1, " %dx%d+%d+%d", &w, &h, &x, &y) == 4 && id != window && w > 150)
-        px = x, py = y;
+        px = x, py = y, pw = w, ph = h;
     }
     if (px < 0) usleep(100000);
   }
   ASSERT_GE(px, 0) << "no popup window opened";
   std::string png = dir / "screen.png";
   if (server.screenshot(png, 0)) std::system(("cp " + png + " /tmp/halrun_date_popup.png 2>/dev/null").c_str());
+  // The popup shows the calendar: the chosen day on its blue.
+  bool drawn = false;
+  for (int attempt = 0; attempt < 100 && !drawn; ++attempt) {
+    halrun_test::shot root;
+    if (server.screenshot(png, 0) &&
+        sys::d2d::read_png(png.c_str(), &root.width, &root.height, &root.pixels) == S_OK)
+      for (int y = py; y < py + ph && !drawn; ++y)
+        for (int x = px; x < px + pw && !drawn; ++x) drawn = root.at(unsigned(x), unsigned(y)) == 0x3390FF;
+    if (!drawn) usleep(100000);
+  }
+  EXPECT_TRUE(drawn) << "the calendar is not drawn in its popup (see /tmp/halrun_date_popup.png)";
   xdotool("mousemove " + std::to_string(px + 176) + " " + std::to_string(py + 91) + " click 1");
   s = wait_for(115, 315, green);
   EXPECT_EQ(s.at(115, 315), green) << "the day clicked in the popup became the date";
