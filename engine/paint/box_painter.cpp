@@ -284,16 +284,37 @@ void paint_borders(const style& s, view* v, gool::graphics* g, const gool::rect&
 
 bool has_outline(const style& s) { return is_set(s.outline_style) && s.outline_style != 0; }
 
-void paint_outline(const style& s, view* v, gool::graphics* g, const gool::rect& b, element* el) {
-  int32_t w = to_px(v, el, s.outline_width, {b.width(), b.height()}, true);
+namespace {
+
+// The outline's width and its offset from the border box, in pixels.
+void outline_metrics(const style& s, view* v, element* el, const gool::rect& b, int32_t& w, int32_t& o) {
+  w = to_px(v, el, s.outline_width, {b.width(), b.height()}, true);
   if (s.outline_width.is_undefined()) w = to_px(v, el, length_triple::of(tool::keyword, LK_MEDIUM), {}, true);
+  o = 0;
+  if (s.outline_offset.unit()) o = to_px(v, el, s.outline_offset, {b.width(), b.height()}, true);
+}
+
+}  // namespace
+
+gool::rect outline_area(const style& s, view* v, element* el, const gool::rect& b) {
+  if (!has_outline(s) || b.empty()) return b;
+  int32_t w = 0, o = 0;
+  outline_metrics(s, v, el, b, w, o);
+  // A glow reaches as far as a shadow blurred by the width and spread by the offset.
+  int32_t reach = w < 1 ? 0 : std::max(w + o, 0);
+  gool::rect area = b;
+  area.unite(b.inflate(reach, reach, reach, reach));
+  return area;
+}
+
+void paint_outline(const style& s, view* v, gool::graphics* g, const gool::rect& b, element* el) {
+  int32_t w = 0, o = 0;
+  outline_metrics(s, v, el, b, w, o);
   if (w < 1) return;
   gool::argb c = color_or_text(s, s.outline_color);
   int32_t opacity = fold_opacity(s.opacity);
   if (opacity != 255) c.alpha = uint8_t(int32_t(c.alpha) * opacity / 256);
   if (c.alpha == 0) return;
-  int32_t o = 0;
-  if (s.outline_offset.unit()) o = to_px(v, el, s.outline_offset, {b.width(), b.height()}, true);
   if (s.outline_style == OUTLINE_GLOW) {
     paint_outline_glow(s, v, g, b, el, w, o, c);
     return;

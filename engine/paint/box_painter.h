@@ -48,6 +48,8 @@ void paint_foreground(const style& s, view* v, gool::graphics* g, const gool::re
 void paint_borders(const style& s, view* v, gool::graphics* g, const gool::rect& border_box,
                    const int32_t w[4], element* el);
 void paint_square_borders(const style& s, gool::graphics* g, const gool::rect& border_box, const int32_t w[4]);
+// What the outline (a glow included) covers around the border box, the box itself included.
+gool::rect outline_area(const style& s, view* v, element* el, const gool::rect& border_box);
 // The outline around the border box.
 void paint_outline(const style& s, view* v, gool::graphics* g, const gool::rect& border_box, element* el);
 

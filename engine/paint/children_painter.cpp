@@ -50,8 +50,12 @@ gool::rect overflow_box(element* c, gool::point p) {
   return r;
 }
 
+// An animation shows a picture of the element that holds its outlines already.
+bool outlines_in_animation(element* c, view* v) { return c->animations && c->animations->paints_outlines(v, c); }
+
 void draw_one_positioned(element* c, view* v, gool::graphics* g, gool::point p) {
   element_draw(c, v, g, p, true);
+  if (outlines_in_animation(c, v)) return;
   if (clips_overflow(style_of(v, c)))
     element_draw_outline(c, v, g, p);
   else
@@ -250,7 +254,7 @@ void element_draw_outlines(element* el, view* v, gool::graphics* g, gool::point 
       const style& cs = style_of(v, c);
       if (!is_set(cs.display) || cs.display == DISPLAY_NONE) continue;
       if (is_set(cs.visibility) && cs.visibility != VISIBILITY_VISIBLE) continue;
-      if (is_positioned_child(v, c) || (c->state & state_bits::POPUP)) continue;
+      if (is_positioned_child(v, c) || (c->state & state_bits::POPUP) || outlines_in_animation(c, v)) continue;
       element_draw_outlines(c, v, g, gool::point(origin.x + c->layout->x, origin.y + c->layout->y),
                             !clips_overflow(cs), true, true);
     }

@@ -6,6 +6,8 @@
 #include "dom/ports/view.h"
 #include "graphics/graphics.h"
 #include "graphics/ports/application.h"
+#include "layout/layout_style.h"
+#include "paint/box_painter.h"
 #include "paint/element_painter.h"
 #include "style/sheets/element_cascade.h"
 
@@ -57,9 +59,13 @@ void restyle_children(view* v, element* el) {
 // The element's position in the view: the corner of its box, where the painting pipeline puts it.
 gool::point view_position(view* v, element* el) { return el->content_box(v, 4).origin(); }
 
+// The whole element's pictures take in its outline too (it is painted into them).
 gool::rect snapshot_box(view* v, element* el, bool content) {
+  if (content) return el->content_box(v, 4);
   gool::point p = view_position(v, el);
-  return content ? el->content_box(v, 4) : paint_box_of(el, v, p);
+  gool::rect r = paint_box_of(el, v, p);
+  r.unite(outline_area(style_of(v, el), v, el, boxes_of(el, p).border));
+  return r;
 }
 
 // Paints the element (or its content) into the bitmap covering `area` of the view.
@@ -165,12 +171,17 @@ float effect_animator::progress(element*, view*) const {
   return easing.at(std::clamp(f, 0.0f, 1.0f));
 }
 
-bool effect_animator::paint_effect(view* v, gool::graphics* g, element* el, gool::point at, bool content) {
+bool effect_animator::showing(view* v, element* el, bool content) {
   if (content != content_only || !old_image || !new_image || !before(now, ends) || !easing) return false;
   bool reversed = mode == FORWARD_REVERSED || mode == BACKWARD_REVERSED;
   if (!same_style(el->used_style_for(v), reversed ? old_style.ptr() : new_style.ptr())) return false;
   int32_t kind = effect ? effect->effect : 0;
-  if (kind < KIND_BLEND || kind > KIND_LAST) return false;
+  return kind >= KIND_BLEND && kind <= KIND_LAST;
+}
+
+bool effect_animator::paint_effect(view* v, gool::graphics* g, element* el, gool::point at, bool content) {
+  if (!showing(v, el, content)) return false;
+  int32_t kind = effect->effect;
   float eased = progress(el, v);
   float p = 1.0f - eased;
   int32_t alpha = int32_t(std::clamp(eased, 0.0f, 1.0f) * 255.0f);

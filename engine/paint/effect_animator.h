@@ -34,6 +34,7 @@ class effect_animator : public animation {
   bool paint_content(view* v, gool::graphics* g, element* el, gool::point at) override {
     return paint_effect(v, g, el, at, true);
   }
+  bool paints_outlines(view* v, element* el) override { return showing(v, el, false); }
   // The element changed style again while the effect runs: true when it runs back from where it
   // is (the element went back to the state it came from); false stops it.
   virtual bool restyle(view* v, element* el, style_port* now, style_port* before);
@@ -57,6 +58,8 @@ class effect_animator : public animation {
 
  protected:
   bool paint_effect(view* v, gool::graphics* g, element* el, gool::point at, bool content);
+  // Whether the pictures are shown now in place of the element (or of its content).
+  bool showing(view* v, element* el, bool content);
   // The two pictures: the whole element (blend kinds) or its content (the moving kinds).
   void take_snapshots(view* v, element* el, bool content);
 };

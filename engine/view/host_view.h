@@ -542,8 +542,12 @@ class host_view : public view, public event_handler, public pump {
   html::request* document_request() const { return document_request_.ptr(); }
   // Offers a completed request to the host; true when the host took it.
   bool host_request_handler(html::request* rq);
-  // Tells the request observer of the request once per party.
+  // Tells the party (an element; none means the view) once that the request's answer is handed to
+  // it: the script side hears it once per element (the view's share goes to the element the request
+  // is for, else to the document).
   void notify_request_once(const void* party, html::request* rq);
+  // Tells the element the request is made for (or the document) once, before it is sent.
+  void notify_request_made(html::request* rq);
   // Document hooks; views with scripts extend the first two.
   virtual void on_document_created(element* doc);
   virtual void on_document_ready(element* doc, bool had_previous);
@@ -556,8 +560,6 @@ class host_view : public view, public event_handler, public pump {
   // Global variables of the document's scripts (through the script hook; false without one).
   bool get_global_variable(tool::chars name, tool::value& out);
   bool set_global_variable(tool::chars name, const tool::value& val);
-  // Who is told of completed requests (scripts); nobody in the plain view.
-  virtual void request_observer(const void*, html::request*) {}
   // The root's "window-state" attribute as a window state (1 shown, 2 minimised, 3 maximised,
   // 4 hidden, 5 full screen); the plain view has no window state to change.
   virtual void apply_window_state(int) {}

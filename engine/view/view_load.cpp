@@ -55,6 +55,7 @@ bool host_view::request(html::request* rq) {
   if (!rq) return false;
   rq->handling_view = this;
   if (rq->is_complete()) return true;
+  notify_request_made(rq);
   request_loader* loader = installed_request_loader();
   if (!loader) return false;
   if (!loader->resolve_request(this, rq) && !rq->is_complete()) add_pending(rq);
@@ -130,11 +131,46 @@ bool host_view::request_completed(html::request* rq) {
   return false;
 }
 
-void host_view::notify_request_once(const void* party, html::request* rq) {
-  for (const void* p : rq->consumers)
+namespace {
+
+// Whose script hears of a request told to a party: the party itself, else (the view) the element the
+// request is for, else the document.
+element* hook_target(const void* party, html::request* rq, element* doc, tool::handle<element>& keep) {
+  if (party) return static_cast<element*>(const_cast<void*>(party));
+  keep = rq->for_element.lock();
+  return keep ? keep.ptr() : doc;
+}
+
+// Adds the party to the list once; the script side of its target hears of it the first time that
+// target comes up.
+void notify_once(host_view* v, element* doc, const void* party, html::request* rq, std::vector<const void*>& told,
+                 bool response) {
+  for (const void* p : told)
     if (p == party) return;
-  rq->consumers.push_back(party);
-  request_observer(party, rq);
+  tool::handle<element> keep;
+  element* target = hook_target(party, rq, doc, keep);
+  bool heard = false;
+  for (const void* p : told) {
+    tool::handle<element> other;
+    if (hook_target(p, rq, doc, other) == target) heard = true;
+  }
+  told.push_back(party);
+  script_hook* hook = installed_script_hook();
+  if (heard || !target || !hook) return;
+  tool::handle<view> hold(v);
+  tool::handle<html::request> held(rq);
+  hook->request_notice(v, target, rq, response);
+}
+
+}  // namespace
+
+void host_view::notify_request_once(const void* party, html::request* rq) {
+  notify_once(this, doc_.ptr(), party, rq, rq->consumers, true);
+}
+
+void host_view::notify_request_made(html::request* rq) {
+  tool::handle<element> party = rq->for_element.lock();
+  notify_once(this, doc_.ptr(), party.ptr(), rq, rq->request_parties, false);
 }
 
 int host_view::host_load_data(html::request* rq) {

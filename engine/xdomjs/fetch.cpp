@@ -2,13 +2,19 @@
 // Response, at once (option "sync") or through a promise settled on the view's thread.
 #include <memory>
 #include "dom/document.h"
+#include "base/mime.h"
+#include "base/mm_file.h"
+#include "base/utf.h"
 #include "dom/ports/view.h"
+#include "net/inet_client.h"
 #include "xdomjs/context.h"
+#include "xdomjs/dom_binding.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/fetch_classes.h"
 #include "xdomjs/function_list.h"
 #include "xdomjs/globals.h"
 #include "xdomjs/om_error.h"
+#include "xdomjs/uv/sys_module.h"
 
 namespace qjs {
 
@@ -25,8 +31,77 @@ struct kept_values {
   std::vector<JSValue> values;
 };
 
+// The own enumerable properties of a body object, in their order; freed with it.
+struct body_properties {
+  body_properties(JSContext* c, JSValueConst body) : ctx(c) {
+    JSPropertyEnum* props = nullptr;
+    uint32_t count = 0;
+    if (JS_GetOwnPropertyNames(ctx, &props, &count, body, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0)
+      throw om::js_error();
+    for (uint32_t i = 0; i < count; ++i) {
+      JSValue value = JS_GetProperty(ctx, body, props[i].atom);
+      JSValue name = JS_AtomToString(ctx, props[i].atom);
+      JS_FreeAtom(ctx, props[i].atom);
+      entries.push_back({name, value});
+    }
+    js_free(ctx, props);
+    for (const auto& e : entries)
+      if (JS_IsException(e.second)) throw om::js_error();
+  }
+  ~body_properties() {
+    for (auto& e : entries) {
+      JS_FreeValue(ctx, e.first);
+      JS_FreeValue(ctx, e.second);
+    }
+  }
+  JSContext* ctx;
+  std::vector<std::pair<JSValue, JSValue>> entries;
+};
+
+// A request body holds at most this many bytes (its byte array counts in 31 bits).
+constexpr uint64_t max_body_bytes = uint64_t(1) << 30;
+
+// A file part of an open "@sys" File: the bytes of the file its path names, under its name and the
+// type its extension gives. A file that cannot be read adds no part; one too large for a body
+// throws.
+void add_file_part(html::multipart_writer& form, const tool::ustring& field, const std::string& path,
+                   html::request* rq) {
+  tool::ustring wide = tool::utf8_to_ustring(tool::chars(path.data(), path.size()));
+  tool::mm_file file;
+  if (!file.open(wide())) return;
+  if (file.size + uint64_t(rq->data.length()) > max_body_bytes) throw om::range_error("request body too large");
+  size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  tool::string type = tool::mime_type_of(tool::chars(name.data(), name.size()));
+  form.add_file(field(), file.content(), tool::utf8_to_ustring(tool::chars(name.data(), name.size()))(), type());
+  file.close();
+}
+
+// An object body: a multipart form when any value is an "@sys" File (files as file parts, other
+// values as text parts), else its properties as form parameters.
+void apply_object_body(JSContext* ctx, html::request* rq, JSValueConst body) {
+  body_properties props(ctx, body);
+  std::string path;
+  bool with_files = false;
+  for (const auto& e : props.entries)
+    if (sys_file_path(ctx, e.second, &path)) with_files = true;
+  if (!with_files) {
+    for (const auto& e : props.entries) rq->parameters.push({value_to_wstring(ctx, e.first), value_to_wstring(ctx, e.second)});
+    return;
+  }
+  html::multipart_writer form(rq);
+  for (const auto& e : props.entries) {
+    tool::ustring name = value_to_wstring(ctx, e.first);
+    if (sys_file_path(ctx, e.second, &path))
+      add_file_part(form, name, path, rq);
+    else
+      form.add_field(name(), value_to_wstring(ctx, e.second)());
+  }
+  form.end();
+}
+
 // Appends the "body" option to the request: text, an ArrayBuffer's bytes, or an object's
-// properties as form parameters.
+// properties (as form parameters, or a multipart form holding files).
 void apply_body(JSContext* ctx, html::request* rq, JSValueConst body) {
   if (JS_IsString(body)) {
     tool::string text = value_to_string(ctx, body);
@@ -49,19 +124,7 @@ void apply_body(JSContext* ctx, html::request* rq, JSValueConst body) {
       JS_FreeValue(ctx, JS_GetException(ctx));
     // A typed array is refused, not read as an object of numbered parameters.
     if (!typed) {
-      JSPropertyEnum* props = nullptr;
-      uint32_t count = 0;
-      if (JS_GetOwnPropertyNames(ctx, &props, &count, body, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0)
-        throw om::js_error();
-      for (uint32_t i = 0; i < count; ++i) {
-        JSValue name = JS_AtomToString(ctx, props[i].atom);
-        JSValue value = JS_GetProperty(ctx, body, props[i].atom);
-        rq->parameters.push({value_to_wstring(ctx, name), value_to_wstring(ctx, value)});
-        JS_FreeValue(ctx, name);
-        JS_FreeValue(ctx, value);
-        JS_FreeAtom(ctx, props[i].atom);
-      }
-      js_free(ctx, props);
+      apply_object_body(ctx, rq, body);
       return;
     }
   }
@@ -168,6 +231,28 @@ JSValue fetch(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 }
 
 }  // namespace
+
+void call_request_hook(html::element* el, html::request* rq, bool response) {
+  html::document* d = el ? html::as_document(el->get_document()) : nullptr;
+  tool::handle<context> cx(d ? static_cast<context*>(d->script.ptr()) : nullptr);
+  if (!cx || !cx->ctx()) return;
+  JSContext* c = cx->ctx();
+  JSValue self = JS_UNDEFINED;
+  if (!cached_wrapper(el, self, c)) return;
+  JSValue fn = JS_GetPropertyStr(c, self, response ? "onrequestresponse" : "onrequest");
+  if (JS_IsException(fn)) {
+    cx->report_exception();
+  } else if (JS_IsFunction(c, fn)) {
+    JSValue arg = response ? new_response_object(c, rq) : new_request_object(c, rq);
+    JSValue r = JS_IsException(arg) ? arg : cx->call(fn, self, 1, &arg);
+    if (JS_IsException(r)) cx->report_exception();
+    JS_FreeValue(c, r);
+    if (!JS_IsException(arg)) JS_FreeValue(c, arg);
+    cx->run_jobs();
+  }
+  JS_FreeValue(c, fn);
+  JS_FreeValue(c, self);
+}
 
 void define_fetch(JSContext* ctx, JSValueConst global) {
   define_request_class(ctx, global);

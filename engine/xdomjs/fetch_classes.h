@@ -7,6 +7,10 @@
 #include "dom/ports/request.h"
 #include "quickjs.h"
 
+namespace html {
+class element;
+}
+
 namespace qjs {
 
 // A method name other than the four known ones.
@@ -24,6 +28,11 @@ JSValue headers_object(JSContext* ctx, const tool::dictionary<tool::string, tool
 // A new request made from a URL string (resolved against the calling document) or a copy of a
 // Request's, configured by the options' method, headers, mode and cache. Throws type errors.
 tool::handle<html::request> request_from_args(JSContext* ctx, JSValueConst input, JSValueConst options);
+
+// The element's (or document's) "onrequest" handler with a Request over a request made for it,
+// or its "onrequestresponse" handler with a Response once the answer is handed to it. Only an
+// element whose script object exists has handlers; an exception is reported.
+void call_request_hook(html::element* el, html::request* rq, bool response);
 
 // Defines Request and Response on the global object; fetch itself is in define_fetch.
 void define_request_class(JSContext* ctx, JSValueConst global);

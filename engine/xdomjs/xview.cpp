@@ -1,6 +1,7 @@
 #include "xdomjs/xview.h"
 #include "xdomjs/graphics_class.h"
 #include "xdomjs/element_painters.h"
+#include "xdomjs/fetch_classes.h"
 #include "sys/kernel/clock.h"
 #include "view/ports/script_hook.h"
 #include "xdomjs/conversions.h"
@@ -212,6 +213,12 @@ class view_script_hook : public html::script_hook {
     // Painting hands a surface: the handler draws on it through a Graphics.
     if (g) return call_paint_handler(side->script_context(), el, layer, g, at);
     return call_layer_painter(side->script_context(), el, layer);
+  }
+  void request_notice(html::host_view* v, html::element* el, html::request* rq, bool response) override {
+    xview* side = xview::of(v, false);
+    if (!side) return;
+    tool::handle<xview> hold(side);
+    call_request_hook(el, rq, response);
   }
   void run_posted_function(html::host_view* v, html::element* el, const tool::value& fn) override {
     if (xview* side = xview::of(v, false)) {

@@ -4,8 +4,10 @@
 // delay cancels; removing the declaration stops it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/color.h"
@@ -411,6 +413,26 @@ TEST_F(Effects, AHoverChangeOfColoursBlendsAndLeavingReversesTheSameEffect) {
   tick_after(16);
   EXPECT_FALSE(effect_of(u"box"));
   EXPECT_EQ(drawn(20, 20), 0xFF0000u);
+}
+
+// The pictures cover the outline too: it blends with the box instead of showing the new state at
+// once over the blend.
+TEST_F(Effects, TheOutlineBlendsWithTheBox) {
+  open("<html><head><style>"
+       "#ring { margin: 20px; width: 40px; height: 40px; background-color: rgb(255,0,0);"
+       "  outline: 10px solid rgb(255,0,0); transition: blend 400ms linear }"
+       "#ring:hover { background-color: rgb(0,0,255); outline-color: rgb(0,0,255) }"
+       "</style></head><body style='margin:0; background:#fff'><div id=ring></div></body></html>");
+  hover(40, 40);
+  ASSERT_TRUE(effect_of(u"ring"));
+  tick_after(200);
+  ASSERT_TRUE(draw());
+  struct spot {
+    const char* name;
+    int x, y;
+  } spots[] = {{"inside the box", 40, 40}, {"on the outline's left", 15, 40}, {"on the outline's top", 40, 12}};
+  for (const spot& p : spots)
+    EXPECT_TRUE(test_support::near_pixel(pixel(p.x, p.y), HALF_BLEND, 3)) << p.name << " " << std::hex << pixel(p.x, p.y);
 }
 
 TEST_F(Effects, AThirdStateOrALayoutChangePlaysNoEffect) {

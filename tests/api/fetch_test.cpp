@@ -1,6 +1,7 @@
 // fetch, Request and Response in a page of a window made through the host table, against HTTP
 // servers of the test's own on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 #include "script_page.h"
 #include "support/http_exchange.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -112,6 +114,108 @@ TEST_F(Fetch, RequestIssuedAgainSendsOnlyItsOwnBody) {
   EXPECT_EQ(seen[0].body, "one");
   EXPECT_EQ(seen[1].body, "two");
   EXPECT_EQ(seen[1].method, "POST");
+}
+
+// An object body holding "@sys" Files goes as a multipart form: a text part per other value and a
+// file part with the file's bytes, name and type; a file gone since it was opened adds no part.
+TEST_F(Fetch, FilesInABodyGoAsMultipartParts) {
+  test_support::temp_dir dir;
+  const std::string bytes("line\0\xff\r\n--end", 12);
+  dir.write("notes.txt", bytes);
+  struct row {
+    const char* name;
+    std::string body_code;  // the body object, with f an open File of notes.txt and g one of a file removed
+    std::string type;       // the Content-Type up to its boundary
+    std::string expected;   // the body sent, B standing for the boundary
+  } rows[] = {
+      {"a value and a file", "{a: 1, f}", "multipart/form-data; boundary=",
+       "--B\r\nContent-Disposition: form-data; name=\"a\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n1\r\n"
+       "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"notes.txt\"\r\nContent-Type: text/plain\r\n\r\n" +
+           bytes + "\r\n--B--\r\n\r\n"},
+      {"a file that went away adds no part", "{g, b: 'x y'}", "multipart/form-data; boundary=",
+       "--B\r\nContent-Disposition: form-data; name=\"b\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nx y\r\n"
+       "--B--\r\n\r\n"},
+      {"without files the values are form-encoded", "{a: 1, b: 'x y'}", "application/x-www-form-urlencoded",
+       "a=1&b=x%20y"},
+  };
+  std::vector<http_request> seen;
+  scripted_server server(
+      [&](int fd) {
+        seen.push_back(read_http_request(fd));
+        write_all(fd, http_response(200, "Content-Type: text/plain\r\n", "ok"));
+      },
+      int(std::size(rows)));
+  for (const row& r : rows) {
+    seen.clear();
+    EXPECT_EQ(run_async("import('@sys').then(async ({fs}) => {"
+                        "  const f = await fs.open('" + (dir / "notes.txt") + "', 'r');"
+                        "  const g = await fs.open('" + (dir / "gone.png") + "', 'w');"
+                        "  await fs.unlink('" + (dir / "gone.png") + "');"
+                        "  const r = await fetch('" + base(server) + "/up', {method: 'POST', body: " + r.body_code + "});"
+                        "  result = r.text(); done = true;"
+                        "}).catch(e => { result = 'failed: ' + e.message; done = true })"),
+              "ok")
+        << r.name;
+    ASSERT_EQ(seen.size(), 1u) << r.name;
+    const std::string type = seen[0].header("content-type");
+    ASSERT_EQ(type.rfind(r.type, 0), 0u) << r.name << ": " << type;
+    std::string expected = r.expected;
+    if (r.type.find("boundary=") != std::string::npos) {
+      const std::string boundary = type.substr(r.type.size());
+      ASSERT_FALSE(boundary.empty()) << r.name;
+      for (size_t at = 0; (at = expected.find("--B", at)) != std::string::npos; at += boundary.size() + 2)
+        expected.replace(at, 3, "--" + boundary);
+    }
+    EXPECT_EQ(seen[0].body, expected) << r.name;
+  }
+  // A file larger than a request body can hold is refused before anything is read or sent.
+  const std::string huge = dir / "huge.bin";
+  ASSERT_EQ(truncate(dir.write("huge.bin", "").c_str(), (off_t(1) << 30) + 1), 0);
+  seen.clear();
+  EXPECT_EQ(run_async("import('@sys').then(async ({fs}) => {"
+                      "  const f = await fs.open('" + huge + "', 'r');"
+                      "  await fetch('" + base(server) + "/up', {method: 'POST', body: {f}}); result = 'sent'; done = true;"
+                      "}).catch(e => { result = e.name + ': ' + e.message; done = true })"),
+            "RangeError: request body too large");
+  EXPECT_TRUE(seen.empty());
+}
+
+// The script hooks of the view: the document (or the element a request is made for) hears each
+// request before it is sent — what the handler sets goes out — and the answer handed to it; a
+// handler that throws is reported and the request goes on.
+TEST_F(Fetch, RequestHooksSeeRequestsAndAnswers) {
+  std::vector<http_request> seen;
+  scripted_server server(
+      [&](int fd) {
+        seen.push_back(read_http_request(fd));
+        write_all(fd, http_response(seen.back().target == "/pic.png" ? 404 : 200, "Content-Type: text/plain\r\n", "hi"));
+      },
+      3);
+  const std::string b = base(server);
+  load("<html><body><img id=pic></body></html>");
+  EXPECT_EQ(run("globalThis.heard = [];"
+                "document.onrequest = q => { heard.push('doc request ' + q.url.split('/').pop() + ' ' + q.method);"
+                "  q.cache = false };"
+                "document.onrequestresponse = r => heard.push('doc response ' + r.status + ' ' + r.text());"
+                "const pic = document.$('#pic');"
+                "pic.onrequest = q => heard.push('img request ' + q.context);"
+                "pic.onrequestresponse = r => heard.push('img response ' + r.status); 'set'"),
+            "set");
+  EXPECT_EQ(run_async("fetch('" + b + "/data', {method: 'POST', body: 'x'}).then(r => { result = heard.join(); done = true })"),
+            "doc request data POST,doc response 200 hi");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].header("pragma"), "no-cache");  // set by the handler before the request went
+
+  run("heard.length = 0; document.$('#pic').src = '" + b + "/pic.png'");
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(run_async("(function wait() { if (heard.length >= 2) { result = heard.join(); done = true } "
+                      "else setTimeout(wait, 5) })()"),
+            "img request image,img response 404");
+
+  EXPECT_EQ(run_async("document.onrequest = () => { throw new Error('no') };"
+                      "fetch('" + b + "/after').then(r => { result = r.text(); done = true })"),
+            "hi");
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 }  // namespace

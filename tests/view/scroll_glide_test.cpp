@@ -79,5 +79,70 @@ TEST_F(ScrollGlideTest, JumpingModesStopAGlide) {
   EXPECT_EQ(list->scroll_position().y, 50);
 }
 
+// A kinetic run carries a drag's velocity on and slows by 0.95256 px/ms each second, ending with
+// single-pixel steps at growing intervals; a run whose content stands at its origin ends at once
+// (the run's reference point is the origin until a step moves it into the range). Each run starts
+// on a freshly loaded list.
+class KineticScrollTest : public ScrollGlideTest {
+ protected:
+  // A fresh list scrolled to `from`, flung at `velocity` px/ms down.
+  html::scroll_animator* fling(int32_t from, float velocity) {
+    load_laid_out(
+        "<html><body><div id=list style='width:100px;height:100px;overflow:auto'>"
+        "<div style='height:1000px'></div></div></body></html>",
+        400, 400);
+    list = by_id("list");
+    list->set_scroll_position(view.ptr(), {0, from});
+    events->starts = events->ends = 0;
+    tool::handle<html::scroll_animator> run(new html::scroll_animator({0, 0}, html::scroll_animator::KINETIC));
+    run->velocity_y = velocity;
+    return view->start_animation_default_styles(list, run.ptr()) ? run.ptr() : nullptr;
+  }
+  // Ticks every millisecond until the run ends (at most `limit` ms): the moves with the time of each.
+  std::vector<std::pair<uint64_t, int32_t>> run_out(uint64_t limit) {
+    std::vector<std::pair<uint64_t, int32_t>> moves;
+    for (uint64_t t = 1; t <= limit && html::find_scroll_animator(list); ++t)
+      if (int32_t d = tick_after(1)) moves.push_back({t, d});
+    return moves;
+  }
+};
+
+TEST_F(KineticScrollTest, ARunDecaysIntoSinglePixelStepsAndEnds) {
+  struct first_step_case {
+    int32_t from;
+    float velocity;
+    int32_t first;  // the move of the step 16 ms after the start
+  } cases[] = {{100, 2.0f, 31}, {500, -2.0f, -31}, {100, 0.5f, 7}, {100, 8.0f, 127}};
+  for (const first_step_case& c : cases) {
+    ASSERT_TRUE(fling(c.from, c.velocity)) << c.velocity;
+    EXPECT_EQ(tick_after(16), c.first) << c.velocity;
+    view->stop_animation(list, nullptr);
+  }
+  ASSERT_TRUE(fling(100, 0.5f));
+  auto moves = run_out(3000);
+  EXPECT_FALSE(html::find_scroll_animator(list)) << "the run ends when its speed is spent";
+  ASSERT_GT(moves.size(), 4u);
+  int32_t travelled = 0;
+  for (const auto& m : moves) travelled += m.second;
+  EXPECT_EQ(list->scroll_position().y, 100 + travelled);
+  // The last moves are single pixels, each further apart than the one before.
+  const size_t n = moves.size();
+  for (size_t i = n - 3; i < n; ++i) EXPECT_EQ(moves[i].second, 1) << i;
+  EXPECT_GT(moves[n - 1].first - moves[n - 2].first, moves[n - 2].first - moves[n - 3].first);
+  EXPECT_EQ(events->starts, 1);
+  EXPECT_EQ(events->ends, 1);
+}
+
+TEST_F(KineticScrollTest, ARunFromTheOriginEndsAtOnceAndTheRangeEndHoldsIt) {
+  ASSERT_TRUE(fling(0, 8.0f));
+  EXPECT_EQ(tick_after(16), 0);
+  EXPECT_FALSE(html::find_scroll_animator(list));
+  // Toward the end of the range the content stops there; the run ends once its speed is spent.
+  ASSERT_TRUE(fling(850, 3.0f));
+  run_out(10000);
+  EXPECT_FALSE(html::find_scroll_animator(list));
+  EXPECT_EQ(list->scroll_position().y, 900);
+}
+
 }  // namespace
 }  // namespace view_test

@@ -60,6 +60,9 @@ class animation : public tool::resource {
   // (or its content) itself.
   virtual bool paint_element(view*, gool::graphics*, element*, gool::point) { return false; }
   virtual bool paint_content(view*, gool::graphics*, element*, gool::point) { return false; }
+  // Asked of the chain head by the outline pass: true while the picture painted in place of the
+  // whole element already holds the outlines of the element and its descendants.
+  virtual bool paints_outlines(view*, element*) { return false; }
   // Replacements of the element's foreground and background images while it runs.
   virtual gool::image* fore_image(view*) { return nullptr; }
   virtual gool::image* back_image(view*) { return nullptr; }

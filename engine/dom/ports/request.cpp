@@ -69,6 +69,7 @@ void request::reset_for_reissue() {
   expected_length = LENGTH_NOT_ANNOUNCED;
   delivery_state = 255;
   consumers.clear();
+  request_parties.clear();
   start_ms = request_clock_ms();
   end_ms = 0;
   status_.store(0, std::memory_order_release);

@@ -142,6 +142,8 @@ class request : public tool::resource, public tool::weakable {
   bool host_takeover = false;
   // The parties already told of the completion.
   std::vector<const void*> consumers;
+  // The parties (an element, or the document) already told that the request is made for them.
+  std::vector<const void*> request_parties;
 
  protected:
   tool::string url_;

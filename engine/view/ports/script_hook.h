@@ -18,6 +18,7 @@ class document;
 class element;
 class event;
 class host_view;
+class request;
 
 class script_hook {
  public:
@@ -48,6 +49,9 @@ class script_hook {
   // The painter draws a layer (0 background, 1 content, 2 foreground, 3 outline) of an element
   // whose flags say a script paints it; true when the script drew the layer itself.
   virtual bool draw_layer(host_view*, element*, int /*layer*/, gool::graphics*, gool::point) { return false; }
+  // A request is made for the element (or the document), before it is sent; or, with `response`,
+  // its answer is handed to it. Once per element and request either way.
+  virtual void request_notice(host_view*, element*, request*, bool /*response*/) {}
   // The pump got to a function a script posted for the element.
   virtual void run_posted_function(host_view*, element*, const tool::value& /*fn*/) {}
 
