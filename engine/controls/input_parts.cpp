@@ -1,6 +1,9 @@
 #include "controls/input_parts.h"
 #include "base/symbol_table.h"
 #include "base/utf.h"
+#include "base/value_text.h"
+#include "controls/behavior_registry.h"
+#include <cstring>
 #include "controls/control_support.h"
 #include "dom/attribute_names.h"
 #include "dom/tag_table.h"
@@ -124,7 +127,12 @@ bool set_part_value(view* v, element* part, const tool::value& val) {
 }
 
 bool attribute_or_constant(view*, element* el, const char* name, tool::ustring& out) {
-  return el && el->attributes.get(tool::intern_symbol(name), out);
+  if (!el) return false;
+  if (el->attributes.get(tool::intern_symbol(name), out)) return true;
+  tool::value v = element_style_param(el, tool::chars(name, std::strlen(name)));
+  if (v.is_undefined() || v.is_null()) return false;
+  out = tool::value_to_text(v);
+  return true;
 }
 
 tool::string narrow_attribute(const element* el, const char* name, bool* found) {

@@ -66,6 +66,11 @@ bool is_hidden_node(view* v, node* n) {
   return s.display == DISPLAY_NONE || s.visibility == VISIBILITY_NONE;
 }
 
+bool is_shown_popup(node* n) {
+  element* e = as_element(n);
+  return e && (e->state & state_bits::POPUP);
+}
+
 bool is_inline_level(view* v, node* n) {
   element* e = as_element(n);
   if (!e) return false;
@@ -275,7 +280,9 @@ void measure_element(view* v, element* el) {
     std::vector<tool::handle<node>> run;
     while (pos < nodes.size()) {
       node* n = nodes[pos];
-      bool in_run = is_hidden_node(v, n) || !n->is_element() || (with_inline_elements && is_inline_level(v, n));
+      // A shown popup is out of the flow: it does not end a run of inline content.
+      bool in_run = is_hidden_node(v, n) || !n->is_element() ||
+                    (with_inline_elements && (is_inline_level(v, n) || is_shown_popup(n)));
       if (!in_run) break;
       run.push_back(nodes[pos++]);
     }
@@ -297,6 +304,14 @@ void measure_element(view* v, element* el) {
     bl->layout_children.clear();
     bl->text_run.clear();
     auto flush = [&](std::vector<tool::handle<node>>& r) {
+      // Popups in the run stay layout children of the block, which lays none of them out.
+      for (size_t i = 0; i < r.size();)
+        if (is_shown_popup(r[i])) {
+          add_child(v, el, as_element(r[i]));
+          r.erase(r.begin() + long(i));
+        } else {
+          ++i;
+        }
       if (r.empty() || run_blank(r)) return;
       element* single = r.size() == 1 ? as_element(r.front()) : nullptr;
       if (single && style_of(v, single).display == DISPLAY_INLINE_BLOCK)

@@ -132,6 +132,13 @@ bool paint_image_layer(const style& s, view* v, gool::graphics* g, const image_l
   if (!img) return false;
   gool::size is = img->size();
   if (is.x <= 0 || is.y <= 0) return false;
+  // Vector images (stock glyphs, paths) take their colours from the style the layer belongs to.
+  struct drawing_style_scope {
+    gool::graphics* g;
+    const style* saved;
+    ~drawing_style_scope() { g->drawing_style = saved; }
+  } keep_style{g, g->drawing_style};
+  g->drawing_style = &s;
 
   int32_t attachment = is_set(layer.attachment) ? layer.attachment : 0;
   gool::rect area = r, d = r;

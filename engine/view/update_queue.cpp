@@ -181,6 +181,8 @@ void update_queue::process(host_view* v) {
       if (!belongs_to(el, v)) continue;
       el->used_style_for(v);
       el->ensure_layout(v);
+      // Nothing lays out a shown popup's content from outside: its window's place gives its size.
+      if (is_popup(el)) v->refit_popup(el);
       ++counts.relayouts;
       v->refresh_element(el, gool::rect());
     }

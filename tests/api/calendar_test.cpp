@@ -25,6 +25,7 @@ const char page[] = R"(<html><head><style>
 <widget id=sun type=calendar firstdayofweek=7 value="2024-05-17"></widget>
 <widget id=zero type=calendar firstdayofweek=0 value="2024-05-17"></widget>
 <widget id=eight type=calendar firstdayofweek=8 value="2024-05-17"></widget>
+<widget id=wed type=calendar style="-firstdayofweek: 3" value="2024-05-17"></widget>
 <div id=log></div>
 <script>
   const log = document.getElementById("log");
@@ -95,6 +96,8 @@ TEST_F(Calendar, FirstDayOfTheWeek) {
   EXPECT_EQ(text_of(find(u"sun", u"th")), sunday);
   // The grid starts on that weekday: May 2024 begins on a Wednesday, so the Sunday before is 28 April.
   EXPECT_EQ(attr(find(u"sun", u"tbody > tr:nth-child(2) > td:first-child"), "value"), "2024-04-28");
+  // The style names the day as well: Wednesday, the first of May 2024.
+  EXPECT_EQ(attr(find(u"wed", u"tbody > tr:nth-child(2) > td:first-child"), "value"), "2024-05-01");
 }
 
 TEST_F(Calendar, KeysScriptStepsAndTheirNotices) {

@@ -24,6 +24,7 @@ const char page[] = R"(<html><head><style>
 <input id=t24 type=time lang="de-DE" no-seconds value="09:05"><br>
 <input id=t12 type=time lang="en-US" value="13:30:00"><br>
 <input id=tdef type=time lang="de-DE" default-group=minute value="10:20:30"><br>
+<input id=tstyled type=time lang="de-DE" style="-no-seconds: true; -default-group: minute" value="09:05"><br>
 <input id=tbig type=time lang="de-DE" value="99999999999:5"><br>
 <input id=tzbad type=date lang="de-DE" timezone="+x:30 garbage" value="2024-01-01"><br>
 <div id=log></div>
@@ -183,6 +184,10 @@ TEST_F(DateTimeInputs, TimeGroupsCarryIntoTheHour) {
   // "default-group" makes the minute current when the field gains the focus.
   focus(by_id(u"tdef"));
   EXPECT_EQ(masked(u"tdef")->current_group(), 1);
+  // Both named by the style instead of attributes.
+  EXPECT_EQ(text_of(caption(u"tstyled")), " 9:05");
+  focus(by_id(u"tstyled"));
+  EXPECT_EQ(masked(u"tstyled")->current_group(), 1);
 }
 
 TEST_F(DateTimeInputs, BadValuesGiveDefinedStates) {

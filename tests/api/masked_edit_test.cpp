@@ -21,6 +21,7 @@ const char page[] = R"(<html><head><style>
 <div class=m id=code mask="@@-__"></div>
 <div class=m id=pair mask="##00"></div>
 <div class=m id=two mask="##-##"></div>
+<div class=m id=styled style='-mask: "00.##"'></div>
 <div class=m id=s></div>
 <div id=log></div>
 <script>
@@ -61,6 +62,7 @@ TEST_F(MaskedEdit, AttributeMasksMakeGroupsOfRuns) {
       {u"clock", {{4, 2}, {4, 2}}, "  :  "},
       {u"code", {{2, 2}, {1, 2}}, "  -  "},
       {u"pair", {{3, 2}, {4, 2}}, "    "},
+      {u"styled", {{4, 2}, {3, 2}}, "  .  "},  // the mask its style names
   };
   for (auto& c : cases) {
     masked_edit_ctl* m = control(c.id);

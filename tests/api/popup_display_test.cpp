@@ -20,6 +20,7 @@
 #include "sys/user/message.h"
 #include "sys/user/window.h"
 #include "sys/user/x11_driver.h"
+#include "dom/tag_table.h"
 #include "view/host_view.h"
 
 namespace {
@@ -151,6 +152,122 @@ TEST(ApiDisplay, EngineFrameAndPopupOnARealServer) {
   DestroyWindow(w);
   settle(5);
   EXPECT_FALSE(IsWindow(popup));
+  sys::x11::uninstall();
+  unsetenv("DISPLAY");
+}
+
+// Shows an element of a loaded page as a popup below another and answers the popup's X window
+// (0 when none opened); the page's window is drawn first.
+struct popup_page {
+  HWINDOW w = nullptr;
+  tool::handle<html::host_view> v;
+  html::element* popup = nullptr;
+  html::element* anchor = nullptr;
+};
+
+bool load_popup_page(popup_page& p, const std::string& html) {
+  halvir_rect placed = {100, 80, 500, 380};
+  p.w = api()->create_window(HALVIR_WINDOW_TITLEBAR | HALVIR_WINDOW_RESIZEABLE, &placed, nullptr, nullptr, nullptr);
+  if (!p.w) return false;
+  if (api()->load_html(p.w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()), u"file:///app/") != 1)
+    return false;
+  api()->show_window(p.w, 1);
+  settle();
+  api()->render_window(p.w, nullptr, 0);
+  settle();
+  p.v = html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(p.w)));
+  if (!p.v) return false;
+  p.popup = p.v->document()->find_by_id(tool::wchars(u"pop"), false, true);
+  p.anchor = p.v->document()->find_by_id(tool::wchars(u"anchor"), false, true);
+  // Without one of its own, the popup a control built inside the anchor.
+  for (html::element* c = p.anchor ? p.anchor->first_element_child() : nullptr; c && !p.popup;
+       c = c->next_element_sibling())
+    if (c->tag == html::TAG_POPUP) p.popup = c;
+  return p.popup && p.anchor;
+}
+
+// The share of a window's pixels (taken from the server) equal to a colour.
+double window_share(const test::xvfb& server, const std::string& png, HWND h, uint32_t rgb) {
+  sys::x11::native_info shown = sys::x11::describe(h);
+  if (!shown.id || !server.screenshot(png, shown.id)) return -1;
+  return share_of(png, rgb);
+}
+
+// What a popup holds is drawn in its window whatever its display: inline blocks and text lines of
+// the popup's own inline content, blocks, and content below an inline-block anchor with text of
+// its own; the anchor's text is still drawn in the page while the popup is open and after it closed.
+TEST(ApiDisplay, PopupWindowDrawsItsInlineContent) {
+  if (!test::xvfb::available() || std::system("command -v import >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
+  test::xvfb server;
+  ASSERT_TRUE(server.start(800, 600));
+  setenv("DISPLAY", server.display().c_str(), 1);
+  std::string error;
+  ASSERT_TRUE(server.install_driver(&error)) << error;
+  test_support::temp_dir dir;
+
+  const std::string red_box = "<span style='display:inline-block;width:100px;height:40px;background:rgb(255,0,0)'></span>";
+  const std::string red_text = "<span style='font:bold 40px sans-serif;color:rgb(255,0,0)'>MMMM</span>";
+  struct row {
+    const char* name;
+    std::string anchor_open, anchor_close;  // the popup sits inside these
+    std::string content;
+    double least;  // the share of red the popup window shows at least
+  } rows[] = {
+      {"inline block", "<div id=anchor style='margin:20px;width:100px;height:20px'></div>", "", red_box, 0.4},
+      {"inline text", "<div id=anchor style='margin:20px;width:100px;height:20px'></div>", "", red_text, 0.03},
+      {"block", "<div id=anchor style='margin:20px;width:100px;height:20px'></div>", "",
+       "<div style='width:100px;height:40px;background:rgb(255,0,0)'></div>", 0.4},
+      {"inside an inline-block anchor with text",
+       "<span id=anchor style='display:inline-block;margin:20px;font:bold 30px sans-serif;color:rgb(0,0,255)'>MMMM",
+       "</span>", red_box, 0.4},
+      {"inside an inline-block anchor of inline blocks",
+       "<span id=anchor style='display:inline-block;margin:20px'><span style='display:inline-block;font:bold 30px "
+       "sans-serif;color:rgb(0,0,255)'>MMMM</span><span style='display:inline-block;width:14px;height:10px'></span>",
+       "</span>", red_box, 0.4},
+      {"a drop-down's list",
+       "<select id=anchor style='margin:20px;font:bold 30px sans-serif;color:rgb(0,0,255)'>"
+       "<option style='color:rgb(255,0,0)'>MMMM</option><option selected>MMMM</option>",
+       "</select>", "", 0.02},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string pop = r.content.empty() ? "" : "<div id=pop style='display:none;width:140px;height:60px;background:white'>" + r.content + "</div>";
+    bool inside = !r.anchor_close.empty();
+    std::string html = "<html style='margin:0;background:white'><head><style>#pop:popup { display:block }</style>"
+                       "</head><body style='margin:0'>" + r.anchor_open + (inside ? pop : "") + r.anchor_close +
+                       (inside ? "" : pop) + "</body></html>";
+    popup_page p;
+    ASSERT_TRUE(load_popup_page(p, html));
+    std::string page_png = dir.path() + "/page.png";
+    double anchor_text = window_share(server, page_png, p.w, 0x0000FF);
+    ASSERT_EQ(api()->show_popup(reinterpret_cast<HELEMENT>(p.popup), reinterpret_cast<HELEMENT>(p.anchor), 2, 0, 0),
+              1);
+    settle();
+    HWND popup = popup_window();
+    ASSERT_NE(popup, nullptr);
+    std::string png = dir.path() + "/popup.png";
+    double red = 0;
+    for (int attempt = 0; attempt < 20 && red < r.least; ++attempt) {
+      red = window_share(server, png, popup, 0xFF0000);
+      if (red < r.least) settle(2);
+    }
+    EXPECT_GE(red, r.least) << "the popup's content is not drawn in its window";
+    api()->render_window(p.w, nullptr, 0);
+    settle();
+    if (anchor_text > 0)
+      EXPECT_GT(window_share(server, page_png, p.w, 0x0000FF), anchor_text / 2)
+          << "the anchor's own text is drawn while its popup is open";
+    EXPECT_EQ(api()->hide_popup(reinterpret_cast<HELEMENT>(p.popup)), 1);
+    settle(5);
+    api()->render_window(p.w, nullptr, 0);
+    settle();
+    if (anchor_text > 0)
+      EXPECT_GT(window_share(server, page_png, p.w, 0x0000FF), anchor_text / 2)
+          << "the anchor's own text is drawn again once the popup closed";
+    DestroyWindow(p.w);
+    settle(3);
+  }
   sys::x11::uninstall();
   unsetenv("DISPLAY");
 }

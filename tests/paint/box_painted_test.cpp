@@ -179,3 +179,26 @@ TEST(boxes_painted, lengths_beyond_pixels_saturate) {
 }
 
 }  // namespace
+
+// Built-in vector glyphs in image layers draw in the colours of the style the layer belongs to:
+// the arrows of the number, date and time buttons.
+TEST(boxes_painted, stock_glyphs_in_image_layers_take_the_element_colour) {
+  struct row {
+    const char* style;
+    uint32_t rgb;
+  } rows[] = {
+      {"foreground-image:url(stock:arrow-up);color:rgb(255,0,0)", 0xFF0000},
+      {"foreground-image:url(stock:arrow-down);color:rgb(0,0,255)", 0x0000FF},
+      {"background-image:url(stock:arrow-left);color:rgb(0,128,0)", 0x008000},
+  };
+  for (const row& r : rows) {
+    page_render::picture pic = picture_of(std::string("<div style='width:40px;height:40px;background-color:#e6e6e6;") +
+                                              "foreground-repeat:no-repeat;foreground-position:50% 50%;" +
+                                              "background-repeat:no-repeat;background-position:50% 50%;" + r.style +
+                                              "'></div>",
+                                          40, 40);
+    int n = 0;
+    for (uint32_t p : pic.pixels) n += (p & 0xFFFFFF) == r.rgb;
+    EXPECT_GE(n, 6) << r.style;
+  }
+}

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 #include "base/char_table.h"
+#include "dom/element_state.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
 #include "layout/block_image.h"
@@ -122,6 +123,11 @@ struct walker {
       if (!e) continue;
       const style& es = style_of(v, e);
       if (!displayed(es) || es.visibility == VISIBILITY_COLLAPSE) continue;
+      if (e->state & state_bits::POPUP) {
+        // Shown in a window of its own: no place in the line, but measured from this block.
+        e->layout_parent = l.owner;
+        continue;
+      }
       if (flows_inline(v, e)) {
         std::vector<tool::handle<node>> kids;
         gather_layout_nodes(v, e, kids);
