@@ -540,6 +540,35 @@ TEST_F(VirtualLists, WheelGlidesAndLoadsMore) {
   EXPECT_GT(by_id(u"items")->scroll_position().y, 0);
 }
 
+// Handlers answer by writing into the event's data, as script authors write: the object they read
+// is the event's own, each time they read it.
+const char answer_page[] = R"(<html><head><style>
+  body { margin: 0 } #l { behavior: virtual-list; height: 60px; overflow: auto } #l > div { height: 20px }
+</style></head><body>
+<div id=l></div>
+<div id=log></div>
+<script>
+  const l = document.getElementById("l");
+  l.addEventListener("contentrequired", (e) => {
+    document.getElementById("log").textContent += (e.data === e.data) + " " + (e.detail === e.data) + ";";
+    e.data.morebefore = 3;
+    e.data.moreafter = 7.9;
+    for (let i = 0; i < 4; ++i) l.append(document.createElement("div"));
+    return true;
+  });
+</script></body></html>)";
+
+class AnswersInPlace : public ListsSelects {
+ protected:
+  const char* markup() override { return answer_page; }
+};
+
+TEST_F(AnswersInPlace, WritesIntoTheEventDataReachTheList) {
+  pump();
+  EXPECT_EQ(logged(), "true true;");
+  EXPECT_EQ(run("l.vlist.itemsBefore + ' ' + l.vlist.itemsAfter"), "3 7");
+}
+
 // A list of a million rows of 20 px, made on demand: the handler answers every request with the
 // rows asked for and the counts of those left before and after.
 const char million_page[] = R"(<html><head><style>
