@@ -322,6 +322,18 @@ TEST_F(ListsSelects, DropDownBuildsItsPartsAndCommitsOnEnterOnly) {
   EXPECT_EQ(tool::ustring_to_utf8(caption->text_content()()), "Two");
 }
 
+// Selectors see a drop-down as collapsed while its popup is hidden and expanded while it is shown.
+TEST_F(ListsSelects, DropDownIsExpandedWhileItsPopupIsShown) {
+  const std::string query = "(document.querySelector('#dd:expanded') ? 'expanded ' : '') + "
+                            "(document.querySelector('#dd:collapsed') ? 'collapsed' : '')";
+  EXPECT_EQ(run(query), "collapsed");
+  EXPECT_EQ(run("document.getElementById('dd').select.showPopup()"), "true");
+  pump();
+  EXPECT_EQ(run(query), "expanded ");
+  key(ESCAPE);
+  EXPECT_EQ(run(query), "collapsed");
+}
+
 TEST_F(ListsSelects, MultiDropDownCountsTheOtherCheckedOptions) {
   html::element* ms = by_id(u"ms");
   html::element* counter = nullptr;
