@@ -5,8 +5,12 @@
 #include "controls/control_factory.h"
 #include "controls/control_support.h"
 #include "controls/list_support.h"
+#include "dom/bar_apart.h"
+#include "dom/layout_data.h"
 #include "dom/ports/animation.h"
+#include "dom/scrollbar.h"
 #include "view/event.h"
+#include "view/ports/script_hook.h"
 
 namespace html {
 namespace behavior {
@@ -152,7 +156,11 @@ bool set_count(hom_asset_t* a, const tool::value& val, int vlist_ctl::*field) {
     int n = std::max(0, val.get_int(0));
     if (!el || !v || c->*field == n) return false;
     c->*field = n;
-    repaint(v, el);
+    // Until the next scroll the bar counts items: one per item, a page of the visible ones.
+    element *first = nullptr, *last = nullptr;
+    bool visible = c->visible_range(v, first, last);
+    int page = visible ? last->element_index() - first->element_index() + 1 : 1;
+    c->set_bar(v, c->items_total(), page, c->items_before + (visible ? first->element_index() : 0));
     return true;
   });
 }
@@ -215,6 +223,7 @@ const hom_class_record* vlist_ctl::script_class() {
 bool vlist_ctl::attach(view* v, element* el) {
   list_element = el;
   owner = v;
+  el->flags2 |= element_flags::VERTICAL_BAR_APART;
   if (host_view* hv = live_view(v)) {
     tool::handle<vlist_ctl> self(this);
     tool::weak_handle<view> vh(v);
@@ -233,6 +242,7 @@ void vlist_ctl::detach(view* v, element* el) {
     hv->stop_animations_if(el, [](animation* a) { return a->name() == tool::chars("scroll"); });
   }
   list_element = nullptr;
+  el->flags2 &= ~element_flags::VERTICAL_BAR_APART;
   ctl::detach(v, el);
 }
 
@@ -269,12 +279,39 @@ double vlist_ctl::item_height(view* v) {
 }
 
 bool vlist_ctl::scroll_to_offset(view* v, int y) {
-  element* el = list();
+  tool::handle<element> el(list());
   if (!el) return false;
   el->ensure_layout(v);
   el->set_scroll_position(v, {el->scroll_position().x, y});
-  repaint(v, el);
+  // The bar shows the whole list in pixels: the items before and after the buffer at the average
+  // height of the loaded ones.
+  double ih = item_height(v);
+  int64_t before_h = int64_t(ih * items_before), after_h = int64_t(ih * items_after);
+  set_bar(v, before_h + content_height(v) + after_h, client_height(v), before_h + scroll_y());
+  // Scripts hear where the list now stands in the whole list; the controls do not (the list is
+  // the one that moved it).
+  if (script_hook* hook = installed_script_hook())
+    if (host_view* hv = live_view(v)) {
+      tool::handle<event_scroll> e(new event_scroll(el.ptr(), SCROLL_POS));
+      e->position = int32_t(std::clamp<int64_t>(before_h + scroll_y(), 0, INT32_MAX));
+      hook->call_script_handlers(hv, el.ptr(), e.ptr());
+    }
   return true;
+}
+
+void vlist_ctl::set_bar(view* v, int64_t range, int page, int64_t position) {
+  tool::handle<element> el(list());
+  if (!el || !el->layout || el->layout == layout_data::default_instance()) return;
+  auto fit = [](int64_t n) { return int32_t(std::clamp<int64_t>(n, 0, INT32_MAX)); };
+  layout_data& d = *el->layout;
+  if (scrollbars_set_vertical(v, el, 0, fit(range), std::max(1, page), 4)) {
+    // A bar that came or went changes the client box: lay the content out in the new one.
+    el->layout_width(v, d.width);
+    el->layout_height(v, d.height);
+  }
+  if (scrollbar* bar = d.vertical_scrollbar) bar->set_position(fit(position), false);
+  d.scrollbars_laid_out = 0;
+  repaint(v, el);
 }
 
 bool vlist_ctl::visible_range(view* v, element*& first, element*& last) {

@@ -50,6 +50,8 @@ class vlist_ctl : public ctl {
   // One momentum step: milliseconds to the next, 0 at the end.
   uint32_t momentum_step(view* v);
   double item_height(view* v);
+  // Sets the vertical bar in the list's own units (pixels of the whole list, or items).
+  void set_bar(view* v, int64_t range, int page, int64_t position);
 
   tool::weak_handle<element> list_element;
   tool::weak_handle<view> owner;

@@ -1,6 +1,7 @@
 // The element's scroll bars follow its overflow: created when the content outgrows the client box
 // (or always, for "scroll"), dropped when it fits again. A bar that takes room narrows the client
 // box, so the passes run again with the new client size, at most twice.
+#include "dom/bar_apart.h"
 #include "dom/element.h"
 #include "dom/scrollbar.h"
 
@@ -62,7 +63,7 @@ void element::update_scrollbars(view* v) {
         if (d.content_offset_y > 0) d.content_offset_y = 0;
         changed = true;
       }
-    } else {
+    } else if (!(d.vertical_scrollbar && (flags2 & element_flags::VERTICAL_BAR_APART))) {
       changed = scrollbars_set_vertical(v, this, 0, m.content_h, m.client_h, my);
     }
     if (changed) {

@@ -59,6 +59,16 @@ element_state element::get_state(bool full) const {
       if (const element* e = as_element(c.ptr()); e && e->tag == TAG_OPTION) node = true;
     if (node) s |= NODE;
   }
+  // The element's controls may amend what its own word says (a drop-down is expanded while its
+  // popup is shown).
+  if (behaviors) {
+    element* self = const_cast<element*>(this);
+    view* v = get_view();
+    for (tool::handle<ctl> c = behaviors; c; c = c->next) {
+      uint64_t bits = s;
+      if (c->adjust_state_flags(v, self, bits)) s = element_state(bits);
+    }
+  }
   return s;
 }
 

@@ -1,6 +1,7 @@
 #include "dom/scrollbar.h"
 #include <algorithm>
 #include <initializer_list>
+#include "dom/bar_apart.h"
 #include "dom/element.h"
 #include "dom/layout_data.h"
 #include "dom/ports/scrollbar_styler.h"
@@ -423,7 +424,11 @@ bool is_rtl(view* v, element* el) {
 bool set_bar(view* v, element* el, bool vertical, int32_t min, int32_t max, int32_t page, int kind) {
   layout_data& d = *el->layout;
   tool::handle<scrollbar>& slot = vertical ? d.vertical_scrollbar : d.horizontal_scrollbar;
-  int32_t& offset = vertical ? d.content_offset_y : d.content_offset_x;
+  // A bar held apart from the offset never moves it.
+  int32_t apart_offset = 0;
+  bool apart = vertical && (el->flags2 & element_flags::VERTICAL_BAR_APART);
+  int32_t& offset = apart ? apart_offset : vertical ? d.content_offset_y : d.content_offset_x;
+  if (apart) apart_offset = slot ? slot->effective_position() : min;
   if (kind == 4) {
     int mode = scrollbar_mode(overflow_of(v, el, vertical));
     kind = mode ? mode : 4;
@@ -493,7 +498,8 @@ void scrollbars_layout(view* v, element* el) {
 void scrollbars_follow_offset(element* el) {
   if (!el || !el->layout) return;
   layout_data& d = *el->layout;
-  if (scrollbar* vb = d.vertical_scrollbar) vb->set_position(d.content_offset_y, false);
+  if (scrollbar* vb = d.vertical_scrollbar; vb && !(el->flags2 & element_flags::VERTICAL_BAR_APART))
+    vb->set_position(d.content_offset_y, false);
   if (scrollbar* hb = d.horizontal_scrollbar) hb->set_position(d.content_offset_x, false);
   d.scrollbars_laid_out = 0;
 }

@@ -12,6 +12,7 @@
 #include "xdomjs/dom_members.h"
 #include "xdomjs/event_proxy.h"
 #include "xdomjs/function_list.h"
+#include "xdomjs/object_proxy.h"
 
 namespace html {
 
@@ -89,8 +90,19 @@ JSValue get_type(JSContext* ctx, JSValueConst t) {
     return name.length() ? new_string_from_wide(ctx, name()) : JS_NewString(ctx, "unknown");
   });
 }
+// A map or an array in the record becomes one script object the first time it is read, and the
+// record keeps that object: reading twice gives the same object, and what a handler writes into
+// it reaches the engine (a list's "contentrequired" answer, for one).
 JSValue get_detail(JSContext* ctx, JSValueConst t) {
-  return member(ctx, [&] { return value_to_script(ctx, rec(ctx, t)->detail()); });
+  return member(ctx, [&] {
+    html::event* e = rec(ctx, t);
+    tool::value d = e->detail();
+    JSValue obj = value_to_script(ctx, d);
+    context* c = context::of(ctx);
+    if ((d.is_map() || d.is_array()) && c && JS_IsObject(obj))
+      e->set_detail(tool::value::make_object(new object_proxy(c, obj)));
+    return obj;
+  });
 }
 JSValue set_detail(JSContext* ctx, JSValueConst t, JSValueConst v) {
   tool::value val = script_to_value(ctx, v);

@@ -7,6 +7,8 @@
 #include "controls/select_list.h"
 #include "dom/element.h"
 #include "dom/element_state.h"
+#include "dom/layout_data.h"
+#include "dom/scrollbar.h"
 #include "dom/attribute_names.h"
 #include "dom/tag_table.h"
 #include "host_document.h"
@@ -320,6 +322,18 @@ TEST_F(ListsSelects, DropDownBuildsItsPartsAndCommitsOnEnterOnly) {
   EXPECT_EQ(tool::ustring_to_utf8(caption->text_content()()), "Two");
 }
 
+// Selectors see a drop-down as collapsed while its popup is hidden and expanded while it is shown.
+TEST_F(ListsSelects, DropDownIsExpandedWhileItsPopupIsShown) {
+  const std::string query = "(document.querySelector('#dd:expanded') ? 'expanded ' : '') + "
+                            "(document.querySelector('#dd:collapsed') ? 'collapsed' : '')";
+  EXPECT_EQ(run(query), "collapsed");
+  EXPECT_EQ(run("document.getElementById('dd').select.showPopup()"), "true");
+  pump();
+  EXPECT_EQ(run(query), "expanded ");
+  key(ESCAPE);
+  EXPECT_EQ(run(query), "collapsed");
+}
+
 TEST_F(ListsSelects, MultiDropDownCountsTheOtherCheckedOptions) {
   html::element* ms = by_id(u"ms");
   html::element* counter = nullptr;
@@ -536,6 +550,144 @@ TEST_F(VirtualLists, WheelGlidesAndLoadsMore) {
   }
   EXPECT_NE(logged().find("items 80 4 1;"), std::string::npos) << "the next batch starts after the buffer";
   EXPECT_GT(by_id(u"items")->scroll_position().y, 0);
+}
+
+// Handlers answer by writing into the event's data, as script authors write: the object they read
+// is the event's own, each time they read it.
+const char answer_page[] = R"(<html><head><style>
+  body { margin: 0 } #l { behavior: virtual-list; height: 60px; overflow: auto } #l > div { height: 20px }
+</style></head><body>
+<div id=l></div>
+<div id=log></div>
+<script>
+  const l = document.getElementById("l");
+  l.addEventListener("contentrequired", (e) => {
+    document.getElementById("log").textContent += (e.data === e.data) + " " + (e.detail === e.data) + ";";
+    e.data.morebefore = 3;
+    e.data.moreafter = 7.9;
+    for (let i = 0; i < 4; ++i) l.append(document.createElement("div"));
+    return true;
+  });
+</script></body></html>)";
+
+class AnswersInPlace : public ListsSelects {
+ protected:
+  const char* markup() override { return answer_page; }
+};
+
+TEST_F(AnswersInPlace, WritesIntoTheEventDataReachTheList) {
+  pump();
+  EXPECT_EQ(logged(), "true true;");
+  EXPECT_EQ(run("l.vlist.itemsBefore + ' ' + l.vlist.itemsAfter"), "3 7");
+}
+
+// A list of a million rows of 20 px, made on demand: the handler answers every request with the
+// rows asked for and the counts of those left before and after.
+const char million_page[] = R"(<html><head><style>
+  body { margin: 0 } #big { behavior: virtual-list; height: 100px; width: 200px; overflow: auto }
+  #big > div { height: 20px }
+</style></head><body>
+<div id=big></div>
+<div id=log></div>
+<script>
+  const TOTAL = 1000000;
+  const log = document.getElementById("log");
+  const big = document.getElementById("big");
+  const row = (i) => { const r = document.createElement("div"); r.textContent = "row " + i; return r; };
+  let scrolls = 0;
+  big.addEventListener("scroll", () => ++scrolls);
+  big.addEventListener("contentrequired", (e) => {
+    const {length, start, where} = e.data;
+    log.textContent += where + " " + start + ";";
+    const first = big.firstElementChild ? +big.firstElementChild.textContent.slice(4) : 0;
+    const last = big.lastElementChild ? +big.lastElementChild.textContent.slice(4) : -1;
+    let from, to;
+    if (where == 0) {
+      from = start ?? 0; to = Math.min(TOTAL, from + length);
+      big.innerHTML = "";
+      for (let i = from; i < to; ++i) big.append(row(i));
+    } else if (where == 1) {
+      from = start ?? last + 1; to = Math.min(TOTAL, from + length);
+      for (let i = from; i < to; ++i) big.append(row(i));
+      from = first;
+    } else {
+      to = start === undefined ? TOTAL : start + 1; from = Math.max(0, to - length);
+      if (big.firstElementChild) to = first;
+      for (let i = to - 1; i >= from; --i) big.prepend(row(i));
+      to = big.lastElementChild ? +big.lastElementChild.textContent.slice(4) + 1 : to;
+    }
+    e.data = {morebefore: from, moreafter: TOTAL - to};
+    return true;
+  });
+</script></body></html>)";
+
+class MillionRows : public ListsSelects {
+ protected:
+  const char* markup() override { return million_page; }
+  const html::scrollbar* bar() {
+    html::element* el = by_id(u"big");
+    return el && el->layout ? el->layout->vertical_scrollbar.ptr() : nullptr;
+  }
+  // Presses the bar's slider and drags it by dy pixels.
+  void drag_slider(int dy) {
+    draw();
+    const html::scrollbar* sb = bar();
+    ASSERT_TRUE(sb);
+    gool::rect box = box_of(u"big"), r = sb->get_rect();
+    int x = box.left + (r.left + r.right) / 2, y = box.top + r.top + sb->slider_offset + sb->slider_length / 2;
+    SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + dy));
+    SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y + dy));
+    pump();
+  }
+};
+
+// The bar measures the whole list, not the loaded rows: its thumb shows where the buffer lies.
+TEST_F(MillionRows, TheBarSpansTheWholeList) {
+  pump();
+  logged();
+  EXPECT_EQ(run("big.vlist.navigate(500000)"), "true");
+  EXPECT_EQ(logged(), "0 500000;");
+  EXPECT_EQ(run("big.vlist.itemsTotal"), "1000000");
+  draw();
+  const html::scrollbar* sb = bar();
+  ASSERT_TRUE(sb);
+  EXPECT_EQ(sb->maximum - sb->minimum, 20000000) << "a million rows of 20 px";
+  EXPECT_EQ(sb->page, 100);
+  EXPECT_EQ(sb->effective_position(), 10000000) << "row 500000 at the top";
+  EXPECT_EQ(by_id(u"big")->scroll_position().y, 0) << "the content scrolls within the buffer only";
+  EXPECT_EQ(run("const seen = scrolls; String(big.vlist.scrollBy(30)) + ' ' + (scrolls - seen)"), "true 1")
+      << "scripts hear of the scroll";
+  EXPECT_EQ(sb->effective_position(), 10000030);
+  EXPECT_EQ(by_id(u"big")->scroll_position().y, 30);
+  draw();
+  EXPECT_EQ(sb->effective_position(), 10000030) << "layout leaves the list's bar alone";
+  EXPECT_NEAR(double(sb->slider_offset + sb->slider_length / 2) / sb->length(), 0.5, 0.1)
+      << "the thumb sits in the middle of the track";
+  // Counts set from script are shown in items until the next scroll.
+  EXPECT_EQ(run("big.vlist.itemsAfter = 10; big.vlist.itemsAfter"), "10");
+  EXPECT_EQ(sb->maximum, 500000 + 80 + 10);
+  EXPECT_EQ(sb->page, 4) << "rows 2 to 5 of the buffer are wholly in view";
+  EXPECT_EQ(sb->effective_position(), 500002);
+}
+
+// Dragging the thumb to the bottom pages the tail of the list in through the handler.
+TEST_F(MillionRows, DraggingTheThumbToTheEndLoadsTheTail) {
+  pump();
+  logged();
+  EXPECT_EQ(run("big.vlist.navigate(500000)"), "true");
+  logged();
+  drag_slider(1000);
+  EXPECT_EQ(logged(), "0 999995;") << "the rows of the last page are asked for";
+  EXPECT_EQ(run("big.lastElementChild.textContent"), "row 999999");
+  EXPECT_EQ(run("big.vlist.lastVisibleItemIndex"), "999999");
+  const html::scrollbar* sb = bar();
+  ASSERT_TRUE(sb);
+  EXPECT_EQ(sb->effective_position(), sb->maximum - sb->page) << "the thumb stays at the end";
+  drag_slider(-1000);
+  EXPECT_EQ(logged(), "0 0;");
+  EXPECT_EQ(run("big.vlist.firstVisibleItemIndex"), "0");
 }
 
 }  // namespace
