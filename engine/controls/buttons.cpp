@@ -97,7 +97,8 @@ bool clickable::on_mouse(view* v, element* el, event_mouse* e) {
 }
 
 bool clickable::on_event(view* v, element* el, event_behavior* e) {
-  if (e->type() != ACCESS_KEY_ACTIVATION || e->target.ptr() != el) return false;
+  // Once, as the event comes back up (it passes the target going down as well).
+  if (e->is_sinking() || e->type() != ACCESS_KEY_ACTIVATION || e->target.ptr() != el) return false;
   post_behavior_event(v, el, el, BUTTON_CLICK, 2);
   return true;
 }
@@ -132,7 +133,8 @@ bool abutton::on_method_call(view* v, element* el, call_record& rec) {
 }
 
 bool abutton::on_event(view* v, element* el, event_behavior* e) {
-  if (e->type() != ACCESS_KEY_ACTIVATION || e->target.ptr() != el) return false;
+  // Once, as the event comes back up (it passes the target going down as well).
+  if (e->is_sinking() || e->type() != ACCESS_KEY_ACTIVATION || e->target.ptr() != el) return false;
   post_behavior_event(v, el, el, BUTTON_CLICK, 2);
   return true;
 }
@@ -468,9 +470,9 @@ bool label::on_mouse(view* v, element* el, event_mouse* e) {
     case M_UP: {
       if (!main_button(e) || !(el->state & PRESSED) || target->is_disabled()) return false;
       clear_states(v, target, ACTIVE);
+      // A click no control takes focuses a focusable target (the element's chain does it).
       call_record rec(0);
-      if (!target->dispatch_to_behaviors(v, rec))
-        if (host_view* hv = live_view(v)) hv->set_focus(target, FOCUS_CAUSE_POINTER, false);
+      target->dispatch_to_behaviors(v, rec);
       return true;
     }
     default:

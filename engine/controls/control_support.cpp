@@ -74,13 +74,7 @@ void mark_active_control(element* el, bool on) {
 
 bool is_active_control(const element* el) { return el && (el->flags2 & ACTIVE_CONTROL_FLAG); }
 
-tool::value convert_as(const tool::ustring& as, const tool::ustring& text) {
-  if (as == u"integer") return value_from_text(text, text_value_kind::integer);
-  if (as == u"float") return value_from_text(text, text_value_kind::number);
-  if (as == u"numeric") return value_from_text(text, text_value_kind::automatic);
-  if (as == u"auto") return tool::parse(text);
-  return tool::value(text);
-}
+tool::value convert_as(const tool::ustring& as, const tool::ustring& text) { return value_typed_as(as, text); }
 
 tool::value typed_value_attribute(const element* el) {
   tool::ustring text;

@@ -21,6 +21,7 @@ class dd_select_ctl : public ctl {
   bool collect_child_elements(element* el, tool::array<tool::handle<element>>& out) override;
   bool adjust_state_flags(view* v, element* el, uint64_t& bits) override;
   bool is_drop_down(view*, element*) override { return true; }
+  bool is_accessible_object(view*, element*) override { return true; }
   bool get_text_value(view* v, element* el, tool::ustring& out) override;
   bool on_script_call(view* v, element* el, const tool::string& name, unsigned argc, const tool::value* argv,
                       tool::value& result) override;

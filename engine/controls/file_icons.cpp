@@ -1,6 +1,4 @@
 #include "controls/file_icons.h"
-#include <map>
-#include <mutex>
 #include "base/async/task.h"
 #include "base/symbol_table.h"
 #include "base/utf.h"
@@ -12,6 +10,7 @@
 #include "dom/element_state.h"
 #include "dom/tag_table.h"
 #include "graphics/image/bitmap.h"
+#include "graphics/image/file_icon_list.h"
 #include "sys/shell/shell_item.h"
 #include "view/host_view.h"
 
@@ -29,10 +28,6 @@ int32_t icon_size_of(element* el) {
   if (t == u"xx-large") return 4;
   return 0;
 }
-int32_t icon_pixels(int32_t size) {
-  static const int32_t px[5] = {16, 16, 32, 48, 256};
-  return size >= 0 && size < 5 ? px[size] : 16;
-}
 int32_t thumbnail_pixels(int32_t size) {
   switch (size) {
     case 1: return 16;
@@ -41,16 +36,6 @@ int32_t thumbnail_pixels(int32_t size) {
     case 4: return 256;
     default: return 96;  // the shell's usual thumbnail
   }
-}
-
-// One cache per icon size, shared by every window of the process.
-struct icon_cache {
-  std::mutex lock;
-  std::map<std::u16string, tool::handle<gool::image>> pictures;
-};
-icon_cache& cache_of(int32_t size, bool name_only) {
-  static icon_cache caches[2][5];
-  return caches[name_only ? 1 : 0][size >= 0 && size < 5 ? size : 0];
 }
 
 // Pictures of local files are for local documents only: a document from a network host learns
@@ -129,16 +114,11 @@ gool::image* fileicon_ctl::get_image(view* v, element* el) {
 }
 
 void fileicon_ctl::load(view*, element*) {
-  icon_cache& cache = cache_of(icon_size, by_name_only());
-  std::u16string key(file_name().start, file_name().length);
-  std::lock_guard<std::mutex> g(cache.lock);
-  auto found = cache.pictures.find(key);
-  if (found != cache.pictures.end()) {
-    image = found->second;
-    return;
-  }
-  image = shell_picture(file_name, icon_pixels(icon_size), by_name_only(), false);
-  cache.pictures[key] = image;
+  // "icon-size" to the shell's image-list sizes: small, large, extra large, jumbo, else the
+  // system small icons.
+  static const int lists[5] = {SHIL_SYSSMALL, SHIL_SMALL, SHIL_LARGE, SHIL_EXTRALARGE, SHIL_JUMBO};
+  gool::icon::file_icon_list* list = gool::icon::file_icon_list_of(lists[icon_size >= 0 && icon_size < 5 ? icon_size : 0]);
+  image = list ? tool::handle<gool::image>(list->get(file_name, !by_name_only()).ptr()) : nullptr;
 }
 
 bool fileicon_ctl::set_value(view* v, element* el, const tool::value& val) {

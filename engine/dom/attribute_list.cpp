@@ -1,5 +1,6 @@
 #include "dom/attribute_list.h"
 #include "base/number_read.h"
+#include "base/value_text.h"
 #include "dom/attribute_names.h"
 
 namespace html {
@@ -97,6 +98,15 @@ tool::value value_from_text(const tool::ustring& text, text_value_kind kind) {
     if (v.length && v[0] != u' ' && tool::to_double(v, d) && v.length == 0) return tool::value(d);
   }
   return tool::value(text);
+}
+
+tool::value value_typed_as(const tool::ustring& as, const tool::ustring& text) {
+  if (as.is_empty() || as == u"string") return tool::value(text);
+  if (as == u"integer") return value_from_text(text, text_value_kind::integer);
+  if (as == u"float") return value_from_text(text, text_value_kind::number);
+  if (as == u"numeric") return value_from_text(text, text_value_kind::automatic);
+  tool::value v = tool::parse(text);
+  return v.is_undefined() ? tool::value(text) : v;
 }
 
 void attribute_list::rebuild_class_names(const tool::ustring& value) {

@@ -79,6 +79,9 @@ class attribute_list {
 // number (float, else string), integer (else string) or string. A number must take the whole text.
 enum class text_value_kind { automatic, number, integer, string };
 tool::value value_from_text(const tool::ustring& text, text_value_kind kind);
+// The "value" text typed by an "as" kind: none, empty or "string" keep the text; "integer",
+// "float" and "numeric" as value_from_text; any other kind reads the text as a literal.
+tool::value value_typed_as(const tool::ustring& as, const tool::ustring& text);
 
 // Symbols 0xFFFFFFFE and 0xFFFFFFFF stand for "no attribute" and compare as 0.
 inline uint32_t normal_symbol(uint32_t s) { return s >= 0xFFFFFFFEu ? 0 : s; }

@@ -194,4 +194,29 @@ void notify_image_arrived(document* d, view* v, image_rec* rec) {
   if (v) v->refresh(d);
 }
 
+bool bind_image(document* d, view* v, tool::chars url, gool::image* img) {
+  if (!d || !url.length) return false;
+  tool::string full = absolute_url(d, url);
+  if (!img) {
+    // Unbinding: the entry goes; elements drawing it keep their record until they restyle.
+    tool::handle<image_rec> found;
+    if (!d->images.find(full, found) || !found || !found->image) return false;
+    found->image = nullptr;
+    d->images[full] = nullptr;
+    return true;
+  }
+  img->url = full;
+  tool::handle<image_rec> rec = image_record_of(d, full());
+  rec->image = img;
+  rec->status = 1;
+  notify_image_arrived(d, v, rec);
+  return true;
+}
+
+gool::image* bound_image(document* d, tool::chars url) {
+  if (!d || !url.length) return nullptr;
+  tool::handle<image_rec> found;
+  return d->images.find(absolute_url(d, url), found) && found ? found->image.ptr() : nullptr;
+}
+
 }  // namespace html

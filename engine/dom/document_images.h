@@ -37,6 +37,13 @@ void take_image_data(document* d, view* v, request* rq);
 // Lets the elements of the document know that the record has its image (or failed for good).
 void notify_image_arrived(document* d, view* v, image_rec* rec);
 
+// Binds an image made by script to a URL of the document: the record of the URL (made on first
+// use) holds it and the elements are told as when a load arrives, so markup and styles naming the
+// URL draw it. A null image unbinds: false when nothing was bound. False for an empty URL.
+bool bind_image(document* d, view* v, tool::chars url, gool::image* img);
+// The image the document holds for the URL, or null.
+gool::image* bound_image(document* d, tool::chars url);
+
 // Called for every element of a document when one of its images arrives; the layout of replaced
 // images installs it.
 using image_arrival_hook = void (*)(view* v, element* el, image_rec* rec);

@@ -117,8 +117,8 @@ class element : public node, public tool::weakable, public style_provider, publi
   tool::ustring theme() const override;
   // The "lang" value lower-cased; empty when absent.
   tool::ustring lang_attribute() const;
-  // The name assistive technology reads: "aria-label", else the texts of the "aria-labelledby"
-  // elements.
+  // The name that "aria-label" gives, else the trimmed texts of the "aria-labelledby" elements
+  // joined by a space (a document's title comes first).
   virtual tool::ustring accessible_name() const;
 
   // ---- parent walks ---------------------------------------------------------------------------
@@ -237,8 +237,10 @@ class element : public node, public tool::weakable, public style_provider, publi
   virtual bool is_block() const { return layout && layout->flow && layout->flow->flow_kind() != 11; }
   // Laid out as lines of text.
   virtual bool is_text_block() const { return layout && layout->flow && layout->flow->flow_kind() == 10; }
-  virtual bool is_horizontal_layout() const { return false; }
-  virtual bool is_block_layout() const { return false; }
+  // Laid out in a row: a horizontal flow or lines of text.
+  virtual bool is_horizontal_layout() const;
+  // Laid out by a block layout class (not lines of text), or a document.
+  virtual bool is_block_layout() const;
   virtual bool is_popup() const;
   virtual bool is_image_block() const { return false; }
   // The kind of the layout class in charge; 14 (null layout) while none took the element.
@@ -322,8 +324,42 @@ class element : public node, public tool::weakable, public style_provider, publi
   // 0x80000000 when the element is not in the tab order.
   int32_t tab_index() const;
   bool is_focusable(view* v);
-  // The kind its first control reports (0 without controls).
+  // The kind of the first control that has one of its own; else 33 for a tooltip popup, 34 for a
+  // hidden input, 0 otherwise.
   int control_type() const;
+  // The element's text: a control's answer, else its one text child, else the texts below.
+  tool::ustring get_text(view* v);
+
+  // ---- accessibility (element_accessibility.cpp) -----------------------------------------------
+  // Shown, or a menu or popup (those are exposed while hidden).
+  virtual bool is_exposed(view* v);
+  // control_type once the used style (and with it the controls) is resolved.
+  int control_type_in(view* v);
+  // The neighbour in an MSAA direction: 1 up, 2 down (inside block layouts), 3 left, 4 right
+  // (inside horizontal ones), 5 next, 6 previous, 7 first child, 8 last child; else null.
+  element* accessible_navigate(int direction) const;
+  // The accessible name: the labelling attributes, else by control type a link's or button's
+  // text, a "for" label's text, or an enclosing label's text. False when there is none.
+  virtual bool accessible_name(view* v, tool::ustring& out);
+  bool accessible_description(view* v, tool::ustring& out);
+  // The trimmed text that names come from.
+  tool::ustring accessible_text(view* v);
+  // A control's value as text; false without one.
+  bool get_accessible_value(view* v, tool::ustring& out);
+  // The non-blank texts and exposed element children; false when a control gave the list.
+  virtual bool get_accessible_children(tool::array<tool::handle<node>>& out);
+  // A control's current item, else the element while it has the focus; null otherwise.
+  element* get_focus_item(view* v);
+  bool is_accessible_object(view* v);
+  // The state word as the controls adjust it; always true.
+  bool get_accessible_state(view* v, uint64_t& out);
+  // The element under the point (view coordinates) as assistive technology sees it: the nearest
+  // accessible object around the innermost element there, else that element.
+  element* accessible_hit_test(view* v, gool::point p);
+  // Sends the default-action event to the element; the view's answer.
+  bool accessible_do_default_action(view* v);
+  // "aria-live": 0 off, 1 polite, 2 assertive.
+  int accessible_live() const;
   // True when the variable changed.
   bool set_variable(view* v, tool::wchars name, const tool::value& val, bool repaint_only);
   bool set_variables(view* v, const media_variables& vars);

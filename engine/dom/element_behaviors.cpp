@@ -51,10 +51,10 @@ bool element::attach_behavior_by_name(view* v, tool::chars name) {
   }
   if (c->attach(v, this)) return true;
   detach_behavior(v, c);
-  if (v && is_rendered(v)) {
+  if (v && is_visible(v)) {
     tool::string text = tool::string::format(
         "Creation of behavior %s was rejected by <%s> element. Wrong DOM model.\n",
-        tool::string(name).c_str(), tag_name().c_str());
+        tool::string(name).c_str(), tool::ustring_to_utf8(descriptor()()).c_str());
     tool::ustring wide = tool::utf8_to_ustring(text());
     tool::debug_output(0, 2, wide.c_str(), unsigned(wide.length()));
   }
@@ -134,6 +134,8 @@ bool element::dispatch_to_behaviors(view* v, call_record& rec) {
     tool::handle<ctl> next = c->next;
     c = next;
   }
+  // A click nobody took still focuses a focusable element; the call stays unhandled.
+  if (rec.code == 0 && v && is_focusable(v)) v->set_focus(this);
   return false;
 }
 

@@ -131,7 +131,6 @@ bool element::is_focusable(view* v) {
   return (x > y ? x : y) >= OVERFLOW_SCROLL;
 }
 
-int element::control_type() const { return behaviors ? behaviors->control_type(this) : 0; }
 
 // ---- variables ---------------------------------------------------------------------------------
 
@@ -245,27 +244,6 @@ tool::ustring element::descriptor() const {
     out += cls;
   }
   return out;
-}
-
-tool::ustring element::accessible_name() const {
-  tool::ustring label = attributes.find(ATTR_ARIA_LABEL);
-  if (!label.is_empty()) return label;
-  tool::ustring ids = attributes.find(ATTR_ARIA_LABELLEDBY);
-  element* doc = get_document();
-  if (ids.is_empty() || !doc) return tool::ustring();
-  tool::array<char16_t> out;
-  tool::wchars rest = ids();
-  while (rest.length) {
-    size_t n = 0;
-    while (n < rest.length && rest[n] != u' ') ++n;
-    if (n)
-      if (element* e = doc->find_by_id_below(rest.sub(0, n))) {
-        if (out.length()) out.push(u' ');
-        e->collect_text(out);
-      }
-    rest = rest.sub(n < rest.length ? n + 1 : n);
-  }
-  return tool::ustring(out());
 }
 
 void view::change_element_state(element* el, uint64_t bits, bool set) {

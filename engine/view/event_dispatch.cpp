@@ -321,9 +321,10 @@ bool host_view::get_element_value(element* el, tool::value& out) {
     out = tool::value(text);
     return true;
   }
+  // Without a control the "value" attribute answers, typed by "as".
   tool::ustring text;
   if (el->attributes.get(ATTR_VALUE, text)) {
-    out = tool::value(text);
+    out = value_typed_as(el->attributes.find(ATTR_AS), text);
     return true;
   }
   return false;

@@ -210,6 +210,7 @@ class host_view : public view, public event_handler, public pump {
   virtual void post_event(event_behavior* e, bool once);
   // Delivers a behavior event now; answers whether it was handled. View's thread.
   virtual bool send_event(event_behavior* e);
+  bool send_element_event(element* el, uint32_t code, int64_t reason) override;
   // Queues a callable for the view's thread; false when `once` and it is already queued. Any thread.
   virtual bool post_call(tool::functor* f, bool once);
   // Queues a function a script posted for the element, in line with the posted events; with

@@ -131,6 +131,14 @@ bool host_view::send_activation(element* el) {
   return send_recording(this, el, e.ptr(), first, false) && first != doc_.ptr();
 }
 
+bool host_view::send_element_event(element* el, uint32_t code, int64_t reason) {
+  if (!el) return false;
+  tool::handle<element> hold(el);
+  tool::handle<event_behavior> e(new event_behavior(el, el, code, reason));
+  element* first = nullptr;
+  return send_recording(this, el, e.ptr(), first, false);
+}
+
 bool host_view::process_composition(int kind, tool::wchars text, int32_t clause_start, int32_t clause_end,
                                     int32_t caret) {
   if (!doc_) return false;

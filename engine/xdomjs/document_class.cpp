@@ -4,6 +4,7 @@
 #include "base/url.h"
 #include "base/utf.h"
 #include "dom/document_fragment.h"
+#include "dom/document_images.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
 #include "style/selectors/selector_query.h"
@@ -12,6 +13,7 @@
 #include "xdomjs/dom_binding.h"
 #include "xdomjs/dom_members.h"
 #include "xdomjs/function_list.h"
+#include "xdomjs/graphics_class.h"
 #include "xdomjs/node_lists.h"
 
 namespace qjs {
@@ -92,6 +94,24 @@ JSValue document_url(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
     if (!relative.length()) return new_string(ctx, url());
     tool::string escaped = tool::url::escape(relative());
     return new_string(ctx, tool::combine_url(url(), escaped())());
+  });
+}
+
+// bindImage(url, image): binds a Graphics.Image to the URL (true), unbinds with null (true when
+// something was bound), reads the bound image with no second argument (a new Image object, or
+// null); any other value answers false.
+JSValue bind_image(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&]() -> JSValue {
+    html::document* d = this_document(ctx, this_val);
+    tool::string url = argc > 0 ? value_to_string(ctx, argv[0]) : tool::string();
+    if (argc < 2 || JS_IsUndefined(argv[1])) {
+      gool::image* img = html::bound_image(d, url());
+      return img ? wrap_image(ctx, img) : JS_NULL;
+    }
+    if (JS_IsNull(argv[1])) return JS_NewBool(ctx, html::bind_image(d, xcontext(ctx).view(), url(), nullptr));
+    gool::image* img = unwrap_image(ctx, argv[1]);
+    if (!img) return JS_FALSE;
+    return JS_NewBool(ctx, html::bind_image(d, xcontext(ctx).view(), url(), img));
   });
 }
 
@@ -191,6 +211,7 @@ const JSCFunctionListEntry document_members[] = {
     function_entry("getElementById", 1, get_element_by_id),
     accessor("readyState", get_ready_state, nullptr),
     function_entry("url", 1, document_url),
+    function_entry("bindImage", 2, bind_image),
     function_entry("createElement", 1, create_element),
     function_entry("createElementNS", 2, create_element_ns),
     function_entry("createTextNode", 1, create_text, 0),

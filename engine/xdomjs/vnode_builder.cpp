@@ -1,10 +1,14 @@
 #include "xdomjs/vnode_builder.h"
 #include <cstring>
 #include "base/utf.h"
+#include "base/value_text.h"
 #include "dom/attribute_names.h"
 #include "dom/css_property.h"
+#include "dom/data_holders.h"
 #include "dom/element_state.h"
 #include "dom/text.h"
+#include "view/element_state_change.h"
+#include "view/event.h"
 #include "view/host_view.h"
 #include "view/html_text.h"
 #include "xdomjs/conversions.h"
@@ -306,34 +310,102 @@ void vnode_builder::apply_props(element* el) {
 }
 
 void vnode_builder::apply_state_values(element* el) {
-  html::view* v = cx_.view();
-  for (const auto& [name, value] : state_values_) {
+  // Gathered from the last entry to the first, so the first of a name wins.
+  tool::value value, data;
+  tool::ustring html_text;
+  int values = 0, datas = 0, htmls = 0;
+  html::element_state set_mask = 0, clear_mask = 0;
+  for (auto it = state_values_.rbegin(); it != state_values_.rend(); ++it) {
+    const tool::string& name = it->first;
+    const tool::value& given = it->second;
     if (name == "value") {
-      for (tool::handle<html::ctl> c = el->behaviors; c;) {
-        if (c->set_value(v, el, value)) break;
-        tool::handle<html::ctl> next = c->next;
-        c = next;
-      }
-      continue;
+      value = given;
+      ++values;
+    } else if (name == "data") {
+      data = given;
+      ++datas;
+    } else if (name == "html") {
+      html_text = given.is_string() ? given.get_string() : tool::value_to_text(given);
+      ++htmls;
+    } else if (html::element_state bits = state_bits_of(name)) {
+      bool on = given.is_undefined() || (given.is_string() ? given.get_string().length() > 0 : given.get_bool(false));
+      if (on)
+        set_mask |= bits;
+      else if (bits & html::state_bits::EXPANDED)
+        set_mask |= html::state_bits::COLLAPSED;
+      else
+        clear_mask |= bits;
     }
-    if (name == "html") {
-      // The markup is the content now: patching leaves it alone.
-      tool::string bytes = tool::ustring_to_utf8(value.get_string()());
-      html::load_html_into(v, el, tool::bytes(reinterpret_cast<const uint8_t*>(bytes.c_str()), size_t(bytes.length())),
-                           html::INSERT_CONTENT, tool::string());
-      el->flags2 = (el->flags2 & ~html::element_flags::RECONCILIATION_MASK) | (1u << html::element_flags::RECONCILIATION_SHIFT);
-      continue;
-    }
-    html::element_state bits = state_bits_of(name);
-    if (!bits) continue;
-    bool on = value.is_string() ? value.get_string().length() > 0 : value.get_bool(false);
-    if (v)
-      v->change_element_state(el, bits, on);
-    else if (on)
-      el->state |= bits;
-    else
-      el->state &= ~bits;
   }
+  if (datas) set_script_data(el, data);
+  if (!values && !htmls && !set_mask && !clear_mask) return;
+  html::view* v = cx_.view();
+  auto* hv = dynamic_cast<html::host_view*>(v);
+  bool attached = el->get_document() != nullptr;
+  auto give_value = [&](bool compare) {
+    if (!values) return;
+    if (compare && hv) {
+      tool::value current;
+      if (hv->get_element_value(el, current) && current == value) return;
+    }
+    if (attached && el->behaviors && hv)
+      hv->set_element_value(el, value);
+    else
+      html::add_value(*el, value);  // taken when the element's controls exist
+  };
+  if (!v || v->mark_update_scope(el, 8)) {
+    if (set_mask) {
+      if (v) v->change_element_state(el, set_mask, true);
+      else el->state |= set_mask;
+    }
+    if (clear_mask) {
+      if (v) v->change_element_state(el, clear_mask, false);
+      else el->state &= ~clear_mask;
+    }
+    give_value(true);
+  } else {
+    // Inside an update scope of this element: the bits change directly and the scope's end
+    // re-lays the element out.
+    if (set_mask) {
+      if ((set_mask & html::state_bits::CURRENT) && !(el->state & html::state_bits::CURRENT))
+      {
+        tool::handle<html::event_behavior> e(new html::event_behavior(el, el, 29, 0));
+        if (hv) hv->post_event(e.ptr(), false);
+      }
+      el->state |= set_mask;
+      el->flags |= 0x2;
+    }
+    if (clear_mask) {
+      el->state &= ~(clear_mask & html::CHANGEABLE_STATES);
+      html::element_state both = html::state_bits::EXPANDED | html::state_bits::COLLAPSED;
+      if ((clear_mask & both) != both) {
+        if (clear_mask & html::state_bits::EXPANDED) el->state |= html::state_bits::COLLAPSED;
+        if (clear_mask & html::state_bits::COLLAPSED) el->state |= html::state_bits::EXPANDED;
+      }
+      el->flags |= 0x2;
+    }
+    give_value(false);
+  }
+  if (values || !htmls) return;
+  // The markup is the content now: patching leaves it alone. The same markup is not parsed twice.
+  el->flags2 = (el->flags2 & ~html::element_flags::RECONCILIATION_MASK) | (1u << html::element_flags::RECONCILIATION_SHIFT);
+  html::html_holder* held = html::held_html(*el);
+  if (!held) {
+    html::add_html(*el, tool::ustring());
+    held = html::held_html(*el);
+  }
+  if (held->text == html_text && el->children.length()) return;
+  held->text = html_text;
+  tool::string bytes = tool::ustring_to_utf8(html_text());
+  html::load_html_into(v, el, tool::bytes(reinterpret_cast<const uint8_t*>(bytes.c_str()), size_t(bytes.length())),
+                       html::INSERT_CONTENT, tool::string());
+}
+
+void vnode_builder::set_script_data(element* el, const tool::value& data) {
+  JSContext* ctx = cx_.ctx;
+  held obj{ctx, wrap_node(ctx, el)};
+  if (!JS_IsObject(obj.v)) return;
+  JS_SetPropertyStr(ctx, obj.v, "data", value_to_script(ctx, data));
 }
 
 void vnode_builder::apply_handlers(element* el) {

@@ -75,7 +75,9 @@ class vnode_builder {
  private:
   void convert_prop(JSAtom name, JSValueConst value);
   void add_kid(JSValueConst kid);
+  // The script properties that are not attributes: value, inner HTML, data and state names.
   void apply_state_values(html::element* el);
+  void set_script_data(html::element* el, const tool::value& data);
   void apply_handlers(html::element* el);
   void apply_style(html::element* el);
 

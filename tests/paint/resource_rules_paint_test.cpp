@@ -2,6 +2,7 @@
 // from a file and used by name, and an image map whose fragment is an element's background.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "page_render.h"
@@ -40,6 +41,33 @@ TEST(resource_rules_pages, FontFaceIsUsedByItsFamilyName) {
   ASSERT_GT(without, 0);
   // Ten advances of 0.6em against about 0.28em.
   EXPECT_GT(with_face, without + 40) << with_face << " " << without;
+}
+
+// How far the ink's left edge in its top row lies right of that in its bottom row (a slant leans
+// right), or -1000 without ink.
+int lean(const page_render::picture& pic) {
+  int top = -1, bottom = -1, top_left = 0, bottom_left = 0;
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if ((pic.pixels[size_t(y) * size_t(pic.width) + size_t(x)] & 0xFF) < 0x80) {
+        if (top < 0) top = y, top_left = x;
+        if (y != bottom) bottom = y, bottom_left = x;
+        break;
+      }
+  return top < 0 ? -1000 : top_left - bottom_left;
+}
+
+TEST(resource_rules_pages, AFaceDeclaredItalicFromAnUprightFileIsSlanted) {
+  auto page = [](const char* style) {
+    return std::string("<html><head><style>@font-face { font-family: 'Slant Probe'; font-style: italic; "
+                       "src: url(file:///usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf); }"
+                       "body { margin: 0; background: #fff; color: #000; font: 60px 'Slant Probe'; font-style: ") +
+           style + " }</style></head><body>&nbsp;|</body></html>";
+  };
+  int upright = lean(render(page("normal"), 120, 90));
+  int italic = lean(render(page("italic"), 120, 90));
+  EXPECT_LE(std::abs(upright), 1) << upright;
+  EXPECT_GT(italic, 8) << italic;
 }
 
 TEST(resource_rules_pages, ImageMapFragmentPaintsItsCell) {

@@ -43,7 +43,7 @@ bool ctl::get_interface(const char* name, hom_asset_t** out) {
 // A control that does not override a question does not answer it.
 bool ctl::is_empty(const element*, bool&) const { return false; }
 bool ctl::is_focusable(const element*) const { return false; }
-int ctl::control_type(const element*) const { return 0; }
+int ctl::control_type(const element*) const { return type_code(); }
 bool ctl::is_atomic(const element*, int32_t) const { return false; }
 bool ctl::is_disabled(const element* el) const { return el && el->is_disabled(); }
 bool ctl::is_read_only(const element* el) const { return el && el->is_read_only(); }

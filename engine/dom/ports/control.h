@@ -178,6 +178,12 @@ class ctl : public tool::resource, public hom_asset_t, public event_handler {
   virtual bool intrinsic_width(view*, element*, int32_t&) { return false; }
   virtual bool intrinsic_height(view*, element*, int32_t&) { return false; }
 
+  // ---- accessibility --------------------------------------------------------------------------
+  // (collect_child_elements adds the elements a control shows beside the element's children, and
+  // adjust_state_flags adjusts the state word that assistive technology reads.)
+  // Hit tests for assistive technology stop at the control's element.
+  virtual bool is_accessible_object(view*, element*) { return false; }
+
   // ---- state requests -------------------------------------------------------------------------
   // A request to set (or clear) state bits of `el` (the control's element or a descendant); the
   // control may change the bits. True when it took the request over.

@@ -118,6 +118,9 @@ class view : public tool::resource, public tool::weakable {
   // Sets or clears state bits of an element with the view's reactions (restyle, notices); the
   // plain form only writes the bits.
   virtual void change_element_state(element* el, uint64_t bits, bool set);
+  // Sends the element a behavior event (the element as source and target) at once; the handlers'
+  // answer. A view without event dispatch answers false.
+  virtual bool send_element_event(element* /*el*/, uint32_t /*code*/, int64_t /*reason*/) { return false; }
 
   // ---- element bookkeeping --------------------------------------------------------------------
   // Repaints the element's area.

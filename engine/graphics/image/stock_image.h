@@ -46,9 +46,12 @@ class bitmap_list {
   // Under the lock: a new key gets make_bitmap's result, null included, and keeps it.
   tool::handle<bitmap> get(const tool::ustring& key, bool flag);
 
+ protected:
+  // Held by get around make_bitmap; makers may take it again (it nests).
+  tool::critical_section lock_;
+
  private:
   tool::hash_table<tool::ustring, tool::handle<bitmap>> map_;
-  tool::critical_section lock_;
 };
 
 }  // namespace gool

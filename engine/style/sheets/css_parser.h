@@ -72,6 +72,7 @@ class css_parser : public css_tokenizer {
   void parse_font_face();
   // "image-map": defines the named map in the document.
   void parse_image_map();
+  tool::array<tool::value> read_items();
 
   // Whether a "supports" condition such as "(display: flex) and not (display: nope)" holds; false
   // when it does not parse.

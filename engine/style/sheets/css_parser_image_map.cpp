@@ -1,6 +1,7 @@
 // The "image-map" at-rule: a named image map with its sources (alternatives by resolution), its
 // grid of cells and its named items, defined in the document for styles to draw fragments of.
 #include "base/debug_output.h"
+#include "base/number_read.h"
 #include "base/url.h"
 #include "base/utf.h"
 #include "dom/document.h"
@@ -43,6 +44,35 @@ bool source_of(const tool::value& v, const tool::string& sheet, image_map_source
 
 }  // namespace
 
+// The "items" value: comma-separated groups of a name and up to four integers. Names are read as
+// written, so an item may be called "red" or "none" (the value reader would make those a colour
+// and a keyword). A group of another shape stays in the list for the definition to refuse.
+tool::array<tool::value> css_parser::read_items() {
+  tool::array<tool::value> out, group;
+  auto flush = [&] {
+    if (group.length()) out.push(tool::value::make_array(group()));
+    group.clear();
+  };
+  for (;;) {
+    int t = next_token();
+    if (t == tk_name || t == tk_string) {
+      group.push(tool::value(tool::ustring(token_text())));
+    } else if (t == tk_integer) {
+      tool::wchars text = token_text();
+      int32_t n = 0;
+      group.push(tool::to_int(text, n) && !text.length ? tool::value(int(n)) : tool::value());
+    } else if (t == ',') {
+      flush();
+    } else if (t == ';' || t == tk_end || t == '}') {
+      if (t == '}') unget_token();
+      flush();
+      return out;
+    } else {
+      group.push(tool::value());  // not an item part
+    }
+  }
+}
+
 void css_parser::parse_image_map() {
   bool in_block = false;
   // The last thing read was a value, not a token the skip must look at.
@@ -73,6 +103,10 @@ void css_parser::parse_image_map() {
     tool::string prop = tool::ustring_to_ansi(token_text());
     int colon = next_declaration_token();
     if (colon != ':') return fail(colon);
+    if (prop == tool::string("items")) {
+      items = read_items();
+      continue;
+    }
     value_list values;
     bool important = false;
     if (!parse_css_property_value(url, *this, values, important, nullptr)) continue;
@@ -86,8 +120,6 @@ void css_parser::parse_image_map() {
         if (!source_of(v, url, s)) return fail(value_read);
         sources.push(s);
       }
-    } else if (prop == tool::string("items")) {
-      items = values;
     }
   }
   if (name.is_empty() || sources.is_empty()) {

@@ -1,4 +1,5 @@
 #include "style/sheets/style_change_effects.h"
+#include "dom/data_holders.h"
 #include "dom/document.h"
 #include "dom/element.h"
 #include "dom/ports/animation.h"
@@ -90,6 +91,15 @@ void apply_style_change(element* e, view* v, document* d) {
   // The controls follow the "behavior" list; an element that never named one has none to drop.
   if (now && v && (before ? !text_equal(before->behavior, now->behavior) : !now->behavior.is_empty()))
     e->sync_behaviors(v, now->behavior());
+  // A value given before the element had its controls goes to them now.
+  if (now && v && e->behaviors) {
+    tool::value pending = held_value(*e);
+    if (!pending.is_undefined()) {
+      remove_value_holders(*e);
+      for (tool::handle<ctl> c = e->behaviors; c; c = tool::handle<ctl>(c->next))
+        if (c->set_value(v, e, pending)) break;
+    }
+  }
 
   // A change of overflow changes what the box lays out (scroll bars): relayout it once.
   if (before && now && v && (before->overflow_x != now->overflow_x || before->overflow_y != now->overflow_y))

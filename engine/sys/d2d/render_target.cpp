@@ -291,7 +291,14 @@ class cairo_target : public com_object<I>, public target_base {
     }
     std::lock_guard<std::mutex> g(face->lock);
     cairo_set_font_face(cr_, face->cairo);
-    cairo_set_font_size(cr_, run->fontEmSize);
+    if (run->fontFace->GetSimulations() & DWRITE_FONT_SIMULATIONS_OBLIQUE) {
+      // The slant DirectWrite gives an upright face drawn for an italic request (about 20 degrees).
+      cairo_matrix_t slant;
+      cairo_matrix_init(&slant, run->fontEmSize, 0, -0.34 * run->fontEmSize, run->fontEmSize, 0, 0);
+      cairo_set_font_matrix(cr_, &slant);
+    } else {
+      cairo_set_font_size(cr_, run->fontEmSize);
+    }
     cairo_set_source(cr_, p);
     if (face->layered && !images) {
       cairo_new_path(cr_);

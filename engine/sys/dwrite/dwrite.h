@@ -29,6 +29,14 @@ enum DWRITE_FONT_STYLE : UINT32 {
   DWRITE_FONT_STYLE_OBLIQUE = 1,
   DWRITE_FONT_STYLE_ITALIC = 2
 };
+
+// What a face made for a request its file does not serve draws on top: a slant for an italic or
+// oblique request that matched an upright face.
+enum DWRITE_FONT_SIMULATIONS : UINT32 {
+  DWRITE_FONT_SIMULATIONS_NONE = 0,
+  DWRITE_FONT_SIMULATIONS_BOLD = 1,
+  DWRITE_FONT_SIMULATIONS_OBLIQUE = 2
+};
 enum DWRITE_READING_DIRECTION : UINT32 {
   DWRITE_READING_DIRECTION_LEFT_TO_RIGHT = 0,
   DWRITE_READING_DIRECTION_RIGHT_TO_LEFT = 1
@@ -208,6 +216,7 @@ struct IDWriteFontFace : IUnknown {
                                                       const DWRITE_MATRIX* transform, BOOL useGdiNatural,
                                                       const UINT16* indices, UINT32 count,
                                                       DWRITE_GLYPH_METRICS* metrics, BOOL isSideways) = 0;
+  virtual DWRITE_FONT_SIMULATIONS WINAPI GetSimulations() = 0;
 
  protected:
   ~IDWriteFontFace() = default;
@@ -221,6 +230,7 @@ struct IDWriteFont : IUnknown {
   virtual void WINAPI GetMetrics(DWRITE_FONT_METRICS* metrics) = 0;
   virtual HRESULT WINAPI HasCharacter(UINT32 codePoint, BOOL* exists) = 0;
   virtual HRESULT WINAPI CreateFontFace(IDWriteFontFace** face) = 0;
+  virtual DWRITE_FONT_SIMULATIONS WINAPI GetSimulations() = 0;
 
  protected:
   ~IDWriteFont() = default;

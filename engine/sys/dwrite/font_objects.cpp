@@ -50,8 +50,10 @@ class localized_strings final : public com_object<IDWriteLocalizedStrings> {
 class font_face final : public com_object<IDWriteFontFace> {
  public:
   face_ptr face;
-  explicit font_face(face_ptr f) : face(std::move(f)) {}
+  DWRITE_FONT_SIMULATIONS simulations;
+  font_face(face_ptr f, DWRITE_FONT_SIMULATIONS s) : face(std::move(f)), simulations(s) {}
   bool answers(REFIID) const override { return false; }
+  DWRITE_FONT_SIMULATIONS WINAPI GetSimulations() override { return simulations; }
 
   void WINAPI GetMetrics(DWRITE_FONT_METRICS* m) override {
     if (m) *m = face->metrics;
@@ -200,7 +202,9 @@ class font final : public com_object<IDWriteFont1> {
   int family;
   int index;
   face_ptr face;  // opened on first need
+  DWRITE_FONT_SIMULATIONS simulations = DWRITE_FONT_SIMULATIONS_NONE;
   font(collection_ptr d, int fam, int i) : data(std::move(d)), family(fam), index(i) {}
+  DWRITE_FONT_SIMULATIONS WINAPI GetSimulations() override { return simulations; }
   const font_entry& entry() const { return data->fonts[index]; }
   bool answers(REFIID iid) const override { return iid == IID_IDWriteFont1; }
 
@@ -211,7 +215,10 @@ class font final : public com_object<IDWriteFont1> {
   }
   DWRITE_FONT_WEIGHT WINAPI GetWeight() override { return entry().weight; }
   DWRITE_FONT_STRETCH WINAPI GetStretch() override { return entry().stretch; }
-  DWRITE_FONT_STYLE WINAPI GetStyle() override { return entry().style; }
+  // A slanted upright face reports the oblique style it is drawn in.
+  DWRITE_FONT_STYLE WINAPI GetStyle() override {
+    return (simulations & DWRITE_FONT_SIMULATIONS_OBLIQUE) ? DWRITE_FONT_STYLE_OBLIQUE : entry().style;
+  }
   void WINAPI GetMetrics(DWRITE_FONT_METRICS* m) override {
     if (!m) return;
     if (!face) face = open_face(entry().source);
@@ -227,7 +234,7 @@ class font final : public com_object<IDWriteFont1> {
     *out = nullptr;
     if (!face) face = open_face(entry().source);
     if (!face) return DWRITE_E_FILEFORMAT;
-    *out = make_face(face);
+    *out = make_face(face, simulations);
     return S_OK;
   }
   HRESULT WINAPI GetUnicodeRanges(UINT32 max, DWRITE_UNICODE_RANGE* ranges, UINT32* actual) override {
@@ -301,7 +308,11 @@ HRESULT font_family::GetFirstMatchingFont(DWRITE_FONT_WEIGHT weight, DWRITE_FONT
       best = f;
     }
   }
-  *out = new font(data, index, best);
+  font* matched = new font(data, index, best);
+  // An italic or oblique request that only an upright face serves gets that face slanted.
+  if (style != DWRITE_FONT_STYLE_NORMAL && data->fonts[best].style == DWRITE_FONT_STYLE_NORMAL)
+    matched->simulations = DWRITE_FONT_SIMULATIONS_OBLIQUE;
+  *out = matched;
   return S_OK;
 }
 
@@ -330,7 +341,9 @@ class font_collection final : public com_object<IDWriteFontCollection> {
 }  // namespace
 
 IDWriteFontCollection* make_collection(collection_ptr data) { return new font_collection(std::move(data)); }
-IDWriteFontFace* make_face(face_ptr face) { return new font_face(std::move(face)); }
+IDWriteFontFace* make_face(face_ptr face, DWRITE_FONT_SIMULATIONS simulations) {
+  return new font_face(std::move(face), simulations);
+}
 
 face_data* face_of(IDWriteFontFace* face) {
   auto* f = dynamic_cast<font_face*>(face);

@@ -78,6 +78,6 @@ face_data* face_of(IDWriteFontFace* face);
 
 // DirectWrite objects over the collection data.
 IDWriteFontCollection* make_collection(collection_ptr data);
-IDWriteFontFace* make_face(face_ptr face);
+IDWriteFontFace* make_face(face_ptr face, DWRITE_FONT_SIMULATIONS simulations = DWRITE_FONT_SIMULATIONS_NONE);
 
 }  // namespace sys::dwrite

@@ -4,5 +4,6 @@
 
 #include "sys/shell/execute.h"
 #include "sys/shell/folders.h"
+#include "sys/shell/image_list.h"
 #include "sys/shell/path.h"
 #include "sys/shell/shell_item.h"

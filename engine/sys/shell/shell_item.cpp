@@ -38,28 +38,6 @@ std::string lower_extension(const std::string& path) {
   return e;
 }
 
-// The icon file of a name nearest above the size (else the largest below), across the themes.
-std::string find_icon(const std::string& name, int size) {
-  static const int sizes[] = {8, 16, 22, 24, 32, 48, 64, 96, 128, 192, 256, 512};
-  static const char* contexts[] = {"mimetypes", "places", "legacy", "apps", "devices"};
-  std::vector<std::string> folders;
-  {
-    std::lock_guard<std::mutex> g(theme_lock());
-    folders = theme_folders();
-  }
-  std::string below;
-  for (const std::string& folder : folders)
-    for (int s : sizes)
-      for (const char* context : contexts) {
-        std::string path =
-            folder + "/" + std::to_string(s) + "x" + std::to_string(s) + "/" + context + "/" + name + ".png";
-        if (!is_file(path)) continue;
-        if (s >= size) return path;
-        below = path;
-      }
-  return below;
-}
-
 // Paints a PNG into a new DIB section: `square` centres it in size x size, otherwise the DIB takes
 // the picture's shape scaled to fit (never enlarged beyond the size).
 HBITMAP png_to_dib(const std::string& file, int size, bool square) {
@@ -119,8 +97,8 @@ class shell_item : public sys::com_single<IShellItemImageFactory, IID_IShellItem
     if (!(flags & SIIGBF_ICONONLY) && !directory_ && lower_extension(path_) == "png")
       if ((*out = png_to_dib(path_, side, false))) return S_OK;
     if (flags & SIIGBF_THUMBNAILONLY) return E_FAIL;
-    std::string icon = find_icon(sys::icon_name_for(path_, directory_), side);
-    if (icon.empty()) icon = find_icon("application-x-generic", side);
+    std::string icon = sys::find_theme_icon(sys::icon_name_for(path_, directory_), side);
+    if (icon.empty()) icon = sys::find_theme_icon("application-x-generic", side);
     if (icon.empty()) return E_FAIL;
     *out = png_to_dib(icon, side, true);
     return *out ? S_OK : E_FAIL;
@@ -145,6 +123,28 @@ HRESULT WINAPI SHCreateItemFromParsingName(LPCWSTR path, void* bind_context, REF
 }
 
 namespace sys {
+
+// The icon file of a name nearest above the size (else the largest below), across the themes.
+std::string find_theme_icon(const std::string& name, int size) {
+  static const int sizes[] = {8, 16, 22, 24, 32, 48, 64, 96, 128, 192, 256, 512};
+  static const char* contexts[] = {"mimetypes", "places", "legacy", "apps", "devices"};
+  std::vector<std::string> folders;
+  {
+    std::lock_guard<std::mutex> g(theme_lock());
+    folders = theme_folders();
+  }
+  std::string below;
+  for (const std::string& folder : folders)
+    for (int s : sizes)
+      for (const char* context : contexts) {
+        std::string path =
+            folder + "/" + std::to_string(s) + "x" + std::to_string(s) + "/" + context + "/" + name + ".png";
+        if (!is_file(path)) continue;
+        if (s >= size) return path;
+        below = path;
+      }
+  return below;
+}
 
 void* name_only_binding() {
   static int binding;

@@ -36,6 +36,9 @@ void* name_only_binding();
 
 // The icon themes searched, in order (folders holding "NxN/<context>/<name>.png").
 void set_icon_theme_folders(const std::vector<std::string>& folders);
+// The PNG file of the named icon nearest above the size (else the largest below) across the
+// themes; empty when no theme has it.
+std::string find_theme_icon(const std::string& name, int size);
 // The name of the icon that stands for a file ("inode-directory", "image-x-generic", ...).
 std::string icon_name_for(const std::string& native_path, bool is_directory);
 

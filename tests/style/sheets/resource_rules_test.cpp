@@ -163,6 +163,9 @@ const map_row map_rows[] = {
     {"@image-map { src: url(a.png) }", "", "in @image-map statement at (file:///t/main.css(1))\n"},
     {"@image-map m { cells: 2 2 }", "",
      "in @image-map statement, declaration is not complete at (file:///t/main.css(1))\n"},
+    // item names are names, even where a value would be a colour or a keyword
+    {"@image-map m { src: url(a.png); cells: 3 1; items: red, none, 'x y' 3; }",
+     "m 3x1 file:///t/a.png@2147483647 red=0,0,1,1 none=1,0,2,1 x y=2,0,3,1 =0,0,3,1\n", ""},
     {"@image-map m { src: url(a.png); cells: 2 1; items: a 3, b; }", "",
      "in @image-map statement, failed to parse items at (file:///t/main.css(1))\n"},
 };
