@@ -74,7 +74,7 @@ void host_view::on_window_state_changed() {
     root->set_attribute(ATTR_WINDOW_STATE, tool::ustring(window_state_word(state)), this);
     leave = state == 0 || state == 4 || state == 2;
   } else if (state != 2 && state != 4) {
-    leave = false;
+    return;  // nothing shown yet to hover over
   }
   // A window that goes away ends every hover; one that comes back finds what is under the pointer.
   if (leave)
