@@ -83,6 +83,7 @@ bool handle_mouse_event(host_view* v, element* el, event_mouse* e) {
   }
   // The element's own scroll bars see the event on its way down, before its content does.
   if (scrollbars_on_mouse(v, el, e)) return true;
+  if (el->is_document() && !el->parent_element() && v->tooltip_on_mouse(el, e)) return true;
   bool left_button = e->button_state == 1;
   switch (code) {
     case ENTERED:

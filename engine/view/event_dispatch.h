@@ -40,6 +40,8 @@ element_state pointer_edge_bits(host_view* v, element* el, gool::point p);
 bool dispatch_mouse_event(host_view* v, element* el, event_mouse* e);
 bool dispatch_exchange_event(host_view* v, element* el, event_exchange* e, element** first_handler = nullptr);
 bool dispatch_gesture_event(host_view* v, element* el, event_gesture* e);
+// The entry of gestures: confines the target to the events root first.
+bool send_gesture_event(host_view* v, element* el, event_gesture* e);
 // One phase of a mouse event along the path from `from` up to (not including) `stop`, each element
 // seeing its own point: root-most first when sinking, `from` first when bubbling.
 void sink_mouse_path(host_view* v, element* from, element* stop, event_mouse* e);

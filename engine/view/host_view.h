@@ -33,6 +33,7 @@
 #include "view/pump.h"
 #include "view/request_host.h"
 #include "view/update_queue.h"
+#include "view/window_attributes.h"
 #include "view/window_view.h"
 
 namespace gool {
@@ -42,6 +43,9 @@ class graphics;
 namespace html {
 
 class istream;
+
+// The word of the root's "window-state" attribute for a window state ("" for unknown states).
+const char16_t* window_state_word(int state);
 
 class host_view;
 class window_frame_ctl;
@@ -310,6 +314,17 @@ class host_view : public view, public event_handler, public pump {
   bool take_off_element(element* el, gool::point at, const gool::size* size, int window_kind, int alignment);
   // Puts a taken-off element back in its place in the flow.
   void restore_element(element* el);
+  // Floats the element above the document: mode 1 a layer of the window at the point (document
+  // coordinates), 2 the same in view coordinates, 3 and 4 a window of its own at the point (view
+  // coordinates; the window keeps its size with 3). With a reference point 1 to 9 (as on a keypad)
+  // that point of the margin box goes to `at`, which becomes the box's top-left corner. A negative
+  // size grows from the point to the left or upwards; extents below 1 become 300 x 150. An
+  // element that does not fit the window goes into a popup window (view_floating.cpp).
+  bool float_element(element* el, gool::point& at, const gool::size* size, int mode, int reference);
+  // Puts a floating element back into the flow.
+  void unfloat_element(element* el);
+  // Whether a floating element sticks out of its container or overlaps another open popup.
+  bool needs_own_window(element* el);
   // The popup window of an element closed: the element leaves the list and "popupdismissed" is sent.
   bool on_popup_closed(element* el);
   // Whether the element is shown in a popup window now.
@@ -366,11 +381,19 @@ class host_view : public view, public event_handler, public pump {
   // One step of a nested message loop on the window's thread (a control's drag): waits for a
   // message and dispatches it. False when the view has no window or the loop must end.
   virtual bool process_pending_messages();
-  // Sets the window's cursor (cursor kinds of the system's shared cursors; 0 the arrow).
+  // The cursor kind of an image cursor: the handle cursor_of chose last.
+  static constexpr int32_t IMAGE_CURSOR = 0x100;
+  // Sets the window's cursor (cursor kinds of the system's shared cursors; 0 the arrow; an image
+  // cursor).
   virtual void set_window_cursor(int32_t cursor) {
     window_cursor_ = cursor;
-    if (window_) window_->set_cursor(cursor);
+    if (!window_) return;
+    if (cursor == IMAGE_CURSOR)
+      window_->set_cursor_handle(image_cursor_);
+    else
+      window_->set_cursor(cursor);
   }
+  HCURSOR image_cursor() const { return image_cursor_; }
   int32_t window_cursor() const { return window_cursor_; }
   // Whether the window under a point (view coordinates) is this view's own window.
   virtual bool is_own_window_at(gool::point at);
@@ -426,8 +449,20 @@ class host_view : public view, public event_handler, public pump {
   // A context menu at a point of the view, or from the keyboard when both coordinates are
   // negative: the document picks the menu, which opens at the point or under the context element.
   bool context_menu_request(gool::point at);
-  // Closes the open tooltips, the newest first.
+  // Closes the open tooltips, the newest first; no element owns a tooltip then.
   void close_tooltips();
+  // Whether a popup element is a tooltip (by its role).
+  static bool is_tooltip(element* el);
+  // ---- tooltips (view_tooltips.cpp) -----------------------------------------------------------------
+  // The document's part of mouse input: leaving the tooltip's owner closes it; resting the pointer
+  // shows the tooltip of the nearest element with one. True when a tooltip was shown or a request
+  // handler answered with nothing to show.
+  bool tooltip_on_mouse(element* doc, event_mouse* e);
+  // A tooltip element for the owner: kind 0 the element with the id `text`, 1 plain text, 2 markup,
+  // 3 the owner's own text; kept by the owner's document outside the tree. Null for other kinds
+  // and unknown ids.
+  tool::handle<element> make_tooltip(tool::wchars text, int kind, element* owner);
+  element* tooltip_owner() const { return tooltip_owner_.lock().ptr(); }
   // The element's default action (a press): its controls first; when none takes it, the element
   // takes the focus when it can, and the answer is false.
   bool invoke_default_action(element* el);
@@ -528,6 +563,68 @@ class host_view : public view, public event_handler, public pump {
   bool on_media_change();
   // The view's own variables: the media type, the device and the see-through state.
   void set_media_types();
+
+  // The native window was shown, hidden, minimised, maximised or restored: the root's
+  // "window-state" follows, and hover ends while the window is away (view_window.cpp).
+  void on_window_state_changed();
+  // A call by name on the element's controls (the view's own without an element), in chain order;
+  // when none answers, the view answers "_applied_style_rules_" and "_used_style_properties_" for
+  // an element, and "_notifyWinEvent" (one integer: the accessibility event raised about the
+  // element). False when nothing answered; the result is then untouched (view_named_request.cpp).
+  bool named_request(element* el, const tool::string& name, unsigned argc, const tool::value* argv,
+                     tool::value& result);
+
+  // ---- drag and drop (view_drag_drop.cpp) --------------------------------------------------------
+  // The drop-target notifications of the window's drag loop: the mode word (allowed and proposed
+  // effects), the data set being dragged, the point (view coordinates) and the element being
+  // dragged when the drag started in this process. The element that accepts the drop ("dragaccept")
+  // becomes the drop target and gets "dragenter", then "drag" as the pointer moves and "drop";
+  // leaving, cancelling or moving to another acceptor gives it "dragleave". Each answers whether a
+  // handler took it.
+  bool on_drag_enter(int32_t mode, tool::resource* data, gool::point at, element* source);
+  bool on_drag_over(int32_t mode, tool::resource* data, gool::point at, element* source);
+  bool on_drop(int32_t mode, tool::resource* data, gool::point at, element* source);
+  void on_drag_leave(element* source);
+  void on_drag_cancel(element* source);
+  element* drop_target() const { return drop_target_.lock().ptr(); }
+  // Starts dragging the element with the data (a clipboard data set) through the window's drag
+  // loop, which returns when the drag ends; `effects` are the allowed ones (1 copy, 2 move, 4 link),
+  // `chosen` gets the one the drop chose (0 when cancelled). False when the element has no box or
+  // is not of this view, or the window has no drag loop.
+  bool drag_element(element* el, tool::resource* data, uint32_t effects, uint32_t* chosen = nullptr);
+  bool drag_running() const { return drag_drop_running_; }
+
+  // ---- gestures (view_gestures.cpp) --------------------------------------------------------------
+  // Commands of gesture steps; step flag 1 marks the first step of a gesture.
+  enum gesture_command : uint32_t { GESTURE_ZOOM = 3 };
+  static constexpr uint32_t GESTURE_FIRST_STEP = 1;
+  // A gesture begins at a point of the view: the element under it becomes the gesture target and
+  // is asked which gestures it wants (their flags go to `flags`). False when nobody answered.
+  bool gesture_request(gool::point at, uint32_t& flags);
+  // One step: the event goes to the gesture target with the deltas against the previous step (the
+  // value's ratio for zooming, its difference otherwise). True when handled, or when a handler
+  // changed the deltas; false without a live target.
+  bool gesture(uint32_t command, uint32_t step_flags, gool::point at, double value);
+  element* gesture_target() const { return gesture_target_.lock().ptr(); }
+
+  // ---- the root element's window (view_window_attributes.cpp) ------------------------------------
+  // The root's window attributes into the record (fields absent from the root keep their value).
+  void read_window_attributes(window_attributes& out);
+  // The initial outer rectangle on the screen of a window created with the parameters.
+  void calc_window_rect(gool::rect& out, const window_creation& params);
+  // After a document loaded into a top-level window: frame, sizing flags, blur-behind, size limits,
+  // size, icon, and the caption from the first "head>title" under `from`. False for other windows.
+  bool apply_window_attributes(element* from);
+  // 0 gives the window back its system frame; 1 to 4 the engine draws it.
+  void use_custom_frame(int32_t type);
+  // Loads the icon at the URL (resolved against the document's) and gives it to the window when it
+  // decodes; a failed load leaves the icon as it is.
+  bool load_window_icon(const tool::string& url);
+  tool::string window_icon_url(const tool::string& url);
+  // 0 none ... 5 custom; ATTRIBUTE_NOT_GIVEN until the root asks for one.
+  int32_t blur_behind() const { return blur_behind_; }
+  // 0 after the root's size placed the window.
+  int32_t window_placed() const { return window_placed_; }
 
   // ---- requests and documents (view_load.cpp) ---------------------------------------------------
   void set_request_host(request_host* host) { host_ = host; }
@@ -701,12 +798,31 @@ class host_view : public view, public event_handler, public pump {
     bool on_scroll(bool vertical, int code, int position) override {
       return v_->scroll_command(v_->doc_.ptr(), vertical, code, position);
     }
+    HCURSOR current_cursor_handle() override {
+      return v_->window_cursor_ == IMAGE_CURSOR ? v_->image_cursor_ : nullptr;
+    }
     bool current_cursor(int32_t& index) override {
       if (v_->window_cursor_ < 0) return false;
       index = v_->window_cursor_;
       return true;
     }
     void enable_window(bool enabled) override { v_->enable_window(enabled); }
+    void on_window_state_changed() override { v_->on_window_state_changed(); }
+    bool on_drag_enter(int32_t mode, tool::resource* data, gool::point at, element* source) override {
+      return v_->on_drag_enter(mode, data, at, source);
+    }
+    bool on_drag_over(int32_t mode, tool::resource* data, gool::point at, element* source) override {
+      return v_->on_drag_over(mode, data, at, source);
+    }
+    bool on_drop(int32_t mode, tool::resource* data, gool::point at, element* source) override {
+      return v_->on_drop(mode, data, at, source);
+    }
+    void on_drag_leave(element* source) override { v_->on_drag_leave(source); }
+    void on_drag_cancel(element* source) override { v_->on_drag_cancel(source); }
+    bool on_gesture_request(gool::point at, uint32_t& wanted) override { return v_->gesture_request(at, wanted); }
+    bool on_gesture(uint32_t command, uint32_t flags, gool::point at, double value) override {
+      return v_->gesture(command, flags, at, value);
+    }
     element* capture_element() override { return v_->capture(); }
     bool owns_element(element* el) override { return el && belongs_to(el, v_); }
     void set_window_frame(frame_host* host) override { v_->set_window_frame(host); }
@@ -764,6 +880,23 @@ class host_view : public view, public event_handler, public pump {
   int32_t resizable_ = UNSET_TRISTATE;
   int32_t client_width_ = 0;
   int32_t client_height_ = 0;
+  tool::weak_handle<element> drop_target_;
+  element* find_drop_acceptor(element* under, int32_t mode, tool::resource* data, gool::point at, element* source);
+  void send_exchange(element* to, uint32_t code, int32_t mode, tool::resource* data, gool::point at,
+                     element* source);
+  bool process_drag_input(int type, int32_t mode, tool::resource* data, element* under, gool::point at,
+                          element* source);
+  tool::weak_handle<element> tooltip_owner_;
+  bool show_tooltip(element* tip, element* owner, const char16_t* role, uint32_t placement, gool::point at);
+  tool::weak_handle<element> gesture_target_;
+  gool::point gesture_last_point_{0, 0};
+  double gesture_last_value_ = 0;
+  uint32_t gesture_last_time_ = 0;
+  int32_t blur_behind_ = ATTRIBUTE_NOT_GIVEN;
+  int32_t window_placed_ = UNSET_TRISTATE;
+  gool::rect window_area(const window_creation& p);
+  // A length of the root element in device pixels (else device-independent ones) against a base.
+  int32_t length_in_pixels(const length_triple& l, gool::size base, bool horizontal, bool device);
   std::thread::id thread_;
 
   std::atomic<bool> update_posted_{false};
@@ -806,6 +939,7 @@ class host_view : public view, public event_handler, public pump {
   int32_t pointer_inside_ = 0;
   int32_t focus_redirected_ = 0;
   int32_t window_cursor_ = -1;
+  HCURSOR image_cursor_ = nullptr;  // held by the style's cursor
   tool::weak_handle<element> pressed_;
   tool::array<tool::weak_handle<element>> popups_;
   // What the view remembers of each open popup window, in opening order.

@@ -5,9 +5,15 @@
 // window timers that carry the view's timers and the window's media variables. The platform's window object implements it; popups will too.
 #pragma once
 
+#include "base/string.h"
 #include "dom/ports/view.h"
 #include "graphics/geom.h"
+#include "sys/gdi/gdi.h"
 #include "sys/wintypes.h"
+
+namespace gool {
+class image;
+}
 
 namespace html {
 
@@ -44,6 +50,8 @@ class iwindow {
   virtual bool request_animation_tick() { return false; }
   // Shows a system cursor over the window (0 the arrow, 1 the I-beam, ... 13 the hand).
   virtual void set_cursor(int32_t /*index*/) {}
+  // Shows a cursor made from an image over the window (the caller keeps it alive).
+  virtual void set_cursor_handle(HCURSOR /*cursor*/) {}
   // Pumps the window's thread (mode 0: waits for one message and dispatches it); false when the
   // window is gone or the application quits, and for a window without a loop of its own.
   virtual bool process_pending_messages(int /*mode*/, bool& /*not_cancelled*/) { return false; }
@@ -58,6 +66,45 @@ class iwindow {
   virtual bool close_popup_window(element* /*popup*/) { return false; }
   // The work area of the monitor nearest to `area` (screen coordinates).
   virtual gool::rect work_area(const gool::rect& area) { return monitor_area(area); }
+
+  // What the root element asks of a top-level window; a window without these changes nothing and
+  // answers false.
+  // The work area of a monitor by index; false for an unknown index.
+  virtual bool monitor_work_area(int /*index*/, gool::rect& /*out*/) { return false; }
+  // The window's rectangle on the screen (outer, frame included).
+  virtual gool::rect window_rect() {
+    gool::point p = window_position();
+    gool::size s = window_size();
+    return {p.x, p.y, p.x + s.x, p.y + s.y};
+  }
+  // Moves and sizes the window to an outer rectangle on the screen.
+  virtual bool set_window_rect(const gool::rect& /*screen*/) { return false; }
+  // The system frame's thickness on each side (left, top, right, bottom).
+  virtual gool::rect frame_insets() { return {0, 0, 0, 0}; }
+  // 0 the system draws the frame; 1 transparent, 2 solid, 3 solid with shadow, 4 extended.
+  virtual bool set_frame_type(int /*type*/) { return false; }
+  virtual int frame_type() const { return 0; }
+  virtual bool set_resizable(bool /*on*/) { return false; }
+  virtual bool set_minimizable(bool /*on*/) { return false; }
+  virtual bool set_maximizable(bool /*on*/) { return false; }
+  // Both parts non-zero set the limit; otherwise it is unset.
+  virtual bool set_min_size(gool::size /*s*/) { return false; }
+  virtual bool set_max_size(gool::size /*s*/) { return false; }
+  virtual bool set_icon(gool::image* /*img*/) { return false; }
+  virtual bool set_caption(const tool::ustring& /*text*/) { return false; }
+  // 0 no window, 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full screen.
+  virtual int window_state() const { return 0; }
+  virtual bool set_window_state(int /*state*/) { return false; }
+  // Runs the process's drag loop with the data set and the allowed effects until the button is
+  // released (a drop) or Escape is pressed (a cancel); the windows under the pointer get the drop
+  // target notifications. `offset` is where the pointer holds the dragged element. False when the
+  // loop cannot run; `chosen` is the dropped effect (0 when cancelled or refused).
+  virtual bool begin_drag(tool::resource* /*data*/, uint32_t /*effects*/, element* /*source*/, gool::point /*offset*/,
+                          uint32_t& /*chosen*/) {
+    return false;
+  }
+  // Raises an accessibility event about an object of the window (an element's unique id).
+  virtual bool notify_accessibility_event(uint32_t /*event*/, int32_t /*object_id*/) { return false; }
 };
 
 }  // namespace html

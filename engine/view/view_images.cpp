@@ -1,3 +1,4 @@
+#include "base/utf.h"
 #include "view/view_images.h"
 #include "dom/document.h"
 #include "dom/document_images.h"
@@ -14,8 +15,14 @@ namespace {
 class style_cursor : public gool::cursor {
  public:
   int stock = -1;
-  tool::handle<gool::image> image;
+  tool::weak_handle<element> doc;
+  image_use use;
   int x = 0, y = 0;
+  // The cursor of the image, once it arrived and decoded.
+  tool::handle<gool::cursor> made;
+  ~style_cursor() override {
+    if (tool::handle<element> d = doc.lock(); d && use.rec) release_image(as_document(d.ptr()), use);
+  }
 };
 
 class document_image_services : public style_resources, public document_data_handler {
@@ -39,8 +46,9 @@ class document_image_services : public style_resources, public document_data_han
     if (!d || url.length == 0) return nullptr;
     // Made at once and filled when the image is first resolved for a view.
     tool::handle<style_cursor> c(new style_cursor());
-    image_use use = image_for_url(d, url);
-    c->image = use.rec ? use.rec->image : nullptr;
+    c->use = image_for_url(d, url);
+    if (!c->use.rec) return nullptr;
+    c->doc = doc;
     c->x = has_hot_spot ? x : 0;
     c->y = has_hot_spot ? y : 0;
     return c.ptr();
@@ -72,6 +80,23 @@ class document_image_services : public style_resources, public document_data_han
 int stock_cursor_number(const gool::cursor* c) {
   auto* sc = dynamic_cast<const style_cursor*>(c);
   return sc ? sc->stock : -1;
+}
+
+HCURSOR image_cursor_handle(const gool::cursor* c, view* v, element* requester) {
+  auto* sc = dynamic_cast<const style_cursor*>(c);
+  if (!sc || !sc->use.rec) return nullptr;
+  auto* mine = const_cast<style_cursor*>(sc);
+  if (mine->made) return mine->made->handle();
+  image_rec* rec = sc->use.rec.ptr();
+  if (!rec->image) {
+    tool::handle<element> d = sc->doc.lock();
+    if (d && !rec->requested()) resolve_image(as_document(d.ptr()), sc->use, v, requester);
+    if (!rec->image) return nullptr;
+  }
+  // Images that are no cursor (no pixels) are tried once only.
+  mine->made = gool::cursor::from_image(rec->image.ptr(), {sc->x, sc->y}, tool::utf8_to_ustring(rec->url()));
+  if (!mine->made) mine->made = new gool::cursor();
+  return mine->made->handle();
 }
 
 void install_document_images() {

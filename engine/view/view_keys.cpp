@@ -161,14 +161,17 @@ bool host_view::process_composition(int kind, tool::wchars text, int32_t clause_
   return handled;
 }
 
+bool host_view::is_tooltip(element* el) {
+  tool::ustring role = el->attributes.find(ATTR_ROLE);
+  return role == tool::wchars(u"tooltip") || role == tool::wchars(u"overflow-tooltip") ||
+         role == tool::wchars(u"overflow-multiline-tooltip");
+}
+
 void host_view::close_tooltips() {
+  tooltip_owner_ = nullptr;
   for (int i = popups_.length(); i-- > 0;) {
     tool::handle<element> p = popups_[i].lock();
-    if (!p) continue;
-    tool::ustring role = p->attributes.find(ATTR_ROLE);
-    if (role == tool::wchars(u"tooltip") || role == tool::wchars(u"overflow-tooltip") ||
-        role == tool::wchars(u"overflow-multiline-tooltip"))
-      close_popup(p.ptr(), false);
+    if (p && is_tooltip(p.ptr())) close_popup(p.ptr(), false);
   }
 }
 

@@ -264,6 +264,7 @@ void host_view::load_document(istream& in) {
   if (pending == 0 || pending == int32_t(0x80000000) || pending == int32_t(0x80000001))
     on_document_complete(doc);
   invalidate(gool::rect());
+  apply_window_attributes(doc);
   tool::ustring state;
   if (doc->attributes.get(ATTR_WINDOW_STATE, state)) apply_window_state(window_state_of(state));
   if (pushed) pop_update_scope();

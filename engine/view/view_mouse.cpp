@@ -132,7 +132,13 @@ bool host_view::cursor_of(element* el, gool::point, int32_t& cursor) {
     const style& s = style_of(this, e);
     if (!s.cursor) continue;
     int id = stock_cursor_number(s.cursor);
-    if (id < 0) continue;
+    if (id < 0) {
+      // An image cursor that is not ready yet (or makes none) leaves the choice to the ancestors.
+      HCURSOR h = image_cursor_handle(s.cursor, this, e);
+      if (!h) continue;
+      image_cursor_ = h;
+      id = IMAGE_CURSOR;
+    }
     cursor = id;
     return true;
   }

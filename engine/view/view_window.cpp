@@ -2,6 +2,7 @@
 // again when the environment changes) and questions about the document.
 #include "base/utf.h"
 #include "base/symbol_table.h"
+#include "dom/attribute_names.h"
 #include "style/selectors/selector_query.h"
 #include "view/host_view.h"
 #include "view/iwindow.h"
@@ -45,6 +46,41 @@ void host_view::on_environment_change() {
     invalidate(gool::rect());
   }
   in_environment_change_ = false;
+}
+
+const char16_t* window_state_word(int state) {
+  switch (state) {
+    case 0:
+    case 4:
+      return u"hidden";
+    case 1:
+      return u"shown";
+    case 2:
+      return u"minimized";
+    case 3:
+      return u"maximized";
+    case 5:
+      return u"full-screen";
+    default:
+      return u"";
+  }
+}
+
+void host_view::on_window_state_changed() {
+  int state = window_ ? window_->window_state() : 0;
+  bool leave = true;
+  if (tool::handle<element> root = doc_) {
+    close_popups_anchored_in(root.ptr());
+    root->set_attribute(ATTR_WINDOW_STATE, tool::ustring(window_state_word(state)), this);
+    leave = state == 0 || state == 4 || state == 2;
+  } else if (state != 2 && state != 4) {
+    return;  // nothing shown yet to hover over
+  }
+  // A window that goes away ends every hover; one that comes back finds what is under the pointer.
+  if (leave)
+    mouse_left(gool::point{0, 0});
+  else
+    recheck_mouse(false);
 }
 
 bool host_view::root_attribute_flag(const char16_t* name, bool def) {

@@ -10,6 +10,7 @@
 
 #include "base/resource.h"
 #include "graphics/geom.h"
+#include "sys/gdi/gdi.h"
 
 namespace gool {
 class graphics;
@@ -141,6 +142,28 @@ class window_view : public tool::resource {
   virtual void set_input_language(const std::u16string& /*locale_name*/) {}
   // The window was enabled or disabled.
   virtual void enable_window(bool /*enabled*/) {}
+  // A gesture begins at a point of the view (`wanted`: the gestures asked for), and one of its
+  // steps (command, step flags, point, argument); both answer whether the view took it.
+  virtual bool on_gesture_request(gool::point /*at*/, uint32_t& /*wanted*/) { return false; }
+  virtual bool on_gesture(uint32_t /*command*/, uint32_t /*flags*/, gool::point /*at*/, double /*value*/) {
+    return false;
+  }
+  // A drag of the process's drag loop over the window: entering, moving, dropping (point in view
+  // coordinates, `mode` the allowed and proposed effects), leaving and cancelling. The first three
+  // answer whether the view accepts the drop there.
+  virtual bool on_drag_enter(int32_t /*mode*/, tool::resource* /*data*/, gool::point /*at*/, element* /*source*/) {
+    return false;
+  }
+  virtual bool on_drag_over(int32_t /*mode*/, tool::resource* /*data*/, gool::point /*at*/, element* /*source*/) {
+    return false;
+  }
+  virtual bool on_drop(int32_t /*mode*/, tool::resource* /*data*/, gool::point /*at*/, element* /*source*/) {
+    return false;
+  }
+  virtual void on_drag_leave(element* /*source*/) {}
+  virtual void on_drag_cancel(element* /*source*/) {}
+  // The window was shown, hidden, minimised, maximised or restored.
+  virtual void on_window_state_changed() {}
   // A request of the window's own scroll bar, as a scroll event code (0 home, 1 end, 2 step
   // forward, 3 step back, 4 page forward, 5 page back, 6 position) sent to the root element;
   // false when nothing took it (or there is no root).
@@ -148,6 +171,8 @@ class window_view : public tool::resource {
   // The cursor the view shows over its window (an index of the system cursors, 0 the arrow); false
   // when it names none, so the window class's cursor stays.
   virtual bool current_cursor(int32_t& /*index*/) { return false; }
+  // The cursor made from an image that the view shows instead (null: none).
+  virtual HCURSOR current_cursor_handle() { return nullptr; }
   // Where the focus element's caret is (view coordinates); false without one.
   virtual bool caret_rect(gool::rect& /*out*/) { return false; }
   // The element holding the mouse (null: none), and whether an element is still in this view.

@@ -12,6 +12,7 @@
 #include "sys/gdi/gdi.h"
 #include "sys/kernel/thread.h"
 #include "sys/nls/codepage.h"
+#include "sys/user/gesture.h"
 #include "sys/user/input.h"
 #include "sys/user/message.h"
 #include "sys/user/paint.h"
@@ -305,6 +306,27 @@ LRESULT window_message_handler(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
           view.on_animation_tick();
         }
         w.on_state_change();
+      }
+      return 0;
+    }
+    case WM_GESTURENOTIFY: {
+      auto* n = reinterpret_cast<const GESTURENOTIFYSTRUCT*>(lparam);
+      if (!n) return 0;
+      POINT p{n->ptsLocation.x, n->ptsLocation.y};
+      screen_to_view_point(hwnd, p, w.frame_type() == 0);
+      uint32_t wanted = 0;
+      *handled = view.on_gesture_request({p.x, p.y}, wanted) ? 1 : 0;
+      return 0;
+    }
+    case WM_GESTURE: {
+      GESTUREINFO info{};
+      info.cbSize = sizeof info;
+      if (!GetGestureInfo(HGESTUREINFO(lparam), &info)) return 0;
+      POINT p{info.ptsLocation.x, info.ptsLocation.y};
+      screen_to_view_point(hwnd, p, w.frame_type() == 0);
+      if (view.on_gesture(info.dwID, info.dwFlags, {p.x, p.y}, double(info.ullArguments))) {
+        CloseGestureInfoHandle(HGESTUREINFO(lparam));
+        *handled = 1;
       }
       return 0;
     }

@@ -156,6 +156,7 @@ void window::on_theme_changed() {
 }
 
 void window::on_state_change() {
+  if (view_) view_->on_window_state_changed();
   if (view_) view_->raise_window_event(u"statechange", true);
 }
 
@@ -208,8 +209,17 @@ constexpr int32_t NO_CURSOR_INDEX = 16;
 bool window::set_cursor_from_view() {
   int32_t index = -1;
   if (!view_ || !view_->current_cursor(index)) return false;
-  set_cursor(index);
+  if (HCURSOR image = view_->current_cursor_handle())
+    set_cursor_handle(image);
+  else
+    set_cursor(index);
   return true;
+}
+
+void window::set_cursor_handle(HCURSOR cursor) {
+  if (non_client_input) return;
+  cursor_ = IMAGE_CURSOR_INDEX;
+  SetCursor(cursor);
 }
 
 void window::set_cursor(int32_t index) {

@@ -88,6 +88,9 @@ class window : public tool::resource, public html::iwindow {
   // all; -1 and unknown indexes give the arrow). Ignored while a non-client mouse message is
   // delivered.
   void set_cursor(int32_t index) override;
+  // Shows a cursor made from an image; cursor_index() is then IMAGE_CURSOR_INDEX.
+  void set_cursor_handle(HCURSOR cursor) override;
+  static constexpr int32_t IMAGE_CURSOR_INDEX = 0x100;
   int32_t cursor_index() const { return cursor_; }
   // WM_GETOBJECT: the window's accessibility objects. The engine has none to offer yet: not handled,
   // so the system's default answer goes back.
@@ -99,31 +102,31 @@ class window : public tool::resource, public html::iwindow {
   bool min_size(gool::size& out) const;
   bool max_size(gool::size& out) const;
   // Both parts non-zero set the size; otherwise it is unset.
-  bool set_min_size(gool::size s);
-  bool set_max_size(gool::size s);
+  bool set_min_size(gool::size s) override;
+  bool set_max_size(gool::size s) override;
   void set_aspect_ratio(float r) { aspect_ratio_ = r; }
   float aspect_ratio() const { return aspect_ratio_; }
 
   // 0 no window, 1 shown, 2 minimised, 3 maximised, 4 hidden, 5 full screen.
-  int window_state() const;
+  int window_state() const override;
   // Moves the window into a state (window_state.cpp); false without a window.
-  bool set_window_state(int state);
+  bool set_window_state(int state) override;
   bool is_full_screen() const { return full_screen_; }
 
   // ---- window_frame.cpp: frames, styles, icon, caption and closing.
   // 0: the system draws the frame; 1 to 4 the engine does (window_controls.h). False without a
   // document.
-  bool set_frame_type(int type);
-  int frame_type() const { return frame_type_; }
+  bool set_frame_type(int type) override;
+  int frame_type() const override { return frame_type_; }
   // A frame type of 0 or 4 keeps WS_THICKFRAME in step.
-  bool set_resizable(bool on);
+  bool set_resizable(bool on) override;
   // Cached; by default application windows are, unless the root element says otherwise.
   bool is_resizable();
   bool set_topmost(bool on);
   bool is_topmost() const;
-  bool set_minimizable(bool on);
+  bool set_minimizable(bool on) override;
   bool is_minimizable() const;
-  bool set_maximizable(bool on);
+  bool set_maximizable(bool on) override;
   bool is_maximizable() const;
   // WS_EX_LAYERED by the engine's choice.
   void set_layered(bool on);
@@ -131,12 +134,12 @@ class window : public tool::resource, public html::iwindow {
   // Makes the system recompute the frame (styles changed).
   void refresh_frame();
   // Null clears the icon; false when no icon could be made of the image.
-  bool set_icon(gool::image* img);
+  bool set_icon(gool::image* img) override;
   gool::image* icon() const { return icon_.ptr(); }
   // Posts WM_CLOSE (wParam 0 when forced, else the window handle); child windows post nothing.
   bool request_close(bool forced);
   tool::ustring caption();
-  bool set_caption(const tool::ustring& text);
+  bool set_caption(const tool::ustring& text) override;
   bool show();
   // Whether the engine draws the frame's controls, so non-client mouse messages reach the view.
   virtual bool has_window_controls() const { return frame_type_ != 0; }
@@ -150,6 +153,13 @@ class window : public tool::resource, public html::iwindow {
   void invalidate_area(const gool::rect& area) override;
   void update_window() override;
   gool::rect monitor_area(const gool::rect& area) override;
+  bool monitor_work_area(int index, gool::rect& out) override;
+  bool set_window_rect(const gool::rect& screen) override;
+  bool notify_accessibility_event(uint32_t event, int32_t object_id) override;
+  // window_drag.cpp: the process's drag loop.
+  bool begin_drag(tool::resource* data, uint32_t effects, html::element* source, gool::point offset,
+                  uint32_t& chosen) override;
+  gool::rect frame_insets() override;
   bool is_shown() override;
 
   void refresh();

@@ -17,6 +17,7 @@
 #include "sys/user/monitor.h"
 #include "sys/user/paint.h"
 #include "sys/user/sysparams.h"
+#include "sys/user/win_event.h"
 #include "sys/user/window.h"
 
 namespace mswin {
@@ -189,6 +190,31 @@ RECT window::frame_margins() {
   else
     AdjustWindowRectEx(&r, style, FALSE, ex);
   return RECT{-r.left, -r.top, r.right - 100, r.bottom - 100};
+}
+
+bool window::monitor_work_area(int index, gool::rect& out) {
+  monitor_info info;
+  if (!get_monitor_info(index, info)) return false;
+  out = gool::rect(info.work.left, info.work.top, info.work.right, info.work.bottom);
+  return true;
+}
+
+bool window::set_window_rect(const gool::rect& screen) {
+  if (!hwnd_ || !IsWindow(hwnd_)) return false;
+  move_to(RECT{screen.left, screen.top, screen.right, screen.bottom}, false);
+  return true;
+}
+
+bool window::notify_accessibility_event(uint32_t event, int32_t object_id) {
+  if (!hwnd_) return false;
+  NotifyWinEvent(event, hwnd_, object_id, CHILDID_SELF);
+  return true;
+}
+
+gool::rect window::frame_insets() {
+  if (!hwnd_ || frame_type_ != 0) return {0, 0, 0, 0};
+  RECT m = frame_margins();
+  return {m.left, m.top, m.right, m.bottom};
 }
 
 void window::move_to(const RECT& screen, bool client) {

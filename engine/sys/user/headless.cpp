@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sys/user/dpi.h"
+#include "sys/user/gesture.h"
 #include "sys/user/input.h"
 #include "sys/user/message.h"
 #include "sys/user/monitor.h"
@@ -82,6 +83,21 @@ void click(int x, int y, int button) {
   mouse_up(button);
 }
 void wheel(int delta, bool horizontal) { user::input_wheel(delta, horizontal); }
+
+LRESULT gesture_notify(HWND hwnd, int x, int y) {
+  GESTURENOTIFYSTRUCT n{sizeof n, 0, hwnd, POINTS{short(x), short(y)}, 0};
+  return SendMessageW(hwnd, WM_GESTURENOTIFY, 0, LPARAM(&n));
+}
+
+LRESULT gesture(HWND hwnd, DWORD id, DWORD flags, int x, int y, ULONGLONG argument) {
+  static DWORD sequence = 0;
+  GESTUREINFO info{sizeof info, flags, id, hwnd, POINTS{short(x), short(y)}, 0, ++sequence, argument, 0};
+  HGESTUREINFO h = user::make_gesture_info(info);
+  LRESULT r = SendMessageW(hwnd, WM_GESTURE, WPARAM(id), LPARAM(h));
+  // A window that did not take the record leaves it to the default handling, which closes it.
+  CloseGestureInfoHandle(h);
+  return r;
+}
 
 std::vector<uint32_t> window_pixels(HWND hwnd, int* width, int* height) {
   std::vector<uint32_t> out;

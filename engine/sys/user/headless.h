@@ -42,6 +42,12 @@ void mouse_up(int button);
 void click(int x, int y, int button = 0);
 void wheel(int delta, bool horizontal = false);
 
+// Gestures on a window, at screen points: where one begins (WM_GESTURENOTIFY), then its steps
+// (WM_GESTURE with a gesture id GID_*, GF_* flags and the gesture's argument). Both are sent, so
+// the window has handled them on return; the answer is the message's result.
+LRESULT gesture_notify(HWND hwnd, int x, int y);
+LRESULT gesture(HWND hwnd, DWORD id, DWORD flags, int x, int y, ULONGLONG argument);
+
 // The window's client pixels as 0x00RRGGBB, row by row; empty before its first paint.
 std::vector<uint32_t> window_pixels(HWND hwnd, int* width = nullptr, int* height = nullptr);
 // One pixel, or 0xFFFFFFFF outside the painted area.

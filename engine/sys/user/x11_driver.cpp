@@ -145,6 +145,9 @@ class x11_driver : public user::driver {
   Atom net_wm_icon = 0, wm_state = 0;
   std::map<uintptr_t, Cursor> cursor_cache;
   Cursor current_cursor = 0;
+  Cursor image_cursor_x = 0;  // the X cursor of the last image cursor, and its handle
+  HCURSOR image_cursor_handle = nullptr;
+  std::vector<Cursor> retired_cursors;
   // The input method (XIM) when one runs; keys then go through it and its compositions become
   // the window's input-method messages. Without one, keys are looked up plainly.
   XIM im = nullptr;
@@ -731,7 +734,52 @@ class x11_driver : public user::driver {
       cursor_cache[r.id] = x;
       return x;
     }
-    return 0;  // the parent's (the X default)
+    return image_cursor(c);
+  }
+
+  // A cursor made from an image (CreateIconIndirect): an X cursor of its colour bitmap and hot
+  // spot, kept while it is the current one. 0 (the parent's) for handles that are no cursor.
+  Cursor image_cursor(HCURSOR c) {
+    if (c == image_cursor_handle && image_cursor_x) return image_cursor_x;
+    ICONINFO info{};
+    if (!GetIconInfo(c, &info)) return 0;
+    Cursor made = 0;
+    BITMAP bm{};
+    if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm) && bm.bmWidth > 0 && bm.bmHeight > 0 &&
+        bm.bmWidth <= 1024 && bm.bmHeight <= 1024) {
+      std::vector<uint32_t> px(size_t(bm.bmWidth) * size_t(bm.bmHeight));
+      BITMAPINFO bi{};
+      bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+      bi.bmiHeader.biWidth = bm.bmWidth;
+      bi.bmiHeader.biHeight = -bm.bmHeight;  // top-down
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      bi.bmiHeader.biCompression = BI_RGB;
+      HDC dc = CreateCompatibleDC(nullptr);
+      int rows = GetDIBits(dc, info.hbmColor, 0, UINT(bm.bmHeight), px.data(), &bi, DIB_RGB_COLORS);
+      DeleteDC(dc);
+      if (rows == bm.bmHeight) {
+        if (XcursorImage* img = XcursorImageCreate(bm.bmWidth, bm.bmHeight)) {
+          img->xhot = std::min<XcursorDim>(info.xHotspot, XcursorDim(bm.bmWidth - 1));
+          img->yhot = std::min<XcursorDim>(info.yHotspot, XcursorDim(bm.bmHeight - 1));
+          // The bitmap holds straight alpha; X cursors take premultiplied ARGB.
+          for (size_t i = 0; i < px.size(); ++i) {
+            uint32_t p = px[i], a = p >> 24;
+            uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+            img->pixels[i] = a << 24 | r << 16 | g << 8 | b;
+          }
+          made = XcursorImageLoadCursor(dpy, img);
+          XcursorImageDestroy(img);
+        }
+      }
+    }
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (!made) return 0;
+    if (image_cursor_x) retired_cursors.push_back(image_cursor_x);
+    image_cursor_x = made;
+    image_cursor_handle = c;
+    return made;
   }
 
   void cursor_changed(HCURSOR c) override {
@@ -743,6 +791,9 @@ class x11_driver : public user::driver {
       else
         XUndefineCursor(dpy, s.xid);
     }
+    // Image cursors that no window shows any more go.
+    for (Cursor old : retired_cursors) XFreeCursor(dpy, old);
+    retired_cursors.clear();
     XFlush(dpy);
   }
 
@@ -1247,6 +1298,11 @@ class x11_driver : public user::driver {
     queue.clear();
     for (auto& [id, c] : cursor_cache) XFreeCursor(dpy, c);
     cursor_cache.clear();
+    if (image_cursor_x) XFreeCursor(dpy, image_cursor_x);
+    for (Cursor old : retired_cursors) XFreeCursor(dpy, old);
+    retired_cursors.clear();
+    image_cursor_x = 0;
+    image_cursor_handle = nullptr;
     if (selection_window) XDestroyWindow(dpy, selection_window);
     selection_window = 0;
     XCloseDisplay(dpy);

@@ -1,0 +1,136 @@
+// Drag and drop inside the process, in windows made through the host table: the element that
+// accepts a drop becomes the drop target and hears "dragenter", "drag", "drop" and "dragleave";
+// a drag started from an element runs the window's drag loop over the injected mouse.
+#include <string>
+#include <vector>
+
+#include "host_document.h"
+#include "sys/user/headless.h"
+#include "view/clipboard.h"
+#include "view/event_dispatch.h"
+
+namespace test_api {
+namespace {
+
+// Logs the exchange events an element's control sees while bubbling ("who:code"), and accepts
+// drops when asked to.
+class drop_ctl : public html::ctl {
+ public:
+  drop_ctl(std::vector<std::string>& log, std::string who, bool accepts) : log_(log), who_(who), accepts_(accepts) {}
+  bool on_exchange(html::view*, html::element* el, html::event_exchange* e) override {
+    if (e->code & html::SINKING) return false;
+    uint32_t code = e->code & html::EVENT_TYPE_MASK;
+    if (code == 7) return accepts_;
+    if (e->target.ptr() == el) log_.push_back(who_ + ":" + std::to_string(code));
+    return code == 3;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string who_;
+  bool accepts_;
+};
+
+class DragDrop : public HostDocument {
+ protected:
+  void SetUp() override {
+    HostDocument::SetUp();
+    load("<html><body style='margin:0'>"
+         "<div id=a style='height:50px'><span id=inside>in a</span></div>"
+         "<div id=b style='height:50px'>b</div>"
+         "<div id=none style='height:50px'>none</div>"
+         "<div id=source style='width:40px;height:20px'>drag me</div>"
+         "</body></html>");
+    fit_to_window();
+    const std::pair<const char16_t*, const char*> ids[] = {{u"a", "a"}, {u"b", "b"}, {u"none", "none"}};
+    for (const auto& [id, name] : ids) by_id(id)->behaviors = new drop_ctl(log, name, std::string(name) != "none");
+    data = new html::clipboard::data();
+    data->set_item(new html::clipboard::text_item(tool::ustring(u"dragged")));
+  }
+  void TearDown() override {
+    for (const char16_t* id : {u"a", u"b", u"none"})
+      if (html::element* e = by_id(id)) e->behaviors = nullptr;
+    HostDocument::TearDown();
+  }
+  std::string take_log() {
+    std::string out;
+    for (const std::string& s : log) out += (out.empty() ? "" : " ") + s;
+    log.clear();
+    return out;
+  }
+  std::vector<std::string> log;
+  tool::handle<html::clipboard::data> data;
+};
+
+TEST_F(DragDrop, TargetsFollowThePointer) {
+  struct row {
+    const char* what;
+    int step;  // 0 enter, 1 over, 2 drop, 3 leave
+    gool::point at;
+    const char* events;
+    const char16_t* target;
+  };
+  const row rows[] = {
+      {"enter over a descendant of an acceptor", 0, {5, 10}, "a:0", u"a"},
+      {"over the same acceptor", 1, {5, 30}, "a:2", u"a"},
+      {"to the next acceptor: leave, enter, then drag", 1, {5, 60}, "a:1 b:0 b:2", u"b"},
+      {"over an element nobody accepts", 1, {5, 110}, "b:1", nullptr},
+      {"back, then a drop", 2, {5, 70}, "b:0 b:3", nullptr},
+      {"enter again, then the loop cancels", 0, {5, 10}, "a:0", u"a"},
+      {"cancel", 3, {0, 0}, "a:1", nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    switch (r.step) {
+      case 0:
+        v->on_drag_enter(3, data.ptr(), r.at, nullptr);
+        break;
+      case 1:
+        v->on_drag_over(3, data.ptr(), r.at, nullptr);
+        break;
+      case 2:
+        EXPECT_TRUE(v->on_drop(3, data.ptr(), r.at, nullptr));
+        break;
+      default:
+        v->on_drag_cancel(nullptr);
+        break;
+    }
+    EXPECT_EQ(take_log(), r.events);
+    EXPECT_EQ(v->drop_target(), r.target ? by_id(r.target) : nullptr);
+  }
+  // A drop with nothing under the point is refused without events.
+  EXPECT_FALSE(v->on_drop(3, data.ptr(), {5000, 5000}, nullptr));
+  EXPECT_EQ(take_log(), "");
+}
+
+TEST_F(DragDrop, DraggingAnElementThroughTheLoop) {
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  ShowWindow(w, SW_SHOWNORMAL);
+  pump();
+  // The input the loop will read: over "a", over "b", released there.
+  sys::headless::mouse_move(origin.x + 5, origin.y + 10);
+  sys::headless::mouse_move(origin.x + 5, origin.y + 70);
+  sys::headless::mouse_up(0);
+  uint32_t chosen = 99;
+  ASSERT_TRUE(v->drag_element(by_id(u"source"), data.ptr(), 3, &chosen));
+  EXPECT_EQ(take_log(), "a:0 a:1 b:0 b:2 b:3");
+  EXPECT_EQ(chosen, 2u);  // a move without Ctrl
+  EXPECT_FALSE(v->drag_running());
+
+  // Escape cancels: the target hears "dragleave" and nothing is chosen.
+  sys::headless::mouse_move(origin.x + 5, origin.y + 10);
+  sys::headless::key_press(VK_ESCAPE);
+  ASSERT_TRUE(v->drag_element(by_id(u"source"), data.ptr(), 3, &chosen));
+  EXPECT_EQ(take_log(), "a:0 a:1");
+  EXPECT_EQ(chosen, 0u);
+
+  // An element without a box, or gone from the document, starts no drag.
+  tool::handle<html::element> source = by_id(u"source");
+  source->detach(0, v.ptr());
+  EXPECT_FALSE(v->drag_element(source.ptr(), data.ptr(), 3, &chosen));
+  EXPECT_FALSE(v->drag_element(by_id(u"a"), nullptr, 3, &chosen));
+}
+
+}  // namespace
+}  // namespace test_api
