@@ -10,6 +10,7 @@
 #include "paint/box_painter.h"
 #include "paint/element_painter.h"
 #include "paint/filter_graph.h"
+#include "paint/script_text_layout.h"
 #include "style/values/filter_values.h"
 #include "style/values/value_parser.h"
 #include "xdomjs/context.h"
@@ -252,7 +253,10 @@ JSValue g_fill_text(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv
     gool::graphics* s = g->surface();
     gool::application* app = gool::get_application();
     if (!s || !app || !std::isfinite(at.x) || !std::isfinite(at.y)) return;
-    tool::handle<gool::text_layout> layout = app->create_text_layout(text());
+    // Text is laid out in the view's document, styled like its own text; without a view the
+    // application's layout reads as empty.
+    html::view* v = g->view();
+    tool::handle<gool::text_layout> layout = v ? html::make_view_text_layout(v, text()) : app->create_text_layout(text());
     if (!layout) return;
     if (!g->font.is_empty()) layout->set_style((tool::ustring(u"font:") + g->font)());
     layout->set_width(10000);

@@ -205,6 +205,16 @@ TEST_F(ScriptGraphics, TextIsMeasuredStyledAndDrawn) {
   EXPECT_GT(blue, 200);
   EXPECT_EQ(other, 0);
   EXPECT_EQ(at(u"c", 2, 2), 0xFFFFFFu);  // the top-left corner stays clear of a right-aligned text
+  // fillText lays its text out in the page too: drawn in the fill colour, its box's top-left at
+  // the point.
+  EXPECT_EQ(run("var f = document.$('#c').getContext('2d'); f.font = '40px sans-serif'; f.fillStyle = 'rgb(0,128,0)';"
+                "f.fillText('\u2588\u2588', 0, 0); 1"),
+            "1");
+  ASSERT_TRUE(draw());
+  int green = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 100; ++x) green += at(u"c", x, y) == 0x008000u;
+  EXPECT_GT(green, 200);
 }
 
 TEST_F(ScriptGraphics, ImagesLoadedFromUrlsAndDrawnFromElements) {
