@@ -25,6 +25,8 @@ packages=(
   libxi-dev xvfb xauth x11-apps
   # Input injected into Xvfb by the tests (XTEST); keys and the desktop clipboard in the X11 tests.
   libxtst-dev xdotool xclip
+  # File and folder dialogs of scripts under X11 (optional: without it they read as cancelled).
+  zenity
   # Fonts the shipped fontconfig configuration maps the Windows family names to.
   fonts-dejavu-core fonts-liberation2 fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # Images: decoders and encoders, and an independent reader for the tests.

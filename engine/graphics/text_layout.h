@@ -38,6 +38,11 @@ class text_layout : public tool::resource {
   // Every read lays the text out first; a layout without a view reads as empty.
   virtual sizef box_size() = 0;
   virtual float layout_metric() = 0;
+  // The narrowest width the text wraps to and the widest it takes unwrapped (0 without a view).
+  virtual float min_content_width() { return 0; }
+  virtual float max_content_width() { return 0; }
+  // The height of the text's box (whole pixels); a negative height gives back the content's.
+  virtual void set_height(float /*height*/) {}
   virtual float first_baseline() = 0;
   virtual int32_t line_count() = 0;
   // All zero for an index out of range.

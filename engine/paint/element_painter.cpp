@@ -80,8 +80,9 @@ void draw_content_with_handlers(element* el, view* v, gool::graphics* g, gool::p
   // Content layer, clipped to the rounded background area when the element clips its overflow.
   // Under a turning transform the clip the content scope sets is only the bounding box of the
   // turned area: the area itself goes in the layer then.
-  bool host_content = el->behaviors && controls_draw(el, v, g, at, &ctl::draw_content);
-  if (!host_content) host_content = (el->flags & FLAG_HOST_CONTENT) && v && v->draw_content_hook(el, g, at);
+  // A script's content painter comes before the controls: answering true it replaces them.
+  bool host_content = (el->flags & FLAG_HOST_CONTENT) && v && v->draw_content_hook(el, g, at);
+  if (!host_content) host_content = el->behaviors && controls_draw(el, v, g, at, &ctl::draw_content);
   if (!host_content) {
     tool::handle<gool::path> shape;
     if (clips) {

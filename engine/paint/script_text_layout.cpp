@@ -77,13 +77,13 @@ bool script_text_layout::ensure_layout() {
     e->flags |= element_flags::MEASURED | element_flags::LAYOUT_VALID;
     e->layout->measured = 1;
     if (!text_block::ensure_flow(e, v)) return false;
-    int32_t w = width_;
-    if (w == int32_t(0x80000000)) {
-      e->calc_intrinsic_widths(v);
-      w = std::max(e->layout->max_width == int32_t(0x80000000) ? 0 : e->layout->max_width, 0);
-    }
+    e->calc_intrinsic_widths(v);
+    auto defined = [](int32_t n) { return n == int32_t(0x80000000) ? 0 : std::max(n, 0); };
+    min_content_ = defined(e->layout->min_width);
+    max_content_ = defined(e->layout->max_width);
+    int32_t w = width_ == int32_t(0x80000000) ? max_content_ : width_;
     int32_t h = e->layout_width(v, w);
-    e->layout_height(v, h);
+    e->layout_height(v, height_ == int32_t(0x80000000) ? h : height_);
     laid_out_ = true;
   }
   tflow::text_flow* f = flow();
@@ -100,6 +100,22 @@ float script_text_layout::layout_metric() {
   if (!flow()) return 0;
   int32_t h = element_->layout->min_height;
   return h == int32_t(0x80000000) ? 0.f : float(h);
+}
+
+float script_text_layout::min_content_width() {
+  ensure_layout();
+  return float(min_content_);
+}
+
+float script_text_layout::max_content_width() {
+  ensure_layout();
+  return float(max_content_);
+}
+
+void script_text_layout::set_height(float height) {
+  if (!view_of()) return;
+  height_ = !std::isfinite(height) ? 0 : height < 0 ? int32_t(0x80000000) : int32_t(std::min(height, 1e9f));
+  laid_out_ = false;
 }
 
 float script_text_layout::first_baseline() {

@@ -31,6 +31,9 @@ class script_text_layout : public gool::text_layout {
   bool ensure_layout() override;
   gool::sizef box_size() override;
   float layout_metric() override;
+  float min_content_width() override;
+  float max_content_width() override;
+  void set_height(float height) override;
   float first_baseline() override;
   int32_t line_count() override;
   gool::text_line_metrics line_metrics(int32_t index) override;
@@ -44,7 +47,9 @@ class script_text_layout : public gool::text_layout {
   tflow::text_flow* flow() const;
 
   tool::handle<element> element_;
-  int32_t width_ = int32_t(0x80000000);  // undefined: the max-content width
+  int32_t width_ = int32_t(0x80000000);   // undefined: the max-content width
+  int32_t height_ = int32_t(0x80000000);  // undefined: the content's height
+  int32_t min_content_ = 0, max_content_ = 0;
   bool laid_out_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include "xdomjs/function_list.h"
 #include "xdomjs/globals.h"
 #include "xdomjs/om_error.h"
+#include "xdomjs/promise_settlers.h"
 #include "xdomjs/script_class.h"
 
 namespace qjs {
@@ -22,30 +23,6 @@ namespace {
 
 void finalize_audio(JSRuntime*, JSValue val);
 script_class audio_class{"Audio", &finalize_audio};
-
-// A promise's two settling functions and the context they belong to.
-struct settlers {
-  settlers(JSContext* c, JSValue resolve, JSValue reject) : cx(context::of(c)), ctx(c), fns{resolve, reject} {}
-  ~settlers() {
-    JS_FreeValue(ctx, fns[0]);
-    JS_FreeValue(ctx, fns[1]);
-  }
-  // Calls one with the value (taken over), then runs the promise jobs.
-  void settle(bool ok, JSValue value) {
-    if (!cx || !cx->ctx()) {
-      JS_FreeValue(ctx, value);
-      return;
-    }
-    JSValue r = cx->call(fns[ok ? 0 : 1], JS_UNDEFINED, 1, &value);
-    if (JS_IsException(r)) cx->report_exception();
-    JS_FreeValue(ctx, r);
-    JS_FreeValue(ctx, value);
-    cx->request_job_pump();
-  }
-  tool::handle<context> cx;
-  JSContext* ctx;
-  JSValue fns[2];
-};
 
 class script_audio : public tool::audio {
  public:
@@ -140,13 +117,6 @@ script_audio* clip_of(JSContext*, JSValueConst this_val) {
   return clip;
 }
 
-std::shared_ptr<settlers> new_promise(JSContext* ctx, JSValue& promise) {
-  JSValue fns[2];
-  promise = JS_NewPromiseCapability(ctx, fns);
-  if (JS_IsException(promise)) throw om::js_error();
-  return std::make_shared<settlers>(ctx, fns[0], fns[1]);
-}
-
 JSValue load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     tool::string url = value_to_string(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
@@ -181,12 +151,7 @@ JSValue load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
       }
       return true;
     });
-    if (!v || !v->request(rq)) {
-      rq->complete_local(false, 404);
-      rq->run_callbacks();
-    } else if (rq->is_complete() && !rq->is_consumed()) {
-      rq->run_callbacks();
-    }
+    start_request(v, rq);
     return promise;
   });
 }

@@ -6,6 +6,13 @@
 #include <cmath>
 #include "graphics/color.h"
 #include "graphics/ports/application.h"
+#include "layout/layout_style.h"
+#include "paint/box_painter.h"
+#include "paint/element_painter.h"
+#include "paint/filter_graph.h"
+#include "paint/script_text_layout.h"
+#include "style/values/filter_values.h"
+#include "style/values/value_parser.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/dom_binding.h"
@@ -19,7 +26,7 @@ namespace qjs {
 xgraphics::xgraphics(html::view* v, html::element* el, gool::graphics* surface)
     : surface_(surface), view_(v), element_(el) {}
 
-xgraphics::xgraphics(html::element* el, gool::size size) : element_(el) {
+xgraphics::xgraphics(html::element* el, gool::size size) : on_bitmap(true), element_(el) {
   if (el) view_ = el->get_view();
   bitmap_ = new gool::bitmap(size, true, true);
 }
@@ -246,7 +253,10 @@ JSValue g_fill_text(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv
     gool::graphics* s = g->surface();
     gool::application* app = gool::get_application();
     if (!s || !app || !std::isfinite(at.x) || !std::isfinite(at.y)) return;
-    tool::handle<gool::text_layout> layout = app->create_text_layout(text());
+    // Text is laid out in the view's document, styled like its own text; without a view the
+    // application's layout reads as empty.
+    html::view* v = g->view();
+    tool::handle<gool::text_layout> layout = v ? html::make_view_text_layout(v, text()) : app->create_text_layout(text());
     if (!layout) return;
     if (!g->font.is_empty()) layout->set_style((tool::ustring(u"font:") + g->font)());
     layout->set_width(10000);
@@ -469,8 +479,99 @@ uint8_t opacity_byte(JSContext* ctx, JSValueConst v, bool limit) {
   return uint8_t(int64_t(b) & 0xFF);
 }
 
+// A filter argument: CSS filter text, or an array of such texts, read for the Graphics's element.
+// False for anything else; a text that is no filter list gives no filters.
+bool filter_argument(JSContext* ctx, JSValueConst v, tool::handle<html::filter_v::list_t>& out) {
+  tool::array<tool::value> terms;
+  auto add_text = [&](JSValueConst item) {
+    tool::value parsed;
+    if (!html::parse_css_value_text(tool::string(), value_to_wstring(ctx, item)(), parsed)) return;
+    if (parsed.is_array()) {
+      for (const tool::value& t : parsed.get_array()->items) terms.push(t);
+    } else {
+      terms.push(parsed);
+    }
+  };
+  if (JS_IsString(v)) {
+    add_text(v);
+  } else if (JS_IsArray(ctx, v) > 0) {
+    JSValue len = JS_GetPropertyStr(ctx, v, "length");
+    uint32_t n = 0;
+    int failed = JS_ToUint32(ctx, &n, len);
+    JS_FreeValue(ctx, len);
+    if (failed) throw om::js_error();
+    for (uint32_t i = 0; i < std::min<uint32_t>(n, 64); ++i) {
+      JSValue item = JS_GetPropertyUint32(ctx, v, i);
+      if (JS_IsException(item)) throw om::js_error();
+      if (JS_IsString(item)) add_text(item);
+      JS_FreeValue(ctx, item);
+    }
+  } else {
+    return false;
+  }
+  out = nullptr;
+  if (terms.length()) html::parse_filter_list(out, terms());
+  return true;
+}
+
+gool::layer_filter_fn layer_filter(xgraphics* g, const tool::handle<html::filter_v::list_t>& filters) {
+  if (!filters || !html::has_filters(filters) || !g->view() || !g->element()) return nullptr;
+  return html::filter_callback(g->view(), g->element(), filters);
+}
+
+// A layer shaped by one of the element's boxes, in device pixels of the Graphics's origin.
+void push_box_layer(JSContext* ctx, xgraphics* g, gool::graphics* s, const tool::string& spec, uint8_t opacity,
+                    const tool::handle<html::filter_v::list_t>& filters) {
+  html::element* el = g->element();
+  html::view* v = g->view();
+  if (!el || !v || g->on_bitmap) throw om::type_error("layer shape is applicable only to element's graphics");
+  el->ensure_layout(v);
+  html::element_boxes b = html::boxes_of(el, gool::point(0, 0));
+  gool::rect r;
+  bool shaped = false;
+  if (spec == "background-area") {
+    r = b.border;
+    shaped = true;
+  } else if (spec == "border-box") {
+    r = b.border;
+  } else if (spec == "padding-box") {
+    r = b.padding;
+  } else if (spec == "margin-box") {
+    r = b.margin;
+  } else if (spec == "content-box" || spec == "inner-box") {
+    r = b.content;
+  } else if (spec == "client-box") {
+    gool::rect client = el->client_box(v);
+    r = gool::rect(b.content.left, b.content.top, b.content.left + client.width(), b.content.top + client.height());
+  } else {
+    throw om::type_error("unknown box specifier");
+  }
+  (void)ctx;
+  gool::sizef d = g->dpi();
+  gool::sizef k(d.x / 96.0f, d.y / 96.0f);
+  s->scale(gool::sizef(1 / k.x, 1 / k.y));
+  gool::layer_filter_fn filter = layer_filter(g, filters);
+  tool::handle<gool::path> shape;
+  if (shaped && !filter) {
+    html::box_radii rr = html::resolve_radii(html::style_of(v, el), v, el, b.border);
+    if (rr.rounded && (shape = s->create_path())) {
+      gool::rectf f = gool::to_rectf(b.border);
+      shape->add_rounded_rect(f.origin(), f.dimension(), rr.c[0], rr.c[1], rr.c[2], rr.c[3]);
+    }
+  }
+  if (shape)
+    s->push_layer_path(shape, 255);
+  else if (filter)
+    s->push_layer_rect(r, opacity, filter);
+  else
+    s->push_layer_rect(r, 255, nullptr);
+  s->scale(k);
+  ++g->layers;
+}
+
 JSValue g_push_layer(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
   return drawing(ctx, t, [&](xgraphics* g) {
+    tool::handle<html::filter_v::list_t> filters;
     if (argc >= 4 && argc <= 6) {
       static const char* const names[] = {"x shall be a number", "y shall be a number", "width shall be a number",
                                           "height shall be a number"};
@@ -478,12 +579,17 @@ JSValue g_push_layer(JSContext* ctx, JSValueConst t, int argc, JSValueConst* arg
       for (int i = 0; i < 4; ++i)
         if (!script_number(argv[i], v[i])) throw om::type_error(names[i]);
       uint8_t opacity = 255;
-      if (argc > 4 && is_number(argv[4])) opacity = opacity_byte(ctx, argv[4], true);
-      if (argc > 5 && is_number(argv[5])) opacity = opacity_byte(ctx, argv[5], false);
+      for (int i = 4; i < argc; ++i) {
+        if (is_number(argv[i]))
+          opacity = opacity_byte(ctx, argv[i], i == 4);
+        else
+          filter_argument(ctx, argv[i], filters);
+      }
       gool::graphics* s = g->surface();
       if (!s || !finite({float(v[0]), float(v[1]), float(v[2]), float(v[3])})) return;
       auto i32 = [](double d) { return int32_t(std::fmax(std::fmin(d, 1e9), -1e9)); };
-      s->push_layer_rect(gool::rect(i32(v[0]), i32(v[1]), i32(v[0] + v[2]), i32(v[1] + v[3])), opacity, nullptr);
+      s->push_layer_rect(gool::rect(i32(v[0]), i32(v[1]), i32(v[0] + v[2]), i32(v[1] + v[3])), opacity,
+                         layer_filter(g, filters));
       ++g->layers;
       return;
     }
@@ -499,7 +605,36 @@ JSValue g_push_layer(JSContext* ctx, JSValueConst t, int argc, JSValueConst* arg
       }
       return;
     }
-    throw om::type_error("unrecognized parameters");
+    // A mask: the layer shows where the image is opaque (true) or where it is transparent (false).
+    if ((argc == 2 || argc == 3) && unwrap_image(ctx, argv[0])) {
+      uint8_t opacity = 255;
+      if (argc == 3) {
+        if (!is_number(argv[2])) throw om::type_error("opacity shall be a float");
+        opacity = opacity_byte(ctx, argv[2], true);
+      }
+      bool where_opaque = JS_ToBool(ctx, argv[1]) > 0;
+      gool::graphics* s = g->surface();
+      gool::image* img = unwrap_image(ctx, argv[0]);
+      tool::handle<gool::bitmap> mask = s ? img->get_bitmap(nullptr, img->size()) : nullptr;
+      if (s && mask) {
+        s->push_layer_image(mask, where_opaque, opacity);
+        ++g->layers;
+      }
+      return;
+    }
+    if (argc < 1 || argc > 3 || !JS_IsString(argv[0])) throw om::type_error("unrecognized parameters");
+    tool::string spec = value_to_string(ctx, argv[0]);
+    uint8_t opacity = 255;
+    if (argc > 1) {
+      if (is_number(argv[1]))
+        opacity = opacity_byte(ctx, argv[1], false);
+      else
+        filter_argument(ctx, argv[1], filters);
+    }
+    if (argc > 2 && is_number(argv[2])) opacity = opacity_byte(ctx, argv[2], true);
+    gool::graphics* s = g->surface();
+    if (!s) return;
+    push_box_layer(ctx, g, s, spec, opacity, filters);
   });
 }
 
@@ -531,6 +666,44 @@ JSValue option_value(JSContext* ctx, JSValueConst opts, const char* name) {
   return v;
 }
 
+// A text's box in DIPs placed at (x, y), or with the point at the keypad position `alignment`
+// names (1 bottom-left ... 9 top-right); drawn in the fill colour when one is given.
+void draw_text(JSContext* ctx, xgraphics* g, gool::graphics* s, gool::text_layout* text, JSValueConst opts,
+               double x, double y) {
+  tool::color fill;
+  int32_t alignment = 0;
+  if (JS_IsObject(opts)) {
+    JSValue f = option_value(ctx, opts, "fill");
+    if (!JS_IsUndefined(f)) {
+      try {
+        fill = script_to_color(ctx, f);
+      } catch (...) {
+        JS_FreeValue(ctx, f);
+        throw;
+      }
+    }
+    JS_FreeValue(ctx, f);
+    JSValue a = option_value(ctx, opts, "alignment");
+    bool failed = !JS_IsUndefined(a) && JS_ToInt32(ctx, &alignment, a);
+    JS_FreeValue(ctx, a);
+    if (failed) throw om::js_error();
+  }
+  gool::sizef d = g->dpi();
+  gool::sizef box = text->box_size();
+  double w = box.x * 96.0 / d.x, h = box.y * 96.0 / d.y;
+  if (alignment >= 1 && alignment <= 9) {
+    int col = (alignment - 1) % 3, row = (alignment - 1) / 3;  // row 0 is the keypad's bottom
+    x -= w * col / 2;
+    y -= row == 0 ? h : row == 1 ? h / 2 : 0;
+  }
+  gool::argb c = color_pixel(fill);
+  int depth = s->save_state();
+  s->translate({float(x), float(y)});
+  s->scale(gool::sizef(96.0f / d.x, 96.0f / d.y));
+  text->draw(s, {0, 0}, (c.value() >> 24) ? c.value() : 0);
+  s->restore_state_to(depth);
+}
+
 JSValue g_draw(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
   return drawing(ctx, t, [&](xgraphics* g) {
     JSValueConst what = arg(argc, argv, 0), opts = arg(argc, argv, 1);
@@ -559,6 +732,10 @@ JSValue g_draw(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
       s->translate({float(-x), float(-y)});
       return;
     }
+    if (gool::text_layout* text = unwrap_text(ctx, what)) {
+      draw_text(ctx, g, s, text, has_opts ? opts : JS_UNDEFINED, x, y);
+      return;
+    }
     if (gool::image* img = unwrap_image(ctx, what)) {
       gool::size natural = img->size();
       double w = natural.x, h = natural.y, sx = 0, sy = 0, sw = natural.x, sh = natural.y, opacity = 1;
@@ -577,6 +754,17 @@ JSValue g_draw(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
                          gool::rect(i32(sx), i32(sy), i32(sx + sw), i32(sy + sh)),
                          uint8_t(std::fmax(0, std::fmin(255, std::trunc(opacity * 255)))));
       return;
+    }
+    // An element is drawn whole, its box's top-left at (x, y) in device pixels.
+    if (html::element* el = unwrap_any_element(ctx, what)) {
+      html::view* v = el->get_view();
+      if (!v) return;
+      gool::sizef d = g->dpi();
+      auto i32 = [](double n) { return int32_t(std::fmax(std::fmin(n, 1e9), -1e9)); };
+      int depth = s->save_state();
+      s->scale(gool::sizef(96.0f / d.x, 96.0f / d.y));
+      html::element_draw(el, v, s, gool::point(i32(x), i32(y)));
+      s->restore_state_to(depth);
     }
   });
 }
@@ -643,6 +831,14 @@ JSValue wrap_graphics(JSContext* ctx, xgraphics* g) {
   return obj;
 }
 
+void rename_constructor(JSContext* ctx, JSValueConst ns, const char* name, const char* alias) {
+  JSValue ctor = JS_GetPropertyStr(ctx, ns, name);
+  JS_DefinePropertyValueStr(ctx, ns, alias, ctor, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
+  JSAtom atom = JS_NewAtom(ctx, name);
+  JS_DeleteProperty(ctx, ns, atom, 0);
+  JS_FreeAtom(ctx, atom);
+}
+
 void define_graphics_classes(JSContext* ctx, JSValueConst global) {
   if (!define_class(ctx, graphics_class, graphics_members, int(std::size(graphics_members)), construct_graphics, 2,
                     global))
@@ -651,6 +847,7 @@ void define_graphics_classes(JSContext* ctx, JSValueConst global) {
   define_image_class(ctx, ns);
   define_color_class(ctx, ns);
   define_path_class(ctx, ns);
+  define_text_class(ctx, ns);
   define_brush_class(ctx, ns);
   JS_FreeValue(ctx, ns);
 }

@@ -1,5 +1,6 @@
 // Script drawing: the Graphics class over one drawing surface with the paint state scripts set on
-// it, the classes it publishes (Graphics.Image, Graphics.Color, Graphics.Path, Graphics.Brush),
+// it, the classes it publishes (Graphics.Image, Graphics.Color, Graphics.Path, Graphics.Text,
+// Graphics.Brush),
 // the "graphics" canvas behavior and the element paint handlers.
 #pragma once
 #include <vector>
@@ -54,6 +55,8 @@ class xgraphics : public tool::resource {
   std::vector<float> dashes;
   tool::ustring font;
   int layers = 0;  // layers pushed by the script on this surface
+  // The surface draws into a bitmap (a canvas, an image's painter): the element's boxes are not on it.
+  bool on_bitmap = false;
 
  private:
   tool::handle<gool::bitmap> bitmap_;
@@ -76,6 +79,8 @@ gool::image* unwrap_image(JSContext* ctx, JSValueConst v);
 JSValue wrap_brush(JSContext* ctx, gool::brush* b);
 gool::brush* unwrap_brush(JSContext* ctx, JSValueConst v);
 gool::path* unwrap_path(JSContext* ctx, JSValueConst v);
+// The layout of a Graphics.Text; null for anything else.
+gool::text_layout* unwrap_text(JSContext* ctx, JSValueConst v);
 JSValue new_color(JSContext* ctx, tool::color c);
 // A colour from colour text, a Graphics.Color or a number (a colour value); throws TypeError
 // "Cannot coerce value to color" for anything else.
@@ -89,6 +94,9 @@ void define_graphics_classes(JSContext* ctx, JSValueConst global);
 void define_image_class(JSContext* ctx, JSValueConst ns);
 void define_color_class(JSContext* ctx, JSValueConst ns);
 void define_path_class(JSContext* ctx, JSValueConst ns);
+void define_text_class(JSContext* ctx, JSValueConst ns);
+// The constructor the class registered on `ns` under its own name moves to the property `alias`.
+void rename_constructor(JSContext* ctx, JSValueConst ns, const char* name, const char* alias);
 void define_brush_class(JSContext* ctx, JSValueConst ns);
 
 // Calls the paint handler of the layer (0 background ... 3 outline) with a Graphics over the

@@ -1,17 +1,22 @@
-// Graphics.Image: the engine's images to scripts: drawn by a painter function onto a new bitmap,
-// decoded from bytes, read pixel by pixel, repainted, composited with the Porter-Duff operators
-// and encoded to bytes.
+// Graphics.Image: the engine's images to scripts: drawn by a painter function or from an element
+// onto a new bitmap, decoded from bytes or loaded from a URL, read pixel by pixel, repainted,
+// composited with the Porter-Duff operators and encoded to bytes.
 #include <cmath>
+#include "base/url.h"
+#include "dom/document.h"
+#include "dom/ports/request.h"
 #include "graphics/image/image_limits.h"
 #include "graphics/image/image_reader.h"
 #include "graphics/image/image_writer.h"
 #include "graphics/ports/application.h"
+#include "paint/element_painter.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/dom_binding.h"
 #include "xdomjs/dom_members.h"
 #include "xdomjs/function_list.h"
 #include "xdomjs/graphics_class.h"
+#include "xdomjs/promise_settlers.h"
 
 namespace qjs {
 
@@ -33,6 +38,7 @@ gool::image* this_image(JSContext* ctx, JSValueConst t) { return unwrap_image(ct
 void run_painter(JSContext* ctx, gool::graphics* surface, JSValueConst painter) {
   xcontext xc(ctx);
   tool::handle<xgraphics> g(new xgraphics(xc.view(), xc.document(), surface));
+  g->on_bitmap = true;
   bool was = surface->set_antialias(true);
   int depth = surface->save_state();
   g->apply_state(surface);
@@ -55,33 +61,71 @@ tool::handle<gool::graphics> surface_over(gool::bitmap* b, gool::argb clear) {
   return app ? app->surface_for(b, clear, false) : nullptr;
 }
 
+int32_t device_pixels(double dips, int dpi) { return int32_t(std::fmin(std::trunc(dips * dpi / 96), 1e9)); }
+
+// Draws the element's border box onto the surface's origin, scaled by f (fitting a target size).
+void draw_element_image(html::view* v, html::element* el, gool::graphics* s, float f) {
+  el->ensure_layout(v);
+  gool::rect border = html::boxes_of(el, gool::point(0, 0)).border;
+  int depth = s->save_state();
+  if (f != 1) s->scale(gool::sizef(f, f));
+  html::element_draw(el, v, s, gool::point(-border.left, -border.top));
+  s->restore_state_to(depth);
+}
+
+// Arguments sorted by kind: up to four numbers (size, then target size, in DIPs), a colour to clear
+// to, a painter function and an element; a later one of a kind replaces an earlier one.
 JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     double numbers[4] = {0, 0, -1, -1};
     int count = 0;
     tool::color clear;
     JSValueConst painter = JS_UNDEFINED;
+    html::element* el = nullptr;
     for (int i = 0; i < argc; ++i) {
       double d;
       if (count < 4 && script_number(argv[i], d)) {
         numbers[count++] = d;
         continue;
       }
-      if (JS_IsFunction(ctx, argv[i])) {
-        painter = argv[i];
-        continue;
-      }
       if (JS_IsString(argv[i]) || is_color_object(ctx, argv[i]) || script_number(argv[i], d)) {
         clear = script_to_color(ctx, argv[i]);
         continue;
       }
+      if (JS_IsFunction(ctx, argv[i])) {
+        painter = argv[i];
+        continue;
+      }
+      if (html::element* e = unwrap_any_element(ctx, argv[i])) el = e;
     }
     xcontext xc(ctx);
     html::view* v = xc.view();
+    // An element is drawn from its view: one outside every view has no box to draw.
+    if (el) v = el->get_view();
+    if (el && !v) el = nullptr;
     html::resolution_pair res = v ? v->resolution() : html::resolution_pair();
+    if (res.x <= 0) res.x = 96;
+    if (res.y <= 0) res.y = 96;
     double w = std::trunc(numbers[0] * res.x / 96), h = std::trunc(numbers[1] * res.y / 96);
+    if (el && (!(w >= 1) || !(h >= 1))) {
+      el->ensure_layout(v);
+      gool::rect border = html::boxes_of(el, gool::point(0, 0)).border;
+      w = border.width();
+      h = border.height();
+    }
     if (!(w >= 1) || !(h >= 1)) throw om::range_error("dimensions are less or equal to zero");
-    if (JS_IsUndefined(painter)) throw om::type_error("no element and no painter callback provided");
+    if (JS_IsUndefined(painter) && !el) throw om::type_error("no element and no painter callback provided");
+    // The element fits a target size (whole, keeping its proportions) when one is given.
+    float fit = 1;
+    if (el && numbers[2] > 0 && numbers[3] > 0) {
+      double tw = device_pixels(numbers[2], res.x), th = device_pixels(numbers[3], res.y);
+      if ((tw != w || th != h) && tw > 0 && th > 0) {
+        fit = float(std::fmin(tw / w, th / h));
+        w = std::trunc(w * fit);
+        h = std::trunc(h * fit);
+        if (!(w >= 1) || !(h >= 1)) throw om::range_error("dimensions are less or equal to zero");
+      }
+    }
     if (!gool::image_size_allowed(int64_t(std::fmin(w, 1e12)), int64_t(std::fmin(h, 1e12)), "script"))
       throw om::range_error("image is too large");
     tool::handle<gool::bitmap> b(new gool::bitmap(gool::size(int32_t(w), int32_t(h)), true, true));
@@ -90,7 +134,8 @@ JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueCons
     if (!clear.is_null()) b->fill(pixel);
     {
       tool::handle<gool::graphics> s = surface_over(b, clear.is_null() ? gool::argb::from_value(0) : pixel);
-      if (s) run_painter(ctx, s, painter);
+      if (s && el && v) draw_element_image(v, el, s, fit);
+      if (s && !JS_IsUndefined(painter)) run_painter(ctx, s, painter);
     }
     b->touch();
     JSValue proto = JS_GetPropertyStr(ctx, new_target, "prototype");
@@ -317,6 +362,39 @@ JSValue from_bytes(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   });
 }
 
+// Image.load(url): a promise of the image at the URL (relative to the document), fetched through
+// the view's requests and decoded keeping its URL and bytes.
+JSValue load_image(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  return member(ctx, [&] {
+    tool::string url = value_to_string(ctx, arg(argc, argv, 0));
+    JSValue promise;
+    std::shared_ptr<settlers> done = new_promise(ctx, promise);
+    xcontext xc(ctx);
+    html::document* doc = xc.document();
+    if (doc) url = tool::combine_url(doc->base_url().compose()(), url());
+    tool::handle<html::request> rq = new html::request(url, html::DATA_RAW);
+    rq->verb = html::VERB_GET;
+    rq->initiator = doc;
+    html::view* v = xc.view();
+    rq->handling_view = v;
+    tool::weak_handle<html::document> page(doc);
+    rq->add_callback([done, page](html::request* r) {
+      if (!r->succeeded()) {
+        done->settle(false, new_string(done->ctx, tool::string::format("load failure %d", int(r->status()))()));
+        return true;
+      }
+      tool::handle<gool::image> img = gool::load_image_keep_bytes(r->data, r->url(), page.lock().ptr());
+      if (img)
+        done->settle(true, wrap_image(done->ctx, img));
+      else
+        done->settle(false, JS_NewString(done->ctx, "unknown image format"));
+      return true;
+    });
+    start_request(v, rq);
+    return promise;
+  });
+}
+
 const JSCFunctionListEntry image_members[] = {
     string_entry("[Symbol.toStringTag]", "Image"),
     getset_entry("src", get_src, nullptr),
@@ -331,6 +409,7 @@ const JSCFunctionListEntry image_members[] = {
 
 const JSCFunctionListEntry image_statics[] = {
     function_entry("fromBytes", 1, from_bytes),
+    function_entry("load", 1, load_image),
 };
 
 }  // namespace

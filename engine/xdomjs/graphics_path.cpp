@@ -215,11 +215,7 @@ gool::path* unwrap_path(JSContext*, JSValueConst v) { return static_cast<gool::p
 
 void define_path_class(JSContext* ctx, JSValueConst ns) {
   if (!define_class(ctx, path_class, path_members, int(std::size(path_members)), construct, 2, ns)) return;
-  JSValue ctor = JS_GetPropertyStr(ctx, ns, "GraphicsPath");
-  JS_DefinePropertyValueStr(ctx, ns, "Path", ctor, JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
-  JSAtom name = JS_NewAtom(ctx, "GraphicsPath");
-  JS_DeleteProperty(ctx, ns, name, 0);
-  JS_FreeAtom(ctx, name);
+  rename_constructor(ctx, ns, "GraphicsPath", "Path");
 }
 
 }  // namespace qjs

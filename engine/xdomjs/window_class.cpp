@@ -2,26 +2,33 @@
 // place, show and decorate windows, dialogs, events between windows and the static members.
 #include "xdomjs/window_class.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include "base/url.h"
 #include "base/utf.h"
 #include "dom/markup/istream.h"
 #include "dom/ports/builtin_resources.h"
 #include "platform/windows/application.h"
+#include "platform/windows/file_dialogs.h"
 #include "platform/windows/monitors.h"
 #include "platform/windows/window.h"
 #include "sys/kernel/clock.h"
 #include "sys/user/input.h"
 #include "sys/user/message.h"
 #include "sys/user/window.h"
+#include "sys/user/flash.h"
 #include "view/event_dispatch.h"
+#include "view/focus_navigation.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/dom_binding.h"
 #include "xdomjs/dom_members.h"
+#include "xdomjs/element_members.h"
 #include "xdomjs/event_proxy.h"
 #include "xdomjs/event_subscriptions.h"
+#include "xdomjs/graphics_class.h"
 #include "xdomjs/script_url.h"
 #include "xdomjs/xview.h"
 
@@ -329,6 +336,105 @@ JSValue set_frame_type(JSContext* ctx, JSValueConst this_val, JSValueConst val) 
   });
 }
 
+constexpr const char* backdrop_names[] = {"none", "ultra-dark", "dark", "light", "ultra-light", "custom"};
+
+JSValue get_blur_behind(JSContext* ctx, JSValueConst this_val) {
+  return member(ctx, [&] {
+    tool::handle<mswin::window> w = native_of(unwrap_window(ctx, this_val));
+    int b = w ? w->backdrop() : 0;
+    return JS_NewString(ctx, b >= 0 && b <= 5 ? backdrop_names[b] : "");
+  });
+}
+
+JSValue set_blur_behind(JSContext* ctx, JSValueConst this_val, JSValueConst val) {
+  return member(ctx, [&] {
+    tool::handle<mswin::window> w = native_of(unwrap_window(ctx, this_val));
+    tool::string name = value_to_string(ctx, val);
+    for (int i = 0; i < 6; ++i)
+      if (name == backdrop_names[i]) {
+        if (w) w->set_backdrop(i);
+        return JS_UNDEFINED;
+      }
+    throw om::type_error("invalid blurbehind value");
+  });
+}
+
+JSValue get_icon(JSContext* ctx, JSValueConst this_val) {
+  return member(ctx, [&] {
+    tool::handle<mswin::window> w = native_of(unwrap_window(ctx, this_val));
+    gool::image* img = w ? w->icon() : nullptr;
+    return img ? wrap_image(ctx, img) : JS_NULL;
+  });
+}
+
+JSValue set_icon(JSContext* ctx, JSValueConst this_val, JSValueConst val) {
+  return member(ctx, [&] {
+    tool::handle<mswin::window> w = native_of(unwrap_window(ctx, this_val));
+    if (w) w->set_icon(unwrap_image(ctx, val));
+    return JS_UNDEFINED;
+  });
+}
+
+// "info..." flashes the task bar button, "alert" the caption too; anything else stops.
+JSValue window_request_attention(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&] {
+    tool::handle<mswin::window> w = native_of(unwrap_window(ctx, this_val));
+    JSValueConst mode = arg(argc, argv, 0);
+    tool::string m = JS_IsUndefined(mode) ? tool::string() : value_to_string(ctx, mode);
+    DWORD flags = FLASHW_STOP;
+    if (m.length() >= 4 && tool::chars(m.c_str(), 4) == tool::chars("info"))
+      flags = FLASHW_TRAY | FLASHW_TIMER;
+    else if (m == "alert")
+      flags = FLASHW_ALL | FLASHW_TIMER;
+    return JS_NewBool(ctx, w && w->flash(flags, flags == FLASHW_STOP ? 0 : 1000));
+  });
+}
+
+JSValue window_tray_icon(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&]() -> JSValue {
+    tool::handle<mswin::window> w = native_of(unwrap_window(ctx, this_val));
+    JSValueConst a = arg(argc, argv, 0);
+    if (JS_IsString(a)) {
+      tool::string what = value_to_string(ctx, a);
+      if (what == "remove") {
+        if (w) w->remove_tray_icon();
+        return JS_TRUE;
+      }
+      gool::rect place;
+      if (what == "place" && w && w->tray_icon_place(place)) {
+        tool::array<int32_t> xywh;
+        for (int32_t n : {place.left, place.top, place.width(), place.height()}) xywh.push(n);
+        return int_array_to_script(ctx, xywh);
+      }
+      return JS_NULL;
+    }
+    if (!JS_IsObject(a)) return JS_NULL;
+    owned image{ctx, prop(ctx, a, "image")};
+    tool::ustring text = get_wstring_property(ctx, a, "text", u"");
+    gool::image* img = unwrap_image(ctx, image.v);
+    if (!img && text.is_empty()) return JS_NULL;
+    return JS_NewBool(ctx, w && w->set_tray_icon(img, text()));
+  });
+}
+
+JSValue window_focusable(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&]() -> JSValue {
+    tool::handle<html::host_view> v(unwrap_window(ctx, this_val));
+    tool::string command = text_arg(ctx, argc, argv, 0);
+    int32_t kind = command == "next"    ? html::NAVIGATE_NEXT
+                   : command == "prior" ? html::NAVIGATE_PRIOR
+                   : command == "first" ? html::NAVIGATE_HOME
+                   : command == "last"  ? html::NAVIGATE_END
+                                        : -1;
+    if (kind < 0) throw om::type_error("unknown command");
+    html::element* from = nullptr;
+    if (argc > 1 && !JS_IsNull(argv[1]) && !JS_IsUndefined(argv[1])) from = unwrap_element(ctx, argv[1]);
+    bool wrapped = false;
+    html::element* found = html::traverse_tab_order(v, kind, from, wrapped);
+    return found ? wrap_node(ctx, found) : JS_NULL;
+  });
+}
+
 JSValue size_limit(JSContext* ctx, JSValueConst this_val, bool max) {
   return member(ctx, [&] {
     tool::handle<mswin::window> w = native_of(unwrap_window(ctx, this_val));
@@ -627,7 +733,10 @@ JSValue screen_box(JSContext* ctx, html::host_view* v, int monitor, int argc, JS
   if (what == "device") return new_string_from_wide(ctx, tool::wchars(m.name.data(), m.name.size()));
   if (what == "isPrimary") return JS_NewBool(ctx, m.primary);
   if (what == "devicePixelRatio") return JS_NewFloat64(ctx, double(m.dpi_x ? m.dpi_x : 96) / 96.0);
-  if (what == "snapshot") return JS_NULL;
+  if (what == "snapshot") {
+    tool::handle<gool::bitmap> shot = mswin::capture_monitor_image(monitor);
+    return shot ? wrap_image(ctx, shot.ptr()) : JS_NULL;
+  }
   gool::rect r = of_rect(what == "frame" ? m.monitor : m.work);
   if (!as_ppx) {
     if (static_form) {
@@ -717,6 +826,36 @@ JSValue window_load(JSContext* ctx, JSValueConst this_val, int argc, JSValueCons
 
 bool dialog_closing(html::host_view* v) { return v->is_destroyed() || v->window()->is_closing(); }
 
+// The message box takes the size its document wants (its widest line, within the work area) and
+// is centred on the window that opened it.
+void fit_message_box(html::host_view* box, mswin::window* owner) {
+  tool::handle<mswin::window> w = native_of(box);
+  // The box fills itself in on "ready": let it, so that what it shows is measured.
+  box->call_in_view_scope();
+  html::element* root = box->document();
+  if (!w || !root || box->is_destroyed()) return;
+  gool::point at = w->window_position();
+  gool::size outer = w->window_size();
+  gool::rect area = w->work_area(gool::rect(at.x, at.y, at.x + outer.x, at.y + outer.y));
+  if (area.width() <= 0 || area.height() <= 0) return;
+  root->calc_intrinsic_widths(box);
+  int32_t wanted = root->layout->max_width == int32_t(0x80000000) ? 0 : root->layout->max_width;
+  int32_t cw = std::clamp(wanted, 1, std::max(area.width() / 2, 1));
+  int32_t ch = std::clamp(root->layout_width(box, cw), 1, std::max(area.height() / 2, 1));
+  w->move_to(RECT{at.x, at.y, at.x + cw, at.y + ch}, true);
+  outer = w->window_size();
+  gool::rect ref = area;
+  if (owner) {
+    gool::point o = owner->window_position();
+    gool::size os = owner->window_size();
+    ref = gool::rect(o.x, o.y, o.x + os.x, o.y + os.y);
+  }
+  int32_t left = (ref.left + ref.right) / 2 - outer.x / 2, top = (ref.top + ref.bottom) / 2 - outer.y / 2;
+  left = std::max(area.left, std::min(left, area.right - outer.x));
+  top = std::max(area.top, std::min(top, area.bottom - outer.y));
+  w->move_to(RECT{left, top, left + outer.x, top + outer.y}, false);
+}
+
 JSValue window_modal(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return member(ctx, [&]() -> JSValue {
     tool::handle<html::host_view> owner(unwrap_window(ctx, this_val));
@@ -773,6 +912,7 @@ JSValue window_modal(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
     JS_SetOpaque(obj.v, new view_ref());
     bind_to_view(ctx, dialog, obj.v, parameters);
     load_into(dialog, src, p.debug == 1);
+    if (!has_url && !has_html) fit_message_box(dialog, native_of(owner).ptr());
     tool::handle<mswin::window> w = native_of(dialog);
     // The script side keeps the value `close` left after the dialog's view let go of it.
     tool::handle<xview> side(xview::of(dialog, true));
@@ -788,6 +928,51 @@ JSValue window_modal(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
       return JS_UNDEFINED;
     }
     return result;
+  });
+}
+
+HWND hwnd_of(html::host_view* v) {
+  tool::handle<mswin::window> w = native_of(v);
+  return w ? w->hwnd() : nullptr;
+}
+
+// A start path given as a URL or a path, as a local path.
+tool::ustring local_path(const tool::ustring& text) {
+  return text.is_empty() ? text : tool::url::file_url_to_path(text());
+}
+
+JSValue window_select_file(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&]() -> JSValue {
+    html::host_view* v = unwrap_window(ctx, this_val);
+    JSValueConst params = arg(argc, argv, 0);
+    tool::ustring filter = get_wstring_property(ctx, params, "filter", u"All Files (*.*)|*.*");
+    tool::ustring extension = get_wstring_property(ctx, params, "extension", u"html");
+    tool::ustring path = local_path(get_wstring_property(ctx, params, "path", u""));
+    tool::ustring mode = get_wstring_property(ctx, params, "mode", u"open");
+    tool::ustring caption = get_wstring_property(ctx, params, "caption", u"Select file:");
+    mswin::file_dialog_mode m = mode == u"save"            ? mswin::DIALOG_SAVE
+                                : mode == u"open-multiple" ? mswin::DIALOG_OPEN_MULTIPLE
+                                                           : mswin::DIALOG_OPEN;
+    tool::array<tool::ustring> chosen = mswin::select_file(hwnd_of(v), m, caption(), filter(), extension(), path());
+    if (chosen.length() == 0) return JS_NULL;
+    if (m != mswin::DIALOG_OPEN_MULTIPLE) return new_string(ctx, tool::url::path_to_url(chosen[0]())());
+    JSValue list = JS_NewArray(ctx);
+    if (JS_IsException(list)) throw om::js_error();
+    for (uint32_t i = 0; i < uint32_t(chosen.length()); ++i)
+      JS_SetPropertyUint32(ctx, list, i, new_string(ctx, tool::url::path_to_url(chosen[i]())()));
+    return list;
+  });
+}
+
+JSValue window_select_folder(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&]() -> JSValue {
+    html::host_view* v = unwrap_window(ctx, this_val);
+    JSValueConst params = arg(argc, argv, 0);
+    tool::ustring caption = get_wstring_property(ctx, params, "caption", u"Select folder:");
+    tool::ustring path = local_path(get_wstring_property(ctx, params, "path", u""));
+    tool::ustring chosen = mswin::select_folder(hwnd_of(v), caption(), path());
+    if (chosen.is_empty()) return JS_NewString(ctx, "");
+    return new_string(ctx, tool::url::path_to_url(chosen())());
   });
 }
 
@@ -915,9 +1100,14 @@ JSValue window_dispatch_event(JSContext* ctx, JSValueConst this_val, int argc, J
 
 JSValue window_xcall(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return member(ctx, [&]() -> JSValue {
-    unwrap_window(ctx, this_val);
-    tool::string name = text_arg(ctx, argc, argv, 0);
-    throw om::type_error(tool::string::format("unknown name '%s'", name.c_str()).c_str());
+    tool::handle<html::host_view> v(unwrap_window(ctx, this_val));
+    html::script_call_record rec;
+    rec.name = text_arg(ctx, argc, argv, 0);
+    for (int i = 1; i < argc; ++i) rec.argv.push(script_to_value(ctx, argv[i]));
+    // The window-level handlers in their order; the first that takes the call answers it.
+    for (tool::handle<html::ctl> c = v->attached_controls(); c; c = c->next)
+      if (c->dispatch_call(v, nullptr, rec)) return value_to_script(ctx, rec.result);
+    throw om::type_error(tool::string::format("unknown name '%s'", rec.name.c_str()).c_str());
   });
 }
 
@@ -1047,6 +1237,13 @@ const JSCFunctionListEntry window_members[] = {
     getter("monitor", get_screen),
     method("modal", window_modal, 1),
     method("doEvent", window_do_event, 1),
+    method("selectFile", window_select_file, 1),
+    method("selectFolder", window_select_folder, 1),
+    accessor("blurBehind", get_blur_behind, set_blur_behind),
+    accessor("icon", get_icon, set_icon),
+    method("requestAttention", window_request_attention, 1),
+    method("trayIcon", window_tray_icon, 1),
+    method("focusable", window_focusable, 2),
     accessor("eventsRoot", get_events_root, set_events_root),
     getter("parent", get_parent),
     accessor("focus", get_focus, set_focus),
@@ -1066,9 +1263,39 @@ const JSCFunctionListEntry window_statics[] = {
     method("elementAt", static_element_at, 2),
 };
 
+// Named window assets: a window-level handler whose script class is named like the property
+// answers it with its asset (a new Asset object each time, null without one).
+int window_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom prop) {
+  tool::handle<html::host_view> v = live_view(ctx, obj);
+  if (!v || !v->attached_controls()) return FALSE;
+  const char* name = nullptr;
+  int found = FALSE;
+  for (tool::handle<html::ctl> c = v->attached_controls(); c && !found; c = c->next) {
+    const hom_class_record* rec = c->script_class();
+    if (!rec || !rec->name) continue;
+    if (!name && !(name = JS_AtomToCString(ctx, prop))) return -1;
+    if (std::strcmp(rec->name, name) != 0) continue;
+    found = TRUE;
+    if (desc) {
+      desc->flags = JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE | JS_PROP_ENUMERABLE;
+      desc->getter = JS_UNDEFINED;
+      desc->setter = JS_UNDEFINED;
+      desc->value = wrap_asset(ctx, c->asset());
+    }
+  }
+  if (name) JS_FreeCString(ctx, name);
+  return found;
+}
+
+JSClassExoticMethods window_exotic = [] {
+  JSClassExoticMethods m{};
+  m.get_own_property = &window_own_property;
+  return m;
+}();
+
 }  // namespace
 
-script_class window_class{"Window", &finalize_window};
+script_class window_class{"Window", &finalize_window, &window_exotic};
 
 void set_window_maker(window_maker fn) { maker = fn; }
 

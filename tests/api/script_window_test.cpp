@@ -4,14 +4,41 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "dom/ports/control.h"
 #include "host_document.h"
 #include "support/caught_script.h"
+#include "sys/shell/dialogs.h"
 #include "sys/shell/execute.h"
+#include "sys/shell/tray.h"
+#include "sys/user/flash.h"
+#include "sys/nls/utf.h"
 #include "sys/user/headless.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 
 namespace {
+
+// A window-level handler answering calls by name ("sum" of its numbers) and known to scripts as
+// the asset "tracker".
+class tracker_ctl : public html::ctl {
+ public:
+  const hom_class_record* script_class() override {
+    static const hom_class_record record = [] {
+      hom_class_record r;
+      r.name = "tracker";
+      return r;
+    }();
+    return &record;
+  }
+  bool on_script_call(html::view*, html::element*, const tool::string& name, unsigned argc, const tool::value* argv,
+                      tool::value& result) override {
+    if (name != "sum") return false;
+    double total = 0;
+    for (unsigned i = 0; i < argc; ++i) total += argv[i].get_double();
+    result = tool::value(total);
+    return true;
+  }
+};
 
 class ScriptWindow : public test_api::HostDocument {
  protected:
@@ -126,6 +153,162 @@ TEST_F(ScriptWindow, ModalDialogsReturnWhatTheyCloseWith) {
                 "Window.post(answer);"
                 "Window.this.modal({content: 'Go?', buttons: [{id: 'yes', text: 'Yes'}, {id: 'no', text: 'No'}]})"),
             "yes");
+  // The box took the size of its content, centred on its opener (border boxes on the screen).
+  EXPECT_EQ(run("function measure() { for (const w of Window.all) if (w.parameters && w.parameters.content == 'Sized?') {"
+                "const b = w.document && w.document.$('button#ok'); if (b) { Window.share.box = w.box('rect', 'border', 'screen', true);"
+                "Window.share.client = w.box('dimension', 'client', 'screen', true); return b.click() } }"
+                "Window.post(measure) }"
+                "Window.post(measure); Window.this.modal({content: 'Sized?'})"),
+            "ok");
+  std::string client = run("Window.share.client.join()");
+  int cw = 0, ch = 0;
+  ASSERT_EQ(sscanf(client.c_str(), "%d,%d", &cw, &ch), 2) << client;
+  EXPECT_GE(cw, 70 + 24);  // the button and the body's padding
+  EXPECT_LT(cw, 400);
+  EXPECT_GE(ch, 24);
+  EXPECT_LT(ch, 200);
+  EXPECT_EQ(run("var o = Window.this.box('rect', 'border', 'screen', true), b = Window.share.box;"
+                "[Math.abs((o[0] + o[2]) - (b[0] + b[2])) <= 1, Math.abs((o[1] + o[3]) - (b[1] + b[3])) <= 1].join()"),
+            "true,true")
+      << run("Window.this.box('rect', 'border', 'screen', true).join() + ' ' + Window.share.box.join()");
+}
+
+TEST_F(ScriptWindow, FileAndFolderDialogsAnswerWithUrls) {
+  // Without a provider and without X11 the dialogs read as cancelled.
+  EXPECT_EQ(run("[String(Window.this.selectFile()), JSON.stringify(Window.this.selectFolder())].join()"), "null,\"\"");
+  std::vector<std::u16string> answer;
+  sys::file_dialog_request asked;
+  sys::install_file_dialog_provider([&](const sys::file_dialog_request& rq) {
+    asked = rq;
+    return answer;
+  });
+  struct {
+    const char* code;
+    std::vector<std::u16string> answer;
+    const char* expected;
+    sys::file_dialog_request::kind_t kind;
+    const char* title;
+    const char* folder;
+    const char* file_name;
+  } cases[] = {
+      {"Window.this.selectFile()", {}, "null", sys::file_dialog_request::OPEN, "Select file:", "", ""},
+      {"Window.this.selectFile({path: 'file:///home/u/my%20doc.txt', caption: 'Pick'})", {u"/tmp/a b.txt"},
+       "file:///tmp/a%20b.txt", sys::file_dialog_request::OPEN, "Pick", "/home/u", "my doc.txt"},
+      {"Window.this.selectFile({mode: 'save', path: '/srv/out.htm'})", {u"/srv/out.htm"}, "file:///srv/out.htm",
+       sys::file_dialog_request::SAVE, "Select file:", "/srv", "out.htm"},
+      {"JSON.stringify(Window.this.selectFile({mode: 'open-multiple'}))", {u"/d/one.txt", u"/d/two.txt"},
+       "[\"file:///d/one.txt\",\"file:///d/two.txt\"]", sys::file_dialog_request::OPEN, "Select file:", "", ""},
+      {"Window.this.selectFolder({path: 'file:///var'})", {u"/srv/data"}, "file:///srv/data",
+       sys::file_dialog_request::FOLDER, "Select folder:", "/var", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    answer = c.answer;
+    asked = {};
+    EXPECT_EQ(run(c.code), c.expected);
+    EXPECT_EQ(asked.kind, c.kind);
+    EXPECT_EQ(sys::to_utf8(asked.title), c.title);
+    EXPECT_EQ(sys::to_utf8(asked.folder), c.folder);
+    EXPECT_EQ(sys::to_utf8(asked.file_name), c.file_name);
+  }
+  // The default filter and extension reach the dialog as its pairs.
+  run("Window.this.selectFile({filter: 'Pages (*.htm)|*.htm|Text|*.txt', extension: 'htm'})");
+  ASSERT_EQ(asked.filters.size(), 2u);
+  EXPECT_EQ(sys::to_utf8(asked.filters[0].first), "Pages (*.htm)");
+  EXPECT_EQ(sys::to_utf8(asked.filters[1].second), "*.txt");
+  EXPECT_EQ(sys::to_utf8(asked.default_extension), "htm");
+  EXPECT_TRUE(asked.multiple == false);
+  sys::install_file_dialog_provider(nullptr);
+}
+
+TEST_F(ScriptWindow, AttentionTrayIconBackdropIconAndTabOrder) {
+  struct {
+    const char* mode;
+    DWORD flags;
+    bool was;
+  } flashes[] = {
+      {"'information'", FLASHW_TRAY | FLASHW_TIMER, false},
+      {"'alert'", FLASHW_ALL | FLASHW_TIMER, true},
+      {"'Alert'", FLASHW_STOP, true},
+      {"'inf'", FLASHW_STOP, false},
+      {"", FLASHW_STOP, false},
+  };
+  for (const auto& f : flashes) {
+    SCOPED_TRACE(f.mode);
+    EXPECT_EQ(run(std::string("Window.this.requestAttention(") + f.mode + ")"), f.was ? "true" : "false");
+    EXPECT_EQ(sys::user::flash_state(w).dwFlags, f.flags);
+  }
+  EXPECT_EQ(sys::user::flash_state(w).uCount, 0u);
+
+  // The tray icon: shown with its tooltip, clicked, then removed.
+  EXPECT_EQ(run("Window.this.trayIcon({})"), "null");
+  EXPECT_EQ(run("Window.this.trayIcon('remove')"), "true");
+  EXPECT_EQ(run("Window.this.on('trayiconclick', e => { Window.share.clicked = e.reason });"
+                "Window.this.trayIcon({image: new Graphics.Image(8, 8, 'red', function () {}), text: 'Status'})"),
+            "true");
+  std::vector<sys::tray_icon> icons = sys::tray_icons();
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].window, w);
+  EXPECT_EQ(sys::to_utf8(icons[0].tip), "Status");
+  EXPECT_NE(icons[0].icon, nullptr);
+  EXPECT_EQ(run("Window.this.trayIcon({text: 'x'.repeat(300)})"), "true");
+  EXPECT_EQ(sys::tray_icons().at(0).tip.size(), 127u);
+  EXPECT_EQ(run("Window.this.trayIcon('place')"), "null");
+  ASSERT_TRUE(sys::click_tray_icon(w, icons[0].id, WM_LBUTTONUP));
+  pump();
+  EXPECT_EQ(run("Window.share.clicked"), "1");
+  EXPECT_EQ(run("Window.this.trayIcon('remove')"), "true");
+  EXPECT_TRUE(sys::tray_icons().empty());
+
+  struct {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"Window.this.blurBehind", "none"},
+      {"Window.this.blurBehind = 'dark'; Window.this.blurBehind", "dark"},
+      {"Window.this.blurBehind = 'foggy'", "TypeError: invalid blurbehind value"},
+      {"Window.this.blurBehind", "dark"},
+      {"String(Window.this.icon)", "null"},
+      {"Window.this.icon = new Graphics.Image(4, 4, 'blue', function () {}); Window.this.icon.colorAt(1, 1).toString()",
+       "#0000ff"},
+      {"Window.this.icon = 5; String(Window.this.icon)", "null"},
+      {"document.body.innerHTML = '<input id=a><input id=b><input id=c>'; Window.this.focusable('first').id", "a"},
+      {"Window.this.focusable('last').id", "c"},
+      {"Window.this.focusable('next', document.$('#a')).id", "b"},
+      {"Window.this.focusable('prior', document.$('#c')).id", "b"},
+      {"Window.this.focusable('sideways')", "TypeError: unknown command"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
+}
+
+TEST_F(ScriptWindow, WindowLevelHandlersAnswerCallsAndNameAssets) {
+  tool::handle<tracker_ctl> tracker(new tracker_ctl());
+  v->attach_ctl(tracker.ptr());
+  struct {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"Window.this.xcall('sum', 1, 2.5, 3)", "6.5"},
+      {"Window.this.xcall('product', 2)", "TypeError: unknown name 'product'"},
+      {"Window.this.tracker !== Window.this.tracker && Window.this.tracker !== null", "true"},
+      {"Object.getOwnPropertyDescriptor(Window.this, 'tracker').enumerable", "true"},
+      {"typeof Window.this.nothing", "undefined"},
+      {"typeof Window.this.caption", "string"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
+  v->detach_ctl(tracker.ptr());
+  EXPECT_EQ(run("typeof Window.this.tracker"), "undefined");
+}
+
+TEST_F(ScriptWindow, MonitorSnapshotShowsTheWindows) {
+  load("<html><body style='margin:0;background:rgb(255,0,0)'></body></html>");
+  ShowWindow(w, SW_SHOWNORMAL);
+  UpdateWindow(w);
+  pump();
+  EXPECT_EQ(run("var s = Window.screenBox(0, 'snapshot'), p = Window.this.box('position', 'client', 'screen', true);"
+                "[s.width, s.height, s.colorAt(p[0] + 5, p[1] + 5)].join()"),
+            "1920,1080,#ff0000");
+  EXPECT_EQ(run("String(Window.screenBox(7, 'snapshot'))"), "undefined");
 }
 
 TEST_F(ScriptWindow, LaunchOpensThroughTheShell) {

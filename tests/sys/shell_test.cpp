@@ -147,12 +147,18 @@ class OpenerTest : public ::testing::Test {
 };
 
 TEST_F(OpenerTest, PassesTheTextAsOneArgumentWithoutAShell) {
+  // Files are opened only when they are there: these are, in the folder the test works in.
+  std::string odd = dir.write("x; touch pwned $(id) `id` 'q\" | cat", "");
+  dir.write("line\nbreak", "");
+  dir.write("--help", "");
+  char* was = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
   const struct {
     std::string text;
     std::string argument;
   } cases[] = {
       {"https://example.com/a b?x=1&y=2#top", "https://example.com/a b?x=1&y=2#top"},
-      {"/tmp/x; touch pwned $(id) `id` 'q\" | cat", "/tmp/x; touch pwned $(id) `id` 'q\" | cat"},
+      {odd, odd},
       {"line\nbreak", "line\nbreak"},
       {"--help", "./--help"},
   };
@@ -165,6 +171,40 @@ TEST_F(OpenerTest, PassesTheTextAsOneArgumentWithoutAShell) {
   }
   struct stat ignored;
   EXPECT_NE(stat("pwned", &ignored), 0);
+  EXPECT_EQ(chdir(was), 0);
+  free(was);
+}
+
+TEST_F(OpenerTest, MissingFilesAreReportedWithoutStartingTheOpener) {
+  std::string there = dir.write("a file.txt", "x");
+  const struct {
+    std::string text;
+    bool opens;
+  } cases[] = {
+      {dir / "none.txt", false},
+      {"file://" + dir / "none.txt", false},
+      {"file://localhost" + dir / "none%20here.txt", false},
+      {"relative/none.txt", false},
+      {there, true},
+      {"file://" + dir / "a%20file.txt", true},
+      {"file://" + dir.path(), true},  // a folder is there too
+      {"mailto:someone@example.com", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::remove(record.c_str());
+    SHELLEXECUTEINFOW info;
+    EXPECT_EQ(open(wide(c.text), &info), c.opens ? TRUE : FALSE);
+    if (c.opens) {
+      EXPECT_EQ(recorded(), std::vector<std::string>{c.text});
+    } else {
+      EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), SE_ERR_FNF);
+      EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+      sys::wait_for_shell_openers();
+      struct stat ignored;
+      EXPECT_NE(stat(record.c_str(), &ignored), 0);
+    }
+  }
 }
 
 TEST_F(OpenerTest, FailuresReportAnInstanceValueOf32OrLess) {
@@ -180,7 +220,7 @@ TEST_F(OpenerTest, FailuresReportAnInstanceValueOf32OrLess) {
   EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), SE_ERR_NOASSOC);
 
   sys::set_shell_opener((dir / "no-such-opener").c_str());
-  EXPECT_FALSE(open(u"/tmp/x", &info));
+  EXPECT_FALSE(open(wide(dir / "opener.sh"), &info));
   EXPECT_LE(reinterpret_cast<INT_PTR>(info.hInstApp), 32);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/func_proxy.h"
+#include "sys/user/driver.h"
 
 namespace mswin {
 namespace {
@@ -62,6 +63,20 @@ std::u16string monitor_name(int number) {
   for (int i = 0; i < 32 && dd.DeviceName[i]; ++i) adapter[i] = dd.DeviceName[i];
   EnumDisplayDevicesW(adapter, 0, &dd, 0);  // on failure the adapter's description stays
   return std::u16string(dd.DeviceString);
+}
+
+tool::handle<gool::bitmap> capture_monitor_image(int number) {
+  monitor_info m;
+  if (!get_monitor_info(number, m)) return nullptr;
+  std::vector<uint32_t> pixels = sys::user::capture_screen(m.monitor);
+  gool::size size(m.monitor.right - m.monitor.left, m.monitor.bottom - m.monitor.top);
+  if (pixels.empty()) return nullptr;
+  tool::handle<gool::bitmap> b(new gool::bitmap(size, false, true));
+  gool::pixel_view v = b->view();
+  if (!v.pixels || v.count() != pixels.size()) return nullptr;
+  for (size_t i = 0; i < pixels.size(); ++i) v.pixels[i] = gool::argb::from_value(pixels[i]);
+  b->touch();
+  return b;
 }
 
 }  // namespace mswin

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/resource.h"
+#include "graphics/image/bitmap.h"
 #include "sys/user/monitor.h"
 
 namespace mswin {
@@ -22,5 +24,7 @@ int monitor_index(HMONITOR monitor);
 bool get_monitor_info(int number, monitor_info& out);
 // The description of monitor n's display, "monitor n" when there is no adapter n.
 std::u16string monitor_name(int number);
+// A copy of what monitor n shows (opaque); null for an unknown monitor or a failed copy.
+tool::handle<gool::bitmap> capture_monitor_image(int number);
 
 }  // namespace mswin

@@ -39,6 +39,7 @@ bool window::destroy_window() {
 }
 
 window::~window() {
+  remove_tray_icon();
   for (HICON& icon : icons_)
     if (icon) DestroyIcon(icon);
 }

@@ -136,6 +136,16 @@ class window : public tool::resource, public html::iwindow {
   // Null clears the icon; false when no icon could be made of the image.
   bool set_icon(gool::image* img) override;
   gool::image* icon() const { return icon_.ptr(); }
+  // The shell's notices: FlashWindowEx with the flags (FLASHW_STOP stops), answering its result;
+  // the notification-area icon (the image at 64 x 64, the tooltip cut to 127 characters; added by
+  // the first call, modified by later ones) and its place on the screen (false when unknown).
+  bool flash(DWORD flags, UINT count);
+  bool set_tray_icon(gool::image* img, tool::wchars tip);
+  bool remove_tray_icon();
+  bool tray_icon_place(gool::rect& place);
+  // The backdrop behind the window (0 none ... 5 custom): kept, and the view told of the change.
+  int backdrop() const { return backdrop_; }
+  bool set_backdrop(int mode);
   // Posts WM_CLOSE (wParam 0 when forced, else the window handle); child windows post nothing.
   bool request_close(bool forced);
   tool::ustring caption();
@@ -266,6 +276,9 @@ class window : public tool::resource, public html::iwindow {
   bool layered_ = false;
   tool::handle<gool::image> icon_;
   HICON icons_[2] = {nullptr, nullptr};  // made from icon_: small and big
+  HICON tray_icon_ = nullptr;            // shown in the notification area while set
+  bool tray_shown_ = false;
+  int backdrop_ = 0;
   int32_t cursor_ = -1;                  // the system cursor shown over the client area
 
  private:

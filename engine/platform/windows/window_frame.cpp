@@ -1,5 +1,7 @@
 // Engine-drawn frames and the style flags behind them (resizing, minimise and maximise boxes,
-// topmost, layered), the window icon, the caption and closing.
+// topmost, layered), the window icon, the caption and closing, and the shell's notices (flashing,
+// the notification-area icon) and the backdrop.
+#include <algorithm>
 #include <utility>
 
 #include "graphics/graphics.h"
@@ -7,7 +9,10 @@
 #include "graphics/image/pixels.h"
 #include "platform/windows/window.h"
 #include "platform/windows/window_controls.h"
+#include "platform/windows/message_handler.h"
 #include "sys/gdi/gdi.h"
+#include "sys/shell/tray.h"
+#include "sys/user/flash.h"
 #include "sys/user/message.h"
 #include "sys/user/paint.h"
 #include "sys/user/window.h"
@@ -208,6 +213,78 @@ bool window::set_icon(gool::image* img) {
     sent = true;
   }
   return sent;
+}
+
+bool window::flash(DWORD flags, UINT count) {
+  if (!hwnd_) return false;
+  FLASHWINFO info{sizeof(FLASHWINFO), hwnd_, flags, count, 0};
+  return FlashWindowEx(&info) != FALSE;
+}
+
+bool window::set_tray_icon(gool::image* img, tool::wchars tip) {
+  if (!hwnd_) return false;
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = hwnd_;
+  data.uID = 1;
+  data.uFlags = NIF_MESSAGE | NIF_TIP;
+  data.uCallbackMessage = tray_message();
+  size_t n = std::min<size_t>(tip.length, 127);
+  std::copy(tip.start, tip.start + n, data.szTip);
+  HICON made = nullptr;
+  if (img) {
+    tool::handle<gool::bitmap> b = render_at(img, {64, 64});
+    made = b ? gool::bitmap_to_icon_handle(b.ptr()) : nullptr;
+  }
+  if (made) {
+    data.uFlags |= NIF_ICON;
+    data.hIcon = made;
+  }
+  BOOL ok = Shell_NotifyIconW(tray_shown_ ? NIM_MODIFY : NIM_ADD, &data);
+  if (!ok && tray_shown_) ok = Shell_NotifyIconW(NIM_ADD, &data);  // the shell lost it: add it again
+  if (!ok) {
+    if (made) DestroyIcon(made);
+    return false;
+  }
+  tray_shown_ = true;
+  if (made) {
+    if (tray_icon_) DestroyIcon(tray_icon_);
+    tray_icon_ = made;
+  }
+  return true;
+}
+
+bool window::remove_tray_icon() {
+  if (tray_shown_ && hwnd_) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = hwnd_;
+    data.uID = 1;
+    Shell_NotifyIconW(NIM_DELETE, &data);
+  }
+  tray_shown_ = false;
+  if (tray_icon_) DestroyIcon(tray_icon_);
+  tray_icon_ = nullptr;
+  return true;
+}
+
+bool window::tray_icon_place(gool::rect& place) {
+  if (!tray_shown_ || !hwnd_) return false;
+  NOTIFYICONIDENTIFIER id{};
+  id.cbSize = sizeof id;
+  id.hWnd = hwnd_;
+  id.uID = 1;
+  RECT r{};
+  if (FAILED(Shell_NotifyIconGetRect(&id, &r))) return false;
+  place = gool::rect(r.left, r.top, r.right, r.bottom);
+  return true;
+}
+
+bool window::set_backdrop(int mode) {
+  if (mode == backdrop_) return false;
+  backdrop_ = mode;
+  if (view_) view_->on_environment_change();
+  return true;
 }
 
 bool window::request_close(bool forced) {

@@ -1,6 +1,7 @@
 #include "sys/shell/execute.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -25,6 +26,46 @@ int g_running = 0;
 void fail(LPSHELLEXECUTEINFOW info, DWORD error, INT_PTR code) {
   info->hInstApp = reinterpret_cast<HINSTANCE>(code);
   SetLastError(error);
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The local file a target names: the text itself when it has no URL scheme, the decoded path of a
+// "file:" URL; empty for other URLs (the opener decides about those).
+std::string local_file_of(const std::string& target) {
+  size_t colon = target.find(':');
+  bool scheme = colon != std::string::npos && colon >= 2;
+  for (size_t i = 0; scheme && i < colon; ++i) {
+    char c = target[i];
+    scheme = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+  }
+  if (!scheme) return target;
+  std::string name = target.substr(0, colon);
+  for (char& c : name) c = char(c | 0x20);
+  if (name != "file") return std::string();
+  std::string rest = target.substr(colon + 1);
+  if (rest.rfind("//", 0) == 0) {
+    size_t slash = rest.find('/', 2);
+    rest = slash == std::string::npos ? std::string("/") : rest.substr(slash);
+  }
+  size_t end = rest.find_first_of("?#");
+  if (end != std::string::npos) rest.resize(end);
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    int hi, lo;
+    if (rest[i] == '%' && i + 2 < rest.size() && (hi = hex_digit(rest[i + 1])) >= 0 && (lo = hex_digit(rest[i + 2])) >= 0) {
+      path += char(hi * 16 + lo);
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  return path;
 }
 
 }  // namespace
@@ -63,6 +104,13 @@ BOOL WINAPI ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
     return FALSE;
   }
   std::string target = sys::to_utf8(info->lpFile);
+  // A file that is not there is reported here: the opener would start and fail on its own.
+  std::string file = local_file_of(target);
+  struct stat st;
+  if (!file.empty() && stat(file.c_str(), &st) != 0) {
+    fail(info, ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
+    return FALSE;
+  }
   if (target[0] == '-') target = "./" + target;
 
   std::unique_lock<std::mutex> lock(g_mutex);

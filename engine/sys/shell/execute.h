@@ -39,7 +39,8 @@ struct SHELLEXECUTEINFOW {
 };
 typedef SHELLEXECUTEINFOW* LPSHELLEXECUTEINFOW;
 
-// The verb is null or "open". A text that starts with '-' is passed as "./" and the text, so the
+// The verb is null or "open". A file path or "file:" URL must name an existing file or folder
+// (else ERROR_FILE_NOT_FOUND). A text that starts with '-' is passed as "./" and the text, so the
 // opener cannot take it for an option.
 BOOL WINAPI ShellExecuteExW(LPSHELLEXECUTEINFOW info);
 

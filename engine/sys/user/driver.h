@@ -5,7 +5,9 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "sys/user/user_types.h"
 
@@ -38,7 +40,15 @@ class driver {
   // Turns native events that are already waiting into input, without blocking. Called each time
   // a thread takes a message: a thread that is never idle (something animates) never waits.
   virtual void poll() {}
+  // Copies the screen's pixels of the area (screen coordinates) into `pixels` (width x height
+  // 32-bit BGRA words, rows top to bottom). False when the driver has no screen of its own to read:
+  // the window manager then composes the windows' own pixels.
+  virtual bool capture_screen(const RECT& /*area*/, uint32_t* /*pixels*/) { return false; }
 };
+
+// The screen's pixels of the area, opaque, as the driver shows them or (headless) composed of the
+// visible top-level windows' surfaces over black. Empty for an empty area.
+std::vector<uint32_t> capture_screen(const RECT& area);
 
 // The installed driver (the headless one unless another was installed).
 driver& current_driver();

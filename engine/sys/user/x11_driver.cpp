@@ -125,6 +125,9 @@ long decorations_of(DWORD style) {
   return d;
 }
 
+// A capture outside the root window fails with BadMatch: that is an answer, not a fault.
+int ignore_capture_errors(Display*, XErrorEvent*) { return 0; }
+
 // An event that must run on the window's own thread (it calls the window's procedure).
 struct pending {
   HWND hwnd;
@@ -159,6 +162,20 @@ class x11_driver : public user::driver {
   XSelectionEvent last_notify{};
 
   const char* name() const override { return "x11"; }
+
+  bool capture_screen(const RECT& area, uint32_t* pixels) override {
+    std::lock_guard<std::recursive_mutex> g(m);
+    int w = area.right - area.left, h = area.bottom - area.top;
+    XErrorHandler was = XSetErrorHandler(ignore_capture_errors);
+    XImage* img = XGetImage(dpy, root, area.left, area.top, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    XSync(dpy, False);
+    XSetErrorHandler(was);
+    if (!img) return false;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pixels[size_t(y) * size_t(w) + size_t(x)] = uint32_t(XGetPixel(img, x, y)) | 0xFF000000u;
+    XDestroyImage(img);
+    return true;
+  }
 
   Atom atom(const char* n) { return XInternAtom(dpy, n, False); }
 
