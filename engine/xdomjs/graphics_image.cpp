@@ -55,7 +55,7 @@ tool::handle<gool::graphics> surface_over(gool::bitmap* b, gool::argb clear) {
   return app ? app->surface_for(b, clear, false) : nullptr;
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+JSValue construct_image(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     double numbers[4] = {0, 0, -1, -1};
     int count = 0;
@@ -347,7 +347,7 @@ JSValue wrap_image(JSContext* ctx, gool::image* img) {
 gool::image* unwrap_image(JSContext*, JSValueConst v) { return static_cast<gool::image*>(JS_GetOpaque(v, image_class.id)); }
 
 void define_image_class(JSContext* ctx, JSValueConst ns) {
-  if (!define_class(ctx, image_class, image_members, int(std::size(image_members)), construct, 2, ns)) return;
+  if (!define_class(ctx, image_class, image_members, int(std::size(image_members)), construct_image, 2, ns)) return;
   JSValue ctor = JS_GetPropertyStr(ctx, ns, "Image");
   JS_SetPropertyFunctionList(ctx, ctor, image_statics, int(std::size(image_statics)));
   JS_FreeValue(ctx, ctor);
