@@ -8,6 +8,13 @@ if(HALVIR_SANITIZE)
   target_link_options(halvir_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# lld links the large sanitizer test programs several times faster than the default linker.
+find_program(HALVIR_LLD_PROGRAM ld.lld)
+option(HALVIR_USE_LLD "Link with lld when it is installed" ON)
+if(HALVIR_USE_LLD AND HALVIR_LLD_PROGRAM)
+  target_link_options(halvir_options INTERFACE -fuse-ld=lld)
+endif()
+
 if(HALVIR_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "HALVIR_FUZZ needs clang (libFuzzer)")
@@ -18,10 +25,25 @@ if(HALVIR_FUZZ)
   target_link_options(halvir_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Unity builds: each engine library, test program and benchmark compiles its sources in batches
+# (one translation unit per batch), so the common headers are parsed once per batch rather than once
+# per file. Names private to a file (anonymous namespaces, static functions) must then be unique
+# within its folder. HALVIR_UNITY_BUILD=OFF compiles file by file.
+option(HALVIR_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(HALVIR_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+
+# Build settings every Halvir target gets, set in one place so new targets pick them up.
+function(halvir_target_settings name)
+  if(HALVIR_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HALVIR_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # halvir_library(name SOURCES ... DEPS ...): one static library per subsystem folder.
 function(halvir_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  halvir_target_settings(${name})
   target_link_libraries(${name} PUBLIC halvir_options ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
 endfunction()
 
@@ -29,6 +51,7 @@ endfunction()
 function(halvir_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  halvir_target_settings(${name})
   target_link_libraries(${name} PRIVATE halvir_options halvir_test_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   # Listed when the tests run, not at link time: a test program started while the parallel build
   # still holds it open for writing fails with "Text file busy".
@@ -40,5 +63,6 @@ endfunction()
 function(halvir_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  halvir_target_settings(${name})
   target_link_libraries(${name} PRIVATE halvir_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

@@ -19,6 +19,8 @@ packages=(
   ccache
   # Second compiler: the engine builds with clang too (libFuzzer targets need it).
   clang libclang-rt-14-dev
+  # The linker of the test programs (faster than the default one on the sanitizer builds).
+  lld
   # Platform layer: drawing, fonts and text, windows.
   libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev
   libpolyclipping-dev libx11-dev libxcursor-dev libxkbcommon-dev libxrender-dev libxext-dev

@@ -198,7 +198,12 @@ class array {
   const T* end() const { return items() + length(); }
 
   // Sets the length; false (array unchanged) when the block cannot be allocated.
-  bool size(int n) {
+  bool size(int n) { return resize(n, true); }
+
+ private:
+  // Sets the length; new cells of plain items are left unset unless `value_init` (callers that
+  // overwrite them at once skip the zero-filling).
+  bool resize(int n, bool value_init) {
     if (n < 0) n = 0;
     size_t want = size_t(n);
     size_t len = blk_ ? size_t(blk_->length) : 0;
@@ -209,8 +214,10 @@ class array {
       return true;
     }
     size_t cap = blk_ ? size_t(blk_->capacity) : 0;
+    bool construct = value_init || !plain;
     if (want <= cap) {
-      for (size_t i = len; i < want; ++i) new (items() + i) T();
+      if (construct)
+        for (size_t i = len; i < want; ++i) new (items() + i) T();
       blk_->length = want;
       return true;
     }
@@ -223,7 +230,8 @@ class array {
     size_t keep = len < want ? len : want;
     if constexpr (plain) {
       if (keep) std::memcpy(static_cast<void*>(dst), static_cast<const void*>(items()), keep * sizeof(T));
-      for (size_t i = keep; i < want; ++i) new (dst + i) T();
+      if (construct)
+        for (size_t i = keep; i < want; ++i) new (dst + i) T();
     } else {
       relocate(dst, keep);
       for (size_t i = keep; i < want; ++i) new (dst + i) T();
@@ -234,6 +242,7 @@ class array {
     return true;
   }
 
+ public:
   // Makes room for n items without changing the length; false when the block cannot grow.
   bool reserve(int n) {
     if (n <= capacity()) return true;
@@ -387,7 +396,7 @@ class array {
       move_items(items(), items() + off, s.length);
       return size(int(s.length));
     }
-    if (!size(int(s.length))) return false;
+    if (!resize(int(s.length), false)) return false;  // every cell is written next
     move_items(items(), s.start, s.length);
     return true;
   }

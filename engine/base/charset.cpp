@@ -18,13 +18,13 @@ constexpr charset_entry k_charsets[] = {
 #include "base/charset_table.inc"
 };
 
-constexpr size_t k_longest_name = 33;
+constexpr size_t k_longest_charset_name = 33;
 
 }  // namespace
 
 UINT charset_code_page(chars name) {
-  if (name.length < 3 || name.length > k_longest_name) return 0;
-  char lower[k_longest_name];
+  if (name.length < 3 || name.length > k_longest_charset_name) return 0;
+  char lower[k_longest_charset_name];
   for (size_t i = 0; i < name.length; ++i) {
     char c = name[i];
     lower[i] = c >= 'A' && c <= 'Z' ? char(c + 32) : c;

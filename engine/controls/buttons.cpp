@@ -18,11 +18,7 @@ using namespace state_bits;
 
 namespace {
 
-enum mouse_code : uint32_t { M_ENTER = 0, M_LEAVE = 1, M_MOVE = 2, M_UP = 3, M_DOWN = 4, M_DCLICK = 5, M_TICK = 7 };
-enum key_code_kind : uint32_t { KEY_DOWN_EVENT = 0, KEY_UP_EVENT = 1 };
 enum focus_code : uint32_t { BLUR = 3 };
-
-bool main_button(const event_mouse* e) { return e->button_state == 1; }
 
 // Whether the pointer of the event lies on the element or one of its descendants.
 bool pointer_on(view* v, element* el, event_mouse* e) {

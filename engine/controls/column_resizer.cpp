@@ -19,7 +19,6 @@ namespace behavior {
 
 namespace {
 
-enum : uint32_t { M_MOVE = 2, M_UP = 3, M_DOWN = 4, M_DCLICK = 5, M_TCLICK = 15, M_CHECK = 4095 };
 constexpr uint32_t SINK = 0x8000;
 constexpr int32_t MIN_GRAB = 3;  // pixels either side of a border
 

@@ -7,6 +7,7 @@
 #include "base/value.h"
 #include "dom/element.h"
 #include "dom/element_state.h"
+#include "view/event.h"
 #include "view/host_view.h"
 
 namespace html {
@@ -32,7 +33,32 @@ enum control_key : uint32_t {
   KEY_HOME = 268,
   KEY_END = 269,
   KEY_NUMPAD_ENTER = 335,
+  KEY_A = 65,
+  KEY_ESCAPE = 256,
+  KEY_TAB = 258,
+  KEY_BACKSPACE = 259,
+  KEY_INSERT = 260,
+  KEY_DELETE = 261,
+  KEY_LEFT_SHIFT = 340,
+  KEY_RIGHT_SHIFT = 344,
 };
+// Kinds of key events and mouse events.
+enum control_key_event : uint32_t { KEY_DOWN_EVENT = 0, KEY_UP_EVENT = 1, KEY_CHAR_EVENT = 2 };
+enum control_mouse_event : uint32_t {
+  M_ENTER = 0,
+  M_LEAVE = 1,
+  M_MOVE = 2,
+  M_UP = 3,
+  M_DOWN = 4,
+  M_DCLICK = 5,
+  M_WHEEL = 6,
+  M_TICK = 7,
+  M_TCLICK = 15,
+  M_DRAG_REQUEST = 254,
+  M_CHECK = 4095,
+};
+// The event's buttons are the main one alone.
+inline bool main_button(const event_mouse* e) { return e->button_state == 1; }
 
 // The view the controls run in; null for a view that is not a live one.
 host_view* live_view(view* v);

@@ -22,7 +22,6 @@ namespace behavior {
 
 namespace {
 
-constexpr uint32_t KEY_DOWN_EVENT = 0, KEY_ESCAPE = 256, KEY_TAB = 258;
 // "focusout" reaches the element losing the focus and names the one taking it; "focus" comes to
 // the element that took it.
 constexpr uint32_t FOCUS_OUT = 0, FOCUS_IN = 1, FOCUS_GOT = 2, FOCUS_LOST = 3;

@@ -23,9 +23,6 @@ using namespace state_bits;
 
 namespace {
 
-enum mouse_code : uint32_t { M_UP = 3, M_DOWN = 4 };
-constexpr uint32_t KEY_DOWN_EVENT = 0, KEY_CHAR_EVENT = 2;
-constexpr uint32_t KEY_ESCAPE = 256, KEY_TAB = 258;
 // A press on the button within this time after a dismissal does not open the popup again: the
 // press outside that closed it must not reopen it.
 constexpr uint32_t REOPEN_DELAY_MS = 402;

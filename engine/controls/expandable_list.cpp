@@ -16,8 +16,6 @@ using namespace state_bits;
 
 namespace {
 
-enum mouse_code : uint32_t { M_DOWN = 4, M_DCLICK = 5 };
-
 uint32_t attribute_id(const char* name) { return tool::intern_symbol(name); }
 
 bool is_caption(const element* e) {

@@ -14,8 +14,6 @@ namespace behavior {
 
 namespace {
 
-enum : uint32_t { M_LEAVE = 1, M_MOVE = 2 };
-
 bool is(const tool::ustring& text, const char16_t* word) { return text == tool::ustring(word); }
 
 // The scroll position on one axis, outside the scrollable range as well; where the element keeps it

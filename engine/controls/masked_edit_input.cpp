@@ -18,10 +18,6 @@ namespace behavior {
 
 namespace {
 
-constexpr uint32_t KEY_DOWN_EVENT = 0, KEY_CHAR_EVENT = 2;
-constexpr uint32_t KEY_BACKSPACE = 259, KEY_INSERT = 260, KEY_DELETE = 261, KEY_LEFT_SHIFT = 340,
-                   KEY_RIGHT_SHIFT = 344;
-
 bool clipboard_has_text() {
   bool has = false;
   clipboard::clipboard_enum_formats([&](uint32_t kind) {

@@ -20,14 +20,10 @@ using namespace state_bits;
 
 namespace {
 
-enum mouse_code : uint32_t { M_ENTER = 0, M_LEAVE = 1, M_MOVE = 2, M_UP = 3, M_DOWN = 4, M_DCLICK = 5 };
-constexpr uint32_t KEY_DOWN_EVENT = 0;
-constexpr uint32_t KEY_ESCAPE = 256;
 constexpr int32_t TIMER_KIND = 1;
 constexpr uint32_t OPEN_DELAY_MS = 50, CLOSE_DELAY_MS = 400;
 constexpr uint32_t BUTTON_PRESS_EVENT = 1, INPUT_EVENT = 2;
 
-bool main_button(const event_mouse* e) { return e->button_state == 1; }
 bool is_enter(uint32_t key) { return key == KEY_ENTER || key == KEY_NUMPAD_ENTER; }
 bool is_open(const element* e) { return e && (e->state & POPUP); }
 

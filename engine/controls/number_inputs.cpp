@@ -21,7 +21,6 @@ namespace behavior {
 
 namespace {
 
-constexpr uint32_t KEY_DOWN_EVENT = 0;
 constexpr int32_t REASON_WHEEL = 0, REASON_KEYS = 1, REASON_BUTTON = 2;
 constexpr uint32_t CAPTION_GOT = 2, CAPTION_LOST = 3;
 

@@ -22,13 +22,6 @@ using namespace state_bits;
 
 namespace {
 
-enum mouse_code : uint32_t { M_MOVE = 2, M_UP = 3, M_DOWN = 4, M_DCLICK = 5 };
-constexpr uint32_t KEY_A = 65;
-constexpr uint32_t KEY_DOWN_EVENT = 0;
-constexpr uint32_t KEY_CHAR_EVENT = 2;
-
-bool main_button(const event_mouse* e) { return e->button_state == 1; }
-
 // Flows that lay children out side by side: horizontal, horizontal-wrap, inline text.
 bool is_horizontal_list(element* el) {
   int k = el->flow_kind();

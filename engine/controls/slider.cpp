@@ -19,8 +19,6 @@ using namespace state_bits;
 
 namespace {
 
-enum : uint32_t { M_ENTER = 0, M_LEAVE = 1, M_MOVE = 2, M_UP = 3, M_DOWN = 4, M_DCLICK = 5, M_WHEEL = 6 };
-
 bool is_set(double f) { return f != slider_ctl::unset; }
 double or_zero(double f) { return is_set(f) ? f : 0; }
 

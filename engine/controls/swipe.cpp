@@ -15,7 +15,6 @@ namespace {
 
 enum : uint32_t { G_WHICH = 0, G_START = 1, G_PAN = 4 };
 enum : uint32_t { PAN_BEGIN = 1, PAN_END = 4 };
-enum : uint32_t { M_MOVE = 2, M_UP = 3, M_DOWN = 4, M_DCLICK = 5 };
 // Gestures a swipe element takes: panning in every direction with inertia.
 constexpr uint32_t WANTED_GESTURES = 0x403C;
 constexpr uint32_t ANIMATION_EVENT = 160;

@@ -23,14 +23,13 @@ namespace behavior {
 namespace {
 
 enum : uint32_t { KEY_DOWN_CODE = 0, KEY_CHAR_CODE = 2, COMPOSITION_UPDATE = 3, COMPOSITION_RESULT = 4 };
-enum : uint32_t { M_LEAVE = 1, M_MOVE = 2, M_UP = 3, M_DOWN = 4, M_DCLICK = 5, M_TCLICK = 15, M_DRAG_REQUEST = 254 };
 enum : uint32_t { FOCUS_OUT = 0, FOCUS_GOT = 2, FOCUS_LOST = 3 };
 enum : uint32_t { EX_ENTER = 0, EX_LEAVE = 1, EX_OVER = 2, EX_DROP = 3 };
 constexpr uint32_t KEY_SHIFT_LEFT = 340, KEY_SHIFT_RIGHT = 344;
 constexpr int32_t NO_CURSOR = int32_t(0x80000000u);
 const tool::chars misspell_mark("misspell", 8);
 
-bool main_button(event_mouse* e) { return e->button() == 1; }
+bool main_button_down(event_mouse* e) { return e->button() == 1; }
 
 // The text item of a data set, when it has one.
 bool text_item_of(tool::resource* data_set, tool::ustring& out) {
@@ -152,7 +151,7 @@ bool textarea_ctl::on_mouse(view* v, element* el, event_mouse* e) {
       if (drag_state_ == 0) caret_to_point(v, e->pos, true);
       return drag_state_ == 0;
     case M_DOWN: {
-      if (!main_button(e)) {
+      if (!main_button_down(e)) {
         int32_t at = index_of(el->position_at_point(v, e->pos));
         if (collapsed() || at < selection_start() || at > selection_end()) caret_to_point(v, e->pos, false);
         return false;
@@ -169,7 +168,7 @@ bool textarea_ctl::on_mouse(view* v, element* el, event_mouse* e) {
       return true;
     }
     case M_UP: {
-      if (!main_button(e)) return false;
+      if (!main_button_down(e)) return false;
       element* cap = hv ? hv->capture() : nullptr;
       if (cap && (cap == el || cap->is_inside(el, false))) {
         if (v) v->refresh(el);
@@ -184,7 +183,7 @@ bool textarea_ctl::on_mouse(view* v, element* el, event_mouse* e) {
     }
     case M_DCLICK:
     case M_TCLICK: {
-      if (!main_button(e)) return false;
+      if (!main_button_down(e)) return false;
       if (v) v->refresh(el);
       if (hv) hv->set_focus(el, 1, false);
       bool line = type == M_TCLICK || (e->key_state & CONTROL_KEY_PRESSED);

@@ -12,10 +12,6 @@ using namespace state_bits;
 
 namespace {
 
-enum mouse_code : uint32_t { M_UP = 3, M_DOWN = 4, M_DCLICK = 5 };
-constexpr uint32_t KEY_DOWN_EVENT = 0;
-
-bool main_button(const event_mouse* e) { return e->button_state == 1; }
 bool is_node(const element* e) { return e && e->tag == TAG_OPTION && (e->get_state(false) & NODE); }
 
 // The first element child of a node parent: the node's caption.

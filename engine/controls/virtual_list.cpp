@@ -17,7 +17,6 @@ namespace behavior {
 
 namespace {
 
-constexpr uint32_t M_WHEEL = 6;
 constexpr int DEFAULT_ITEM_HEIGHT = 15;
 constexpr uint32_t STEP_MS = 16;
 

@@ -16,7 +16,7 @@ namespace html {
 
 namespace {
 
-text_position_services* services() { return installed_text_position_services(); }
+text_position_services* position_services() { return installed_text_position_services(); }
 
 // The text block that lays out the node: the nearest one through the layout parents (an element
 // that is one answers itself).
@@ -69,7 +69,7 @@ bool text::is_char_position(view* v, const bookmark& pos) const {
   if (c == 0 && n == 0) return true;
   if (c < 0 || c > n) return false;
   element* block = text_block_of(this);
-  text_position_services* s = services();
+  text_position_services* s = position_services();
   return block && s && s->is_caret_stop(v, block, pos);
 }
 
@@ -78,7 +78,7 @@ bool text::is_caret_stop(view* v, const bookmark& pos) const { return is_char_po
 bool text::step_position(view* v, bookmark& pos, uint32_t kind, tool::array<char16_t>* collected) const {
   element* block = block_parent(true);
   if (!block) return false;
-  text_position_services* s = services();
+  text_position_services* s = position_services();
   bool in_text_block = block->is_text_block() && s;
   tool::handle<element> hold(block);
   switch (kind) {
@@ -194,7 +194,7 @@ bool element::step_position(view* v, bookmark& pos, uint32_t kind, tool::array<c
 
 bookmark element::first_caret_position(view* v) {
   if (is_text_block())
-    if (text_position_services* s = services()) return s->first_caret_position(v, this);
+    if (text_position_services* s = position_services()) return s->first_caret_position(v, this);
   bookmark start = start_position();
   if (is_atomic(v)) return start;
   bookmark pos = start;
@@ -205,7 +205,7 @@ bookmark element::first_caret_position(view* v) {
 
 bookmark element::last_caret_position(view* v) {
   if (is_text_block())
-    if (text_position_services* s = services()) return s->last_caret_position(v, this);
+    if (text_position_services* s = position_services()) return s->last_caret_position(v, this);
   bookmark end = end_position();
   if (is_atomic(v)) return end;
   bookmark pos = end;
@@ -239,7 +239,7 @@ bookmark element::last_caret_stop_inside(view* v) {
 bookmark element::position_at_point(view* v, gool::point p) {
   tool::handle<element> hold(this);
   if (is_text_block())
-    if (text_position_services* s = services()) return s->position_at_point(v, this, p);
+    if (text_position_services* s = position_services()) return s->position_at_point(v, this, p);
   hit_testing* h = installed_hit_testing();
   element* hit = h ? h->element_at_point(v, this, p) : nullptr;
   gool::point here = position_in_document(v);
@@ -256,7 +256,7 @@ bookmark element::position_at_point(view* v, gool::point p) {
 
 bool element::caret_metrics(view* v, const bookmark& pos, html::caret_metrics& out) {
   if (is_text_block())
-    if (text_position_services* s = services()) return s->caret_metrics(v, this, pos, out);
+    if (text_position_services* s = position_services()) return s->caret_metrics(v, this, pos, out);
   return box_caret_metrics(v, pos, out);
 }
 
@@ -286,7 +286,7 @@ void element::check_spelling(view* v, tool::spell_checker* checker, uint32_t fla
     return false;
   });
   if (is_text_block())
-    if (text_position_services* s = services()) s->check_spelling(v, this, checker, flags);
+    if (text_position_services* s = position_services()) s->check_spelling(v, this, checker, flags);
 }
 
 // ---- positions -----------------------------------------------------------------------------------

@@ -12,7 +12,7 @@ namespace {
 
 element_painting* painting = nullptr;
 
-bool has_own_layout(const element* el) { return el->layout && el->layout != layout_data::default_instance(); }
+bool has_layout_of_its_own(const element* el) { return el->layout && el->layout != layout_data::default_instance(); }
 
 int32_t or_zero(int32_t v) { return v == UNDEFINED_SIZE ? 0 : v; }
 
@@ -29,7 +29,7 @@ void install_element_painting(element_painting* p) { painting = p; }
 element_painting* installed_element_painting() { return painting; }
 
 gool::point element::scroll_position() const {
-  if (!has_own_layout(this)) return {0, 0};
+  if (!has_layout_of_its_own(this)) return {0, 0};
   const layout_data& d = *layout;
   int32_t x = (flags2 & element_flags::KEEPS_X_POSITION) ? d.kept_scroll_x : d.content_offset_x;
   int32_t y = (flags2 & element_flags::KEEPS_Y_POSITION) ? d.kept_scroll_y : d.content_offset_y;
@@ -37,7 +37,7 @@ gool::point element::scroll_position() const {
 }
 
 void element::set_scroll_position(view* v, gool::point pos, bool unclamped) {
-  if (!has_own_layout(this)) return;
+  if (!has_layout_of_its_own(this)) return;
   tool::handle<element> hold(this);
   layout_data& d = *layout;
   int32_t x = pos.x, y = pos.y;
@@ -58,8 +58,8 @@ void element::set_scroll_position(view* v, gool::point pos, bool unclamped) {
   if (v) v->refresh(this);
 }
 
-bool element::has_horizontal_scrollbar() const { return has_own_layout(this) && layout->horizontal_scrollbar; }
-bool element::has_vertical_scrollbar() const { return has_own_layout(this) && layout->vertical_scrollbar; }
+bool element::has_horizontal_scrollbar() const { return has_layout_of_its_own(this) && layout->horizontal_scrollbar; }
+bool element::has_vertical_scrollbar() const { return has_layout_of_its_own(this) && layout->vertical_scrollbar; }
 
 gool::point element::view_to_content(view*, gool::point p) const {
   gool::point s = scroll_position();
@@ -68,14 +68,14 @@ gool::point element::view_to_content(view*, gool::point p) const {
 
 gool::point element::transform_point(view* v, gool::point p) {
   gool::matrix m;
-  if (!has_own_layout(this) || !painting || !painting->transform_matrix(v, this, m)) return p;
+  if (!has_layout_of_its_own(this) || !painting || !painting->transform_matrix(v, this, m)) return p;
   gool::pointf q = m.apply(gool::pointf{float(p.x), float(p.y)});
   return {truncate(q.x), truncate(q.y)};
 }
 
 gool::point element::untransform_point(view* v, gool::point p) {
   gool::matrix m;
-  if (!has_own_layout(this) || !painting || !painting->transform_matrix(v, this, m)) return p;
+  if (!has_layout_of_its_own(this) || !painting || !painting->transform_matrix(v, this, m)) return p;
   float det = m.m11 * m.m22 - m.m12 * m.m21;
   if (!(std::fabs(det) > 1e-7f) || !std::isfinite(det)) return p;
   float x = float(p.x) - m.dx, y = float(p.y) - m.dy;
@@ -89,7 +89,7 @@ void element::refresh_painted(view* v) {
 
 bool element::scroll_metrics(view* v, scroll_metrics_rec& out) {
   ensure_layout(v);
-  if (!has_own_layout(this)) {
+  if (!has_layout_of_its_own(this)) {
     out = {};
     return true;
   }
@@ -111,7 +111,7 @@ bool element::scroll_metrics(view* v, scroll_metrics_rec& out) {
 }
 
 void element::scroll_to(view* v, gool::point pos, int mode, bool flag) {
-  bool measured = has_own_layout(this) && layout->min_width != UNDEFINED_SIZE && layout->min_height != UNDEFINED_SIZE;
+  bool measured = has_layout_of_its_own(this) && layout->min_width != UNDEFINED_SIZE && layout->min_height != UNDEFINED_SIZE;
   if (measured && !(v && v->has_pending_scroll(this))) {
     scroll_now(v, pos, mode, flag);
     return;

@@ -14,14 +14,14 @@ struct bar_metrics {
   bool operator==(const bar_metrics&) const = default;
 };
 
-int32_t or_zero(int32_t v) { return v == UNDEFINED_SIZE ? 0 : v; }
+int32_t size_or_zero(int32_t v) { return v == UNDEFINED_SIZE ? 0 : v; }
 
 bar_metrics metrics_of(element* el, view* v) {
   const layout_data& d = *el->layout;
   gool::rect c = el->client_box(v);
   int64_t insets = int64_t(d.insets_a[0]) + d.insets_b[0] + d.insets_a[2] + d.insets_b[2];
-  int64_t cw = or_zero(d.scroll_width) + insets;
-  return {c.width(), c.height(), int32_t(std::min<int64_t>(cw, INT32_MAX)), or_zero(d.scroll_height)};
+  int64_t cw = size_or_zero(d.scroll_width) + insets;
+  return {c.width(), c.height(), int32_t(std::min<int64_t>(cw, INT32_MAX)), size_or_zero(d.scroll_height)};
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "layout/flex_list.h"
 #include <algorithm>
 #include <vector>
+#include "layout/layout_style.h"
 
 namespace html {
 
 namespace {
-
-constexpr int32_t UNDEF = int32_t(0x80000000);
-constexpr int32_t DEFINED_ZERO = int32_t(0x80000001);
 
 int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN + 2, INT32_MAX)); }
 

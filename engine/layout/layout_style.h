@@ -78,5 +78,7 @@ inline int32_t outer(const layout_data& d, int side) {
 inline int32_t inner(const layout_data& d, int side) {
   return sat(int64_t(d.insets_a[side]) + d.insets_b[side]);
 }
+// The width of the margin box.
+inline int32_t margin_box_width(const layout_data& d) { return sat(int64_t(outer(d, 0)) + d.width + outer(d, 2)); }
 
 }  // namespace html

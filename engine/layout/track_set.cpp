@@ -3,14 +3,13 @@
 #include <cmath>
 #include <exception>
 #include "base/kiwi/solver.h"
+#include "layout/layout_style.h"
 
 namespace html {
 
 namespace {
 
 constexpr int32_t DEFINED_ZERO_PX = int32_t(0x80000001);
-
-int32_t sat(int64_t v) { return int32_t(std::clamp<int64_t>(v, -0x7FFFFFF0ll, 0x7FFFFFF0ll)); }
 
 // A request's max in pixels; INT32_MAX for none.
 int32_t max_of(const cell_request& r) {

@@ -15,7 +15,7 @@ namespace html {
 
 namespace {
 
-constexpr uint32_t FRAME_MS = 16;
+constexpr uint32_t EFFECT_FRAME_MS = 16;
 
 // Effect kinds by family; the moving kinds come in fours: top, bottom, left, right.
 enum : int32_t {
@@ -161,7 +161,7 @@ uint32_t effect_animator::step(view* v, element* el, uint32_t t) {
   gool::point origin = view_position(v, el);
   gool::point border = el->border_box(v, 4).origin();
   v->refresh_area(el, snapshot_area.offset(gool::point(origin.x - border.x, origin.y - border.y)));
-  return before(ends, t) ? 0 : FRAME_MS;
+  return before(ends, t) ? 0 : EFFECT_FRAME_MS;
 }
 
 float effect_animator::progress(element*, view*) const {

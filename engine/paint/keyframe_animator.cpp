@@ -26,7 +26,7 @@ using namespace css_property;
 
 namespace {
 
-constexpr uint32_t FRAME_MS = 16;
+constexpr uint32_t KEYFRAME_FRAME_MS = 16;
 constexpr int32_t DIRECTION_REVERSE = 1, DIRECTION_ALTERNATE = 2, DIRECTION_ALTERNATE_REVERSE = 3;
 constexpr int32_t PLAY_STATE_PAUSED = 1;
 
@@ -178,9 +178,9 @@ uint32_t css_std_animate_animator::step(view* v, element* el, uint32_t t) {
   stepped_at = t;
   style* computed = as_style_record(el->computed_style);
   if (!computed || !frames) return 0;
-  if (computed->animation_play_state == PLAY_STATE_PAUSED) return FRAME_MS;
+  if (computed->animation_play_state == PLAY_STATE_PAUSED) return KEYFRAME_FRAME_MS;
   if (delay_until) {
-    if (int32_t(t - delay_until) < 0) return FRAME_MS;
+    if (int32_t(t - delay_until) < 0) return KEYFRAME_FRAME_MS;
     delay_until = 0;
   }
   if (segment_end == 0 || int32_t(t - segment_end) >= 0)
@@ -188,7 +188,7 @@ uint32_t css_std_animate_animator::step(view* v, element* el, uint32_t t) {
   for (size_t i = contexts_.size(); i-- > 0;) advance(contexts_[i], v, el, int32_t(t - segment_start));
   // The values of the whole chain onto a private copy of the computed style.
   change_kind = std::max(change_kind, apply_animations_to_used_style(v, el));
-  return FRAME_MS;
+  return KEYFRAME_FRAME_MS;
 }
 
 bool css_std_animate_animator::next_segment(view* v, element* el) {

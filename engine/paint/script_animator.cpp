@@ -7,7 +7,7 @@
 namespace html {
 
 namespace {
-constexpr uint32_t FRAME_MS = 16;
+constexpr uint32_t SCRIPT_FRAME_MS = 16;
 }
 
 script_animator::script_animator() : easing(ease::easing_from_text(tool::wchars(u"linear"))) {}
@@ -30,7 +30,7 @@ uint32_t script_animator::step(view* v, element* el, uint32_t now) {
   if (easing) p = double(easing.at(float(p)));
   if (!callback) return 0;
   if (!callback->call(v, el, p)) return 0;
-  return frame_interval == -1 ? FRAME_MS : uint32_t(std::max(frame_interval, 1));
+  return frame_interval == -1 ? SCRIPT_FRAME_MS : uint32_t(std::max(frame_interval, 1));
 }
 
 }  // namespace html

@@ -15,7 +15,7 @@ using namespace css_property;
 
 namespace {
 
-constexpr uint32_t FRAME_MS = 16;
+constexpr uint32_t TRANSITION_FRAME_MS = 16;
 
 bool same_list(const transforms* a, const transforms* b) { return transforms_equal(a, b); }
 
@@ -103,7 +103,7 @@ uint32_t css_std_property_animator::step(view* v, element* el, uint32_t now) {
   }
   if (el->animations) change_kind = std::max(change_kind, apply_animations_to_used_style(v, el));
   finished = finished || running == 0;
-  return finished ? 0 : FRAME_MS;
+  return finished ? 0 : TRANSITION_FRAME_MS;
 }
 
 void css_std_property_animator::stop(view* v, element* el) {

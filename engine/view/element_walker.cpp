@@ -8,7 +8,7 @@ namespace html {
 namespace {
 
 constexpr uint32_t WALKING = 177;
-constexpr uint32_t DISABLED_STATE_CHANGE = 18;
+constexpr uint32_t WALKER_DISABLED_STATE_CHANGE = 18;
 
 }  // namespace
 
@@ -56,7 +56,7 @@ bool deliver_disabled_change(host_view* v, element* el, int32_t reason) {
   if (!el) return true;
   tool::handle<element> hold(el);
   tool::handle<style_port> used(el->used_style), computed(el->computed_style), previous(el->previous_style);
-  tool::handle<event_behavior> e(new event_behavior(el, el, DISABLED_STATE_CHANGE, reason));
+  tool::handle<event_behavior> e(new event_behavior(el, el, WALKER_DISABLED_STATE_CHANGE, reason));
   handle_behavior_event(v, el, e);
   element_walker w(v, el);
   for (tool::handle<element> d; w.next(d);) handle_behavior_event(v, d, e);

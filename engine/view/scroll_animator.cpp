@@ -11,7 +11,7 @@ namespace html {
 
 namespace {
 
-constexpr uint32_t FRAME_MS = 16;
+constexpr uint32_t SCROLL_FRAME_MS = 16;
 constexpr float KINETIC_DECAY = 0.95256f;       // pixels per millisecond lost per second
 
 void send_scroll(host_view* v, element* el, uint32_t code, int32_t position, bool vertical) {
@@ -47,7 +47,7 @@ uint32_t scroll_animator::start(view* v, element* el, style_port*, style_port*) 
   el->ensure_layout(v);
   hv->update_now(false);
   send_scroll(hv, el, SCROLL_ANIMATION_START, el->scroll_position().y, true);
-  return FRAME_MS;
+  return SCROLL_FRAME_MS;
 }
 
 uint32_t scroll_animator::step(view* v, element* el, uint32_t now) {
@@ -68,29 +68,29 @@ uint32_t scroll_animator::glide(host_view* v, element* el, uint32_t now) {
   gool::point at = el->scroll_position();
   if (at == target) return on_target_reached();
   // A late tick takes a bigger share of the distance.
-  int32_t elapsed = previous_step == 0 ? int32_t(FRAME_MS) : std::max(int32_t(now - previous_step), 1);
-  int32_t dx = int32_t(int64_t(target.x - at.x) * elapsed / int32_t(FRAME_MS));
-  int32_t dy = int32_t(int64_t(target.y - at.y) * elapsed / int32_t(FRAME_MS));
+  int32_t elapsed = previous_step == 0 ? int32_t(SCROLL_FRAME_MS) : std::max(int32_t(now - previous_step), 1);
+  int32_t dx = int32_t(int64_t(target.x - at.x) * elapsed / int32_t(SCROLL_FRAME_MS));
+  int32_t dy = int32_t(int64_t(target.y - at.y) * elapsed / int32_t(SCROLL_FRAME_MS));
   direction = {clamp_unit(dx), clamp_unit(dy)};
   int32_t k = 3 * v->resolution().y / 96;
   const layout_data& d = *el->layout;
   int32_t sx = glide_step(dx, k, 2 * or_zero(d.scroll_width));
   int32_t sy = glide_step(dy, k, 2 * or_zero(d.scroll_height));
   if (!move_to(v, el, {at.x + direction.x * sx, at.y + direction.y * sy})) return on_target_reached();
-  return FRAME_MS;
+  return SCROLL_FRAME_MS;
 }
 
 uint32_t scroll_animator::kinetic(host_view* v, element* el, uint32_t now) {
   gool::point at = el->scroll_position();
   if (at == target) return 0;
-  float dt = previous_step == 0 ? float(FRAME_MS) : float(now - previous_step);
+  float dt = previous_step == 0 ? float(SCROLL_FRAME_MS) : float(now - previous_step);
   float loss = float(now - start_time) * KINETIC_DECAY / 1000.0f;
   auto reduce = [loss](float vel) {
     float m = std::max(std::fabs(vel) - loss, 0.0f);
     return vel < 0 ? -m : m;
   };
   float mx = reduce(velocity_x) * dt, my = reduce(velocity_y) * dt;
-  uint32_t delay = FRAME_MS;
+  uint32_t delay = SCROLL_FRAME_MS;
   if (std::fabs(mx) < 1 && std::fabs(my) < 1) {
     if (std::fabs(mx) < 0.3f && std::fabs(my) < 0.3f) return 0;
     auto axis_delay = [](float m) { return std::fabs(m) > 0.0001f ? uint32_t(16.0f / std::fabs(m)) : 10000u; };

@@ -13,7 +13,7 @@
 namespace html {
 namespace {
 
-constexpr int32_t UNSET_POS = int32_t(0x80000000u);
+constexpr int32_t UNSET_MOUSE_POS = int32_t(0x80000000u);
 constexpr int32_t NO_CURSOR = -1;
 constexpr uint32_t LEAVE_POLL_MS = 40;
 constexpr uint32_t FIRST_TICK_MS = 408;
@@ -85,7 +85,7 @@ element* host_view::hit_test(gool::point at) {
     tool::handle<element> o = overlays_[i];
     if (!o || !belongs_to(o, this) || disabled_up(o)) continue;
     element* hit = nullptr;
-    if (hit_in_box(this, o, overlay_position(o, UNSET_POS), at, hit)) return hit;
+    if (hit_in_box(this, o, overlay_position(o, UNSET_MOUSE_POS), at, hit)) return hit;
   }
   if (tool::handle<element> c = capture_.lock(); c && live_in(this, c)) {
     gool::point origin = c->layout ? c->position_in_document(this) : gool::point(0, 0);

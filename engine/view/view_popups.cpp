@@ -20,11 +20,11 @@ namespace {
 using namespace state_bits;
 
 constexpr uint32_t POPUP_REQUEST = 7, POPUP_READY = 8, POPUP_DISMISSED = 9, POPUP_DISMISSING = 19;
-constexpr int32_t RTL_DIRECTION = 1;
+constexpr int32_t POPUP_RTL_DIRECTION = 1;
 // Popups marked with these states stay open on outside activity.
 constexpr element_state STAYS_OPEN = bit(22) | bit(23);
 
-bool within(const element* el, const element* ancestor) {
+bool is_same_or_inside(const element* el, const element* ancestor) {
   return el && ancestor && (el == ancestor || el->is_inside(ancestor, false));
 }
 
@@ -62,7 +62,7 @@ element* host_view::find_popup_of_owner(element* anchor) {
 
 bool host_view::show_popup(element* popup, element* anchor, int show_mode, uint32_t placement,
                            const gool::point* point, int kind) {
-  if (!popup || !doc_ || within(anchor, popup)) return false;
+  if (!popup || !doc_ || is_same_or_inside(anchor, popup)) return false;
   tool::handle<view> hold(this);
   tool::handle<element> keep(popup), keep_anchor(anchor);
   process_update_queue();
@@ -145,7 +145,7 @@ gool::rect host_view::place_popup(element* popup, element* anchor, bool shown_be
   in.style_attachment = defined_or_zero(ps.popup_attachment);
   in.style_anchor_point = defined_or_zero(ps.popup_anchor_point);
   in.style_popup_point = defined_or_zero(ps.popup_point);
-  if (anchor) in.rtl = style_of(this, anchor).direction == RTL_DIRECTION;
+  if (anchor) in.rtl = style_of(this, anchor).direction == POPUP_RTL_DIRECTION;
 
   popup_placement_result out = place_popup_rect(in);
   if (!out.placed) return out.rect;
@@ -216,7 +216,7 @@ bool host_view::close_popup(element* el, bool focus_back) {
       e->focus_return = nullptr;
     }
     tool::handle<element> hover = hover_.lock();
-    if (hover && within(hover.ptr(), el)) hover_ = e->anchor.lock().ptr();
+    if (hover && is_same_or_inside(hover.ptr(), el)) hover_ = e->anchor.lock().ptr();
   }
   send_popup_event(this, el, el, POPUP_DISMISSING);
   // The window closes now; its closing tells on_popup_closed, which does the rest.
@@ -233,7 +233,7 @@ bool host_view::on_popup_closed(element* el) {
   popup_entries_.erase(it);
   for (int i = popups_.length(); i-- > 0;)
     if (popups_[i].lock().ptr() == el) popups_.remove(i, 1);
-  if (tool::handle<element> hover = hover_.lock(); hover && within(hover.ptr(), el)) hover_ = nullptr;
+  if (tool::handle<element> hover = hover_.lock(); hover && is_same_or_inside(hover.ptr(), el)) hover_ = nullptr;
   clear_element_state(this, el, POPUP);
   el->drop_layout(this);
   refresh_element(el, gool::rect());
@@ -244,7 +244,7 @@ bool host_view::on_popup_closed(element* el) {
   send_popup_event(this, el, anchor ? anchor.ptr() : el, POPUP_DISMISSED);
   if (anchor && (anchor->state & OWNS_POPUP) && !find_popup_of_owner(anchor.ptr()))
     clear_element_state(this, anchor.ptr(), OWNS_POPUP);
-  if (tool::handle<element> f = focus_.lock(); f && within(f.ptr(), el) && focus_back) {
+  if (tool::handle<element> f = focus_.lock(); f && is_same_or_inside(f.ptr(), el) && focus_back) {
     unmark_focused(this, f.ptr());
     mark_focused(this, focus_back.ptr(), false);
     set_focus(focus_back.ptr());
@@ -258,7 +258,7 @@ void host_view::close_popups_outside(element* el) {
     if (i >= popup_entries_.size()) continue;  // closing took several
     tool::handle<element> p = popup_entries_[i].popup.lock();
     if (!p || (p->state & STAYS_OPEN)) continue;
-    if (!within(el, p.ptr())) close_popup(p.ptr(), false);
+    if (!is_same_or_inside(el, p.ptr())) close_popup(p.ptr(), false);
   }
 }
 
@@ -267,8 +267,8 @@ void host_view::close_popups_anchored_in(element* el) {
   for (size_t i = popup_entries_.size(); i-- > 0;) {
     if (i >= popup_entries_.size()) continue;
     tool::handle<element> p = popup_entries_[i].popup.lock(), a = popup_entries_[i].anchor.lock();
-    if (!p || within(el, p.ptr())) continue;
-    if (a && within(a.ptr(), el)) close_popup(p.ptr(), false);
+    if (!p || is_same_or_inside(el, p.ptr())) continue;
+    if (a && is_same_or_inside(a.ptr(), el)) close_popup(p.ptr(), false);
   }
 }
 

@@ -174,7 +174,7 @@ JSValue entries(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
   });
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int, JSValueConst*, int) {
+JSValue construct_class_list(JSContext* ctx, JSValueConst new_target, int, JSValueConst*, int) {
   return construct_companion(ctx, new_target, class_list_class);
 }
 
@@ -209,7 +209,7 @@ JSValue element_get_class_list(JSContext* ctx, JSValueConst this_val) {
 
 void define_class_list_class(JSContext* ctx, JSValueConst global) {
   define_companion_class(ctx, class_list_class, "ClassList", class_list_members, int(std::size(class_list_members)),
-                         construct, 0, global);
+                         construct_class_list, 0, global);
 }
 
 }  // namespace qjs

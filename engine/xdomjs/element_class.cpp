@@ -157,7 +157,7 @@ tool::ustring selector_arg(JSContext* ctx, int argc, JSValueConst* argv) {
   return argc > 0 ? value_to_wstring(ctx, argv[0]) : tool::ustring();
 }
 
-JSValue query_selector(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+JSValue element_query_selector(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     tool::ustring sel = selector_arg(ctx, argc, argv);
     element* el = this_element(ctx, this_val);
@@ -166,7 +166,7 @@ JSValue query_selector(JSContext* ctx, JSValueConst this_val, int argc, JSValueC
   });
 }
 
-JSValue query_selector_all(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+JSValue element_query_selector_all(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     tool::ustring sel = selector_arg(ctx, argc, argv);
     element* el = this_element(ctx, this_val);
@@ -262,16 +262,16 @@ const JSCFunctionListEntry element_members[] = {
     function_entry("dispatchEvent", 2, element_dispatch_event),
     function_entry("postEvent", 1, element_post_event),
     function_entry("insertAdjacentHTML", 2, element_insert_adjacent_html),
-    function_entry("querySelector", 1, query_selector),
-    function_entry("querySelectorAll", 1, query_selector_all),
-    function_entry("getElementsByTagName", 1, query_selector_all),
+    function_entry("querySelector", 1, element_query_selector),
+    function_entry("querySelectorAll", 1, element_query_selector_all),
+    function_entry("getElementsByTagName", 1, element_query_selector_all),
     function_entry("hasAttributes", 0, has_attributes),
     accessor("disabled", get_state_bit<DISABLED>, element_set_disabled),
     accessor("readonly", get_state_bit<READ_ONLY>, element_set_readonly),
     accessor("checked", get_state_bit<CHECKED>, element_set_checked),
     function_entry("click", 0, element_click),
-    function_entry("$", 1, query_selector),
-    function_entry("$$", 1, query_selector_all),
+    function_entry("$", 1, element_query_selector),
+    function_entry("$$", 1, element_query_selector_all),
     function_entry("xcall", 2, element_xcall),
     function_entry("post", 2, element_post),
     function_entry("on", 3, element_on),

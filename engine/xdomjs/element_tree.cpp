@@ -49,7 +49,7 @@ node* required_node(JSContext* ctx, int argc, JSValueConst* argv, int i) {
   return n;
 }
 
-html::view* view_of(JSContext* ctx) { return xcontext(ctx).view(); }
+html::view* tree_view_of(JSContext* ctx) { return xcontext(ctx).view(); }
 
 tool::string base_url(JSContext* ctx) {
   html::document* d = xcontext(ctx).document();
@@ -59,13 +59,13 @@ tool::string base_url(JSContext* ctx) {
 // Markup into or around the element (the modes of insert_html).
 void load_markup(JSContext* ctx, element* el, tool::wchars markup, int mode, int32_t index = int32_t(0x80000000)) {
   tool::string bytes = tool::ustring_to_utf8(markup);
-  html::load_html_into(view_of(ctx), el,
+  html::load_html_into(tree_view_of(ctx), el,
                        tool::bytes(reinterpret_cast<const uint8_t*>(bytes.c_str()), size_t(bytes.length())), mode,
                        base_url(ctx), index);
 }
 
 void set_text_children(JSContext* ctx, element* el, tool::wchars text) {
-  html::view* v = view_of(ctx);
+  html::view* v = tree_view_of(ctx);
   if (v) v->refresh(el);
   for (tool::handle<html::ctl> c = el->behaviors; c;) {
     if (c->set_text(v, el, text)) return;
@@ -107,7 +107,7 @@ tool::array<tool::handle<node>> nodes_of_array(JSContext* ctx, JSValueConst a, e
 enum class place { replace, end, start };
 
 bool put_content(JSContext* ctx, element* el, JSValueConst value, place where) {
-  html::view* v = view_of(ctx);
+  html::view* v = tree_view_of(ctx);
   if (where == place::replace && JS_IsString(value)) {
     load_markup(ctx, el, value_to_wstring(ctx, value)(), html::INSERT_CONTENT);
     return true;
@@ -166,7 +166,7 @@ JSValue insert_near(JSContext* ctx, JSValueConst this_val, int argc, JSValueCons
     node* ref = unwrap_node(ctx, arg(argc, argv, 1));
     check_insertable(n, el);
     tool::handle<node> hold(n);
-    html::view* v = view_of(ctx);
+    html::view* v = tree_view_of(ctx);
     if (ref && is_child_of(ref, el)) {
       int at = ref->index + offset;
       if (n->parent_ptr() && n->is_attached() && n->parent_ptr() != el) n->detach(0, v);
@@ -187,7 +187,7 @@ JSValue element_append_child(JSContext* ctx, JSValueConst this_val, int argc, JS
     element* el = receiving_element(this_element(ctx, this_val));
     node* n = required_node(ctx, argc, argv, 0);
     check_insertable(n, el);
-    el->append_child(n, view_of(ctx));
+    el->append_child(n, tree_view_of(ctx));
     return JS_TRUE;
   });
 }
@@ -206,7 +206,7 @@ JSValue element_remove_child(JSContext* ctx, JSValueConst this_val, int argc, JS
     node* n = unwrap_node(ctx, arg(argc, argv, 0));
     if (!n || n->parent_ptr() != el) throw om::type_error("node is not a child of the element");
     tool::handle<node> hold(n);
-    n->detach(1, view_of(ctx));
+    n->detach(1, tree_view_of(ctx));
     return JS_UNDEFINED;
   });
 }
@@ -219,7 +219,7 @@ JSValue element_replace_child(JSContext* ctx, JSValueConst this_val, int argc, J
     if (!old || !is_child_of(fresh, el) || !is_child_of(old, el)) return JS_NULL;
     if (fresh == old) return wrap_any(ctx, old);
     tool::handle<node> hold_old(old), hold_new(fresh);
-    el->replace_child(old, fresh, view_of(ctx));
+    el->replace_child(old, fresh, tree_view_of(ctx));
     return wrap_any(ctx, old);
   });
 }
@@ -236,7 +236,7 @@ JSValue element_swap_with(JSContext* ctx, JSValueConst this_val, int argc, JSVal
     tool::handle<element> pa(a->parent_ptr()), pb(b->parent_ptr());
     if (!pa || !pb || !a->is_attached() || !b->is_attached()) throw om::type_error("swapWith: incompatible locations");
     int ia = a->index, ib = b->index;
-    html::view* v = view_of(ctx);
+    html::view* v = tree_view_of(ctx);
     if (pa == pb) {
       int first = ia < ib ? ia : ib, second = ia < ib ? ib : ia;
       element* early = ia < ib ? a.ptr() : b.ptr();
@@ -256,7 +256,7 @@ JSValue element_swap_with(JSContext* ctx, JSValueConst this_val, int argc, JSVal
 JSValue element_clear(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
   return member(ctx, [&] {
     element* el = receiving_element(this_element(ctx, this_val));
-    el->remove_all_children(view_of(ctx));
+    el->remove_all_children(tree_view_of(ctx));
     return JS_TRUE;
   });
 }
@@ -343,7 +343,7 @@ JSValue element_set_outer_html(JSContext* ctx, JSValueConst this_val, JSValueCon
 JSValue element_get_inner_text(JSContext* ctx, JSValueConst this_val) {
   return member(ctx, [&] {
     element* el = this_element(ctx, this_val);
-    html::view* v = view_of(ctx);
+    html::view* v = tree_view_of(ctx);
     tool::ustring text;
     for (tool::handle<html::ctl> c = el->behaviors; c;) {
       if (c->get_text(v, el, text)) return new_string_from_wide(ctx, text());

@@ -19,7 +19,7 @@ void finalize_brush(JSRuntime*, JSValue val) {
   if (auto* b = static_cast<gool::brush*>(JS_GetOpaque(val, brush_class.id))) b->release();
 }
 
-float num(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+float brush_number(JSContext* ctx, int argc, JSValueConst* argv, int i) {
   if (i >= argc) return 0;
   double d = 0;
   if (JS_ToFloat64(ctx, &d, argv[i])) throw om::js_error();
@@ -35,7 +35,7 @@ JSValue add_color_stop(JSContext* ctx, JSValueConst t, int argc, JSValueConst* a
   return member(ctx, [&] {
     gool::brush* b = unwrap_brush(ctx, t);
     gool::argb c = pixel_arg(ctx, argc, argv, 1);
-    float offset = num(ctx, argc, argv, 0);
+    float offset = brush_number(ctx, argc, argv, 0);
     int kind = b ? b->kind() : -1;
     auto* g = kind == gool::BRUSH_GRADIENT_BASE || kind == gool::BRUSH_LINEAR || kind == gool::BRUSH_RADIAL
                   ? static_cast<gool::gradient_brush*>(b)
@@ -48,16 +48,16 @@ JSValue add_color_stop(JSContext* ctx, JSValueConst t, int argc, JSValueConst* a
 
 JSValue linear(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
-    tool::handle<gool::brush> b(new gool::linear_brush(num(ctx, argc, argv, 0), num(ctx, argc, argv, 1),
-                                                       num(ctx, argc, argv, 2), num(ctx, argc, argv, 3)));
+    tool::handle<gool::brush> b(new gool::linear_brush(brush_number(ctx, argc, argv, 0), brush_number(ctx, argc, argv, 1),
+                                                       brush_number(ctx, argc, argv, 2), brush_number(ctx, argc, argv, 3)));
     return wrap_brush(ctx, b);
   });
 }
 
 JSValue radial(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
-    float r = num(ctx, argc, argv, 2);
-    tool::handle<gool::brush> b(new gool::radial_brush(num(ctx, argc, argv, 0), num(ctx, argc, argv, 1), r, r));
+    float r = brush_number(ctx, argc, argv, 2);
+    tool::handle<gool::brush> b(new gool::radial_brush(brush_number(ctx, argc, argv, 0), brush_number(ctx, argc, argv, 1), r, r));
     return wrap_brush(ctx, b);
   });
 }
@@ -69,7 +69,7 @@ JSValue solid(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   });
 }
 
-JSValue construct(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+JSValue construct_brush(JSContext* ctx, JSValueConst, int, JSValueConst*) {
   return JS_ThrowTypeError(ctx, "brushes come from Brush.createLinearGradient, createRadialGradient and createSolid");
 }
 
@@ -98,7 +98,7 @@ JSValue wrap_brush(JSContext* ctx, gool::brush* b) {
 gool::brush* unwrap_brush(JSContext*, JSValueConst v) { return static_cast<gool::brush*>(JS_GetOpaque(v, brush_class.id)); }
 
 void define_brush_class(JSContext* ctx, JSValueConst ns) {
-  if (!define_class(ctx, brush_class, brush_members, int(std::size(brush_members)), construct, 2, ns)) return;
+  if (!define_class(ctx, brush_class, brush_members, int(std::size(brush_members)), construct_brush, 2, ns)) return;
   JSValue ctor = JS_GetPropertyStr(ctx, ns, "Brush");
   JS_SetPropertyFunctionList(ctx, ctor, brush_statics, int(std::size(brush_statics)));
   JS_FreeValue(ctx, ctor);

@@ -98,7 +98,7 @@ xgraphics* native_of(JSContext*, JSValueConst this_val) {
   return g;
 }
 
-float num(JSContext* ctx, int argc, JSValueConst* argv, int i, float def = 0) {
+float number_arg(JSContext* ctx, int argc, JSValueConst* argv, int i, float def = 0) {
   if (i >= argc || JS_IsUndefined(argv[i])) return def;
   double d = 0;
   if (JS_ToFloat64(ctx, &d, argv[i])) throw om::js_error();
@@ -117,13 +117,13 @@ JSValue drawing(JSContext* ctx, JSValueConst this_val, F&& body) {
 }
 
 gool::pointf pt(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-  return gool::pointf(num(ctx, argc, argv, i), num(ctx, argc, argv, i + 1));
+  return gool::pointf(number_arg(ctx, argc, argv, i), number_arg(ctx, argc, argv, i + 1));
 }
 
 JSValue g_clear_rect(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
   return drawing(ctx, t, [&](xgraphics* g) {
-    float x = num(ctx, argc, argv, 0), y = num(ctx, argc, argv, 1), w = num(ctx, argc, argv, 2),
-          h = num(ctx, argc, argv, 3);
+    float x = number_arg(ctx, argc, argv, 0), y = number_arg(ctx, argc, argv, 1), w = number_arg(ctx, argc, argv, 2),
+          h = number_arg(ctx, argc, argv, 3);
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
     gool::graphics* s = g->surface();
     if (!s) return;
@@ -145,7 +145,7 @@ JSValue path_member(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv
   return drawing(ctx, t, [&](xgraphics* g) {
     float v[8] = {};
     for (int i = 0; i < count; ++i) {
-      v[i] = num(ctx, argc, argv, i);
+      v[i] = number_arg(ctx, argc, argv, i);
       if (!std::isfinite(v[i])) return;
     }
     if (g->path) body(g->path.ptr(), v);
@@ -179,7 +179,7 @@ JSValue g_arc(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
   return drawing(ctx, t, [&](xgraphics* g) {
     float v[5];
     for (int i = 0; i < 5; ++i) {
-      v[i] = num(ctx, argc, argv, i);
+      v[i] = number_arg(ctx, argc, argv, i);
       if (!std::isfinite(v[i])) return;
     }
     bool anticlockwise = argc > 5 && JS_ToBool(ctx, argv[5]) > 0;
@@ -196,7 +196,7 @@ JSValue g_ellipse(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) 
   return drawing(ctx, t, [&](xgraphics* g) {
     float v[7];
     for (int i = 0; i < 7; ++i) {
-      v[i] = num(ctx, argc, argv, i);
+      v[i] = number_arg(ctx, argc, argv, i);
       if (!std::isfinite(v[i])) return;
     }
     bool anticlockwise = argc > 7 && JS_ToBool(ctx, argv[7]) > 0;
@@ -238,7 +238,7 @@ JSValue g_rectangle(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv
   return drawing(ctx, t, [&](xgraphics* g) {
     float v[4];
     for (int i = 0; i < 4; ++i) {
-      v[i] = num(ctx, argc, argv, i);
+      v[i] = number_arg(ctx, argc, argv, i);
       if (!std::isfinite(v[i])) return;
     }
     if (gool::graphics* s = g->surface()) s->rectangle({v[0], v[1]}, {v[2], v[3]}, stroke, !stroke);
@@ -249,7 +249,7 @@ JSValue g_fill_text(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv
   return drawing(ctx, t, [&](xgraphics* g) {
     tool::ustring text = argc > 0 ? value_to_wstring(ctx, argv[0]) : tool::ustring();
     gool::pointf at = pt(ctx, argc, argv, 1);
-    if (argc > 3) num(ctx, argc, argv, 3);
+    if (argc > 3) number_arg(ctx, argc, argv, 3);
     gool::graphics* s = g->surface();
     gool::application* app = gool::get_application();
     if (!s || !app || !std::isfinite(at.x) || !std::isfinite(at.y)) return;
@@ -321,7 +321,7 @@ JSValue g_set_line_dash(JSContext* ctx, JSValueConst t, int argc, JSValueConst* 
   return member(ctx, [&] {
     xgraphics* g = native_of(ctx, t);
     std::vector<float> d;
-    for (int i = 0; i < argc; ++i) d.push_back(num(ctx, argc, argv, i));
+    for (int i = 0; i < argc; ++i) d.push_back(number_arg(ctx, argc, argv, i));
     gool::graphics* s = g->surface();
     if (!s) return JS_FALSE;
     for (float& x : d)
@@ -408,7 +408,7 @@ bool finite(std::initializer_list<float> v) {
 
 JSValue g_scale(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
   return drawing(ctx, t, [&](xgraphics* g) {
-    float sx = num(ctx, argc, argv, 0), sy = num(ctx, argc, argv, 1);
+    float sx = number_arg(ctx, argc, argv, 0), sy = number_arg(ctx, argc, argv, 1);
     gool::pointf c = centre(arg(argc, argv, 2), arg(argc, argv, 3), argc >= 4);
     gool::graphics* s = g->surface();
     if (!s || !finite({sx, sy, c.x, c.y})) return;
@@ -428,7 +428,7 @@ JSValue g_translate(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv
 
 JSValue g_rotate(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
   return drawing(ctx, t, [&](xgraphics* g) {
-    float a = num(ctx, argc, argv, 0);
+    float a = number_arg(ctx, argc, argv, 0);
     gool::pointf c = centre(arg(argc, argv, 1), arg(argc, argv, 2), argc >= 3);
     gool::graphics* s = g->surface();
     if (s && finite({a, c.x, c.y})) s->rotate(a, c);
@@ -439,7 +439,7 @@ template <bool reset>
 JSValue g_transform(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
   return drawing(ctx, t, [&](xgraphics* g) {
     float v[6];
-    for (int i = 0; i < 6; ++i) v[i] = num(ctx, argc, argv, i);
+    for (int i = 0; i < 6; ++i) v[i] = number_arg(ctx, argc, argv, i);
     gool::graphics* s = g->surface();
     if (!s || !finite({v[0], v[1], v[2], v[3], v[4], v[5]})) return;
     if (reset) s->reset_transform();
@@ -451,16 +451,16 @@ JSValue g_transform(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv
 
 JSValue g_linear_gradient(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
-    tool::handle<gool::brush> b(new gool::linear_brush(num(ctx, argc, argv, 0), num(ctx, argc, argv, 1),
-                                                       num(ctx, argc, argv, 2), num(ctx, argc, argv, 3)));
+    tool::handle<gool::brush> b(new gool::linear_brush(number_arg(ctx, argc, argv, 0), number_arg(ctx, argc, argv, 1),
+                                                       number_arg(ctx, argc, argv, 2), number_arg(ctx, argc, argv, 3)));
     return wrap_brush(ctx, b);
   });
 }
 
 JSValue g_radial_gradient(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
-    float r = num(ctx, argc, argv, 2);
-    tool::handle<gool::brush> b(new gool::radial_brush(num(ctx, argc, argv, 0), num(ctx, argc, argv, 1), r, r));
+    float r = number_arg(ctx, argc, argv, 2);
+    tool::handle<gool::brush> b(new gool::radial_brush(number_arg(ctx, argc, argv, 0), number_arg(ctx, argc, argv, 1), r, r));
     return wrap_brush(ctx, b);
   });
 }

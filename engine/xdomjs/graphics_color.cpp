@@ -45,7 +45,7 @@ uint8_t fraction_alpha(JSValueConst v) {
   return script_number(v, a) ? fraction_byte(a, false) : 255;
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+JSValue construct_color(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     JSValue proto = JS_GetPropertyStr(ctx, new_target, "prototype");
     if (JS_IsException(proto)) throw om::js_error();
@@ -202,7 +202,7 @@ tool::color script_to_color(JSContext* ctx, JSValueConst v) {
 }
 
 void define_color_class(JSContext* ctx, JSValueConst ns) {
-  if (!define_class(ctx, color_class, color_members, int(std::size(color_members)), construct, 2, ns)) return;
+  if (!define_class(ctx, color_class, color_members, int(std::size(color_members)), construct_color, 2, ns)) return;
   JSValue ctor = JS_GetPropertyStr(ctx, ns, "Color");
   JS_SetPropertyFunctionList(ctx, ctor, color_statics, int(std::size(color_statics)));
   JSValue global = JS_GetGlobalObject(ctx);

@@ -75,7 +75,7 @@ void draw_element_image(html::view* v, html::element* el, gool::graphics* s, flo
 
 // Arguments sorted by kind: up to four numbers (size, then target size, in DIPs), a colour to clear
 // to, a painter function and an element; a later one of a kind replaces an earlier one.
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+JSValue construct_image(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     double numbers[4] = {0, 0, -1, -1};
     int count = 0;
@@ -426,7 +426,7 @@ JSValue wrap_image(JSContext* ctx, gool::image* img) {
 gool::image* unwrap_image(JSContext*, JSValueConst v) { return static_cast<gool::image*>(JS_GetOpaque(v, image_class.id)); }
 
 void define_image_class(JSContext* ctx, JSValueConst ns) {
-  if (!define_class(ctx, image_class, image_members, int(std::size(image_members)), construct, 2, ns)) return;
+  if (!define_class(ctx, image_class, image_members, int(std::size(image_members)), construct_image, 2, ns)) return;
   JSValue ctor = JS_GetPropertyStr(ctx, ns, "Image");
   JS_SetPropertyFunctionList(ctx, ctor, image_statics, int(std::size(image_statics)));
   JS_FreeValue(ctx, ctor);

@@ -61,7 +61,7 @@ bool check_path_data(tool::chars text) {
   return true;
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+JSValue construct_path(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     tool::handle<gool::path> p = new_path();
     if (!p) throw om::type_error("paths cannot be made here");
@@ -86,7 +86,7 @@ JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueCons
 
 gool::path* this_path(JSContext*, JSValueConst t) { return static_cast<gool::path*>(JS_GetOpaque(t, path_class.id)); }
 
-float num(JSContext* ctx, int argc, JSValueConst* argv, int i) {
+float path_number(JSContext* ctx, int argc, JSValueConst* argv, int i) {
   if (i >= argc || JS_IsUndefined(argv[i])) return 0;
   double d = 0;
   if (JS_ToFloat64(ctx, &d, argv[i])) throw om::js_error();
@@ -103,7 +103,7 @@ JSValue building(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv, F
     float v[count + 1] = {};
     bool finite = true;
     for (int i = 0; i < count; ++i) {
-      v[i] = num(ctx, argc, argv, i);
+      v[i] = path_number(ctx, argc, argv, i);
       finite = finite && std::isfinite(v[i]);
     }
     if (finite) body(p, v);
@@ -153,7 +153,7 @@ JSValue p_close(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
 JSValue p_inside(JSContext* ctx, JSValueConst t, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     gool::path* p = this_path(ctx, t);
-    float x = num(ctx, argc, argv, 0), y = num(ctx, argc, argv, 1);
+    float x = path_number(ctx, argc, argv, 0), y = path_number(ctx, argc, argv, 1);
     return JS_NewBool(ctx, p && std::isfinite(x) && std::isfinite(y) && p->contains({x, y}));
   });
 }
@@ -214,7 +214,7 @@ const JSCFunctionListEntry path_members[] = {
 gool::path* unwrap_path(JSContext*, JSValueConst v) { return static_cast<gool::path*>(JS_GetOpaque(v, path_class.id)); }
 
 void define_path_class(JSContext* ctx, JSValueConst ns) {
-  if (!define_class(ctx, path_class, path_members, int(std::size(path_members)), construct, 2, ns)) return;
+  if (!define_class(ctx, path_class, path_members, int(std::size(path_members)), construct_path, 2, ns)) return;
   rename_constructor(ctx, ns, "GraphicsPath", "Path");
 }
 

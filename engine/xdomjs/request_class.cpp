@@ -99,7 +99,7 @@ JSValue set_cache(JSContext* ctx, JSValueConst this_val, JSValueConst value, int
   });
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+JSValue construct_request(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     JSValueConst input = argc > 0 ? argv[0] : JS_UNDEFINED;
     JSValueConst options = argc > 1 ? argv[1] : JS_UNDEFINED;
@@ -206,7 +206,7 @@ tool::handle<html::request> request_from_args(JSContext* ctx, JSValueConst input
 }
 
 void define_request_class(JSContext* ctx, JSValueConst global) {
-  define_class(ctx, request_class, request_functions, int(std::size(request_functions)), construct, 2, global);
+  define_class(ctx, request_class, request_functions, int(std::size(request_functions)), construct_request, 2, global);
 }
 
 }  // namespace qjs

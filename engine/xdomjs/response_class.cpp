@@ -29,19 +29,19 @@ html::request* live_response(JSContext* ctx, JSValueConst this_val) {
 // Where the bytes came from: the URL the last redirect named, else the one asked for.
 tool::string final_url(const html::request* rq) { return rq->content_url.length() ? rq->content_url : rq->url(); }
 
-enum member { TAG, REQUEST, HEADERS, URL, OK, REDIRECTED, STATUS, MIME_TYPE };
+enum response_member { RESPONSE_TAG, RESPONSE_REQUEST, RESPONSE_HEADERS, RESPONSE_URL, RESPONSE_OK, RESPONSE_REDIRECTED, RESPONSE_STATUS, RESPONSE_MIME_TYPE };
 
-JSValue get_member(JSContext* ctx, JSValueConst this_val, int which) {
+JSValue get_response_member(JSContext* ctx, JSValueConst this_val, int which) {
   return om::guarded(ctx, [&]() -> JSValue {
     html::request* rq = live_response(ctx, this_val);
     switch (which) {
-      case TAG: return new_string(ctx, tool::string::format("Response(%s)", final_url(rq).c_str())());
-      case REQUEST: return new_request_object(ctx, rq);
-      case HEADERS: return headers_object(ctx, rq->response_headers);
-      case URL: return new_string(ctx, final_url(rq)());
-      case OK: return JS_NewBool(ctx, rq->succeeded());
-      case REDIRECTED: return JS_NewBool(ctx, !(final_url(rq) == rq->url()));
-      case STATUS: return JS_NewInt32(ctx, int32_t(rq->status()));
+      case RESPONSE_TAG: return new_string(ctx, tool::string::format("Response(%s)", final_url(rq).c_str())());
+      case RESPONSE_REQUEST: return new_request_object(ctx, rq);
+      case RESPONSE_HEADERS: return headers_object(ctx, rq->response_headers);
+      case RESPONSE_URL: return new_string(ctx, final_url(rq)());
+      case RESPONSE_OK: return JS_NewBool(ctx, rq->succeeded());
+      case RESPONSE_REDIRECTED: return JS_NewBool(ctx, !(final_url(rq) == rq->url()));
+      case RESPONSE_STATUS: return JS_NewInt32(ctx, int32_t(rq->status()));
       default:
         if (rq->mime_type.length() == 0) rq->mime_type = tool::mime_type_of(tool::url(rq->url().c_str()).filename()());
         return new_string(ctx, rq->mime_type());
@@ -86,14 +86,14 @@ JSValue nothing(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
 }
 
 const JSCFunctionListEntry response_functions[] = {
-    magic_accessor("[Symbol.toStringTag]", get_member, nullptr, TAG),
-    magic_accessor("request", get_member, nullptr, REQUEST),
-    magic_accessor("headers", get_member, nullptr, HEADERS),
-    magic_accessor("url", get_member, nullptr, URL),
-    magic_accessor("ok", get_member, nullptr, OK),
-    magic_accessor("redirected", get_member, nullptr, REDIRECTED),
-    magic_accessor("status", get_member, nullptr, STATUS),
-    magic_accessor("mimeType", get_member, nullptr, MIME_TYPE),
+    magic_accessor("[Symbol.toStringTag]", get_response_member, nullptr, RESPONSE_TAG),
+    magic_accessor("request", get_response_member, nullptr, RESPONSE_REQUEST),
+    magic_accessor("headers", get_response_member, nullptr, RESPONSE_HEADERS),
+    magic_accessor("url", get_response_member, nullptr, RESPONSE_URL),
+    magic_accessor("ok", get_response_member, nullptr, RESPONSE_OK),
+    magic_accessor("redirected", get_response_member, nullptr, RESPONSE_REDIRECTED),
+    magic_accessor("status", get_response_member, nullptr, RESPONSE_STATUS),
+    magic_accessor("mimeType", get_response_member, nullptr, RESPONSE_MIME_TYPE),
     function_entry("arrayBuffer", 0, array_buffer),
     function_entry("json", 0, json),
     function_entry("text", 0, text),

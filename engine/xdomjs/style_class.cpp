@@ -34,13 +34,13 @@ using html::element;
 
 element* style_element(JSValueConst this_val) { return companion_element(this_val, style_class); }
 
-html::view* view_of(JSContext* ctx) { return xcontext(ctx).view(); }
+html::view* style_view_of(JSContext* ctx) { return xcontext(ctx).view(); }
 
 int property_id(const tool::string& name) { return name.length() ? html::css_property::lookup(name()) : -1; }
 
 // The element's computed style, brought up to date; null without a view or document.
 html::style* computed(JSContext* ctx, element* el) {
-  html::view* v = view_of(ctx);
+  html::view* v = style_view_of(ctx);
   if (!v || !el->get_document()) return nullptr;
   v->update_now(false);
   html::style_port* s = el->used_style_for(v);
@@ -55,7 +55,7 @@ JSValue property_value(JSContext* ctx, element* el, int id) {
 
 bool set_property_text(JSContext* ctx, element* el, int id, const tool::ustring& text) {
   el->set_runtime_style_text(id, text());
-  if (html::view* v = view_of(ctx); v && el->get_document()) v->update_now(false);
+  if (html::view* v = style_view_of(ctx); v && el->get_document()) v->update_now(false);
   return true;
 }
 
@@ -138,7 +138,7 @@ JSValue remove_property(JSContext* ctx, JSValueConst this_val, int argc, JSValue
   tool::ustring name = value_to_wstring(ctx, arg(argc, argv, 0));
   return member(ctx, [&] {
     element* el = style_element(this_val);
-    html::view* v = view_of(ctx);
+    html::view* v = style_view_of(ctx);
     tool::array<declaration> list = declarations_of(el);
     bool dropped = false;
     for (int i = list.length() - 1; i >= 0; --i)
@@ -168,7 +168,7 @@ JSValue pixels_of(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
     tool::value v = html::get_style_property(*s, id);
     if (!v.is_length()) return JS_UNDEFINED;
     double px = v.get_double(0);
-    return JS_NewFloat64(ctx, to_dips(view_of(ctx), double(int64_t(px + (px < 0 ? -0.5 : 0.5))), true));
+    return JS_NewFloat64(ctx, to_dips(style_view_of(ctx), double(int64_t(px + (px < 0 ? -0.5 : 0.5))), true));
   });
 }
 
@@ -179,7 +179,7 @@ JSValue get_css_text(JSContext* ctx, JSValueConst this_val) {
 JSValue set_css_text(JSContext* ctx, JSValueConst this_val, JSValueConst val) {
   tool::ustring text = value_to_wstring(ctx, val);
   return member(ctx, [&] {
-    style_element(this_val)->set_attribute(html::ATTR_STYLE, text, view_of(ctx));
+    style_element(this_val)->set_attribute(html::ATTR_STYLE, text, style_view_of(ctx));
     return JS_UNDEFINED;
   });
 }
@@ -234,7 +234,7 @@ JSValue variables(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
     for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, names[i].atom);
     js_free(ctx, names);
     if (bad) throw om::type_error("bad variable value");
-    el->set_variables(view_of(ctx), vars);
+    el->set_variables(style_view_of(ctx), vars);
     return JS_UNDEFINED;
   });
 }
@@ -245,7 +245,7 @@ JSValue variable(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* 
     element* el = style_element(this_val);
     if (argc > 1 && !JS_IsUndefined(argv[1])) {
       tool::value v = parsed_variable(ctx, el, argv[1]);
-      el->set_variable(view_of(ctx), name(), v, false);
+      el->set_variable(style_view_of(ctx), name(), v, false);
       return JS_UNDEFINED;
     }
     if (const tool::value* own = el->variable(name())) return value_to_script(ctx, *own);
@@ -305,7 +305,7 @@ int style_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueCo
   return TRUE;
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int, JSValueConst*, int) {
+JSValue construct_style(JSContext* ctx, JSValueConst new_target, int, JSValueConst*, int) {
   return construct_companion(ctx, new_target, style_class);
 }
 
@@ -327,7 +327,7 @@ JSValue element_get_style(JSContext* ctx, JSValueConst this_val) {
 }
 
 void define_style_class(JSContext* ctx, JSValueConst global) {
-  define_companion_class(ctx, style_class, "Style", style_members, int(std::size(style_members)), construct, 0, global);
+  define_companion_class(ctx, style_class, "Style", style_members, int(std::size(style_members)), construct_style, 0, global);
 }
 
 }  // namespace qjs

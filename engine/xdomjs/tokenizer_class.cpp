@@ -38,7 +38,7 @@ xtokenizer_source& native_of(JSContext* ctx, JSValueConst this_val) {
   return *t;
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+JSValue construct_tokenizer(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     if (argc < 1 || !JS_IsString(argv[0])) throw om::type_error("Tokenizer: text expected");
     JSValue proto = JS_GetPropertyStr(ctx, new_target, "prototype");
@@ -113,7 +113,7 @@ const JSCFunctionListEntry tokenizer_functions[] = {
 }  // namespace
 
 void define_tokenizer(JSContext* ctx, JSValueConst global) {
-  define_class(ctx, tokenizer_class, tokenizer_functions, int(std::size(tokenizer_functions)), construct, 1,
+  define_class(ctx, tokenizer_class, tokenizer_functions, int(std::size(tokenizer_functions)), construct_tokenizer, 1,
                global);
 }
 

@@ -380,7 +380,7 @@ JSValue run_op(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int m
 
 // ---- construction -----------------------------------------------------------------------------------------
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int kind) {
+JSValue construct_unit(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv, int kind) {
   return member(ctx, [&]() -> JSValue {
     if (argc != 2) throw om::type_error("value and units expected");
     tool::string units = value_to_string(ctx, argv[1]);
@@ -426,9 +426,9 @@ JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueCons
   });
 }
 
-JSValue construct_length(JSContext* c, JSValueConst t, int n, JSValueConst* a) { return construct(c, t, n, a, LENGTH); }
-JSValue construct_angle(JSContext* c, JSValueConst t, int n, JSValueConst* a) { return construct(c, t, n, a, ANGLE); }
-JSValue construct_duration(JSContext* c, JSValueConst t, int n, JSValueConst* a) { return construct(c, t, n, a, DURATION); }
+JSValue construct_length(JSContext* c, JSValueConst t, int n, JSValueConst* a) { return construct_unit(c, t, n, a, LENGTH); }
+JSValue construct_angle(JSContext* c, JSValueConst t, int n, JSValueConst* a) { return construct_unit(c, t, n, a, ANGLE); }
+JSValue construct_duration(JSContext* c, JSValueConst t, int n, JSValueConst* a) { return construct_unit(c, t, n, a, DURATION); }
 
 // Static makers: magic = kind << 8 | unit.
 JSValue static_make(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {

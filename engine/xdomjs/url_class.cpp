@@ -25,7 +25,7 @@ const tool::url& url_of(JSContext* ctx, JSValueConst this_val) {
   return *u;
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+JSValue construct_url(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     if (argc < 1) throw om::type_error("URL: text expected");
     tool::string text = value_to_string(ctx, argv[0]);
@@ -126,7 +126,7 @@ const JSCFunctionListEntry url_functions[] = {
 }  // namespace
 
 void define_url(JSContext* ctx, JSValueConst global) {
-  define_class(ctx, url_class, url_functions, int(std::size(url_functions)), construct, 1, global);
+  define_class(ctx, url_class, url_functions, int(std::size(url_functions)), construct_url, 1, global);
 }
 
 }  // namespace qjs

@@ -27,24 +27,24 @@ kid_list::~kid_list() {
 namespace {
 
 // A scoped script value.
-struct held {
+struct builder_held {
   JSContext* ctx;
   JSValue v;
-  ~held() { JS_FreeValue(ctx, v); }
+  ~builder_held() { JS_FreeValue(ctx, v); }
 };
 
 void flatten_array(JSContext* ctx, JSValueConst items, element* parent, kid_list& out, int depth);
 
 // One kid: function components expanded, then kept, opened or dropped.
 void flatten_item(JSContext* ctx, JSValue item_in, element* parent, kid_list& out, int depth) {
-  held item{ctx, item_in};
-  held kid{ctx, expand_function_components(ctx, item.v, parent, depth)};
+  builder_held item{ctx, item_in};
+  builder_held kid{ctx, expand_function_components(ctx, item.v, parent, depth)};
   if (is_vnode(ctx, kid.v)) {
     if (!is_fragment_vnode(ctx, kid.v)) {
       out.push(JS_DupValue(ctx, kid.v));
       return;
     }
-    held kids{ctx, vnode_item(ctx, kid.v, 2)};
+    builder_held kids{ctx, vnode_item(ctx, kid.v, 2)};
     if (JS_IsArray(ctx, kids.v) > 0) flatten_array(ctx, kids.v, parent, out, depth + 1);
     return;
   }
@@ -67,7 +67,7 @@ void flatten_item(JSContext* ctx, JSValue item_in, element* parent, kid_list& ou
 void flatten_array(JSContext* ctx, JSValueConst items, element* parent, kid_list& out, int depth) {
   if (depth > max_vnode_depth) throw_too_deep();
   int64_t n = 0;
-  held len{ctx, JS_GetPropertyStr(ctx, items, "length")};
+  builder_held len{ctx, JS_GetPropertyStr(ctx, items, "length")};
   if (JS_IsException(len.v) || JS_ToInt64(ctx, &n, len.v) < 0) throw om::js_error();
   for (int64_t i = 0; i < n && i < 0xFFFFFFFF; ++i) {
     JSValue item = JS_GetPropertyUint32(ctx, items, uint32_t(i));
@@ -97,8 +97,8 @@ tool::string type_name(JSContext* ctx, JSValueConst v) {
     default: return "void";
   }
   // "[object Name]" of the object's class.
-  held fn{ctx, JS_Eval(ctx, "Object.prototype.toString", 25, "<type>", JS_EVAL_TYPE_GLOBAL)};
-  held text{ctx, JS_IsFunction(ctx, fn.v) ? JS_Call(ctx, fn.v, v, 0, nullptr) : JS_UNDEFINED};
+  builder_held fn{ctx, JS_Eval(ctx, "Object.prototype.toString", 25, "<type>", JS_EVAL_TYPE_GLOBAL)};
+  builder_held text{ctx, JS_IsFunction(ctx, fn.v) ? JS_Call(ctx, fn.v, v, 0, nullptr) : JS_UNDEFINED};
   if (JS_IsException(text.v)) JS_FreeValue(ctx, JS_GetException(ctx));
   tool::string s = JS_IsString(text.v) ? value_to_string(ctx, text.v) : tool::string("Object");
   if (s.length() > 9 && std::strncmp(s.c_str(), "[object ", 8) == 0) return tool::string(s().sub(8, size_t(s.length() - 1)));
@@ -166,7 +166,7 @@ bool same_subscription(const html::subscription& a, const html::subscription& b)
 }  // namespace
 
 void flatten_kids(JSContext* ctx, JSValueConst vnode, element* parent, kid_list& out, int depth) {
-  held kids{ctx, vnode_item(ctx, vnode, 2)};
+  builder_held kids{ctx, vnode_item(ctx, vnode, 2)};
   if (JS_IsArray(ctx, kids.v) > 0) flatten_array(ctx, kids.v, parent, out, depth);
 }
 
@@ -189,7 +189,7 @@ vnode_builder::~vnode_builder() {
 tool::handle<element> vnode_builder::build(bool prepend) {
   JSContext* ctx = cx_.ctx;
   if (depth_ > max_vnode_depth) throw_too_deep();
-  held received{ctx, JS_DupValue(ctx, vnode_)};
+  builder_held received{ctx, JS_DupValue(ctx, vnode_)};
   tool::handle<element> supplied;
   JSValue resolved = render_vnode(ctx, vnode_, supplied, host_, depth_);
   JS_FreeValue(ctx, vnode_);
@@ -206,7 +206,7 @@ tool::handle<element> vnode_builder::build(bool prepend) {
     result_ = new element(vnode_tag_id(ctx, vnode_));
   }
   if (result_ != host_) {
-    held self{ctx, wrap_node(ctx, result_)};
+    builder_held self{ctx, wrap_node(ctx, result_)};
     if (JS_IsObject(self.v)) {
       const runtime_atoms& a = runtime_of(ctx)->atoms();
       JSValue props = vnode_item(ctx, received.v, 1);
@@ -278,7 +278,7 @@ void vnode_builder::convert_prop(JSAtom name_atom, JSValueConst value) {
     if (name == "checked" || name == "disabled" || name == "expanded" || name == "collapsed")
       state_values_.emplace_back(name, script_to_value(ctx, value));
   } else {
-    held tag{ctx, vnode_item(ctx, vnode_, 0)};
+    builder_held tag{ctx, vnode_item(ctx, vnode_, 0)};
     tool::string text = tool::string::format("JSX:invalid property value of type %s for attribute %s of %s element\n",
                                              type_name(ctx, value).c_str(), name.c_str(),
                                              value_to_string(ctx, tag.v).c_str());
@@ -290,11 +290,11 @@ void vnode_builder::convert_prop(JSAtom name_atom, JSValueConst value) {
 void vnode_builder::apply_props(element* el) {
   if (!el) return;
   JSContext* ctx = cx_.ctx;
-  held props{ctx, vnode_item(ctx, vnode_, 1)};
+  builder_held props{ctx, vnode_item(ctx, vnode_, 1)};
   if (JS_IsObject(props.v)) {
     own_keys keys(ctx, props.v);
     for (uint32_t i = 0; i < keys.size(); ++i) {
-      held value{ctx, JS_GetProperty(ctx, props.v, keys[i])};
+      builder_held value{ctx, JS_GetProperty(ctx, props.v, keys[i])};
       if (JS_IsException(value.v)) throw om::js_error();
       convert_prop(keys[i], value.v);
     }
@@ -438,7 +438,7 @@ void vnode_builder::apply_style(element* el) {
   for (uint32_t i = 0; i < keys.size(); ++i) {
     tool::string name = style_name(atom_text(ctx, keys[i])());
     int id = html::css_property::lookup(name());
-    held value{ctx, JS_GetProperty(ctx, style_, keys[i])};
+    builder_held value{ctx, JS_GetProperty(ctx, style_, keys[i])};
     if (JS_IsException(value.v)) throw om::js_error();
     entries.emplace_back(id < 0 ? 0 : id, value_to_wstring(ctx, value.v));
   }

@@ -16,10 +16,10 @@ using html::element;
 namespace {
 
 // A scoped script value.
-struct held {
+struct component_held {
   JSContext* ctx;
   JSValue v;
-  ~held() { JS_FreeValue(ctx, v); }
+  ~component_held() { JS_FreeValue(ctx, v); }
 };
 
 // Props and kids as component code receives them: undefined in place of null.
@@ -55,7 +55,7 @@ JSValue class_instance(JSContext* ctx, JSValueConst cls, JSValueConst props, JSV
                        tool::handle<element>& holder) {
   JSValueConst args[2] = {props, kids};
   if (holder) {
-    held obj{ctx, wrap_node(ctx, holder)};
+    component_held obj{ctx, wrap_node(ctx, holder)};
     int is = JS_IsObject(obj.v) ? JS_IsInstanceOf(ctx, obj.v, cls) : 0;
     if (is < 0) throw om::js_error();
     if (is) return JS_DupValue(ctx, obj.v);
@@ -90,16 +90,16 @@ JSValue class_instance(JSContext* ctx, JSValueConst cls, JSValueConst props, JSV
 
 bool is_component_class(JSContext* ctx, JSValueConst tag) {
   if (!JS_IsFunction(ctx, tag)) return false;
-  held proto{ctx, JS_GetPropertyStr(ctx, tag, "prototype")};
+  component_held proto{ctx, JS_GetPropertyStr(ctx, tag, "prototype")};
   if (JS_IsException(proto.v)) throw om::js_error();
   if (!JS_IsObject(proto.v)) return false;
-  held render{ctx, JS_GetProperty(ctx, proto.v, runtime_of(ctx)->atoms().render)};
+  component_held render{ctx, JS_GetProperty(ctx, proto.v, runtime_of(ctx)->atoms().render)};
   if (JS_IsException(render.v)) throw om::js_error();
   return JS_IsFunction(ctx, render.v);
 }
 
 bool merge_outer_props(JSContext* ctx, JSValueConst rendered, JSValueConst component) {
-  held outer{ctx, vnode_item(ctx, component, 1)};
+  component_held outer{ctx, vnode_item(ctx, component, 1)};
   if (!JS_IsObject(outer.v)) return false;
   const runtime_atoms& a = runtime_of(ctx)->atoms();
   JSAtom names[] = {a.id, a.name, a.type, a.key, a.class_};
@@ -121,7 +121,7 @@ bool merge_outer_props(JSContext* ctx, JSValueConst rendered, JSValueConst compo
     }
   } hold_got{ctx, got};
   if (!any) return false;
-  held props{ctx, vnode_item(ctx, rendered, 1)};
+  component_held props{ctx, vnode_item(ctx, rendered, 1)};
   if (!JS_IsObject(props.v)) {
     // A rendered VNode without props gets an object of its own for the outer ones.
     props.v = JS_NewObject(ctx);
@@ -130,7 +130,7 @@ bool merge_outer_props(JSContext* ctx, JSValueConst rendered, JSValueConst compo
   for (int i = 0; i < 4; ++i)
     if (is_set(got[i]) && JS_SetProperty(ctx, props.v, names[i], JS_DupValue(ctx, got[i])) < 0) throw om::js_error();
   if (is_set(got[4])) {
-    held inner{ctx, JS_GetProperty(ctx, props.v, a.class_)};
+    component_held inner{ctx, JS_GetProperty(ctx, props.v, a.class_)};
     if (JS_IsException(inner.v)) throw om::js_error();
     JSValue joined;
     if (is_set(inner.v)) {
@@ -146,23 +146,23 @@ bool merge_outer_props(JSContext* ctx, JSValueConst rendered, JSValueConst compo
 
 JSValue render_vnode(JSContext* ctx, JSValueConst vnode, tool::handle<element>& holder, element* parent, int depth) {
   if (depth > max_vnode_depth) throw_too_deep();
-  held tag{ctx, vnode_item(ctx, vnode, 0)};
+  component_held tag{ctx, vnode_item(ctx, vnode, 0)};
   if (JS_IsString(tag.v)) return JS_DupValue(ctx, vnode);
   if (!JS_IsFunction(ctx, tag.v)) return JS_NULL;
-  held props{ctx, item_or_undefined(ctx, vnode, 1)};
-  held kids{ctx, item_or_undefined(ctx, vnode, 2)};
-  held parent_obj{ctx, parent ? wrap_node(ctx, parent) : JS_NULL};
+  component_held props{ctx, item_or_undefined(ctx, vnode, 1)};
+  component_held kids{ctx, item_or_undefined(ctx, vnode, 2)};
+  component_held parent_obj{ctx, parent ? wrap_node(ctx, parent) : JS_NULL};
   JSValueConst args[3] = {props.v, kids.v, parent_obj.v};
-  held result{ctx, JS_UNDEFINED};
+  component_held result{ctx, JS_UNDEFINED};
   if (is_component_class(ctx, tag.v)) {
-    held instance{ctx, class_instance(ctx, tag.v, props.v, kids.v, holder)};
-    held proto{ctx, JS_GetPropertyStr(ctx, tag.v, "prototype")};
-    held update{ctx, JS_GetPropertyStr(ctx, proto.v, "this")};
+    component_held instance{ctx, class_instance(ctx, tag.v, props.v, kids.v, holder)};
+    component_held proto{ctx, JS_GetPropertyStr(ctx, tag.v, "prototype")};
+    component_held update{ctx, JS_GetPropertyStr(ctx, proto.v, "this")};
     if (JS_IsException(update.v)) throw om::js_error();
     if (JS_IsFunction(ctx, update.v)) JS_FreeValue(ctx, call_component(ctx, update.v, instance.v, 3, args));
-    held render{ctx, JS_GetProperty(ctx, instance.v, runtime_of(ctx)->atoms().render)};
+    component_held render{ctx, JS_GetProperty(ctx, instance.v, runtime_of(ctx)->atoms().render)};
     if (JS_IsException(render.v)) throw om::js_error();
-    held out{ctx, JS_IsFunction(ctx, render.v) ? call_component(ctx, render.v, instance.v, 3, args) : JS_UNDEFINED};
+    component_held out{ctx, JS_IsFunction(ctx, render.v) ? call_component(ctx, render.v, instance.v, 3, args) : JS_UNDEFINED};
     if (!is_vnode(ctx, out.v)) throw om::type_error("render() must return vnode");
     result.v = render_vnode(ctx, out.v, holder, parent, depth + 1);
     if (is_vnode(ctx, result.v)) {
@@ -170,8 +170,8 @@ JSValue render_vnode(JSContext* ctx, JSValueConst vnode, tool::handle<element>& 
       if (holder) holder->tag = vnode_tag_id(ctx, result.v);
     }
   } else {
-    held self{ctx, holder ? wrap_node(ctx, holder) : JS_NULL};
-    held out{ctx, call_component(ctx, tag.v, self.v, 3, args)};
+    component_held self{ctx, holder ? wrap_node(ctx, holder) : JS_NULL};
+    component_held out{ctx, call_component(ctx, tag.v, self.v, 3, args)};
     result.v = is_vnode(ctx, out.v) ? render_vnode(ctx, out.v, holder, parent, depth + 1) : JS_DupValue(ctx, out.v);
   }
   if (is_vnode(ctx, result.v)) {
@@ -183,14 +183,14 @@ JSValue render_vnode(JSContext* ctx, JSValueConst vnode, tool::handle<element>& 
 }
 
 JSValue expand_function_components(JSContext* ctx, JSValueConst kid, element* parent, int depth) {
-  held cur{ctx, JS_DupValue(ctx, kid)};
+  component_held cur{ctx, JS_DupValue(ctx, kid)};
   for (int round = 0; is_vnode(ctx, cur.v); ++round) {
-    held tag{ctx, vnode_item(ctx, cur.v, 0)};
+    component_held tag{ctx, vnode_item(ctx, cur.v, 0)};
     if (!JS_IsFunction(ctx, tag.v) || is_component_class(ctx, tag.v)) break;
     if (depth + round > max_vnode_depth) throw_too_deep();
-    held props{ctx, item_or_undefined(ctx, cur.v, 1)};
-    held kids{ctx, item_or_undefined(ctx, cur.v, 2)};
-    held parent_obj{ctx, parent ? wrap_node(ctx, parent) : JS_NULL};
+    component_held props{ctx, item_or_undefined(ctx, cur.v, 1)};
+    component_held kids{ctx, item_or_undefined(ctx, cur.v, 2)};
+    component_held parent_obj{ctx, parent ? wrap_node(ctx, parent) : JS_NULL};
     JSValueConst args[3] = {props.v, kids.v, parent_obj.v};
     JSValue out = call_component(ctx, tag.v, JS_UNDEFINED, 3, args);
     if (is_vnode(ctx, out)) {
@@ -217,11 +217,11 @@ namespace {
 void call_hook(context* cx, element* el, JSAtom name, bool from_class) {
   if (!cx || !el) return;
   JSContext* ctx = cx->ctx();
-  held self{ctx, JS_UNDEFINED};
+  component_held self{ctx, JS_UNDEFINED};
   if (!cached_wrapper(el, self.v, ctx)) return;
-  held where{ctx, from_class ? JS_GetPrototype(ctx, self.v) : JS_DupValue(ctx, self.v)};
+  component_held where{ctx, from_class ? JS_GetPrototype(ctx, self.v) : JS_DupValue(ctx, self.v)};
   if (!JS_IsObject(where.v)) return;
-  held fn{ctx, JS_GetProperty(ctx, where.v, name)};
+  component_held fn{ctx, JS_GetProperty(ctx, where.v, name)};
   if (JS_IsException(fn.v)) {
     cx->report_exception();
     return;
@@ -263,17 +263,17 @@ bool handle_component_event(context* cx, element* el, html::event* e) {
   JSContext* ctx = cx->ctx();
   tool::handle<context> hold(cx);
   tool::handle<element> hold_el(el);
-  held self{ctx, JS_UNDEFINED};
+  component_held self{ctx, JS_UNDEFINED};
   if (!cached_wrapper(el, self.v, ctx)) return false;
   const runtime_atoms& a = runtime_of(ctx)->atoms();
   if (e->type() == COMPONENT_UPDATE_REQUEST) {
-    held render{ctx, JS_GetProperty(ctx, self.v, a.render)};
+    component_held render{ctx, JS_GetProperty(ctx, self.v, a.render)};
     if (JS_IsException(render.v)) {
       cx->report_exception();
       return false;
     }
     if (!JS_IsFunction(ctx, render.v)) return false;
-    held out{ctx, cx->call(render.v, self.v, 0, nullptr)};
+    component_held out{ctx, cx->call(render.v, self.v, 0, nullptr)};
     cx->request_job_pump();
     if (JS_IsException(out.v)) {
       send_component_error(ctx, el);
@@ -288,17 +288,17 @@ bool handle_component_event(context* cx, element* el, html::event* e) {
     return true;
   }
   // An error of a patch: componentDidCatch(error, source).
-  held fn{ctx, JS_GetProperty(ctx, self.v, a.component_did_catch)};
+  component_held fn{ctx, JS_GetProperty(ctx, self.v, a.component_did_catch)};
   if (JS_IsException(fn.v)) {
     cx->report_exception();
     return false;
   }
   if (!JS_IsFunction(ctx, fn.v)) return false;
-  held error{ctx, value_to_script(ctx, e->data)};
+  component_held error{ctx, value_to_script(ctx, e->data)};
   auto* be = e->group() == html::HANDLE_BEHAVIOR_EVENT ? static_cast<html::event_behavior*>(e) : nullptr;
-  held source{ctx, be && be->source() ? wrap_node(ctx, be->source()) : JS_NULL};
+  component_held source{ctx, be && be->source() ? wrap_node(ctx, be->source()) : JS_NULL};
   JSValueConst args[2] = {error.v, source.v};
-  held r{ctx, cx->call(fn.v, self.v, 2, args)};
+  component_held r{ctx, cx->call(fn.v, self.v, 2, args)};
   cx->request_job_pump();
   if (JS_IsException(r.v)) {
     cx->report_exception();
@@ -315,9 +315,9 @@ JSValue element_component_update(JSContext* ctx, JSValueConst this_val, int argc
       int changes = 0;
       own_keys keys(ctx, state);
       for (uint32_t i = 0; i < keys.size(); ++i) {
-        held now{ctx, JS_GetProperty(ctx, state, keys[i])};
+        component_held now{ctx, JS_GetProperty(ctx, state, keys[i])};
         if (JS_IsException(now.v)) throw om::js_error();
-        held was{ctx, JS_GetProperty(ctx, this_val, keys[i])};
+        component_held was{ctx, JS_GetProperty(ctx, this_val, keys[i])};
         if (JS_IsException(was.v)) throw om::js_error();
         if (same_value(ctx, now.v, was.v)) continue;
         if (JS_SetProperty(ctx, this_val, keys[i], JS_DupValue(ctx, now.v)) < 0) throw om::js_error();

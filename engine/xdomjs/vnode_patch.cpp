@@ -19,10 +19,10 @@ using html::node;
 
 namespace {
 
-struct held {
+struct patch_held {
   JSContext* ctx;
   JSValue v;
-  ~held() { JS_FreeValue(ctx, v); }
+  ~patch_held() { JS_FreeValue(ctx, v); }
 };
 
 bool keys_value(uint32_t tag) { return tag == html::TAG_OPTION || tag == html::TAG_BUTTON; }
@@ -34,7 +34,7 @@ tool::ustring key_of_props(JSContext* ctx, JSValueConst props, uint32_t tag) {
   const runtime_atoms& a = runtime_of(ctx)->atoms();
   for (JSAtom name : {a.id, a.key, a.value, a.name}) {
     if (name == a.value && !keys_value(tag)) continue;
-    held v{ctx, JS_GetProperty(ctx, props, name)};
+    patch_held v{ctx, JS_GetProperty(ctx, props, name)};
     if (JS_IsException(v.v)) throw om::js_error();
     if (JS_IsUndefined(v.v)) continue;
     tool::ustring text = value_to_wstring(ctx, v.v);
@@ -44,7 +44,7 @@ tool::ustring key_of_props(JSContext* ctx, JSValueConst props, uint32_t tag) {
 }
 
 tool::ustring vnode_key(JSContext* ctx, JSValueConst vnode) {
-  held props{ctx, vnode_item(ctx, vnode, 1)};
+  patch_held props{ctx, vnode_item(ctx, vnode, 1)};
   if (!JS_IsObject(props.v)) return tool::ustring();
   return key_of_props(ctx, props.v, vnode_tag_id(ctx, vnode));
 }
@@ -63,7 +63,7 @@ tool::ustring identity_key(const element* el) {
 // it has none).
 JSValue recorded(JSContext* ctx, node* n, JSAtom which) {
   element* el = html::as_element(n);
-  held self{ctx, JS_UNDEFINED};
+  patch_held self{ctx, JS_UNDEFINED};
   if (!el || !cached_wrapper(el, self.v, ctx)) return JS_UNDEFINED;
   JSValue v = JS_GetProperty(ctx, self.v, which);
   if (JS_IsException(v)) throw om::js_error();
@@ -71,7 +71,7 @@ JSValue recorded(JSContext* ctx, node* n, JSAtom which) {
 }
 
 tool::ustring recorded_key(JSContext* ctx, element* el) {
-  held props{ctx, recorded(ctx, el, runtime_of(ctx)->atoms().symbol_props)};
+  patch_held props{ctx, recorded(ctx, el, runtime_of(ctx)->atoms().symbol_props)};
   return key_of_props(ctx, props.v, el->tag);
 }
 
@@ -81,7 +81,7 @@ bool same_identity(JSValueConst a, JSValueConst b) {
 
 // The element's recorded factory is the very tag value (a string tag compares by text).
 bool made_by(JSContext* ctx, node* n, JSValueConst tag) {
-  held factory{ctx, recorded(ctx, n, runtime_of(ctx)->atoms().symbol_factory)};
+  patch_held factory{ctx, recorded(ctx, n, runtime_of(ctx)->atoms().symbol_factory)};
   if (JS_IsUndefined(factory.v)) return false;
   if (JS_IsString(factory.v) && JS_IsString(tag)) return value_to_string(ctx, factory.v) == value_to_string(ctx, tag);
   return same_identity(factory.v, tag);
@@ -98,7 +98,7 @@ class kid_facts {
     element* el = html::as_element(n);
     if (!el) return false;
     if (string_tag_) return el->tag == tag_id_ && key_ == identity_key(el);
-    held tag{ctx_, vnode_item(ctx_, kid_, 0)};
+    patch_held tag{ctx_, vnode_item(ctx_, kid_, 0)};
     return made_by(ctx_, el, tag.v) && key_ == recorded_key(ctx_, el);
   }
 
@@ -110,10 +110,10 @@ class kid_facts {
       text_ = value_to_wstring(ctx_, kid_);
       return;
     }
-    held tag{ctx_, vnode_item(ctx_, kid_, 0)};
+    patch_held tag{ctx_, vnode_item(ctx_, kid_, 0)};
     string_tag_ = JS_IsString(tag.v);
     tag_id_ = vnode_tag_id(ctx_, kid_);
-    held props{ctx_, vnode_item(ctx_, kid_, 1)};
+    patch_held props{ctx_, vnode_item(ctx_, kid_, 1)};
     key_ = key_of_props(ctx_, props.v, tag_id_);
   }
 
@@ -165,10 +165,10 @@ element* reconciled(element* el) {
 
 // The JSValue of an exception as the error event carries it: {message, stack}.
 tool::value error_data(JSContext* ctx, JSValueConst ex) {
-  held obj{ctx, JS_NewObject(ctx)};
+  patch_held obj{ctx, JS_NewObject(ctx)};
   const runtime_atoms& a = runtime_of(ctx)->atoms();
   for (JSAtom name : {a.message, a.stack}) {
-    held part{ctx, JS_IsObject(ex) ? JS_GetProperty(ctx, ex, name) : JS_UNDEFINED};
+    patch_held part{ctx, JS_IsObject(ex) ? JS_GetProperty(ctx, ex, name) : JS_UNDEFINED};
     if (JS_IsException(part.v)) JS_FreeValue(ctx, JS_GetException(ctx));
     JSValue text = JS_IsUndefined(part.v) && name == a.message ? JS_ToString(ctx, ex) : JS_ToString(ctx, part.v);
     if (JS_IsException(text)) {
@@ -187,7 +187,7 @@ tool::handle<node> morph_element(JSContext* ctx, const morph_options& o, node* n
   if (!n) return create_node(ctx, value, nullptr, depth);
   tool::handle<node> hold(n);
   html::view* v = xcontext(ctx).view();
-  held resolved{ctx, JS_DupValue(ctx, value)};
+  patch_held resolved{ctx, JS_DupValue(ctx, value)};
   if (is_vnode(ctx, value)) {
     tool::handle<element> holder(html::as_element(n));
     JS_FreeValue(ctx, resolved.v);
@@ -281,8 +281,8 @@ void morph_children(JSContext* ctx, const morph_options& o, JSValueConst vnode, 
     }
     if (is_vnode(ctx, kid) && c->is_element() && !vnode_key(ctx, kid).length() &&
         !identity_key(static_cast<element*>(c)).length()) {
-      held tag{ctx, vnode_item(ctx, kid, 0)};
-      held factory{ctx, recorded(ctx, c, runtime_of(ctx)->atoms().symbol_factory)};
+      patch_held tag{ctx, vnode_item(ctx, kid, 0)};
+      patch_held factory{ctx, recorded(ctx, c, runtime_of(ctx)->atoms().symbol_factory)};
       if (!JS_IsUndefined(factory.v) && (same_identity(factory.v, tag.v))) {
         tool::handle<node> r = morph_element(ctx, o, c, kid, depth);
         if (r && r != hold_c && c->parent_ptr() == el) el->replace_child(c, r, v);
@@ -307,21 +307,21 @@ tool::handle<element> patch_element(JSContext* ctx, element* el, JSValueConst vn
   if (!target) throw om::type_error("operation disabled");
   morph_options o;
   o.children_only = option == 1;
-  held vnode{ctx, JS_DupValue(ctx, vnode_in)};
+  patch_held vnode{ctx, JS_DupValue(ctx, vnode_in)};
   // The props the element's maker gave it win over those its own render gives.
   if (is_vnode(ctx, vnode.v)) {
-    held outer{ctx, recorded(ctx, el, runtime_of(ctx)->atoms().symbol_props)};
+    patch_held outer{ctx, recorded(ctx, el, runtime_of(ctx)->atoms().symbol_props)};
     if (JS_IsObject(outer.v)) {
-      held maker{ctx, make_fragment(ctx, JS_NULL)};
+      patch_held maker{ctx, make_fragment(ctx, JS_NULL)};
       JS_SetPropertyUint32(ctx, maker.v, 1, JS_DupValue(ctx, outer.v));
-      held props{ctx, vnode_item(ctx, vnode.v, 1)};
-      held merged{ctx, JS_NewObjectProto(ctx, JS_NULL)};
+      patch_held props{ctx, vnode_item(ctx, vnode.v, 1)};
+      patch_held merged{ctx, JS_NewObjectProto(ctx, JS_NULL)};
       own_keys keys(ctx, props.v);
       for (uint32_t i = 0; i < keys.size(); ++i) {
         JSValue x = JS_GetProperty(ctx, props.v, keys[i]);
         if (JS_IsException(x) || JS_SetProperty(ctx, merged.v, keys[i], x) < 0) throw om::js_error();
       }
-      held mine{ctx, make_fragment(ctx, JS_NULL)};
+      patch_held mine{ctx, make_fragment(ctx, JS_NULL)};
       JS_SetPropertyUint32(ctx, mine.v, 1, JS_DupValue(ctx, merged.v));
       if (merge_outer_props(ctx, mine.v, maker.v)) JS_SetPropertyUint32(ctx, vnode.v, 1, JS_DupValue(ctx, merged.v));
     }
@@ -361,7 +361,7 @@ JSValue element_patch(JSContext* ctx, JSValueConst this_val, int argc, JSValueCo
     element* el = this_element(ctx, this_val);
     uint8_t option = patch_whole;
     if (argc > 1 && !JS_IsUndefined(argv[1]) && !JS_IsUninitialized(argv[1])) option = JS_ToBool(ctx, argv[1]) > 0 ? 1 : 0;
-    held vnode{ctx, JS_DupValue(ctx, arg(argc, argv, 0))};
+    patch_held vnode{ctx, JS_DupValue(ctx, arg(argc, argv, 0))};
     if (!is_vnode(ctx, vnode.v) && JS_IsArray(ctx, vnode.v) > 0) {
       JSValue frag = make_fragment(ctx, vnode.v);
       JS_FreeValue(ctx, vnode.v);

@@ -195,7 +195,7 @@ class syntax_error : public om::error {
   JSValue raise(JSContext* ctx) const override { return JS_ThrowSyntaxError(ctx, "%s", what()); }
 };
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+JSValue construct_websocket(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     if (argc < 1 || !JS_IsString(argv[0])) throw syntax_error("URL expected");
     tool::string text = value_to_string(ctx, argv[0]);
@@ -294,7 +294,7 @@ const JSCFunctionListEntry websocket_functions[] = {
 }  // namespace
 
 void define_websocket(JSContext* ctx, JSValueConst global) {
-  define_class(ctx, websocket_class, websocket_functions, int(std::size(websocket_functions)), construct, 2, global);
+  define_class(ctx, websocket_class, websocket_functions, int(std::size(websocket_functions)), construct_websocket, 2, global);
 }
 
 }  // namespace qjs

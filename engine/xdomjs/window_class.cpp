@@ -195,7 +195,7 @@ tool::string document_url_of(JSContext* ctx) {
   return d ? d->document_url() : tool::string();
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+JSValue construct_window(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return member(ctx, [&]() -> JSValue {
     if (argc < 1 || !JS_IsObject(argv[0])) throw om::type_error("invalid window creation parameters");
     JSValueConst params = argv[0];
@@ -1318,7 +1318,7 @@ html::host_view* unwrap_window(JSContext* ctx, JSValueConst v) {
 }
 
 void define_window_class(JSContext* ctx, JSValueConst global) {
-  if (!define_class(ctx, window_class, window_members, int(std::size(window_members)), construct, 2, global)) return;
+  if (!define_class(ctx, window_class, window_members, int(std::size(window_members)), construct_window, 2, global)) return;
   JSValue ctor = JS_GetPropertyStr(ctx, global, "Window");
   static const struct {
     const char* name;

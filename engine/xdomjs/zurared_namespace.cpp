@@ -65,20 +65,20 @@ JSValue props_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 }
 
 // A scoped script value.
-struct held {
+struct zurared_held {
   JSContext* ctx;
   JSValue v;
-  ~held() { JS_FreeValue(ctx, v); }
+  ~zurared_held() { JS_FreeValue(ctx, v); }
 };
 
 JSValue clone_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     JSValueConst old = vnode_arg(ctx, argc, argv);
     JSValueConst props = arg(argc, argv, 1), kids = arg(argc, argv, 2);
-    held tag{ctx, vnode_item(ctx, old, 0)};
-    held old_props{ctx, vnode_item(ctx, old, 1)};
-    held new_kids{ctx, JS_IsArray(ctx, kids) > 0 ? JS_DupValue(ctx, kids) : vnode_item(ctx, old, 2)};
-    held new_props{ctx, JS_UNDEFINED};
+    zurared_held tag{ctx, vnode_item(ctx, old, 0)};
+    zurared_held old_props{ctx, vnode_item(ctx, old, 1)};
+    zurared_held new_kids{ctx, JS_IsArray(ctx, kids) > 0 ? JS_DupValue(ctx, kids) : vnode_item(ctx, old, 2)};
+    zurared_held new_props{ctx, JS_UNDEFINED};
     if (JS_IsObject(props)) {
       // The clone keeps the old key whatever the new props say: it stands for the same item.
       new_props.v = clone_props(ctx, old_props.v);

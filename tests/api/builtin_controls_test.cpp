@@ -15,7 +15,7 @@ namespace {
 
 using namespace html::state_bits;
 
-const char page[] = R"(<html><head><style>
+const char controls_page[] = R"(<html><head><style>
   body { margin: 0 } #log { display: none }
   .row { height: 30px }
 </style></head><body>
@@ -46,7 +46,7 @@ class BuiltinControls : public test_api::HostDocument {
  protected:
   void SetUp() override {
     HostDocument::SetUp();
-    load(page);
+    load(controls_page);
     ASSERT_TRUE(draw());
   }
   gool::point centre(const char16_t* id) {

@@ -14,7 +14,7 @@ namespace {
 
 using html::behavior::calendar_ctl;
 
-const char page[] = R"(<html><head><style>
+const char calendar_page[] = R"(<html><head><style>
   body { margin: 0; font-family: sans-serif; font-size: 16px }
   #log { display: none }
 </style></head><body>
@@ -40,7 +40,7 @@ class Calendar : public test_api::InputPage {
  protected:
   void SetUp() override {
     InputPage::SetUp();
-    open(page);
+    open(calendar_page);
   }
   calendar_ctl* control(const char16_t* id) {
     html::element* e = by_id(id);

@@ -15,7 +15,7 @@ namespace {
 
 using namespace html::behavior;
 
-const char page[] = R"(<html><head><style>
+const char date_time_page[] = R"(<html><head><style>
   body { margin: 0; font-family: sans-serif; font-size: 16px }
   #log { display: none }
 </style></head><body>
@@ -40,7 +40,7 @@ class DateTimeInputs : public test_api::InputPage {
  protected:
   void SetUp() override {
     InputPage::SetUp();
-    open(page);
+    open(date_time_page);
   }
   template <class C>
   C* control(const char16_t* id) {

@@ -24,14 +24,14 @@
 
 namespace {
 
-const halvir_host_api* api() { return HalvirAPI(); }
+const halvir_host_api* calls_api() { return HalvirAPI(); }
 
 tool::handle<html::host_view> view_of(HWINDOW w) {
   return html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(w)));
 }
 
 bool load(HWINDOW w, const std::string& html, const char16_t* base = u"file:///app/") {
-  return api()->load_html(w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()), base) == 1;
+  return calls_api()->load_html(w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()), base) == 1;
 }
 
 std::string width_of(html::host_view* v, const char16_t* id) {
@@ -43,23 +43,23 @@ std::string width_of(html::host_view* v, const char16_t* id) {
 }
 
 TEST(HostCalls, UnknownWindowsAndValuesOutOfRangeAreRefused) {
-  HWINDOW w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  HWINDOW w = calls_api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   int not_a_window = 0;
   HWINDOW unknown = reinterpret_cast<HWINDOW>(&not_a_window);
-  EXPECT_EQ(api()->show_window(unknown, 1), 0);
-  EXPECT_EQ(api()->show_window(nullptr, 1), 0);
-  EXPECT_EQ(api()->show_window(w, 12), 0);
-  EXPECT_EQ(api()->show_window(w, -1), 0);
+  EXPECT_EQ(calls_api()->show_window(unknown, 1), 0);
+  EXPECT_EQ(calls_api()->show_window(nullptr, 1), 0);
+  EXPECT_EQ(calls_api()->show_window(w, 12), 0);
+  EXPECT_EQ(calls_api()->show_window(w, -1), 0);
   EXPECT_FALSE(IsWindowVisible(w));
-  EXPECT_EQ(api()->show_window(w, 1), 1);
+  EXPECT_EQ(calls_api()->show_window(w, 1), 1);
   EXPECT_TRUE(IsWindowVisible(w));
-  EXPECT_EQ(api()->destroy_window(unknown), 0);
-  EXPECT_EQ(api()->destroy_window(nullptr), 0);
-  EXPECT_EQ(api()->destroy_window(w), 1);
+  EXPECT_EQ(calls_api()->destroy_window(unknown), 0);
+  EXPECT_EQ(calls_api()->destroy_window(nullptr), 0);
+  EXPECT_EQ(calls_api()->destroy_window(w), 1);
   EXPECT_FALSE(IsWindow(w));
-  EXPECT_EQ(api()->destroy_window(w), 0) << "gone already";
-  EXPECT_EQ(api()->show_window(w, 1), 0);
+  EXPECT_EQ(calls_api()->destroy_window(w), 0) << "gone already";
+  EXPECT_EQ(calls_api()->show_window(w, 1), 0);
 }
 
 // A host on one thread drives the window another thread made and runs the loop of.
@@ -69,16 +69,16 @@ TEST(HostCalls, AnotherThreadsWindowIsShownDestroyedAndItsLoopEnded) {
   std::atomic<DWORD> worker_id{0};
   std::thread worker([&] {
     worker_id = GetCurrentThreadId();
-    made.set_value(api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr));
-    loop_result.set_value(api()->app_exec(HALVIR_APP_RUN_LOOP, 0, nullptr));
+    made.set_value(calls_api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr));
+    loop_result.set_value(calls_api()->app_exec(HALVIR_APP_RUN_LOOP, 0, nullptr));
   });
   HWINDOW w = made.get_future().get();
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(api()->show_window(w, 1), 1);
+  EXPECT_EQ(calls_api()->show_window(w, 1), 1);
   EXPECT_TRUE(IsWindowVisible(w));
-  EXPECT_EQ(api()->destroy_window(w), 1);
+  EXPECT_EQ(calls_api()->destroy_window(w), 1);
   EXPECT_FALSE(IsWindow(w));
-  EXPECT_EQ(api()->app_exec(HALVIR_APP_QUIT, 7, nullptr), 1);
+  EXPECT_EQ(calls_api()->app_exec(HALVIR_APP_QUIT, 7, nullptr), 1);
   std::future<int> result = loop_result.get_future();
   bool ended = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   EXPECT_TRUE(ended) << "the quit did not reach the loop's thread";
@@ -90,9 +90,9 @@ TEST(HostCalls, AnotherThreadsWindowIsShownDestroyedAndItsLoopEnded) {
 // GDI+ draws no windows here: choosing it is refused, and windows are still made.
 TEST(HostCalls, AGraphicsLayerThatMakesNoWindowsIsRefused) {
   int before = mswin::graphics_layer();
-  EXPECT_EQ(api()->set_option(nullptr, HALVIR_OPTION_GRAPHICS_LAYER, HALVIR_GFX_GDIPLUS), 0);
+  EXPECT_EQ(calls_api()->set_option(nullptr, HALVIR_OPTION_GRAPHICS_LAYER, HALVIR_GFX_GDIPLUS), 0);
   EXPECT_EQ(mswin::graphics_layer(), before);
-  HWINDOW w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  HWINDOW w = calls_api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(w, nullptr);
   if (w) DestroyWindow(w);
 }
@@ -100,14 +100,14 @@ TEST(HostCalls, AGraphicsLayerThatMakesNoWindowsIsRefused) {
 // The flag is the window's: with it, CSS pixels follow the window's resolution (192 dpi doubles
 // them); the other window and the engine-wide default keep theirs.
 TEST(HostCalls, LogicalPixelsIsSetPerWindow) {
-  HWINDOW with = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
-  HWINDOW without = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  HWINDOW with = calls_api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  HWINDOW without = calls_api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(with && without);
   const std::string page = "<html><body style='margin:0'><div id=a style='width:100px;height:10px'/></body></html>";
   int widths[2] = {0, 0};
   HWINDOW windows[2] = {with, without};
-  EXPECT_EQ(api()->set_option(with, HALVIR_OPTION_LOGICAL_PIXELS, 2), 0);
-  EXPECT_EQ(api()->set_option(with, HALVIR_OPTION_LOGICAL_PIXELS, 1), 1);
+  EXPECT_EQ(calls_api()->set_option(with, HALVIR_OPTION_LOGICAL_PIXELS, 2), 0);
+  EXPECT_EQ(calls_api()->set_option(with, HALVIR_OPTION_LOGICAL_PIXELS, 1), 1);
   for (int i = 0; i < 2; ++i) {
     tool::handle<html::host_view> v = view_of(windows[i]);
     ASSERT_TRUE(v);
@@ -133,9 +133,9 @@ TEST(HostCalls, LogicalPixelsIsSetPerWindow) {
 TEST(HostCalls, NetworkDocumentsAreRefusedLocalArchives) {
   test_support::temp_dir dir;
   dir.write("vault.zip", test_zip::make({{"index.htm", "<p>vault</p>"}, {"secret.css", "#a { width: 33px }"}}));
-  HWINDOW w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  HWINDOW w = calls_api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
-  ASSERT_EQ(api()->load_file(w, test_support::wide("file://" + dir / "vault.zip").c_str()), 1);
+  ASSERT_EQ(calls_api()->load_file(w, test_support::wide("file://" + dir / "vault.zip").c_str()), 1);
   tool::handle<html::host_view> v = view_of(w);
   const std::string page = "<html><head><link rel=stylesheet href='file://" + dir / "vault.zip/secret.css" +
                            "'></head><body><div id=a>a</div></body></html>";

@@ -27,7 +27,7 @@ constexpr uint32_t KEY_DOWN = html::window_view::KEY_DOWN, KEY_CHAR = html::wind
 constexpr uint32_t HOME = 268, END = 269, UP = 265, DOWN = 264, RIGHT = 262, LEFT = 263, SPACE = 32, ENTER = 257,
                    ESCAPE = 256;
 
-const char page[] = R"(<html><head><style>
+const char lists_page[] = R"(<html><head><style>
   body { margin: 0 } #log { display: none }
   select[size] { width: 120px; height: 80px }
   option { height: 16px; padding: 0 }
@@ -85,7 +85,7 @@ class ListsSelects : public test_api::HostDocument {
     load(markup());
     ASSERT_TRUE(draw());
   }
-  virtual const char* markup() { return page; }
+  virtual const char* markup() { return lists_page; }
   std::string run(const std::string& code) {
     html::element* d = v->document();
     auto* cx = d ? static_cast<qjs::context*>(static_cast<html::document*>(d)->script.ptr()) : nullptr;

@@ -19,7 +19,7 @@
 
 namespace {
 
-const halvir_host_api* api() { return HalvirAPI(); }
+const halvir_host_api* styles_api() { return HalvirAPI(); }
 
 class LiveStyles : public test_api::HostDocument {
  protected:
@@ -35,7 +35,7 @@ class LiveStyles : public test_api::HostDocument {
     if (sys::d2d::create_memory_render_target(UINT(client.right), UINT(client.bottom), &target) != S_OK)
       return 1;
     target->BeginDraw();
-    api()->render_on_d2d_target(w, target);
+    styles_api()->render_on_d2d_target(w, target);
     target->EndDraw(nullptr, nullptr);
     UINT stride = 0;
     const uint8_t* px = sys::d2d::memory_target_pixels(target, &stride);

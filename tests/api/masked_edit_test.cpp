@@ -11,7 +11,7 @@ namespace {
 
 using html::behavior::masked_edit_ctl;
 
-const char page[] = R"(<html><head><style>
+const char masked_page[] = R"(<html><head><style>
   body { margin: 0; font-family: sans-serif; font-size: 16px }
   .m { behavior: masked-edit; display: inline-block; white-space: pre; width: 200px; height: 20px }
   #log { display: none }
@@ -34,7 +34,7 @@ class MaskedEdit : public test_api::InputPage {
  protected:
   void SetUp() override {
     InputPage::SetUp();
-    open(page);
+    open(masked_page);
   }
   masked_edit_ctl* control(const char16_t* id) {
     html::element* e = by_id(id);

@@ -22,10 +22,10 @@
 
 namespace {
 
-const halvir_host_api* api() { return HalvirAPI(); }
+const halvir_host_api* media_api() { return HalvirAPI(); }
 
 // Records what reaches the view's own handler chain.
-class recorder : public html::ctl {
+class media_recorder : public html::ctl {
  public:
   bool on_event(html::view*, html::element*, html::event_behavior* e) override {
     if ((e->code & html::SINKING) || e->type() < html::CUSTOM) return false;
@@ -67,15 +67,15 @@ TEST_F(HostDocument, WindowsStartWithTheEngineAndMediaTypeVariables) {
     EXPECT_EQ(media_var(r.name), r.value) << std::string(tool::ustring_to_utf8(r.name).c_str());
 
   // The graphics-layer option reaches the variables of windows made afterwards.
-  ASSERT_EQ(api()->set_option(nullptr, HALVIR_OPTION_GRAPHICS_LAYER, 2), 1);
-  HWINDOW later = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(media_api()->set_option(nullptr, HALVIR_OPTION_GRAPHICS_LAYER, 2), 1);
+  HWINDOW later = media_api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
   tool::handle<html::host_view> lv =
       html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(later)));
   ASSERT_TRUE(lv);
   tool::value layer;
   ASSERT_TRUE(lv->media_vars().find(tool::ustring(u"graphics-layer"), layer));
   EXPECT_EQ(layer.get_int(), 2);
-  ASSERT_EQ(api()->set_option(nullptr, HALVIR_OPTION_GRAPHICS_LAYER, 3), 1);
+  ASSERT_EQ(media_api()->set_option(nullptr, HALVIR_OPTION_GRAPHICS_LAYER, 3), 1);
   lv = nullptr;
   DestroyWindow(later);
 }
@@ -104,7 +104,7 @@ TEST_F(HostDocument, MediaVariablesDecideWhichBlocksApply) {
       {"{\"theme\": \"light\"}", "1px", ""},
   };
   for (const row& r : rows) {
-    if (r.json) ASSERT_EQ(api()->set_media_vars(w, r.json), 1) << r.json;
+    if (r.json) ASSERT_EQ(media_api()->set_media_vars(w, r.json), 1) << r.json;
     EXPECT_EQ(width_of(u"a"), r.a) << (r.json ? r.json : "loaded");
     EXPECT_EQ(width_of(u"b"), "2px");
     EXPECT_EQ(width_of(u"c"), r.c) << (r.json ? r.json : "loaded");
@@ -112,7 +112,7 @@ TEST_F(HostDocument, MediaVariablesDecideWhichBlocksApply) {
   EXPECT_EQ(media_var(u"theme"), "light");
 
   // The type list replaces every variable.
-  ASSERT_EQ(api()->set_media_type(w, " compact , handheld,"), 1);
+  ASSERT_EQ(media_api()->set_media_type(w, " compact , handheld,"), 1);
   EXPECT_EQ(media_var(u"compact"), "true");
   EXPECT_EQ(media_var(u"handheld"), "true");
   EXPECT_EQ(media_var(u"screen"), "absent");
@@ -137,20 +137,20 @@ TEST_F(HostDocument, ClientSizeQueriesFollowTheWindow) {
 TEST_F(HostDocument, MediaVariableTextThatIsNotAnObjectIsRefused) {
   const char* bad[] = {nullptr, "", "[1,2]", "\"text\"", "{\"open\": ", "{a:", "12"};
   for (const char* text : bad) {
-    EXPECT_EQ(api()->set_media_vars(w, text), 0) << (text ? text : "null");
-    EXPECT_EQ(api()->set_media_vars(nullptr, text), 0) << (text ? text : "null");
+    EXPECT_EQ(media_api()->set_media_vars(w, text), 0) << (text ? text : "null");
+    EXPECT_EQ(media_api()->set_media_vars(nullptr, text), 0) << (text ? text : "null");
   }
-  EXPECT_EQ(api()->set_media_type(nullptr, "screen"), 0);
-  EXPECT_EQ(api()->set_media_type(w, nullptr), 0);
+  EXPECT_EQ(media_api()->set_media_type(nullptr, "screen"), 0);
+  EXPECT_EQ(media_api()->set_media_type(w, nullptr), 0);
 }
 
 // Process-wide variables reach windows made afterwards; the language changes only when both
 // "lang" and "country" come together.
 TEST(HostMedia, ProcessVariablesReachNewWindowsAndSetTheLanguage) {
   tool::ustring before = html::host_view::system_language();
-  ASSERT_EQ(api()->set_media_vars(nullptr, "{\"brand\": \"acme\", \"lang\": \"xx\"}"), 1);
+  ASSERT_EQ(media_api()->set_media_vars(nullptr, "{\"brand\": \"acme\", \"lang\": \"xx\"}"), 1);
   EXPECT_EQ(html::host_view::system_language(), before);
-  HWINDOW w = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  HWINDOW w = media_api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   tool::handle<html::host_view> v =
       html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(w)));
@@ -158,7 +158,7 @@ TEST(HostMedia, ProcessVariablesReachNewWindowsAndSetTheLanguage) {
   ASSERT_TRUE(v->media_vars().find(tool::ustring(u"brand"), brand));
   EXPECT_EQ(tool::value_to_text(brand), tool::ustring(u"acme"));
 
-  ASSERT_EQ(api()->set_media_vars(nullptr, "{\"lang\": \"fr\", \"country\": \"CA\"}"), 1);
+  ASSERT_EQ(media_api()->set_media_vars(nullptr, "{\"lang\": \"fr\", \"country\": \"CA\"}"), 1);
   EXPECT_EQ(html::host_view::system_language(), tool::ustring(u"fr-CA"));
   int dash = before().index_of(u'-');
   ASSERT_GT(dash, 0);
@@ -170,28 +170,28 @@ TEST(HostMedia, ProcessVariablesReachNewWindowsAndSetTheLanguage) {
 
 TEST_F(HostDocument, PostedEventsArriveFromTheirSourceOnTheViewsTurn) {
   load("<html><body><div id=a><p id=b>text</p></div></body></html>");
-  tool::handle<recorder> rec(new recorder());
+  tool::handle<media_recorder> rec(new media_recorder());
   v->attach_ctl(rec.ptr());
   HELEMENT a = reinterpret_cast<HELEMENT>(by_id(u"a"));
   HELEMENT b = reinterpret_cast<HELEMENT>(by_id(u"b"));
-  ASSERT_EQ(api()->post_event(b, html::CUSTOM + 1, a, 7), 1);
-  ASSERT_EQ(api()->post_event(a, html::CUSTOM + 2, nullptr, 0), 1);
+  ASSERT_EQ(media_api()->post_event(b, html::CUSTOM + 1, a, 7), 1);
+  ASSERT_EQ(media_api()->post_event(a, html::CUSTOM + 2, nullptr, 0), 1);
   EXPECT_TRUE(rec->log.empty());  // queued, not sent
   v->call_in_view_scope();
   EXPECT_EQ(rec->log, (std::vector<std::string>{"event 241/7 b from a", "event 242/0 a from a"}));
 
   // Elements outside every window's document are refused.
   tool::handle<html::element> loose(new html::element(html::TAG_DIV));
-  EXPECT_EQ(api()->post_event(reinterpret_cast<HELEMENT>(loose.ptr()), html::CUSTOM, nullptr, 0), 0);
-  EXPECT_EQ(api()->post_event(nullptr, html::CUSTOM, nullptr, 0), 0);
-  EXPECT_EQ(api()->root_element(w), reinterpret_cast<HELEMENT>(v->document()));
-  EXPECT_EQ(api()->root_element(nullptr), nullptr);
+  EXPECT_EQ(media_api()->post_event(reinterpret_cast<HELEMENT>(loose.ptr()), html::CUSTOM, nullptr, 0), 0);
+  EXPECT_EQ(media_api()->post_event(nullptr, html::CUSTOM, nullptr, 0), 0);
+  EXPECT_EQ(media_api()->root_element(w), reinterpret_cast<HELEMENT>(v->document()));
+  EXPECT_EQ(media_api()->root_element(nullptr), nullptr);
   v->detach_ctl(rec.ptr());
 }
 
 TEST_F(HostDocument, ForwardedInputTravelsAsTheWindowsOwn) {
   load("<html><body><div id=a><p id=b>text</p></div></body></html>");
-  tool::handle<recorder> rec(new recorder());
+  tool::handle<media_recorder> rec(new media_recorder());
   v->attach_ctl(rec.ptr());
   HELEMENT b = reinterpret_cast<HELEMENT>(by_id(u"b"));
   struct key_row {
@@ -206,7 +206,7 @@ TEST_F(HostDocument, ForwardedInputTravelsAsTheWindowsOwn) {
   for (const key_row& r : keys) {
     rec->log.clear();
     int handled = -1;
-    ASSERT_EQ(api()->send_key_event(w, &r.e, &handled), 1);
+    ASSERT_EQ(media_api()->send_key_event(w, &r.e, &handled), 1);
     EXPECT_EQ(handled, r.handled) << r.logged;
     ASSERT_FALSE(rec->log.empty()) << r.logged;
     EXPECT_EQ(rec->log.back(), r.logged);
@@ -217,18 +217,18 @@ TEST_F(HostDocument, ForwardedInputTravelsAsTheWindowsOwn) {
   rec->log.clear();
   halvir_mouse_event m = {4, b, {3, 4}, {13, 24}, 1, 0};
   int handled = -1;
-  ASSERT_EQ(api()->send_mouse_event(w, &m, &handled), 1);
+  ASSERT_EQ(media_api()->send_mouse_event(w, &m, &handled), 1);
   EXPECT_EQ(handled, 0);
   ASSERT_FALSE(rec->log.empty());
   EXPECT_EQ(rec->log.back(), "mouse 4 b at " + std::to_string(b_at.x + 3) + "," + std::to_string(b_at.y + 4) +
                                  " buttons 1");
 
   // Targets of another window, or none at all, are refused.
-  HWINDOW other = api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
+  HWINDOW other = media_api()->create_window(HALVIR_WINDOW_TITLEBAR, nullptr, nullptr, nullptr, nullptr);
   halvir_key_event foreign = {0, b, 65, 0};
-  EXPECT_EQ(api()->send_key_event(other, &foreign, nullptr), 0);
-  EXPECT_EQ(api()->send_key_event(w, nullptr, nullptr), 0);
-  EXPECT_EQ(api()->send_mouse_event(nullptr, &m, nullptr), 0);
+  EXPECT_EQ(media_api()->send_key_event(other, &foreign, nullptr), 0);
+  EXPECT_EQ(media_api()->send_key_event(w, nullptr, nullptr), 0);
+  EXPECT_EQ(media_api()->send_mouse_event(nullptr, &m, nullptr), 0);
   DestroyWindow(other);
   v->detach_ctl(rec.ptr());
 }
@@ -256,12 +256,12 @@ TEST_F(HostDocument, SyntheticMovesHoverTheElementUnderThePointer) {
   };
   for (const row& r : rows) {
     halvir_mouse_event m = {r.code, nullptr, {0, 0}, r.at, 0, 0};
-    ASSERT_EQ(api()->send_mouse_event(w, &m, nullptr), 1);
+    ASSERT_EQ(media_api()->send_mouse_event(w, &m, nullptr), 1);
     EXPECT_EQ((a->state & html::state_bits::HOVER) != 0, r.hovered) << r.code << " at " << r.at.y;
     EXPECT_EQ(width_of(u"a"), r.width) << r.code << " at " << r.at.y;
   }
   halvir_mouse_event unknown = {HALVIR_MOUSE_WHEEL + 1, nullptr, {0, 0}, {20, 20}, 0, 0};
-  EXPECT_EQ(api()->send_mouse_event(w, &unknown, nullptr), 0);
+  EXPECT_EQ(media_api()->send_mouse_event(w, &unknown, nullptr), 0);
 }
 
 // Element handles are checked before anything reads them: one of a document since replaced, and
@@ -274,18 +274,18 @@ TEST_F(HostDocument, StaleAndMadeUpElementHandlesAreRefused) {
   int made_up_target = 0;
   HELEMENT handles[] = {stale, reinterpret_cast<HELEMENT>(&made_up_target), reinterpret_cast<HELEMENT>(0x10)};
   for (HELEMENT h : handles) {
-    EXPECT_EQ(api()->post_event(h, html::CUSTOM, nullptr, 0), 0);
-    EXPECT_EQ(api()->post_event(live, html::CUSTOM, h, 0), 0) << "a bad source";
+    EXPECT_EQ(media_api()->post_event(h, html::CUSTOM, nullptr, 0), 0);
+    EXPECT_EQ(media_api()->post_event(live, html::CUSTOM, h, 0), 0) << "a bad source";
     halvir_mouse_event m = {HALVIR_MOUSE_MOVE, h, {1, 1}, {1, 1}, 0, 0};
-    EXPECT_EQ(api()->send_mouse_event(w, &m, nullptr), 0);
+    EXPECT_EQ(media_api()->send_mouse_event(w, &m, nullptr), 0);
     halvir_key_event k = {HALVIR_KEY_DOWN, h, 65, 0};
-    EXPECT_EQ(api()->send_key_event(w, &k, nullptr), 0);
-    EXPECT_EQ(api()->show_popup(h, nullptr, 2, 0, 0), 0);
-    EXPECT_EQ(api()->show_popup(live, h, 2, 0, 0), 0) << "a bad anchor";
-    EXPECT_EQ(api()->hide_popup(h), 0);
-    EXPECT_EQ(api()->render_window(w, h, 0), 0);
+    EXPECT_EQ(media_api()->send_key_event(w, &k, nullptr), 0);
+    EXPECT_EQ(media_api()->show_popup(h, nullptr, 2, 0, 0), 0);
+    EXPECT_EQ(media_api()->show_popup(live, h, 2, 0, 0), 0) << "a bad anchor";
+    EXPECT_EQ(media_api()->hide_popup(h), 0);
+    EXPECT_EQ(media_api()->render_window(w, h, 0), 0);
   }
-  EXPECT_EQ(api()->post_event(live, html::CUSTOM, nullptr, 0), 1);
+  EXPECT_EQ(media_api()->post_event(live, html::CUSTOM, nullptr, 0), 1);
 }
 
 // The view drawn onto a memory render target of the host's: the coloured box lands where the
@@ -300,7 +300,7 @@ TEST_F(HostDocument, RendersOntoTheHostsRenderTarget) {
   ID2D1RenderTarget* target = nullptr;
   ASSERT_EQ(sys::d2d::create_memory_render_target(UINT(client.right), UINT(client.bottom), &target), S_OK);
   target->BeginDraw();
-  ASSERT_EQ(api()->render_on_d2d_target(w, target), 1);
+  ASSERT_EQ(media_api()->render_on_d2d_target(w, target), 1);
   ASSERT_EQ(target->EndDraw(nullptr, nullptr), S_OK);
   UINT stride = 0;
   const uint8_t* px = sys::d2d::memory_target_pixels(target, &stride);
@@ -315,23 +315,23 @@ TEST_F(HostDocument, RendersOntoTheHostsRenderTarget) {
   EXPECT_EQ(bgra(45, 15), 0xFFFFFFu);
   target->Release();
 
-  EXPECT_EQ(api()->render_on_d2d_target(w, nullptr), 0);
-  EXPECT_EQ(api()->render_on_d2d_target(nullptr, target), 0);
+  EXPECT_EQ(media_api()->render_on_d2d_target(w, nullptr), 0);
+  EXPECT_EQ(media_api()->render_on_d2d_target(nullptr, target), 0);
 }
 
 TEST_F(HostDocument, RenderWindowPaintsOnlyForItsOwnElements) {
   load("<html><body><div id=a/></body></html>");
-  EXPECT_EQ(api()->render_window(w, nullptr, 0), 0);  // a hidden window has nothing to show
+  EXPECT_EQ(media_api()->render_window(w, nullptr, 0), 0);  // a hidden window has nothing to show
   ShowWindow(w, SW_SHOW);
   // The view drew: the area waiting for a paint is gone.
   v->invalidate(gool::rect());
   ASSERT_FALSE(v->dirty_area().empty());
-  EXPECT_EQ(api()->render_window(w, nullptr, 0), 1);
+  EXPECT_EQ(media_api()->render_window(w, nullptr, 0), 1);
   EXPECT_TRUE(v->dirty_area().empty());
-  EXPECT_EQ(api()->render_window(w, reinterpret_cast<HELEMENT>(by_id(u"a")), 1), 1);
+  EXPECT_EQ(media_api()->render_window(w, reinterpret_cast<HELEMENT>(by_id(u"a")), 1), 1);
   tool::handle<html::element> loose(new html::element(html::TAG_DIV));
-  EXPECT_EQ(api()->render_window(w, reinterpret_cast<HELEMENT>(loose.ptr()), 0), 0);
-  EXPECT_EQ(api()->render_window(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(media_api()->render_window(w, reinterpret_cast<HELEMENT>(loose.ptr()), 0), 0);
+  EXPECT_EQ(media_api()->render_window(nullptr, nullptr, 0), 0);
 }
 
 }  // namespace

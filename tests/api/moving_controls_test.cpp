@@ -19,7 +19,7 @@
 
 namespace {
 
-const char page[] = R"(<html><head><style>
+const char moving_page[] = R"(<html><head><style>
   body { margin: 0 } #log { display: none }
   th { padding: 0; margin: 0; border: none; height: 20px }
   table { border-spacing: 0; border-collapse: collapse }
@@ -47,7 +47,7 @@ class MovingControls : public test_api::HostDocument {
  protected:
   void SetUp() override {
     HostDocument::SetUp();
-    load(page);
+    load(moving_page);
     ASSERT_TRUE(draw());
   }
   LPARAM at(gool::point p) { return MAKELPARAM(p.x, p.y); }

@@ -14,7 +14,7 @@ namespace {
 
 using html::behavior::numeric_ctl;
 
-const char page[] = R"(<html><head><style>
+const char number_page[] = R"(<html><head><style>
   body { margin: 0; font-family: sans-serif; font-size: 16px }
   #log { display: none }
 </style></head><body>
@@ -39,7 +39,7 @@ class NumberInputs : public test_api::InputPage {
  protected:
   void SetUp() override {
     InputPage::SetUp();
-    open(page);
+    open(number_page);
   }
   numeric_ctl* control(const char16_t* id) {
     html::element* e = by_id(id);

@@ -25,7 +25,7 @@
 
 namespace {
 
-const halvir_host_api* api() { return HalvirAPI(); }
+const halvir_host_api* popup_api() { return HalvirAPI(); }
 
 void settle(int rounds = 20) { test::settle_x11(rounds); }
 
@@ -68,7 +68,7 @@ TEST(ApiDisplay, EngineFrameAndPopupOnARealServer) {
   test_support::temp_dir dir;
 
   halvir_rect placed = {100, 80, 500, 380};
-  HWINDOW w = api()->create_window(HALVIR_WINDOW_TITLEBAR | HALVIR_WINDOW_RESIZEABLE | HALVIR_WINDOW_CONTROLS,
+  HWINDOW w = popup_api()->create_window(HALVIR_WINDOW_TITLEBAR | HALVIR_WINDOW_RESIZEABLE | HALVIR_WINDOW_CONTROLS,
                                    &placed, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   const char page[] =
@@ -80,14 +80,14 @@ TEST(ApiDisplay, EngineFrameAndPopupOnARealServer) {
       "<div id=menu style='width:120px;height:60px;background:rgb(255,0,0)'></div>"
       "</body></html>";
   ASSERT_EQ(
-      api()->load_html(w, reinterpret_cast<const uint8_t*>(page), uint32_t(sizeof page - 1), u"file:///app/"),
+      popup_api()->load_html(w, reinterpret_cast<const uint8_t*>(page), uint32_t(sizeof page - 1), u"file:///app/"),
       1);
   tool::handle<mswin::window> win = mswin::window::from_hwnd(w);
   ASSERT_TRUE(win);
   ASSERT_TRUE(win->set_frame_type(2));
-  api()->show_window(w, 1);
+  popup_api()->show_window(w, 1);
   settle();
-  api()->render_window(w, nullptr, 0);
+  popup_api()->render_window(w, nullptr, 0);
   settle();
 
   // The frame is the document's: no decorations asked of the window manager.
@@ -118,7 +118,7 @@ TEST(ApiDisplay, EngineFrameAndPopupOnARealServer) {
   html::element* menu = v->document()->find_by_id(tool::wchars(u"menu"), false, true);
   html::element* anchor = v->document()->find_by_id(tool::wchars(u"anchor"), false, true);
   ASSERT_TRUE(menu && anchor);
-  ASSERT_EQ(api()->show_popup(reinterpret_cast<HELEMENT>(menu), reinterpret_cast<HELEMENT>(anchor), 2, 0, 0),
+  ASSERT_EQ(popup_api()->show_popup(reinterpret_cast<HELEMENT>(menu), reinterpret_cast<HELEMENT>(anchor), 2, 0, 0),
             1);
   settle();
   HWND popup = popup_window();
@@ -136,15 +136,15 @@ TEST(ApiDisplay, EngineFrameAndPopupOnARealServer) {
   EXPECT_GT(share_of(popup_shot, 0xFF0000), 0.9);
 
   // Closed through the host table: the X window goes and the element is back in the flow.
-  EXPECT_EQ(api()->hide_popup(reinterpret_cast<HELEMENT>(menu)), 1);
+  EXPECT_EQ(popup_api()->hide_popup(reinterpret_cast<HELEMENT>(menu)), 1);
   settle(5);
   EXPECT_FALSE(IsWindow(popup));
   EXPECT_EQ(sys::x11::describe(popup).id, 0u);
   EXPECT_FALSE(v->is_shown_popup(menu));
-  EXPECT_EQ(api()->hide_popup(reinterpret_cast<HELEMENT>(menu)), 0);
+  EXPECT_EQ(popup_api()->hide_popup(reinterpret_cast<HELEMENT>(menu)), 0);
 
   // A popup still open when its window goes is closed with it.
-  ASSERT_EQ(api()->show_popup(reinterpret_cast<HELEMENT>(menu), reinterpret_cast<HELEMENT>(anchor), 2, 0, 0),
+  ASSERT_EQ(popup_api()->show_popup(reinterpret_cast<HELEMENT>(menu), reinterpret_cast<HELEMENT>(anchor), 2, 0, 0),
             1);
   settle(5);
   popup = popup_window();

@@ -27,7 +27,7 @@ constexpr uint32_t KEY_CHAR = 2, KEY_DOWN = 0;
 constexpr uint32_t BACKSPACE = 259, LEFT = 263, RIGHT = 262, HOME = 268, END = 269, ENTER = 257;
 constexpr uint32_t CTRL = 1, SHIFT = 2, ALT = 4;
 
-const char page[] = R"(<html><head><style>
+const char text_inputs_page[] = R"(<html><head><style>
   body { margin: 0; font-family: sans-serif; font-size: 16px }
   #log { display: none }
 </style></head><body>
@@ -52,7 +52,7 @@ class TextInputs : public test_api::HostDocument {
  protected:
   void SetUp() override {
     HostDocument::SetUp();
-    load(page);
+    load(text_inputs_page);
     ASSERT_TRUE(draw());
   }
   textarea_ctl* editor(const char16_t* id) {

@@ -9,7 +9,7 @@ namespace {
 
 using tool::chars;
 
-tool::bytes as_bytes(const std::string& s) {
+tool::bytes charset_bytes(const std::string& s) {
   return tool::bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 }
 
@@ -56,17 +56,17 @@ TEST(Charset, DecodesBytesThroughTheirCodePage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.charset);
     tool::ustring text;
-    ASSERT_TRUE(tool::ustring::from_charset(as_bytes(c.bytes), chars(c.charset), text));
+    ASSERT_TRUE(tool::ustring::from_charset(charset_bytes(c.bytes), chars(c.charset), text));
     EXPECT_EQ(std::u16string(text.c_str(), text.length()), c.text);
   }
 }
 
 TEST(Charset, UnknownCharsetsAndCodePagesFailCleanly) {
   tool::ustring text(u"kept?");
-  EXPECT_FALSE(tool::ustring::from_charset(as_bytes("abc"), chars("system"), text));
-  EXPECT_FALSE(tool::ustring::from_charset(as_bytes("abc"), chars("latin1"), text));
+  EXPECT_FALSE(tool::ustring::from_charset(charset_bytes("abc"), chars("system"), text));
+  EXPECT_FALSE(tool::ustring::from_charset(charset_bytes("abc"), chars("latin1"), text));
   // In the table, but a code page the conversion layer does not know.
-  EXPECT_FALSE(tool::ustring::from_charset(as_bytes("abc"), chars("x-iscii-as"), text));
+  EXPECT_FALSE(tool::ustring::from_charset(charset_bytes("abc"), chars("x-iscii-as"), text));
   EXPECT_TRUE(text.is_empty());
 }
 

@@ -23,7 +23,7 @@ std::string text(const datetime::parts& p) {
   return b;
 }
 std::string text(int64_t ticks) { return text(datetime(ticks).split()); }
-std::string narrow(const tool::ustring& s) { return std::string(tool::ustring_to_utf8(s).c_str()); }
+std::string narrow_date(const tool::ustring& s) { return std::string(tool::ustring_to_utf8(s).c_str()); }
 
 int64_t utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   datetime dt;
@@ -150,11 +150,11 @@ TEST_F(Dates, FormatsIsoTextWithTheOffsetOfItsOwnDate) {
     datetime dt;
     unsigned flags;
     ASSERT_TRUE(datetime::parse_iso(tool::chars(r.in), dt, flags)) << r.in;
-    EXPECT_EQ(narrow(datetime::format_iso(dt.ticks, flags)), r.out) << r.in;
+    EXPECT_EQ(narrow_date(datetime::format_iso(dt.ticks, flags)), r.out) << r.in;
   }
   now_is(utc(2024, 7, 15));  // and the other way round
   zone(k_central_europe);
-  EXPECT_EQ(narrow(datetime::format_iso(utc(2024, 1, 2, 10), 0x13)), "2024-01-02T11:00+01:00");
+  EXPECT_EQ(narrow_date(datetime::format_iso(utc(2024, 1, 2, 10), 0x13)), "2024-01-02T11:00+01:00");
 }
 
 TEST_F(Dates, LocalBiasNowAndAtADate) {

@@ -24,7 +24,7 @@ using test_support::wide;
 std::string content(const tool::mm_file& f) {
   return std::string(reinterpret_cast<const char*>(f.data), f.size);
 }
-std::string narrow(const tool::ustring& s) { return std::string(tool::u8::from_utf16(s()).c_str()); }
+std::string narrow_path(const tool::ustring& s) { return std::string(tool::u8::from_utf16(s()).c_str()); }
 
 class MmFileTest : public ::testing::Test {
  protected:
@@ -54,13 +54,13 @@ TEST_F(MmFileTest, PathIsTheFinalPathOrTheOpenedOneWithoutTheSystemFunction) {
 
   tool::mm_file f;
   ASSERT_NE(f.open(wide(dir / "link.txt").c_str()), nullptr);
-  EXPECT_EQ(narrow(f.path), real);
+  EXPECT_EQ(narrow_path(f.path), real);
 
   sys::remove_function(u"kernel32.dll", "GetFinalPathNameByHandleW");
   mswin::reset_bindings();
   tool::mm_file fallback;
   ASSERT_NE(fallback.open(wide(dir / "link.txt").c_str()), nullptr);
-  EXPECT_EQ(narrow(fallback.path), dir / "link.txt");
+  EXPECT_EQ(narrow_path(fallback.path), dir / "link.txt");
   sys::restore_modules();
   mswin::reset_bindings();
 }
@@ -124,7 +124,7 @@ TEST_F(MmFileTest, LongPathsWork) {
   EXPECT_EQ(content(f), "deep");
   char real[8192];
   ASSERT_TRUE(realpath(path.c_str(), real));
-  EXPECT_EQ(narrow(f.path), real);
+  EXPECT_EQ(narrow_path(f.path), real);
 }
 
 TEST_F(MmFileTest, SizesOf4GiBAndMoreAreWhole) {
@@ -148,7 +148,7 @@ TEST_F(MmFileTest, SizesOf4GiBAndMoreAreWhole) {
 class HomeUrlTest : public ::testing::Test {
  protected:
   std::string name = "home_probe_" + std::to_string(getpid()) + ".txt";
-  std::string file = narrow(tool::get_executable_folder()) + name;
+  std::string file = narrow_path(tool::get_executable_folder()) + name;
 
   void SetUp() override {
     std::FILE* out = std::fopen(file.c_str(), "wb");

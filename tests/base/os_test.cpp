@@ -15,7 +15,7 @@ namespace {
 using test_support::temp_dir;
 using test_support::wide;
 
-std::string narrow(const tool::ustring& text) { return std::string(tool::u8::from_utf16(text()).c_str()); }
+std::string narrow_text(const tool::ustring& text) { return std::string(tool::u8::from_utf16(text()).c_str()); }
 
 TEST(OsVersion, LevelsFollowTheReportedVersion) {
   const struct {
@@ -68,7 +68,7 @@ TEST(SpecialFolders, NamesSelectIndicesExactly) {
 TEST(SpecialFolders, HomeAndRoot) {
   const char* home = getenv("HOME");
   if (home && *home) {
-    EXPECT_EQ(narrow(tool::get_special_folder(3)), home);
+    EXPECT_EQ(narrow_text(tool::get_special_folder(3)), home);
   }
   EXPECT_TRUE(tool::get_special_folder(10).is_empty());
 }
@@ -103,12 +103,12 @@ TEST(Paths, FullKeepsTheTrailingSeparatorAndHandlesLongPaths) {
   char saved[4096];
   ASSERT_TRUE(getcwd(saved, sizeof saved));
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  EXPECT_EQ(narrow(tool::path::full(u"a\\b\\")), dir.path() + "/a/b/");
-  EXPECT_EQ(narrow(tool::path::full(u"a/b")), dir.path() + "/a/b");
+  EXPECT_EQ(narrow_text(tool::path::full(u"a\\b\\")), dir.path() + "/a/b/");
+  EXPECT_EQ(narrow_text(tool::path::full(u"a/b")), dir.path() + "/a/b");
   ASSERT_EQ(chdir(saved), 0);
 
   std::string long_path = "/" + std::string(300, 'x') + "/" + std::string(300, 'y') + "/./z";
-  EXPECT_EQ(narrow(tool::path::full(tool::ustring(wide(long_path).c_str()))),
+  EXPECT_EQ(narrow_text(tool::path::full(tool::ustring(wide(long_path).c_str()))),
             "/" + std::string(300, 'x') + "/" + std::string(300, 'y') + "/z");
 }
 
@@ -118,8 +118,8 @@ TEST(Paths, ExecutableFolderIsTheFolderOfTheRunningProgram) {
   ASSERT_GT(n, 0);
   std::string path(exe, size_t(n));
   std::string folder = path.substr(0, path.rfind('/') + 1);
-  EXPECT_EQ(narrow(tool::get_executable_folder()), folder);
-  EXPECT_EQ(narrow(tool::get_executable_folder(u"index.htm")), folder + "index.htm");
+  EXPECT_EQ(narrow_text(tool::get_executable_folder()), folder);
+  EXPECT_EQ(narrow_text(tool::get_executable_folder(u"index.htm")), folder + "index.htm");
 }
 
 TEST(Files, ExistsForFilesOnly) {

@@ -11,7 +11,7 @@ using tool::chars;
 using tool::url;
 
 std::string text(const tool::string& s) { return std::string(s.c_str(), s.length()); }
-std::string narrow(const tool::ustring& s) { return text(tool::u8::from_utf16(s())); }
+std::string narrow_url(const tool::ustring& s) { return text(tool::u8::from_utf16(s())); }
 
 TEST(UrlParse, SplitsTheParts) {
   const struct {
@@ -215,7 +215,7 @@ TEST(UrlEscape, EncodesWithEachCharacterClass) {
       {u"data", false},
       {u"\"", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(url::needs_escape(c.text), c.needs) << narrow(c.text);
+  for (const auto& c : cases) EXPECT_EQ(url::needs_escape(c.text), c.needs) << narrow_url(c.text);
 }
 
 TEST(UrlEscape, DecodesLeniently) {

@@ -8,7 +8,7 @@ namespace {
 
 using halrun_test::shot;
 
-const char page[] = R"(<html><head><style>
+const char controls_page[] = R"(<html><head><style>
   html, body { margin: 0; background: white }
   input[type=checkbox], input[type=radio] { position: absolute; width: 30px; height: 30px; margin: 0 }
   #c { left: 20px; top: 70px } #r1 { left: 80px; top: 70px } #r2 { left: 140px; top: 70px }
@@ -35,7 +35,7 @@ constexpr uint32_t checked_blue = 0x0075FF, empty_grey = 0x8C8C8C, white = 0xFFF
 
 class HalrunControls : public halrun_test::HalrunWindow {
  protected:
-  void SetUp() override { start(page); }
+  void SetUp() override { start(controls_page); }
   void click(int x, int y) { xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
 };
 

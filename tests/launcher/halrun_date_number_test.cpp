@@ -8,7 +8,7 @@ namespace {
 
 using halrun_test::shot;
 
-const char page[] = R"(<html><head><style>
+const char date_number_page[] = R"(<html><head><style>
   html, body { margin: 0; background: white; font-size: 16px; font-family: sans-serif }
   #n { position: absolute; left: 20px; top: 20px; width: 100px }
   #d { position: absolute; left: 20px; top: 70px; width: 120px }
@@ -43,7 +43,7 @@ constexpr uint32_t green = 0x00FF00;
 
 class HalrunDateNumber : public halrun_test::HalrunWindow {
  protected:
-  void SetUp() override { start(page); }
+  void SetUp() override { start(date_number_page); }
   std::string w() { return std::to_string(window); }
   void click(int x, int y) { xdotool("mousemove --window " + w() + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
   void keys(const std::string& k) { xdotool("key --window " + w() + " --delay 40 " + k); }

@@ -6,7 +6,7 @@ namespace {
 
 using halrun_test::shot;
 
-const char page[] = R"(<html><head><style>
+const char keyboard_page[] = R"(<html><head><style>
   html, body { margin: 0; background: white }
   div.field { position: absolute; left: 10px; width: 100px; height: 30px; background: #c0c0c0 }
   div.field:focus { background: #ff0000 }
@@ -22,7 +22,7 @@ const char page[] = R"(<html><head><style>
 
 class HalrunKeyboard : public halrun_test::HalrunWindow {
  protected:
-  void SetUp() override { start(page); }
+  void SetUp() override { start(keyboard_page); }
 };
 
 TEST_F(HalrunKeyboard, TabAccessKeysAndPageDown) {

@@ -7,7 +7,7 @@ namespace {
 
 using halrun_test::shot;
 
-const char page[] = R"(<html><head><style>
+const char moving_controls_page[] = R"(<html><head><style>
   html, body { margin: 0; background: white }
   table { position: absolute; left: 20px; top: 20px; border-spacing: 0; border-collapse: collapse }
   th { padding: 0; height: 30px; font-size: 1px; color: transparent }
@@ -23,7 +23,7 @@ const char page[] = R"(<html><head><style>
 
 class HalrunMovingControls : public halrun_test::HalrunWindow {
  protected:
-  void SetUp() override { start(page); }
+  void SetUp() override { start(moving_controls_page); }
   void drag(int x0, int y0, int x1, int y1) {
     std::string w = std::to_string(window);
     xdotool("mousemove --window " + w + " " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1");

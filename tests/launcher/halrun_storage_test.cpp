@@ -15,7 +15,7 @@
 
 namespace {
 
-const char page[] = R"(<html><head><style>
+const char storage_page[] = R"(<html><head><style>
   html, body { margin: 0; background: white }
   div.ready { height: 10px; width: 200px; background: #00ff00 }
   div.note { height: 20px; width: 200px; margin-top: 4px; background: #ff0000; color: white }
@@ -42,7 +42,7 @@ class HalrunStorage : public ::testing::Test {
     if (!test::xvfb::available() || std::system("command -v import >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
     ASSERT_TRUE(server.start(640, 480));
-    std::string html = page;
+    std::string html = storage_page;
     html.replace(html.find("DB_PATH"), 7, "'" + (dir / "notes.db") + "'");
     std::ofstream(file) << html;
   }

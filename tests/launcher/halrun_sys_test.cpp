@@ -17,7 +17,7 @@
 
 namespace {
 
-const char page[] = R"(<html><head><style>
+const char sys_page[] = R"(<html><head><style>
   html, body { margin: 0; background: white }
   div.bar { height: 20px; width: 200px }
   div.good { background: #00ff00 } div.bad { background: #ff0000 }
@@ -50,7 +50,7 @@ TEST(HalrunSys, AppListsReadsAndRunsThroughTheModule) {
   std::filesystem::create_directories(dir / "data");
   dir.write("data/first.txt", "one");
   dir.write("data/second.txt", "two");
-  std::string html = page;
+  std::string html = sys_page;
   html.replace(html.find("DATA_PATH"), 9, "'" + (dir / "data") + "'");
   std::string file = dir / "app.html";
   std::ofstream(file) << html;

@@ -8,7 +8,7 @@ namespace {
 
 using halrun_test::shot;
 
-const char page[] = R"(<html><head><style>
+const char text_inputs_page[] = R"(<html><head><style>
   html, body { margin: 0; background: white; font-size: 16px }
   #a { position: absolute; left: 20px; top: 20px; width: 200px; height: 24px }
   #t { position: absolute; left: 20px; top: 70px; width: 300px; height: 80px }
@@ -33,11 +33,11 @@ const char page[] = R"(<html><head><style>
   </script>
 </body></html>)";
 
-constexpr uint32_t green = 0x00FF00;
+constexpr uint32_t text_green = 0x00FF00;
 
 class HalrunTextInputs : public halrun_test::HalrunWindow {
  protected:
-  void SetUp() override { start(page); }
+  void SetUp() override { start(text_inputs_page); }
   std::string w() { return std::to_string(window); }
   void click(int x, int y) { xdotool("mousemove --window " + w() + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
   void keys(const std::string& k) { xdotool("key --window " + w() + " --delay 30 " + k); }
@@ -51,19 +51,19 @@ TEST_F(HalrunTextInputs, TypeSelectCopyPasteUndoAndDrag) {
   xdotool("keydown --window " + w() + " shift");
   keys("Left Left Left Left Left");
   xdotool("keyup --window " + w() + " shift");
-  s = wait_for(35, 215, green);
-  EXPECT_EQ(s.at(35, 215), green) << "typed text and Shift+arrow selection";
+  s = wait_for(35, 215, text_green);
+  EXPECT_EQ(s.at(35, 215), text_green) << "typed text and Shift+arrow selection";
 
   keys("ctrl+c");
   click(150, 110);
   keys("ctrl+v Left");
   xdotool("type --window " + w() + " --delay 40 x");
-  s = wait_for(75, 215, green);
-  EXPECT_EQ(s.at(75, 215), green) << "paste, caret move and typing in the textarea";
+  s = wait_for(75, 215, text_green);
+  EXPECT_EQ(s.at(75, 215), text_green) << "paste, caret move and typing in the textarea";
 
   keys("ctrl+z");
-  s = wait_for(115, 215, green);
-  EXPECT_EQ(s.at(115, 215), green) << "undo took the typed character back";
+  s = wait_for(115, 215, text_green);
+  EXPECT_EQ(s.at(115, 215), text_green) << "undo took the typed character back";
 
   // Drag from the start of the input's text to its middle.
   xdotool("mousemove --window " + w() + " 23 32 mousedown 1");
@@ -71,8 +71,8 @@ TEST_F(HalrunTextInputs, TypeSelectCopyPasteUndoAndDrag) {
   xdotool("mousemove --window " + w() + " 70 32");
   xdotool("mouseup 1");
   keys("shift");  // the page checks on key release
-  s = wait_for(155, 215, green);
-  EXPECT_EQ(s.at(155, 215), green) << "mouse-drag selection";
+  s = wait_for(155, 215, text_green);
+  EXPECT_EQ(s.at(155, 215), text_green) << "mouse-drag selection";
   if (HasFailure()) std::system(("cp " + std::string(dir / "shot.png") + " halrun_text_inputs.png").c_str());
 }
 

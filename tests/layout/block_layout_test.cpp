@@ -8,17 +8,17 @@ namespace {
 using layout_test::box;
 using layout_test::lay_out;
 
-struct row {
+struct block_row {
   const char* what;
   const char* markup;
   const char* id;
   const char* expected;
 };
 
-class block_boxes : public ::testing::TestWithParam<row> {};
+class block_boxes : public ::testing::TestWithParam<block_row> {};
 
 TEST_P(block_boxes, lay_out_as_expected) {
-  const row& r = GetParam();
+  const block_row& r = GetParam();
   auto doc = lay_out(
       std::string("<html style='margin:0'><body style='margin:0'>") + r.markup + "</body></html>", 300, 300);
   EXPECT_EQ(box(doc[r.id]), r.expected) << r.what;
@@ -27,94 +27,94 @@ TEST_P(block_boxes, lay_out_as_expected) {
 INSTANTIATE_TEST_SUITE_P(
     rows, block_boxes,
     ::testing::Values(
-        row{"vertical margins 20 and 10 collapse to 20",
+        block_row{"vertical margins 20 and 10 collapse to 20",
             "<div style='height:10px;margin-bottom:20px'></div><div id=b "
             "style='height:10px;margin-top:10px'></div>",
             "b", "(0,30) 300x10"},
-        row{"font-relative sizes measure the element's font",
+        block_row{"font-relative sizes measure the element's font",
             "<div style='font-size:20px'><div id=b style='width:5em;height:2em;margin-left:0.5em;"
             "font-size:10px'></div></div>",
             "b", "(5,0) 50x20"},
-        row{"ex is half an em",
+        block_row{"ex is half an em",
             "<div style='font-size:20px'><div id=b style='width:4ex;height:3px'></div></div>", "b",
             "(0,0) 40x3"},
-        row{"a percentage height measures a parent of fixed height, directly or through another",
+        block_row{"a percentage height measures a parent of fixed height, directly or through another",
             "<div style='height:100px'><div style='height:50%'><div id=b "
             "style='height:50%'></div></div></div>",
             "b", "(0,0) 300x25"},
-        row{"a negative margin reduces the gap",
+        block_row{"a negative margin reduces the gap",
             "<div style='height:10px;margin-bottom:-5px'></div><div id=b "
             "style='height:10px;margin-top:10px'></div>",
             "b", "(0,15) 300x10"},
-        row{"border-spacing-y is a minimum gap",
+        block_row{"border-spacing-y is a minimum gap",
             "<div style='border-spacing:0 30px'><div style='height:10px;margin-bottom:20px'></div>"
             "<div id=b style='height:10px;margin-top:10px'></div></div>",
             "b", "(0,40) 300x10"},
-        row{"star margins centre a fixed width",
+        block_row{"star margins centre a fixed width",
             "<div id=c style='width:100px;margin-left:*;margin-right:*'></div>", "c", "(100,0) 100x0"},
-        row{"the minimum wins over a smaller maximum",
+        block_row{"the minimum wins over a smaller maximum",
             "<div id=c style='min-width:200px;max-width:100px'></div>", "c", "(0,0) 200x0"},
-        row{"percent width of the container",
+        block_row{"percent width of the container",
             "<div style='width:200px'><div id=c style='width:50%'></div></div>", "c", "(0,0) 100x0"},
-        row{"paddings and borders inside a border box",
+        block_row{"paddings and borders inside a border box",
             "<div id=c style='box-sizing:border-box;width:100px;padding:10px;border:2px solid'></div>", "c",
             "(0,0) 100x24"},
-        row{"a first child's margin collapses through its container",
+        block_row{"a first child's margin collapses through its container",
             "<div id=p><div id=c style='margin-top:15px;height:5px'></div></div>", "c", "(0,15) 300x5"},
-        row{"a container with a top border keeps its child's margin",
+        block_row{"a container with a top border keeps its child's margin",
             "<div style='border-top:1px solid'><div id=c style='margin-top:15px;height:5px'></div></div>",
             "c", "(0,16) 300x5"},
-        row{"one and two stars share a vertical container",
+        block_row{"one and two stars share a vertical container",
             "<div style='flow:vertical;height:300px'><div style='height:*'></div><div id=c "
             "style='height:2*'></div></div>",
             "c", "(0,100) 300x200"},
-        row{"a star height with a maximum",
+        block_row{"a star height with a maximum",
             "<div style='flow:vertical;height:300px'><div id=c style='height:*;max-height:50px'></div>"
             "<div style='height:10px'></div></div>",
             "c", "(0,0) 300x50"},
-        row{"a star top margin pushes the only child down",
+        block_row{"a star top margin pushes the only child down",
             "<div style='flow:vertical;height:300px'><div id=c style='margin-top:*;height:20px'></div></div>",
             "c", "(0,280) 300x20"},
-        row{"middle alignment of the content",
+        block_row{"middle alignment of the content",
             "<div style='flow:vertical;height:300px;content-vertical-align:middle'>"
             "<div id=c style='height:100px'></div></div>",
             "c", "(0,100) 300x100"},
-        row{"absolute left 0 and right 0 is one pixel wider",
+        block_row{"absolute left 0 and right 0 is one pixel wider",
             "<div style='position:relative;width:200px;height:50px'>"
             "<div id=c style='position:absolute;left:0;right:0;top:0;height:10px'></div></div>",
             "c", "(0,0) 201x10"},
-        row{"absolute offsets add the outer insets",
+        block_row{"absolute offsets add the outer insets",
             "<div style='position:relative;width:200px;height:50px'>"
             "<div id=c "
             "style='position:absolute;left:10px;top:20px;margin:3px;width:5px;height:5px'></div></div>",
             "c", "(13,23) 5x5"},
-        row{"right 0 alone reaches one pixel past the edge",
+        block_row{"right 0 alone reaches one pixel past the edge",
             "<div style='position:relative;width:200px;height:50px'>"
             "<div id=c style='position:absolute;right:0;top:0;width:10px;height:10px'></div></div>",
             "c", "(191,0) 10x10"},
-        row{"relative left wins over right",
+        block_row{"relative left wins over right",
             "<div id=c style='position:relative;left:5px;right:7px;height:10px'></div>", "c", "(5,0) 300x10"},
-        row{"relative right alone moves left",
+        block_row{"relative right alone moves left",
             "<div id=c style='position:relative;right:7px;height:10px'></div>", "c", "(-7,0) 300x10"},
-        row{"star offsets centre an absolute box",
+        block_row{"star offsets centre an absolute box",
             "<div style='position:relative;width:200px;height:50px'>"
             "<div id=c style='position:absolute;left:*;right:*;top:0;width:50px;height:10px'></div></div>",
             "c", "(75,0) 50x10"},
-        row{"an absolute box without offsets stays where the flow put it",
+        block_row{"an absolute box without offsets stays where the flow put it",
             "<div style='position:relative;height:50px'><div style='height:7px'></div>"
             "<div id=c style='position:absolute;width:10px;height:10px'></div></div>",
             "c", "(0,7) 10x10"},
-        row{"a block with clear both starts below an earlier float",
+        block_row{"a block with clear both starts below an earlier float",
             "<div style='float:left;width:50px;height:40px'></div><div id=c style='clear:both;height:10px'></div>",
             "c", "(0,40) 300x10"},
-        row{"clear left passes a right float by",
+        block_row{"clear left passes a right float by",
             "<div style='float:right;width:50px;height:40px'></div><div id=c style='clear:left;height:10px'></div>",
             "c", "(0,0) 300x10"},
-        row{"a cleared block inside another clears the floats of their floats root",
+        block_row{"a cleared block inside another clears the floats of their floats root",
             "<div style='float:right;width:50px;height:40px'></div><div><div style='height:10px'></div>"
             "<div id=c style='clear:right;height:10px'></div></div>",
             "c", "(0,40) 300x10"},
-        row{"a gap already below the float needs no clearance",
+        block_row{"a gap already below the float needs no clearance",
             "<div style='float:left;width:50px;height:10px'></div>"
             "<div id=c style='clear:both;margin-top:30px;height:10px'></div>",
             "c", "(0,30) 300x10"}));

@@ -12,7 +12,7 @@ struct seg {
   int32_t base, max, weight;
 };
 
-struct row {
+struct flex_row {
   const char* what;
   std::vector<seg> segments;
   int32_t total;
@@ -21,10 +21,10 @@ struct row {
   int32_t used;
 };
 
-class flex_distribution : public ::testing::TestWithParam<row> {};
+class flex_distribution : public ::testing::TestWithParam<flex_row> {};
 
 TEST_P(flex_distribution, shares_the_total) {
-  const row& r = GetParam();
+  const flex_row& r = GetParam();
   flex_list fl(7);
   for (const seg& s : r.segments) fl.add(s.base, s.max, s.weight);
   EXPECT_EQ(fl.distribute(r.total, r.floor), r.used) << r.what;
@@ -35,24 +35,24 @@ TEST_P(flex_distribution, shares_the_total) {
 INSTANTIATE_TEST_SUITE_P(
     rows, flex_distribution,
     ::testing::Values(
-        row{"the later segment takes the remainder", {{0, NONE, 1000}, {0, NONE, 1000}}, 101, false, {50, 51}, 101},
-        row{"half a star with the floor", {{0, NONE, 500}}, 200, true, {100}, 100},
-        row{"half a star without the floor", {{0, NONE, 500}}, 200, false, {200}, 200},
-        row{"fixed segments keep their bases", {{10, NONE, 0}, {20, NONE, 0}}, 100, false, {10, 20}, 30},
-        row{"a maximum freezes its segment", {{0, 30, 1000}, {0, NONE, 1000}}, 100, false, {30, 70}, 100},
-        row{"a base holds against a small share", {{60, NONE, 1000}, {0, NONE, 1000}}, 100, false, {60, 40}, 100},
-        row{"fixed parts leave the rest to share",
+        flex_row{"the later segment takes the remainder", {{0, NONE, 1000}, {0, NONE, 1000}}, 101, false, {50, 51}, 101},
+        flex_row{"half a star with the floor", {{0, NONE, 500}}, 200, true, {100}, 100},
+        flex_row{"half a star without the floor", {{0, NONE, 500}}, 200, false, {200}, 200},
+        flex_row{"fixed segments keep their bases", {{10, NONE, 0}, {20, NONE, 0}}, 100, false, {10, 20}, 30},
+        flex_row{"a maximum freezes its segment", {{0, 30, 1000}, {0, NONE, 1000}}, 100, false, {30, 70}, 100},
+        flex_row{"a base holds against a small share", {{60, NONE, 1000}, {0, NONE, 1000}}, 100, false, {60, 40}, 100},
+        flex_row{"fixed parts leave the rest to share",
             {{10, NONE, 0}, {0, NONE, 1000}, {10, NONE, 0}},
             100,
             false,
             {10, 80, 10},
             100},
-        row{"one and two stars", {{0, NONE, 1000}, {0, NONE, 2000}}, 300, true, {100, 200}, 300},
+        flex_row{"one and two stars", {{0, NONE, 1000}, {0, NONE, 2000}}, 300, true, {100, 200}, 300},
         // A negative weight counts as none: the sum of weights never reaches zero by it.
-        row{"negative weights are clamped", {{0, NONE, -1000}, {0, NONE, 1000}}, 100, false, {0, 100}, 100},
-        row{"only negative weights share nothing", {{5, NONE, -1000}, {7, NONE, -2000}}, 100, false, {5, 7}, 12},
+        flex_row{"negative weights are clamped", {{0, NONE, -1000}, {0, NONE, 1000}}, 100, false, {0, 100}, 100},
+        flex_row{"only negative weights share nothing", {{5, NONE, -1000}, {7, NONE, -2000}}, 100, false, {5, 7}, 12},
         // Shares are formed in 64 bits: 2,000,000 px times a weight of 3,000,000 does not wrap.
-        row{"large products do not overflow",
+        flex_row{"large products do not overflow",
             {{0, NONE, 3000000}, {0, NONE, 1000000}},
             2000000,
             false,

@@ -12,7 +12,7 @@ namespace {
 
 using layout_test::lay_out;
 
-std::string id_of(html::element* e) {
+std::string positioned_id(html::element* e) {
   if (!e) return "none";
   tool::string s = tool::u8::from_utf16(e->attributes.find(html::ATTR_ID)());
   return std::string(s.chars(), s.length());
@@ -20,7 +20,7 @@ std::string id_of(html::element* e) {
 
 std::string ids(const std::vector<html::positioned_list::placed>& list) {
   std::string out;
-  for (const auto& p : list) out += (out.empty() ? "" : " ") + id_of(p.el);
+  for (const auto& p : list) out += (out.empty() ? "" : " ") + positioned_id(p.el);
   return out;
 }
 
@@ -30,7 +30,7 @@ html::element* box_hit(html::element* e, gool::point p) {
   return p.x >= 0 && p.y >= 0 && p.x < d.width && p.y < d.height ? e : nullptr;
 }
 
-const char* page =
+const char* positioned_page =
     "<html style='margin:0'><body style='margin:0'>"
     "<div id=c style='position:relative;z-index:0;width:200px;height:200px;%s'>"
     "<div id=a style='position:absolute;z-index:1;left:10px;top:10px;width:50px;height:50px'></div>"
@@ -41,7 +41,7 @@ const char* page =
 
 layout_test::laid_out page_with(const char* extra) {
   char buf[1024];
-  std::snprintf(buf, sizeof buf, page, extra);
+  std::snprintf(buf, sizeof buf, positioned_page, extra);
   return lay_out(buf, 400, 400);
 }
 
@@ -49,7 +49,7 @@ TEST(positioned_list, entries_ordered_by_z_index_then_insertion) {
   auto doc = page_with("");
   html::element* c = doc["c"];
   std::string order;
-  for (const auto& d : c->layout->dependants) order += (order.empty() ? "" : " ") + id_of(d.el);
+  for (const auto& d : c->layout->dependants) order += (order.empty() ? "" : " ") + positioned_id(d.el);
   EXPECT_EQ(order, "n u a b");
   gool::point pa = html::positioned_offset(c, doc["a"]);
   EXPECT_EQ(pa.x, 10);
@@ -98,7 +98,7 @@ TEST(positioned_list, hit_test_from_the_front) {
   for (const auto& r : rows) {
     auto doc = page_with(r.extra);
     html::element* h = html::positioned_list::hit_test(nullptr, doc["c"], r.p, r.p, box_hit);
-    EXPECT_EQ(id_of(h), r.hit) << r.extra << " " << r.p.x << "," << r.p.y;
+    EXPECT_EQ(positioned_id(h), r.hit) << r.extra << " " << r.p.x << "," << r.p.y;
   }
 }
 

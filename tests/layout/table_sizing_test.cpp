@@ -8,7 +8,7 @@ namespace {
 using layout_test::box;
 using layout_test::lay_out;
 
-std::string page(const std::string& body) {
+std::string table_page(const std::string& body) {
   return "<html style='margin:0'><body style='margin:0'>" + body + "</body></html>";
 }
 
@@ -41,7 +41,7 @@ class table_columns : public ::testing::TestWithParam<sizing> {};
 
 TEST_P(table_columns, share_the_width) {
   const sizing& c = GetParam();
-  auto doc = lay_out(page(c.markup), 600);
+  auto doc = lay_out(table_page(c.markup), 600);
   EXPECT_EQ(columns(doc["t"]), c.expected_columns) << c.what;
 }
 
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                "0+20 20+30"}));
 
 TEST(table_columns, shares_and_collapsed_insets) {
-  auto doc = lay_out(page("<table id=t style='border-collapse:collapse;border:3px solid'><tr>"
+  auto doc = lay_out(table_page("<table id=t style='border-collapse:collapse;border:3px solid'><tr>"
                           "<td id=a style='width:50%;border:1px solid'></td><td style='width:2*'></td></tr></table>"));
   html::table_layout_data* t = html::table_data_of(doc["t"]);
   ASSERT_EQ(t->columns->list.size(), 2u);
@@ -98,7 +98,7 @@ class table_rows : public ::testing::TestWithParam<row_sizing> {};
 
 TEST_P(table_rows, share_the_height) {
   const row_sizing& c = GetParam();
-  auto doc = lay_out(page(c.markup), 600);
+  auto doc = lay_out(table_page(c.markup), 600);
   EXPECT_EQ(rows(doc["b"]), c.expected_rows) << c.what;
 }
 
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "0+10 20+10"}));
 
 TEST(table_hit_test, exact_and_tolerant) {
-  auto doc = lay_out(page("<table style='border-spacing:10px;padding:0'><tbody id=b>"
+  auto doc = lay_out(table_page("<table style='border-spacing:10px;padding:0'><tbody id=b>"
                           "<tr id=first><td id=a style='width:20px;height:20px'></td><td id=c rowspan=2 style='width:20px'></td></tr>"
                           "<tr><td id=d style='width:20px;height:20px'></td></tr>"
                           "<tr id=short><td id=e style='width:20px;height:20px'></td></tr></tbody></table>"),
@@ -181,7 +181,7 @@ TEST(table_hit_test, exact_and_tolerant) {
 }
 
 TEST(table_layout, boxes_in_the_document) {
-  auto doc = lay_out(page("<table style='border-spacing:2px;padding:3px'><tr><td id=a style='width:20px;height:10px;"
+  auto doc = lay_out(table_page("<table style='border-spacing:2px;padding:3px'><tr><td id=a style='width:20px;height:10px;"
                           "padding:1px'></td><td id=c style='width:30px;padding:2px'></td></tr></table>"),
                      600);
   EXPECT_EQ(box(doc["a"]), "(4,4) 20x10");

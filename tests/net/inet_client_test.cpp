@@ -20,11 +20,11 @@ using test_support::read_http_request;
 using test_support::scripted_server;
 using test_support::write_all;
 
-std::string text_of(const tool::array<uint8_t>& a) {
+std::string body_text(const tool::array<uint8_t>& a) {
   return std::string(reinterpret_cast<const char*>(a.head()), size_t(a.length()));
 }
 
-std::string gzip(const std::string& in) {
+std::string gzip_body(const std::string& in) {
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&z, uLong(in.size())) + 32, '\0');
@@ -105,7 +105,7 @@ TEST_F(InetClient, RequestsGoOutAsBuilt) {
     EXPECT_EQ(got.header("accept-encoding"), "gzip, deflate") << r.name;
     EXPECT_EQ(got.header("user-agent").rfind("Halvir.JS/4.4.8.34 (Windows;Windows-", 0), 0u) << got.header("user-agent");
     EXPECT_TRUE(rq->succeeded()) << r.name;
-    EXPECT_EQ(text_of(rq->data), "done") << r.name;
+    EXPECT_EQ(body_text(rq->data), "done") << r.name;
     EXPECT_EQ(std::string(rq->mime_type.c_str()), "text/plain") << r.name;
   }
 }
@@ -120,7 +120,7 @@ TEST_F(InetClient, MultipartBodyIsByteExactAndRefusesLineBreaksInNames) {
   EXPECT_FALSE(w.add_field(u"a\r\nX-Injected: 1", u"v"));
   EXPECT_FALSE(w.add_file(u"g", tool::bytes(bytes, 3), u"y\n.bin", tool::chars()));
   w.end();
-  EXPECT_EQ(text_of(rq->data), std::string("--B\r\n"
+  EXPECT_EQ(body_text(rq->data), std::string("--B\r\n"
                                            "Content-Disposition: form-data; name=\"a\"\r\n"
                                            "Content-Type: text/plain; charset=utf-8\r\n"
                                            "\r\n"
@@ -171,7 +171,7 @@ TEST_F(InetClient, RedirectsFollowEachLocationUpToFive) {
   }, 6);
   tool::handle<html::request> rq = load(base(five) + "/dir/start");
   EXPECT_TRUE(rq->succeeded());
-  EXPECT_EQ(text_of(rq->data), "end");
+  EXPECT_EQ(body_text(rq->data), "end");
   EXPECT_EQ(targets, (std::vector<std::string>{"/dir/start", "/dir/s1/", "/dir/s1/s2/", "/dir/s1/s2/s3/",
                                                "/dir/s1/s2/s3/s4/", "/dir/s1/s2/s3/s4/s5/"}));
   EXPECT_EQ(std::string(rq->content_url.c_str()), base(five) + "/dir/s1/s2/s3/s4/s5/");
@@ -191,7 +191,7 @@ TEST_F(InetClient, RedirectsFollowEachLocationUpToFive) {
   });
   rq = load(base(temporary) + "/x");
   EXPECT_EQ(rq->status(), 307u);
-  EXPECT_EQ(text_of(rq->data), "moved");
+  EXPECT_EQ(body_text(rq->data), "moved");
 }
 
 TEST_F(InetClient, RedirectedPostBecomesGetWithoutBody) {
@@ -253,7 +253,7 @@ TEST_F(InetClient, ContentTypeMustSuitTheRequest) {
     tool::handle<html::request> rq = load(base(server) + "/", r.type);
     EXPECT_EQ(rq->succeeded(), r.ok) << r.type << " " << r.content_type;
     EXPECT_EQ(rq->status(), 200u) << r.content_type;
-    EXPECT_EQ(text_of(rq->data), r.ok ? "body" : "") << r.type << " " << r.content_type;
+    EXPECT_EQ(body_text(rq->data), r.ok ? "body" : "") << r.type << " " << r.content_type;
     EXPECT_EQ(std::string(rq->mime_type.c_str()), r.content_type);
   }
   scripted_server charset([&](int fd) {
@@ -277,10 +277,10 @@ TEST_F(InetClient, BodiesAreDecodedAndBounded) {
     uint32_t status;
     std::string body;
   } rows[] = {
-      {"gzip is decoded", http_response(200, "Content-Encoding: gzip\r\n", gzip(page)), 0, true, 200, page},
+      {"gzip is decoded", http_response(200, "Content-Encoding: gzip\r\n", gzip_body(page)), 0, true, 200, page},
       {"a damaged gzip body stays as sent", http_response(200, "Content-Encoding: gzip\r\n", "nonsense"), 0, true,
        200, "nonsense"},
-      {"a gzip bomb fails", http_response(200, "Content-Encoding: gzip\r\n", gzip(std::string(1 << 20, 0))), 65536,
+      {"a gzip bomb fails", http_response(200, "Content-Encoding: gzip\r\n", gzip_body(std::string(1 << 20, 0))), 65536,
        false, ERROR_FILE_TOO_LARGE, ""},
       {"a body past the limit fails", http_response(200, "", std::string(70000, 'x')), 65536, false,
        ERROR_FILE_TOO_LARGE, ""},
@@ -306,7 +306,7 @@ TEST_F(InetClient, BodiesAreDecodedAndBounded) {
     EXPECT_EQ(rq->succeeded(), r.ok) << r.name;
     EXPECT_EQ(rq->status(), r.status) << r.name;
     // Compared whole, printed by length: the bodies are long.
-    if (r.ok) EXPECT_TRUE(text_of(rq->data) == r.body) << r.name << ": " << rq->data.length() << " bytes";
+    if (r.ok) EXPECT_TRUE(body_text(rq->data) == r.body) << r.name << ": " << rq->data.length() << " bytes";
     EXPECT_LE(size_t(rq->data.length()), r.limit ? r.limit : html::max_response_size()) << r.name;
   }
 }
@@ -340,7 +340,7 @@ TEST_F(InetClient, FailuresCarryTheirErrors) {
   rq = load(base(not_found) + "/");
   EXPECT_EQ(rq->state(), html::REQUEST_FAILED);
   EXPECT_EQ(rq->status(), 404u);
-  EXPECT_EQ(text_of(rq->data), "missing");
+  EXPECT_EQ(body_text(rq->data), "missing");
 }
 
 TEST(InetLayer, ClosingAHandleAbortsABlockedCall) {

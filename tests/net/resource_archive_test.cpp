@@ -17,7 +17,7 @@ std::vector<uint8_t> read_file(const char* path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-std::string text_of(tool::bytes b) { return std::string(reinterpret_cast<const char*>(b.start), b.length); }
+std::string archive_text(tool::bytes b) { return std::string(reinterpret_cast<const char*>(b.start), b.length); }
 
 void put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
   v[at] = uint8_t(x);
@@ -69,7 +69,7 @@ TEST_F(ResourceArchive, CompressedItemsUnpackOnce) {
   std::string line = "The packed test archive: a text that repeats, so that it is stored compressed.\n";
   std::string expected;
   for (int i = 0; i < 20; ++i) expected += line;
-  EXPECT_EQ(text_of(text), expected);
+  EXPECT_EQ(archive_text(text), expected);
   // Its record says compressed: unpacked size not 0 and stored smaller.
   uint32_t n = get32(bytes, 4), records = 8 + 8 * n + 4;
   EXPECT_EQ(get32(bytes, records + 2 * 12 + 8), expected.size());
@@ -129,7 +129,7 @@ TEST_F(ResourceArchive, LoopingTreeEndsTheWalk) {
 TEST(BuiltinArchive, HoldsTheMasterSheet) {
   tool::bytes css = html::master_style_resource();
   ASSERT_GT(css.length, 0u);
-  EXPECT_NE(text_of(css).find("master style sheet"), std::string::npos);
+  EXPECT_NE(archive_text(css).find("master style sheet"), std::string::npos);
   EXPECT_EQ(html::builtin_archive_resource(tool::wchars(u"UX-MASTER.CSS")).start, css.start);
 }
 

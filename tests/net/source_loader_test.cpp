@@ -43,7 +43,7 @@ class source_view : public dom_test::fake_view {
   int completions = 0;
 };
 
-std::string text_of(const tool::array<uint8_t>& a) {
+std::string loaded_text(const tool::array<uint8_t>& a) {
   return std::string(reinterpret_cast<const char*>(a.head()), size_t(a.length()));
 }
 
@@ -100,7 +100,7 @@ TEST_F(SourceLoader, LocalSchemesAnswerAtOnce) {
       EXPECT_EQ(l.rq->status(), r.status) << r.url;
     }
     if (r.data.size()) {
-      EXPECT_EQ(text_of(l.rq->data), r.data) << r.url;
+      EXPECT_EQ(loaded_text(l.rq->data), r.data) << r.url;
     }
     if (r.state == html::REQUEST_FAILED) {
       EXPECT_EQ(l.rq->data.length(), 0) << r.url;
@@ -121,7 +121,7 @@ TEST_F(SourceLoader, HomeUrlsNameFilesBesideTheExecutable) {
   loaded l = load("home://" + name + "#top");
   std::filesystem::remove(exe_dir + name);
   EXPECT_EQ(l.rq->state(), html::REQUEST_SUCCEEDED);
-  EXPECT_EQ(text_of(l.rq->data), "<p>home</p>");
+  EXPECT_EQ(loaded_text(l.rq->data), "<p>home</p>");
   EXPECT_EQ(std::string(l.rq->content_url.c_str()), "file://" + exe_dir + name + "#top");
 }
 
@@ -138,11 +138,11 @@ TEST_F(SourceLoader, ZipDocumentsAreRegisteredAndServeLaterRequests) {
 
   loaded doc = load(file_url("app.zip"));
   EXPECT_EQ(doc.rq->state(), html::REQUEST_SUCCEEDED);
-  EXPECT_EQ(text_of(doc.rq->data), "<p>index</p>");
+  EXPECT_EQ(loaded_text(doc.rq->data), "<p>index</p>");
   EXPECT_EQ(std::string(doc.rq->content_url.c_str()), file_url("app.zip/index.htm"));
 
   loaded deep = load(file_url("deep.zip#pages/start.htm"));
-  EXPECT_EQ(text_of(deep.rq->data), "<p>start</p>");
+  EXPECT_EQ(loaded_text(deep.rq->data), "<p>start</p>");
   EXPECT_EQ(std::string(deep.rq->content_url.c_str()), file_url("deep.zip/pages/start.htm"));
 
   // Later requests are answered from memory: the files are gone from the disk.
@@ -167,14 +167,14 @@ TEST_F(SourceLoader, ZipDocumentsAreRegisteredAndServeLaterRequests) {
     EXPECT_TRUE(l.answered) << r.url;
     EXPECT_EQ(l.rq->state(), r.state) << r.url;
     EXPECT_EQ(l.rq->status(), r.status) << r.url;
-    EXPECT_EQ(text_of(l.rq->data), r.data) << r.url;
+    EXPECT_EQ(loaded_text(l.rq->data), r.data) << r.url;
   }
   EXPECT_FALSE(html::registered_cabinet_for(tool::string(file_url("short.zip/").c_str())));
 
   // An image that happens to be a ZIP archive stays an image.
   dir.write("pic.png", zip);
   loaded pic = load(file_url("pic.png"), html::DATA_IMAGE);
-  EXPECT_EQ(text_of(pic.rq->data), zip);
+  EXPECT_EQ(loaded_text(pic.rq->data), zip);
   EXPECT_FALSE(html::registered_cabinet_for(tool::string(file_url("pic.png/").c_str())));
 
   // A ZIP without any of the document names, and a damaged one, register nothing.
@@ -191,7 +191,7 @@ TEST_F(SourceLoader, RemoteDocumentsMayNotReadLocalFiles) {
   dir.write("secret.txt", "secret");
   // An archive a local document opened answers under its file's URL: it is a local file too.
   dir.write("vault.zip", test_zip::make({{"index.htm", "<p>vault</p>"}, {"secret.txt", "secret"}}));
-  ASSERT_EQ(text_of(load(file_url("vault.zip")).rq->data), "<p>vault</p>");
+  ASSERT_EQ(loaded_text(load(file_url("vault.zip")).rq->data), "<p>vault</p>");
   view.shown = new html::document(tool::chars("http://example.com/page.html"), html::TAG_HTML);
   tool::handle<html::document> local = new html::document(tool::chars("file:///app/main.htm"), html::TAG_HTML);
   tool::handle<html::element> include_in_local = new html::element(html::TAG_DIV);
@@ -229,7 +229,7 @@ TEST_F(SourceLoader, RemoteDocumentsMayNotReadLocalFiles) {
       EXPECT_NE(debug.text.find("refused to load \"" + r.url + "\""), std::string::npos) << debug.text;
     } else {
       EXPECT_EQ(rq->state(), html::REQUEST_SUCCEEDED) << r.what;
-      EXPECT_EQ(text_of(rq->data), "secret") << r.what;
+      EXPECT_EQ(loaded_text(rq->data), "secret") << r.what;
     }
   }
 }
@@ -239,7 +239,7 @@ TEST_F(SourceLoader, HostParentAndNetworkComeBeforeTheSchemes) {
   view.host_answer = 1;
   loaded hosted = load("res:logo");
   EXPECT_TRUE(hosted.answered);
-  EXPECT_EQ(text_of(hosted.rq->data), "host");
+  EXPECT_EQ(loaded_text(hosted.rq->data), "host");
   EXPECT_EQ(hosted.rq->state(), html::REQUEST_SUCCEEDED);
   EXPECT_EQ(view.completions, 1);
 
@@ -259,7 +259,7 @@ TEST_F(SourceLoader, HostParentAndNetworkComeBeforeTheSchemes) {
   view.host_keeps = false;
   tool::handle<html::request> rq = new html::request(tool::string("halvir:no-such"), html::DATA_IMAGE);
   EXPECT_TRUE(loader.resolve_request(&child, rq));
-  EXPECT_EQ(text_of(rq->data), "host");
+  EXPECT_EQ(loaded_text(rq->data), "host");
 
   // Network URLs go to the HTTP client; without one the request fails as such.
   view.host_answer = -1;

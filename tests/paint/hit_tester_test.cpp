@@ -6,17 +6,17 @@
 
 namespace {
 
-struct row {
+struct hit_row {
   const char* what;
   const char* markup;
   float x, y;
   const char* expected;  // id of the element hit, "body", or "" for none
 };
 
-class hit_testing : public ::testing::TestWithParam<row> {};
+class hit_testing : public ::testing::TestWithParam<hit_row> {};
 
 TEST_P(hit_testing, finds_the_element_under_the_point) {
-  const row& r = GetParam();
+  const hit_row& r = GetParam();
   tool::handle<html::element> root = paint_test::lay_out(r.markup);
   html::element* hit = html::element_at_point(root, nullptr, gool::pointf(r.x, r.y));
   std::string got;
@@ -30,64 +30,64 @@ TEST_P(hit_testing, finds_the_element_under_the_point) {
 INSTANTIATE_TEST_SUITE_P(
     rows, hit_testing,
     ::testing::Values(
-        row{"a plain box", "<div id=a style='width:50px;height:20px'></div>", 10, 10, "a"},
-        row{"beside the box the body answers", "<div id=a style='width:50px;height:20px'></div>", 60, 10,
+        hit_row{"a plain box", "<div id=a style='width:50px;height:20px'></div>", 10, 10, "a"},
+        hit_row{"beside the box the body answers", "<div id=a style='width:50px;height:20px'></div>", 60, 10,
             "body"},
-        row{"outside every box nothing is hit", "<div id=a style='width:50px;height:20px'></div>", 10, 30, ""},
-        row{"a translated box is found where it is drawn",
+        hit_row{"outside every box nothing is hit", "<div id=a style='width:50px;height:20px'></div>", 10, 30, ""},
+        hit_row{"a translated box is found where it is drawn",
             "<div id=a style='width:50px;height:20px;transform:translate(100px,50px)'></div>", 120, 60, "a"},
-        row{"and not where its layout box lies",
+        hit_row{"and not where its layout box lies",
             "<div id=a style='width:50px;height:20px;transform:translate(100px,50px)'></div>", 10, 10, "body"},
-        row{"a rotated box: a corner of the layout box falls outside it",
+        hit_row{"a rotated box: a corner of the layout box falls outside it",
             "<div style='height:60px'></div><div id=a style='width:60px;height:60px;transform:rotate(45deg)'>"
             "</div>",
             2, 62, "body"},
-        row{"a rotated box: its tip above the layout box is inside it",
+        hit_row{"a rotated box: its tip above the layout box is inside it",
             "<div style='height:60px'></div><div id=a style='width:60px;height:60px;transform:rotate(45deg)'>"
             "</div>",
             30, 58, "a"},
-        row{"a scale(0) box is hit nowhere",
+        hit_row{"a scale(0) box is hit nowhere",
             "<div id=a style='width:50px;height:20px;transform:scale(0)'></div>", 25, 10, "body"},
-        row{"overflowing content is hit without clipping",
+        hit_row{"overflowing content is hit without clipping",
             "<div id=a style='width:50px;height:20px'><div id=b style='width:100px;height:50px'></div></div>",
             80, 40, "b"},
-        row{"overflow hidden clips the content from hit testing",
+        hit_row{"overflow hidden clips the content from hit testing",
             "<div id=a style='width:50px;height:20px;overflow:hidden'>"
             "<div id=b style='width:100px;height:50px'></div></div>",
             80, 15, "body"},
-        row{"inside the clip the child answers",
+        hit_row{"inside the clip the child answers",
             "<div id=a style='width:50px;height:20px;overflow:hidden'>"
             "<div id=b style='width:100px;height:50px'></div></div>",
             10, 10, "b"},
-        row{"the higher z-index wins",
+        hit_row{"the higher z-index wins",
             "<div style='position:relative;z-index:0;height:100px'>"
             "<div id=hi style='position:absolute;left:0;top:0;width:40px;height:40px;z-index:2'></div>"
             "<div id=lo style='position:absolute;left:0;top:0;width:40px;height:40px;z-index:1'></div></div>",
             10, 10, "hi"},
-        row{"a negative z-index lies under its parent's box",
+        hit_row{"a negative z-index lies under its parent's box",
             "<div id=p style='position:relative;z-index:0;height:100px'>"
             "<div id=neg "
             "style='position:absolute;left:0;top:0;width:40px;height:40px;z-index:-1'></div></div>",
             10, 10, "p"},
-        row{"a table cell past the spacing",
+        hit_row{"a table cell past the spacing",
             "<table style='border-spacing:4px;padding:0'><tr><td id=a style='width:20px;height:20px'></td>"
             "<td id=b style='width:20px;height:20px'></td></tr></table>",
             30, 10, "b"},
-        row{"between two cells the row answers",
+        hit_row{"between two cells the row answers",
             "<table style='border-spacing:4px;padding:0'><tr><td id=a style='width:20px;height:20px'></td>"
             "<td id=b style='width:20px;height:20px'></td></tr></table>",
             22, 10, "tr"},
-        row{"the lower half of a cell over two rows",
+        hit_row{"the lower half of a cell over two rows",
             "<table style='border-spacing:0;padding:0'><tr><td id=a rowspan=2 style='width:20px'></td>"
             "<td style='width:20px;height:20px'></td></tr><tr><td style='width:20px;height:20px'>"
             "<div id=in style='height:5px'></div></td></tr></table>",
             10, 30, "a"},
-        row{"what lies in a cell",
+        hit_row{"what lies in a cell",
             "<table style='border-spacing:0;padding:0'><tr><td id=a rowspan=2 style='width:20px'></td>"
             "<td style='width:20px;height:20px'></td></tr><tr><td style='width:20px;height:20px'>"
             "<div id=in style='height:5px'></div></td></tr></table>",
             30, 22, "in"},
-        row{"a translated parent carries its children",
+        hit_row{"a translated parent carries its children",
             "<div style='transform:translate(0,100px);height:20px'><div id=c "
             "style='width:30px;height:20px'></div>"
             "</div>",

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct row {
+struct shape_row {
   const char* what;
   uint64_t color, fill, stroke;
   bool filled;
@@ -15,10 +15,10 @@ struct row {
   const char* expected;
 };
 
-class shape_styling : public ::testing::TestWithParam<row> {};
+class shape_styling : public ::testing::TestWithParam<shape_row> {};
 
 TEST_P(shape_styling, sets_stroke_and_fill) {
-  const row& r = GetParam();
+  const shape_row& r = GetParam();
   tool::handle<html::style> s = html::new_private_style(nullptr);
   s->color = r.color, s->fill = r.fill, s->stroke = r.stroke;
   tool::handle<test_support::recording_graphics> g(new test_support::recording_graphics());
@@ -35,13 +35,13 @@ constexpr uint64_t red = 0x0000FFull, blue = 0xFF0000ull;  // plain colours: red
 
 INSTANTIATE_TEST_SUITE_P(
     rows, shape_styling,
-    ::testing::Values(row{"a filled icon without fill or stroke is filled in the text colour, not stroked",
+    ::testing::Values(shape_row{"a filled icon without fill or stroke is filled in the text colour, not stroked",
                           red, none, none, true, 255, 0, "set_fill_color(ffff0000)\n"},
-                      row{"an outlined icon is stroked 1 pixel wide in the text colour, not filled", red,
+                      shape_row{"an outlined icon is stroked 1 pixel wide in the text colour, not filled", red,
                           none, none, false, 255, 1, "set_stroke_color(ffff0000)\n"},
-                      row{"stroke before colour; fill replaces the stroke colour", red, blue, 0x00FF00ull,
+                      shape_row{"stroke before colour; fill replaces the stroke colour", red, blue, 0x00FF00ull,
                           true, 255, 0, "set_fill_color(ff0000ff)\n"},
-                      row{"opacity 128 scales both alphas (255 becomes 128)", red, blue, none, false, 128, 1,
+                      shape_row{"opacity 128 scales both alphas (255 becomes 128)", red, blue, none, false, 128, 1,
                           "set_stroke_color(80ff0000)\nset_fill_color(800000ff)\n"}));
 
 }  // namespace

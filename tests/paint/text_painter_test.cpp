@@ -28,16 +28,16 @@ class text_painting : public ::testing::Test {
   logging_glyph_painter painter_;
 };
 
-struct row {
+struct text_row {
   const char* what;
   const char* markup;
   const char* expected;
 };
 
-class text_rows : public text_painting, public ::testing::WithParamInterface<row> {};
+class text_rows : public text_painting, public ::testing::WithParamInterface<text_row> {};
 
 TEST_P(text_rows, paint_as_expected) {
-  const row& r = GetParam();
+  const text_row& r = GetParam();
   EXPECT_EQ(paint_test::paint(r.markup).log, r.expected) << r.what;
 }
 
@@ -46,36 +46,36 @@ TEST_P(text_rows, paint_as_expected) {
 INSTANTIATE_TEST_SUITE_P(
     rows, text_rows,
     ::testing::Values(
-        row{"plain text: one glyph run on the line's baseline in the text colour",
+        text_row{"plain text: one glyph run on the line's baseline in the text colour",
             "<div style='font-size:20px;color:#102030'>abc</div>", "glyphs(3,0,15,ff102030)\n"},
-        row{"underline, line-through and overline in that order",
+        text_row{"underline, line-through and overline in that order",
             "<div style='font-size:20px;color:#000;text-decoration:underline line-through overline'>ab</div>",
             "glyphs(2,0,15,ff000000)\nfill_rect_color(ff000000,0,17,20,19)\n"
             "fill_rect_color(ff000000,0,10,20,12)\nfill_rect_color(ff000000,0,0,20,2)\n"},
-        row{"double draws one bar; a decoration colour replaces the text colour",
+        text_row{"double draws one bar; a decoration colour replaces the text colour",
             "<div style='font-size:20px;text-decoration:underline;text-decoration-style:double;"
             "text-decoration-color:#f00'>ab</div>",
             "glyphs(2,0,15,ff000000)\nfill_rect_color(ffff0000,0,17,20,19)\n"},
-        row{"dotted: dash n, period 2n",
+        text_row{"dotted: dash n, period 2n",
             "<div style='font-size:20px;text-decoration:underline;text-decoration-style:dotted'>ab</div>",
             "glyphs(2,0,15,ff000000)\nhline(0,17,20,19,ff000000,2,4)\n"},
-        row{"dashed: dash 2n, period 4n",
+        text_row{"dashed: dash 2n, period 4n",
             "<div style='font-size:20px;text-decoration:underline;text-decoration-style:dashed'>ab</div>",
             "glyphs(2,0,15,ff000000)\nhline(0,17,20,19,ff000000,4,8)\n"},
-        row{"an inline element's background lies behind its run",
+        text_row{"an inline element's background lies behind its run",
             "<div style='font-size:20px'>a<span style='background-color:#ff0'>bc</span></div>",
             "glyphs(1,0,15,ff000000)\nfill_rect_color(ffffff00,10,0,30,20)\nglyphs(2,10,15,ff000000)\n"},
-        row{"text that fits gets no ellipsis",
+        text_row{"text that fits gets no ellipsis",
             "<div "
             "style='width:100px;font-size:20px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap'>"
             "abc</div>",
             "glyphs(3,0,15,ff000000)\n"},
-        row{"text that overflows is cut at a glyph and ends with the ellipsis",
+        text_row{"text that overflows is cut at a glyph and ends with the ellipsis",
             "<div "
             "style='width:60px;font-size:20px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap'>"
             "abcdefghij</div>",
             "glyphs(4,0,15,ff000000)\nglyphs(1,40,15,ff000000)\n"},
-        row{"a single long word keeps at least one glyph",
+        text_row{"a single long word keeps at least one glyph",
             "<div "
             "style='width:12px;font-size:20px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap'>"
             "abcdefghij</div>",
@@ -122,44 +122,44 @@ namespace {
 
 // Markers of list items: shapes centred in the gap beside the item on the first line, texts in the
 // line's font ending half a baseline before the item.
-class styled_text_rows : public text_painting, public ::testing::WithParamInterface<row> {};
+class styled_text_rows : public text_painting, public ::testing::WithParamInterface<text_row> {};
 
 TEST_P(styled_text_rows, paint_as_expected) {
-  const row& r = GetParam();
+  const text_row& r = GetParam();
   EXPECT_EQ(paint_test::paint_styled(r.markup).log, r.expected) << r.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     markers, styled_text_rows,
-    ::testing::Values(row{"a disc in the left padding of the list",
+    ::testing::Values(text_row{"a disc in the left padding of the list",
                           "<div style='padding-left:40px;font-size:20px'><div "
                           "style='display:list-item;list-style-type:disc'>"
                           "a</div></div>",
                           "set_fill_color(ff000000)\nellipse(17.5,10.5;5,5;01)\nglyphs(1,40,15,ff000000)\n"},
-                      row{"a circle is stroked one pixel wide half a pixel in",
+                      text_row{"a circle is stroked one pixel wide half a pixel in",
                           "<div style='padding-left:40px;font-size:16px'><div "
                           "style='display:list-item;list-style-type:circle'>"
                           "a</div></div>",
                           "set_stroke_color(ff000000)\nset_stroke_width(1)\nellipse(18,8.5;3.5,3.5;10)"
                           "\nglyphs(1,40,12,ff000000)\n"},
-                      row{"a square inside the content box",
+                      text_row{"a square inside the content box",
                           "<div style='font-size:20px'><div style='display:list-item;list-style-type:square;"
                           "list-style-position:inside'>a</div></div>",
                           "set_fill_color(ff000000)\nrectangle(-3.33333,7.16667;6.66667,6.66667;01)\nglyphs("
                           "1,0,15,ff000000)\n"},
-                      row{"decimal items count on from the list's start",
+                      text_row{"decimal items count on from the list's start",
                           "<div start=5 style='padding-left:40px;font-size:20px'>"
                           "<div style='display:list-item;list-style-type:decimal'>a</div>"
                           "<div style='display:list-item;list-style-type:decimal'>b</div></div>",
                           "glyphs(2,12.5,15,ff000000)\nglyphs(1,40,15,ff000000)\nglyphs(2,12.5,35,ff000000)"
                           "\nglyphs(1,40,35,ff000000)\n"},
-                      row{"a value attribute restarts the count",
+                      text_row{"a value attribute restarts the count",
                           "<div style='padding-left:40px;font-size:20px'>"
                           "<div value=10 style='display:list-item;list-style-type:decimal'>a</div>"
                           "<div style='display:list-item;list-style-type:decimal'>b</div></div>",
                           "glyphs(3,2.5,15,ff000000)\nglyphs(1,40,15,ff000000)\nglyphs(3,2.5,35,ff000000)"
                           "\nglyphs(1,40,35,ff000000)\n"},
-                      row{"list-style-type none paints no marker",
+                      text_row{"list-style-type none paints no marker",
                           "<div style='padding-left:40px;font-size:20px'><div "
                           "style='display:list-item;list-style-type:none'>"
                           "a</div></div>",
@@ -169,15 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     ellipses, styled_text_rows,
     ::testing::Values(
-        row{"a path keeps its last part at the right edge and cuts the part before",
+        text_row{"a path keeps its last part at the right edge and cuts the part before",
             "<div style='width:60px;font-size:20px;overflow:hidden;text-overflow:path-ellipsis;"
             "white-space:nowrap'>ab/cdefgh/ij</div>",
             "glyphs(1,0,15,ff000000)\nglyphs(1,10,15,ff000000)\nglyphs(3,30,15,ff000000)\n"},
-        row{"a path ellipsis without a separator falls back to the end ellipsis",
+        text_row{"a path ellipsis without a separator falls back to the end ellipsis",
             "<div style='width:60px;font-size:20px;overflow:hidden;text-overflow:path-ellipsis;"
             "white-space:nowrap'>abcdefghij</div>",
             "glyphs(4,0,15,ff000000)\nglyphs(1,40,15,ff000000)\n"},
-        row{"a right-to-left block keeps the runs at the right and cuts at the left",
+        text_row{"a right-to-left block keeps the runs at the right and cuts at the left",
             "<div style='width:60px;font-size:20px;overflow:hidden;text-overflow:ellipsis;white-space:nowrap;"
             "direction:rtl'>abcdefghij</div>",
             "glyphs(4,60,15,ff000000)\nglyphs(1,10,15,ff000000)\n"}));
@@ -191,11 +191,11 @@ TEST_F(text_painting, list_item_numbers) {
       "<div id=d style='display:list-item;list-style-type:decimal'>d</div>"
       "<div id=e value=20 style='display:list-item;list-style-type:decimal'>e</div>"
       "<div id=f style='display:list-item;list-style-type:decimal'>f</div></div>");
-  struct row {
+  struct text_row {
     const char* id;
     int32_t n;
   } rows[] = {{"a", 5}, {"b", 6}, {"c", 5}, {"d", 7}, {"e", 20}, {"f", 21}};
-  for (const row& r : rows) {
+  for (const text_row& r : rows) {
     html::element* e = p[r.id];
     ASSERT_TRUE(e) << r.id;
     EXPECT_EQ(html::list_item_number(e, html::style_of(nullptr, e).list_style_type, nullptr), r.n) << r.id;
@@ -203,14 +203,14 @@ TEST_F(text_painting, list_item_numbers) {
 }
 
 TEST(list_markers, texts) {
-  struct row {
+  struct text_row {
     int32_t type, n;
     const char16_t* text;
   } rows[] = {
       {4, 3, u"3."}, {5, 4, u"iv."},  {6, 9, u"IX."},         {7, 1, u"a."}, {8, 2, u"B."},
       {9, 5, u"5"},  {4, -2, u"-2."}, {0x2013, 1, u"\u2013"}, {0, 1, u""},
   };
-  for (const row& r : rows) EXPECT_EQ(html::list_marker_text(r.type, r.n), std::u16string(r.text)) << r.type;
+  for (const text_row& r : rows) EXPECT_EQ(html::list_marker_text(r.type, r.n), std::u16string(r.text)) << r.type;
 }
 
 }  // namespace

@@ -14,14 +14,14 @@
 namespace test {
 namespace {
 
-fake_window_view* view_of(HWND h) {
+fake_window_view* handler_view_of(HWND h) {
   tool::handle<mswin::window> w = mswin::window::from_hwnd(h);
   return w ? static_cast<fake_window_view*>(w->view()) : nullptr;
 }
 
 TEST_F(PlatformTest, ChildWindowGetsAViewOnCreateAndLosesItOnDestroy) {
   HWND child = make_child();
-  fake_window_view* v = view_of(child);
+  fake_window_view* v = handler_view_of(child);
   ASSERT_NE(v, nullptr);
   tool::handle<fake_window_view> keep(v);
   EXPECT_TRUE(v->saw("window"));
@@ -42,7 +42,7 @@ TEST_F(PlatformTest, CreationFailsWhenNoViewCanBeMade) {
 TEST_F(PlatformTest, KeysBecomeEngineKeyCodesWithModifierFlags) {
   HWND child = make_child();
   SetFocus(child);
-  fake_window_view* v = view_of(child);
+  fake_window_view* v = handler_view_of(child);
   v->take();
   struct row {
     UINT vk, scan;
@@ -90,7 +90,7 @@ TEST_F(PlatformTest, KeyTranslationTable) {
 TEST_F(PlatformTest, AltGrDeliversNoLeftControl) {
   HWND child = make_child();
   SetFocus(child);
-  fake_window_view* v = view_of(child);
+  fake_window_view* v = handler_view_of(child);
   pump();
   v->take();
   // Windows sends a left Control and a right Alt with the same time for AltGr.
@@ -110,7 +110,7 @@ TEST_F(PlatformTest, AltGrDeliversNoLeftControl) {
 
 TEST_F(PlatformTest, MouseInputSetsFocusAndReachesTheView) {
   HWND child = make_child();
-  fake_window_view* v = view_of(child);
+  fake_window_view* v = handler_view_of(child);
   RECT r;
   GetWindowRect(child, &r);
   v->take();
@@ -146,7 +146,7 @@ TEST_F(PlatformTest, MouseInputSetsFocusAndReachesTheView) {
 TEST_F(PlatformTest, WheelCarriesItsDeltaWord) {
   HWND child = make_child();
   SetFocus(child);
-  fake_window_view* v = view_of(child);
+  fake_window_view* v = handler_view_of(child);
   v->take();
   RECT r;
   GetWindowRect(child, &r);
@@ -164,7 +164,7 @@ TEST_F(PlatformTest, WheelCarriesItsDeltaWord) {
 
 TEST_F(PlatformTest, SizeAndMoveBecomeViewCallsAndEvents) {
   HWND child = make_child();
-  fake_window_view* v = view_of(child);
+  fake_window_view* v = handler_view_of(child);
   v->take();
   SetWindowPos(child, nullptr, 20, 30, 150, 90, SWP_NOZORDER);
   std::vector<std::string> calls = v->take();
@@ -181,7 +181,7 @@ TEST_F(PlatformTest, SizeAndMoveBecomeViewCallsAndEvents) {
 }
 
 TEST_F(PlatformTest, ActivationByClickPostsReasonTwo) {
-  fake_window_view* v = view_of(top);
+  fake_window_view* v = handler_view_of(top);
   HWND other = CreateWindowExW(0, mswin::CHILD_WINDOW_CLASS, u"other", WS_POPUP | WS_VISIBLE, 900, 100, 100,
                                100, nullptr, nullptr, nullptr, nullptr);
   made.push_back(other);
@@ -198,7 +198,7 @@ TEST_F(PlatformTest, ActivationByClickPostsReasonTwo) {
 
 TEST_F(PlatformTest, ResolutionChangeReachesTheView) {
   HWND child = make_child();
-  fake_window_view* v = view_of(top);
+  fake_window_view* v = handler_view_of(top);
   v->take();
   sys::headless::set_monitor_dpi(0, 144);
   EXPECT_TRUE(v->saw("resolution 144x144"));
@@ -211,7 +211,7 @@ TEST_F(PlatformTest, ResolutionChangeReachesTheView) {
 
 TEST_F(PlatformTest, DialogCodeCloseAndEraseAnswers) {
   HWND child = make_child();
-  fake_window_view* v = view_of(child);
+  fake_window_view* v = handler_view_of(child);
   EXPECT_EQ(SendMessageW(child, WM_GETDLGCODE, 0, 0), 6);
   EXPECT_EQ(SendMessageW(child, WM_ERASEBKGND, 0, 0), 1);
   v->cancel_close = true;
@@ -235,7 +235,7 @@ TEST_F(PlatformTest, WhoisAnswersWithoutWritingThroughForeignPointers) {
   EXPECT_EQ(SendMessageW(child, whois, 0, LPARAM(&victim)), 175);
   EXPECT_EQ(victim, 0xABCDu);
   // The engine's own question gets the root element.
-  EXPECT_EQ(mswin::window::query_root(child), view_of(child)->root());
+  EXPECT_EQ(mswin::window::query_root(child), handler_view_of(child)->root());
   HWND plain = CreateWindowExW(0, u"Static", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(plain, nullptr);  // no such class: windows without a view answer nothing
   EXPECT_EQ(mswin::window::query_root(reinterpret_cast<HWND>(0x77)), nullptr);
@@ -243,7 +243,7 @@ TEST_F(PlatformTest, WhoisAnswersWithoutWritingThroughForeignPointers) {
 
 TEST_F(PlatformTest, SetCursorShowsTheViewsCursorOverTheClientArea) {
   HWND child = make_child();
-  fake_window_view* v = view_of(child);
+  fake_window_view* v = handler_view_of(child);
   HCURSOR before = LoadCursorW(nullptr, IDC_WAIT);
   struct row {
     int hit;

@@ -6,7 +6,7 @@
 namespace test {
 namespace {
 
-fake_window_view* view_of(HWND h) {
+fake_window_view* scroll_view_of(HWND h) {
   return static_cast<fake_window_view*>(mswin::window::from_hwnd(h)->view());
 }
 
@@ -14,7 +14,7 @@ uint64_t range(int32_t min, int32_t max) { return uint64_t(uint32_t(min)) | (uin
 
 TEST_F(PlatformTest, ScrollRequestsBecomeScrollEventsOfTheRoot) {
   HWND child = make_child();
-  fake_window_view* v = view_of(child);
+  fake_window_view* v = scroll_view_of(child);
   v->take();
   struct row {
     int request;
@@ -46,9 +46,9 @@ TEST_F(PlatformTest, ThumbTrackBeyondSixteenBitsReadsTheBar) {
   tool::handle<mswin::window> w = mswin::window::from_hwnd(child);
   gool::size client;
   w->set_vscroll(range(0, 200000), false, client);
-  view_of(child)->take();
+  scroll_view_of(child)->take();
   sys::headless::drag_scroll_thumb(child, SB_VERT, 70000);
-  EXPECT_TRUE(view_of(child)->saw("scroll v 6 70000"));
+  EXPECT_TRUE(scroll_view_of(child)->saw("scroll v 6 70000"));
 }
 
 TEST_F(PlatformTest, SettingABarChangesTheClientAreaOnlyWhenItAppearsOrGoes) {
@@ -95,10 +95,10 @@ TEST_F(PlatformTest, ScrollPositionMovesTheDocument) {
   tool::handle<mswin::window> w = mswin::window::from_hwnd(child);
   gool::size client;
   w->set_vscroll(range(0, 999), false, client);
-  view_of(child)->take();
+  scroll_view_of(child)->take();
   EXPECT_EQ(w->set_scroll_pos({0, 300}), 0);
   EXPECT_EQ(w->scroll_pos(), (gool::point{0, 300}));
-  EXPECT_TRUE(view_of(child)->saw("size " + std::to_string(client.x) + "x100"));
+  EXPECT_TRUE(scroll_view_of(child)->saw("size " + std::to_string(client.x) + "x100"));
   EXPECT_EQ(w->set_scroll_pos({0, 5000}), 0);
   EXPECT_EQ(w->scroll_pos().y, 999 - 100 + 1);
 }

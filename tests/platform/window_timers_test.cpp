@@ -11,7 +11,7 @@
 namespace test {
 namespace {
 
-fake_window_view* view_of(HWND h) {
+fake_window_view* timer_view_of(HWND h) {
   return static_cast<fake_window_view*>(mswin::window::from_hwnd(h)->view());
 }
 
@@ -19,7 +19,7 @@ TEST_F(PlatformTest, ViewTimersAndIdleWorkRunFromTheLayerClock) {
   sys::manual_clock clock;
   sys::scoped_clock use(clock);
   tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
-  fake_window_view* v = view_of(top);
+  fake_window_view* v = timer_view_of(top);
   EXPECT_NE(w->set_timer(1001, 50), 0u);
   v->pending = 2;
   w->request_idle();
@@ -40,7 +40,7 @@ TEST_F(PlatformTest, ViewTimersAndIdleWorkRunFromTheLayerClock) {
 
 TEST_F(PlatformTest, MuchPendingWorkPostsTheIdleMessage) {
   tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
-  fake_window_view* v = view_of(top);
+  fake_window_view* v = timer_view_of(top);
   v->pending = 150;
   w->request_idle();
   EXPECT_EQ(w->idle_timer(), 0u);
@@ -50,7 +50,7 @@ TEST_F(PlatformTest, MuchPendingWorkPostsTheIdleMessage) {
 
 TEST_F(PlatformTest, IdleAskedFromAnotherThreadWakesTheWindowThread) {
   tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
-  fake_window_view* v = view_of(top);
+  fake_window_view* v = timer_view_of(top);
   v->pending = 1;
   pump();
   std::thread other([&] {
@@ -70,7 +70,7 @@ TEST_F(PlatformTest, AnimationTickWaitsForPendingPaint) {
   sys::manual_clock clock;
   sys::scoped_clock use(clock);
   tool::handle<mswin::window> w = mswin::window::from_hwnd(top);
-  fake_window_view* v = view_of(top);
+  fake_window_view* v = timer_view_of(top);
   InvalidateRect(top, nullptr, FALSE);
   EXPECT_TRUE(w->request_animation_tick());
   clock.advance(20);
@@ -124,7 +124,7 @@ TEST_F(PlatformTest, ApplicationLoopRunsUntilQuit) {
   SendMessageW(top, WM_GETDLGCODE, 0, 0);
   PostMessageW(top, WM_USER + 50, 0, 0);
   EXPECT_EQ(app->run_message_loop(), 12);  // the hook quits once the timer's message came
-  EXPECT_TRUE(view_of(top)->saw("timer 1002"));
+  EXPECT_TRUE(timer_view_of(top)->saw("timer 1002"));
   UnhookWindowsHookEx(hook);
   w->set_timer(1002, 0);
 }
@@ -215,7 +215,7 @@ TEST_F(PlatformTest, CaptureLoopCancelsWhenTheCapturedElementIsLost) {
     bool not_cancelled;
   } rows[] = {{nullptr, false}, {element, true}};
   for (const row& r : rows) {
-    fake_window_view* v = view_of(top);
+    fake_window_view* v = timer_view_of(top);
     v->captured = element;
     v->owned = r.owned;
     sys::headless::mouse_move(200, 200);

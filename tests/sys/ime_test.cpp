@@ -11,12 +11,12 @@
 
 namespace {
 
-struct seen_message {
+struct ime_message {
   UINT message;
   LPARAM lparam;
   std::u16string result, composition;
 };
-std::vector<seen_message>* g_seen = nullptr;
+std::vector<ime_message>* g_ime_seen = nullptr;
 
 std::u16string read(HWND hwnd, DWORD index) {
   HIMC c = ImmGetContext(hwnd);
@@ -28,9 +28,9 @@ std::u16string read(HWND hwnd, DWORD index) {
 }
 
 LRESULT CALLBACK ime_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (g_seen && message >= WM_IME_STARTCOMPOSITION && message <= WM_IME_COMPOSITION)
-    g_seen->push_back({message, lparam, read(hwnd, GCS_RESULTSTR), read(hwnd, GCS_COMPSTR)});
-  if (g_seen && message == WM_INPUTLANGCHANGE) g_seen->push_back({message, lparam, {}, {}});
+  if (g_ime_seen && message >= WM_IME_STARTCOMPOSITION && message <= WM_IME_COMPOSITION)
+    g_ime_seen->push_back({message, lparam, read(hwnd, GCS_RESULTSTR), read(hwnd, GCS_COMPSTR)});
+  if (g_ime_seen && message == WM_INPUTLANGCHANGE) g_ime_seen->push_back({message, lparam, {}, {}});
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
@@ -38,7 +38,7 @@ class ImeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sys::ime::reset();
-    g_seen = &seen;
+    g_ime_seen = &seen;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = ime_proc;
@@ -51,7 +51,7 @@ class ImeTest : public ::testing::Test {
   void TearDown() override {
     DestroyWindow(hwnd);
     UnregisterClassW(u"ImeTest", nullptr);
-    g_seen = nullptr;
+    g_ime_seen = nullptr;
     sys::ime::reset();
   }
   std::vector<UINT> messages() {
@@ -60,7 +60,7 @@ class ImeTest : public ::testing::Test {
     return m;
   }
   HWND hwnd = nullptr;
-  std::vector<seen_message> seen;
+  std::vector<ime_message> seen;
 };
 
 TEST_F(ImeTest, CompositionThenCommitSendsTheInputMethodsMessages) {

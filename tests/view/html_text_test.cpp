@@ -22,7 +22,7 @@ std::string shape(html::node* n) {
   return out;
 }
 
-tool::bytes bytes_of(const std::string& s) {
+tool::bytes text_bytes_of(const std::string& s) {
   return tool::bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 }
 
@@ -52,7 +52,7 @@ TEST_F(HtmlText, BytesAreReadAsUtf8UnlessMarkedAs16Bit) {
       {"empty", "", ""},
   };
   for (const row& r : rows) {
-    EXPECT_TRUE(html::load_html_into(&view, target, bytes_of(r.bytes), html::INSERT_CONTENT, tool::string()))
+    EXPECT_TRUE(html::load_html_into(&view, target, text_bytes_of(r.bytes), html::INSERT_CONTENT, tool::string()))
         << r.what;
     EXPECT_EQ(shape(target), r.shape) << r.what;
   }
@@ -77,13 +77,13 @@ TEST_F(HtmlText, FragmentsGiveTheirOnlyElementOrAHolder) {
   };
   for (const row& r : rows) {
     tool::handle<html::element> el = target;
-    ASSERT_TRUE(html::parse_fragment(&view, bytes_of(r.bytes), el)) << r.bytes;
+    ASSERT_TRUE(html::parse_fragment(&view, text_bytes_of(r.bytes), el)) << r.bytes;
     ASSERT_TRUE(el);
     EXPECT_EQ(std::string(el->tag_name().c_str()) + ":" + shape(el), r.result) << r.bytes;
     EXPECT_FALSE(el->parent_ptr()) << "the result stands alone";
   }
   tool::handle<html::element> loose = new html::element(html::TAG_DIV);
-  EXPECT_FALSE(html::parse_fragment(&view, bytes_of("<b>x</b>"), loose)) << "no document to parse for";
+  EXPECT_FALSE(html::parse_fragment(&view, text_bytes_of("<b>x</b>"), loose)) << "no document to parse for";
 }
 
 }  // namespace

@@ -29,21 +29,21 @@ enum key : uint32_t {
 };
 constexpr uint32_t CTRL = 1, SHIFT = 2, ALT = 4;
 
-std::string narrow(tool::wchars s) {
+std::string focus_narrow(tool::wchars s) {
   std::string r;
   for (char16_t c : s) r += char(c);
   return r;
 }
 
 // Records what reaches an element (or the view's chain) and may take key events.
-class recorder : public html::ctl {
+class focus_recorder : public html::ctl {
  public:
-  explicit recorder(std::vector<std::string>& log, std::string who) : log_(log), who_(std::move(who)) {}
+  explicit focus_recorder(std::vector<std::string>& log, std::string who) : log_(log), who_(std::move(who)) {}
   bool is_focusable(const html::element*) const override { return focusable; }
   bool on_key(html::view*, html::element*, html::event_key* e) override {
     if (e->is_sinking()) return false;
     if (logs_keys && (e->code & 0xFFF) >= 3) {
-      std::string text = narrow(tool::wchars(e->composition_text, size_t(e->composition_length)));
+      std::string text = focus_narrow(tool::wchars(e->composition_text, size_t(e->composition_length)));
       log_.push_back(who_ + " key " + std::to_string(e->code) + " '" + text + "' " + std::to_string(e->clause_start) +
                      ".." + std::to_string(e->clause_end) + " caret " + std::to_string(e->composition_caret));
     }
@@ -51,7 +51,7 @@ class recorder : public html::ctl {
   }
   bool on_command(html::view*, html::element*, html::event_command* e) override {
     if (e->is_sinking()) return false;
-    if (e->code == 0 && takes_commands) log_.push_back(who_ + " " + narrow(e->command()));
+    if (e->code == 0 && takes_commands) log_.push_back(who_ + " " + focus_narrow(e->command()));
     return takes_commands;
   }
   bool on_focus(html::view*, html::element* el, html::event_focus* e) override {
@@ -115,10 +115,10 @@ class KeyboardTest : public ViewTest, protected FixtureStyles {
         "</body></html>",
         300, 400);
     keep_fixture_styles();
-    none_ctl = new recorder(log, "none");
+    none_ctl = new focus_recorder(log, "none");
     none_ctl->focusable = true;  // focusable through its control, without a number
     by_id("none")->behaviors = none_ctl.ptr();
-    chain = new recorder(log, "chain");
+    chain = new focus_recorder(log, "chain");
     chain->takes_commands = false;
     chain->logs_keys = false;
     view->attach_ctl(chain.ptr());
@@ -136,12 +136,12 @@ class KeyboardTest : public ViewTest, protected FixtureStyles {
   }
   std::string focus_id() {
     html::element* f = view->focus_element();
-    return f ? narrow(f->attributes.find(html::ATTR_ID)()) : "";
+    return f ? focus_narrow(f->attributes.find(html::ATTR_ID)()) : "";
   }
   int32_t scroll_y(const char* id) { return by_id(id)->layout->content_offset_y; }
 
   std::vector<std::string> log;
-  tool::handle<recorder> none_ctl, chain;
+  tool::handle<focus_recorder> none_ctl, chain;
 };
 
 TEST_F(KeyboardTest, TabVisitsNumberedElementsFirstThenTheOthersAndWraps) {
@@ -179,7 +179,7 @@ TEST_F(KeyboardTest, ANegativeTabIndexIsClickableButNeverTabbedTo) {
 }
 
 TEST_F(KeyboardTest, FocusEventsComeInOrderAndARefusedRequestKeepsTheFocus) {
-  tool::handle<recorder> a(new recorder(log, "t1")), b(new recorder(log, "t2"));
+  tool::handle<focus_recorder> a(new focus_recorder(log, "t1")), b(new focus_recorder(log, "t2"));
   a->records_focus = b->records_focus = true;
   by_id("t1")->behaviors = a.ptr();
   by_id("t2")->behaviors = b.ptr();
@@ -236,9 +236,9 @@ TEST_F(KeyboardTest, AccessKeyTexts) {
   };
   for (const row& r : rows) {
     tool::ustring text = html::access_key_text(r.key, r.state);
-    EXPECT_EQ(narrow(text()), r.text) << r.key << "/" << r.state;
+    EXPECT_EQ(focus_narrow(text()), r.text) << r.key << "/" << r.state;
     if (*r.text) {
-      EXPECT_EQ(narrow(html::access_key_display_text(text())()), r.display) << r.text;
+      EXPECT_EQ(focus_narrow(html::access_key_display_text(text())()), r.display) << r.text;
     }
   }
   EXPECT_EQ(html::key_code_of_name(tool::wchars(u"NumpadEnter")), 335u);
@@ -252,7 +252,7 @@ TEST_F(KeyboardTest, EscapeAndEnterPressTheButtonsOnlyWhenTheFocusLeftTheKey) {
   press(K_NUMPAD_ENTER);
   EXPECT_EQ(focus_id(), "ok");
   // A focus element whose handler takes the key keeps the button from being pressed.
-  tool::handle<recorder> taker(new recorder(log, "t1"));
+  tool::handle<focus_recorder> taker(new focus_recorder(log, "t1"));
   taker->takes_keys = true;
   by_id("t1")->behaviors = taker.ptr();
   view->set_focus(by_id("t1"), 0, false);
@@ -338,7 +338,7 @@ TEST_F(KeyboardTest, TheWheelScrollsByAnEighthOfTheHeightPerNotch) {
 }
 
 TEST_F(KeyboardTest, CompositionsReachTheFocusElementAsKeyEvents) {
-  tool::handle<recorder> target(new recorder(log, "t2"));
+  tool::handle<focus_recorder> target(new focus_recorder(log, "t2"));
   by_id("t2")->behaviors = target.ptr();
   view->set_focus(by_id("t2"), 0, false);
   log.clear();

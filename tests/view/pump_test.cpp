@@ -21,7 +21,7 @@ class timer_environment : public ::testing::Environment {
 const auto* env = ::testing::AddGlobalTestEnvironment(new timer_environment);
 
 // A view-level control that logs the behavior events it sees bubbling, and on which thread.
-class recorder : public html::ctl {
+class pump_recorder : public html::ctl {
  public:
   bool on_event(html::view*, html::element*, html::event_behavior* e) override {
     if (e->is_sinking()) {
@@ -54,10 +54,10 @@ class PumpTest : public ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     load("<html><body><div id=a><p id=b>text</p></div></body></html>");
-    rec = new recorder();
+    rec = new pump_recorder();
     view->attach_ctl(rec.ptr());
   }
-  tool::handle<recorder> rec;
+  tool::handle<pump_recorder> rec;
 };
 
 TEST_F(PumpTest, EventsFromAnotherThreadArriveInOrderAndOnceMovesToTheEnd) {

@@ -18,7 +18,7 @@ namespace {
 
 using namespace html::state_bits;
 
-std::string narrow(const tool::ustring& s) {
+std::string popup_narrow(const tool::ustring& s) {
   std::string r;
   for (char16_t c : s()) r += char(c);
   return r;
@@ -29,11 +29,11 @@ class popup_logging_view : public html::host_view {
  public:
   explicit popup_logging_view(std::vector<std::string>& log) : log_(log) {}
   bool on_event(html::view*, html::element*, html::event_behavior* e) override {
-    std::string name = narrow(e->full_name());
+    std::string name = popup_narrow(e->full_name());
     if (name.rfind("popup", 0) == 0 && !e->is_sinking()) {
       tool::ustring id;
       if (e->target) e->target->attributes.get(tool::intern_symbol("id"), id);
-      log_.push_back(name + " " + narrow(id));
+      log_.push_back(name + " " + popup_narrow(id));
     }
     return false;
   }
@@ -65,7 +65,7 @@ class PopupTest : public ViewTest {
   std::string attribute(html::element* el, const char* name) {
     tool::ustring v;
     el->attributes.get(tool::intern_symbol(name), v);
-    return narrow(v);
+    return popup_narrow(v);
   }
 
   std::vector<std::string> log;

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct view_log : html::debug_output_sink {
+struct zurared_log : html::debug_output_sink {
   void output(int, int, tool::wchars text) override { lines += tool::ustring_to_utf8(text).c_str(); }
   std::string lines;
 };
@@ -36,7 +36,7 @@ class zurared : public ::testing::Test {
     ASSERT_NE(dom_test::test_null_style(), nullptr);
     html::install_style();
     qjs::install_script_views();
-    log = new view_log();
+    log = new zurared_log();
     view = new html::host_view();
     view->window()->set_window(&window);
     view->attach(0x5000 + uintptr_t(this));
@@ -82,7 +82,7 @@ class zurared : public ::testing::Test {
   }
 
   test::fake_iwindow window;
-  tool::handle<view_log> log;
+  tool::handle<zurared_log> log;
   tool::handle<html::host_view> view;
 };
 

@@ -6,10 +6,6 @@ namespace d2d {
 
 namespace {
 
-D2D1_COLOR_F color_of(gool::argb c) {
-  return {c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f};
-}
-
 // A key of its own: the caller's brush is a temporary of the painting code.
 tool::handle<gool::gradient_brush> copy_of(const gool::gradient_brush& b) {
   gool::gradient_brush* c = nullptr;

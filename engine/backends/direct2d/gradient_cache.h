@@ -11,6 +11,11 @@
 
 namespace d2d {
 
+// The device colour of a gool colour.
+inline D2D1_COLOR_F color_of(gool::argb c) {
+  return {c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f};
+}
+
 class gradient_cache {
  public:
   static constexpr int bucket_count = 32;

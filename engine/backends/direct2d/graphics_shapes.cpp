@@ -9,9 +9,6 @@ namespace d2d {
 
 namespace {
 
-D2D1_COLOR_F color_of(gool::argb c) {
-  return {c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f};
-}
 D2D1_RECT_F rect_of(const gool::rect& r) {
   return {float(r.left), float(r.top), float(r.right), float(r.bottom)};
 }

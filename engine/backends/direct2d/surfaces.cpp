@@ -5,12 +5,6 @@
 
 namespace d2d {
 
-namespace {
-D2D1_COLOR_F color_of(gool::argb c) {
-  return {c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f};
-}
-}  // namespace
-
 dc_graphics::dc_graphics(HDC dc, const RECT& r) : graphics(true) {
   ID2D1Factory* f = d2d_factory();
   D2D1_RENDER_TARGET_PROPERTIES p{D2D1_RENDER_TARGET_TYPE_DEFAULT,

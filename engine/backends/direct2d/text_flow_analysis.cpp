@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "backends/direct2d/text_analysis.h"
@@ -95,9 +96,11 @@ bool text_flow_analysis::analyse_text_flow(html::view* v, html::element* block, 
   shaped_text out;
   if (!a.analyze(out)) return false;
 
-  flow.text = out.chars;
-  flow.break_flags = out.breaks;
-  flow.cluster_map = out.clusters;
+  // The arrays sized to the text move into the flow (`out` ends here); the glyph arrays, sized by
+  // an estimate with room to spare, are copied at their length.
+  flow.text = std::move(out.chars);
+  flow.break_flags = std::move(out.breaks);
+  flow.cluster_map = std::move(out.clusters);
   flow.glyph_ids = out.glyphs;
   flow.advances = out.advances;
   flow.glyph_offsets.size(out.offsets.length() * 2);
@@ -105,6 +108,7 @@ bool text_flow_analysis::analyse_text_flow(html::view* v, html::element* block, 
     flow.glyph_offsets[2 * i] = out.offsets[i].advanceOffset;
     flow.glyph_offsets[2 * i + 1] = out.offsets[i].ascenderOffset;
   }
+  flow.runs.reserve(flow.runs.length() + out.runs.length());
   for (const d2d::text_run& r : out.runs) {
     html::tflow::text_run tr;
     tr.node_offset = r.node_offset;

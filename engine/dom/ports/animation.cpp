@@ -3,10 +3,10 @@
 namespace html {
 
 namespace {
-animation_services* services = nullptr;
+animation_services* installed_animation = nullptr;
 }
 
-void install_animation_services(animation_services* s) { services = s; }
-animation_services* installed_animation_services() { return services; }
+void install_animation_services(animation_services* s) { installed_animation = s; }
+animation_services* installed_animation_services() { return installed_animation; }
 
 }  // namespace html

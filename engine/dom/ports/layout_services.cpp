@@ -5,7 +5,7 @@
 namespace html {
 
 namespace {
-layout_services* services = nullptr;
+layout_services* installed_layout = nullptr;
 
 const tool::array<tool::handle<element>>* kids_of(element* el) {
   auto* bl = tool::type_cast<block_layout_data>(el->layout.ptr());
@@ -18,8 +18,8 @@ element* kid(element* el, int32_t i) {
 }
 }  // namespace
 
-void install_layout_services(layout_services* s) { services = s; }
-layout_services* installed_layout_services() { return services; }
+void install_layout_services(layout_services* s) { installed_layout = s; }
+layout_services* installed_layout_services() { return installed_layout; }
 
 // ---- the block flow's rows and columns: a row per child, one column ------------------------------
 

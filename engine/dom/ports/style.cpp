@@ -4,11 +4,11 @@
 namespace html {
 
 namespace {
-style_services* services = nullptr;
+style_services* installed_style = nullptr;
 }
 
-void install_style_services(style_services* s) { services = s; }
-style_services* installed_style_services() { return services; }
+void install_style_services(style_services* s) { installed_style = s; }
+style_services* installed_style_services() { return installed_style; }
 css_content::css_content() = default;
 css_content::~css_content() = default;
 
@@ -16,6 +16,6 @@ style_port* style_services::apply_runtime_styles(element* el, view*, element*, b
   return el ? el->computed_style.ptr() : nullptr;
 }
 
-style_port* null_style() { return services ? services->null_style() : nullptr; }
+style_port* null_style() { return installed_style ? installed_style->null_style() : nullptr; }
 
 }  // namespace html

@@ -29,11 +29,6 @@ element* inline_at(const text_flow& f, int32_t pos) {
   return is_placeholder_at(f, pos) ? as_element(f.run(f.run_index_at(pos)).node.ptr()) : nullptr;
 }
 
-int32_t margin_box_width(element* e) {
-  const layout_data& d = *e->layout;
-  return sat(int64_t(outer(d, 0)) + d.width + outer(d, 2));
-}
-
 }  // namespace
 
 int32_t whole_px(double w) {
@@ -90,7 +85,7 @@ word_measure measure_word(text_flow& f, view* v, element* block, int32_t pos, fl
     e->resolve_vertical_insets(v, box_size(block));
     e->set_width(v, e->used_width(v, block->layout->box_width));
     e->set_height(v, e->used_height(v, block->layout->box_height));
-    m.word_width = float(margin_box_width(e));
+    m.word_width = float(margin_box_width(*e->layout));
     if (e->tag == TAG_BR) m.forced_break = true;
     return m;
   }

@@ -86,11 +86,6 @@ box_metrics baseline_metrics(element* e) {
   return m;
 }
 
-int32_t margin_box_width(element* e) {
-  const layout_data& d = *e->layout;
-  return sat(int64_t(outer(d, 0)) + d.width + outer(d, 2));
-}
-
 }  // namespace
 
 void fit_flexible_boxes(text_flow& f, view* v, element* block, int32_t x1, int32_t x2, float w,
@@ -322,7 +317,7 @@ int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32
       }
       const layout_data& ld = *e->layout;
       e->set_box_position({sat(int64_t(std::lround(pen)) + outer(ld, 0)), e->layout->y});
-      float width = float(margin_box_width(e));
+      float width = float(margin_box_width(*e->layout));
       if (r.first_glyph < f.line_advances.length()) f.line_advances[r.first_glyph] = width;
       glyph_run gr;
       gr.node = r.node;

@@ -15,7 +15,7 @@
 namespace mswin {
 namespace {
 
-std::mutex& class_lock() {
+std::mutex& frame_class_lock() {
   static auto* m = new std::mutex();
   return *m;
 }
@@ -34,7 +34,7 @@ HICON frame_icon(HINSTANCE module, const char16_t* name) {
 
 std::u16string register_frame_class(const char16_t* suffix) {
   std::u16string name = std::u16string(FRAME_WINDOW_CLASS) + suffix;
-  std::lock_guard<std::mutex> g(class_lock());
+  std::lock_guard<std::mutex> g(frame_class_lock());
   if (frame_atoms().count(suffix)) return name;
   HINSTANCE module = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};

@@ -20,7 +20,7 @@
 namespace mswin {
 namespace {
 
-std::mutex& class_lock() {
+std::mutex& popup_class_lock() {
   static auto* m = new std::mutex();
   return *m;
 }
@@ -65,7 +65,7 @@ bool redirect(window& w, MSG& m) {
 }  // namespace
 
 bool register_popup_window_classes() {
-  std::lock_guard<std::mutex> g(class_lock());
+  std::lock_guard<std::mutex> g(popup_class_lock());
   if (popup_atom) return true;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

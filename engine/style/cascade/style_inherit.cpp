@@ -38,7 +38,7 @@ void take_value(tool::value& f, const tool::value& p) {
   if (value_is_marker(f)) f = p;
 }
 void take_value_inherit(tool::value& f, const tool::value& p) {
-  if (value_is_inherit(f)) f = p;
+  if (field_is_inherit(f)) f = p;
 }
 template <typename S>
 void take_text(S& f, const S& p) {

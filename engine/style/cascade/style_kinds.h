@@ -62,8 +62,8 @@ bool length_equal(const length_triple& a, const length_triple& b);
 uint32_t length_hash(const length_triple& l);
 
 // Values.
-inline bool value_is_inherit(const tool::value& v) { return v.is_null() && v.units() == INHERIT_UNIT; }
-inline bool value_is_marker(const tool::value& v) { return v.is_undefined() || value_is_inherit(v); }
+inline bool field_is_inherit(const tool::value& v) { return v.is_null() && v.units() == INHERIT_UNIT; }
+inline bool value_is_marker(const tool::value& v) { return v.is_undefined() || field_is_inherit(v); }
 
 // Strings: the same block or the same characters.
 template <typename C, typename OC>

@@ -49,12 +49,6 @@ int edge_side(const tool::value& v) {
   return sides[match_one_of_four(v, "left", "right", "top", "bottom")];
 }
 
-length_triple percent(float p) {
-  length_triple l;
-  make_percent_length(l, p);
-  return l;
-}
-
 // "edge offset" twice.
 bool read_edge_offsets(length_triple (&pos)[4], tool::slice<tool::value> v) {
   int a = edge_side(v[0]), b = edge_side(v[2]);
@@ -148,17 +142,17 @@ bool read_position_coordinate(length_triple& out, const tool::value& v) {
   switch (match_one_of_four(v, "left", "top", "right", "bottom")) {
     case 1:
     case 2:
-      out = percent(0);
+      out = percent_length(0);
       return true;
     case 3:
     case 4:
-      out = percent(100);
+      out = percent_length(100);
       return true;
     default:
       break;
   }
   if (!v.is_string() || v.get_chars() != tool::wchars(u"center")) return false;
-  out = percent(50);
+  out = percent_length(50);
   return true;
 }
 
@@ -210,7 +204,7 @@ bool read_background_position(image_layer& layer, tool::slice<tool::value>& valu
     // One keyword names its own axis: "top" and "bottom" place vertically, centred across.
     bool vertical = match_one_of_four(values[0], "top", "bottom", nullptr, nullptr) != 0;
     if (!read_position_coordinate(pos[vertical ? 1 : 0], values[0])) return false;
-    pos[vertical ? 0 : 1] = percent(50);
+    pos[vertical ? 0 : 1] = percent_length(50);
     used = 1;
   }
   for (int i = 0; i < 4; ++i) layer.position[i] = pos[i];

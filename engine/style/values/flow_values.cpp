@@ -8,7 +8,7 @@ namespace html {
 
 namespace {
 
-bool is_identifier(const tool::value& v) {
+bool is_plain_identifier(const tool::value& v) {
   return v.is_string() && v.units() == uint32_t(tool::string_kind::plain_narrow);
 }
 
@@ -61,7 +61,7 @@ bool read_flow_template(flow_record& out, tool::slice<tool::value> values) {
   if (values.length < 2) return values.length == 1 && read_flow(out, values[0]);
   tool::value grid = tool::value::make_function(new tool::function_value(tool::ustring(u"grid")));
   for (const tool::value& v : values) {
-    bool quoted = v.is_string() && !is_identifier(v);
+    bool quoted = v.is_string() && !is_plain_identifier(v);
     grid.set_entry(tool::value(), quoted ? template_row(v.get_chars()) : tool::value::make_array(0));
   }
   out.kind = 5;

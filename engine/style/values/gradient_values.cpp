@@ -69,12 +69,6 @@ tool::array<tool::value> terms_of(const tool::value& v) {
   return t;
 }
 
-length_triple percent(float p) {
-  length_triple l;
-  make_percent_length(l, p);
-  return l;
-}
-
 bool read_length(length_triple& out, const tool::value& v) {
   return is_length_term(v) && length_from_value(out, v, as_number);
 }
@@ -203,12 +197,12 @@ bool parse_gradient_point(const tool::value& v, length_triple& x_out, length_tri
       if (i != 0) return false;
       to = true;
     } else if (is_word(term, u"left")) {
-      x = percent(to ? 100 : 0);
+      x = percent_length(to ? 100 : 0);
     } else if (is_word(term, u"right")) {
-      x = percent(to ? 0 : 100);
+      x = percent_length(to ? 0 : 100);
     } else if (is_word(term, u"top") || is_word(term, u"bottom")) {
       bool top = is_word(term, u"top");
-      y = percent(top == to ? 100 : 0);
+      y = percent_length(top == to ? 100 : 0);
       if (first) y_next = false;
     } else if (is_word(term, u"center")) {
     } else if (is_length_term(term)) {
@@ -219,8 +213,8 @@ bool parse_gradient_point(const tool::value& v, length_triple& x_out, length_tri
       return false;
     }
   }
-  if (x.is_undefined()) x = percent(50);
-  if (y.is_undefined()) y = percent(50);
+  if (x.is_undefined()) x = percent_length(50);
+  if (y.is_undefined()) y = percent_length(50);
   x_out = x;
   y_out = y;
   return true;

@@ -46,19 +46,13 @@ void reset_layer(image_layer& layer) {
   for (length_triple& l : layer.size) l = auto_length();
 }
 
-length_triple percent(float p) {
-  length_triple l;
-  make_percent_length(l, p);
-  return l;
-}
-
 // A top-to-bottom (vertical) or left-to-right gradient of two colours.
 tool::handle<gradient> two_color_gradient(uint64_t from, uint64_t to, bool vertical) {
   tool::handle<linear_gradient> g = new linear_gradient();
-  g->x1 = percent(0);
-  g->y1 = percent(0);
-  g->x2 = percent(vertical ? 0 : 100);
-  g->y2 = percent(vertical ? 100 : 0);
+  g->x1 = percent_length(0);
+  g->y1 = percent_length(0);
+  g->x2 = percent_length(vertical ? 0 : 100);
+  g->y2 = percent_length(vertical ? 100 : 0);
   gradient_add_stop(*g, 0, from);
   gradient_add_stop(*g, 1, to);
   return g.ptr();

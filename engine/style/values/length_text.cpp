@@ -38,13 +38,13 @@ constexpr unit_name prefixes[] = {
     {u"fx", tool::flex}, {u"fr", tool::flex}, {u"%", tool::percent}, {u"pct", tool::percent},
 };
 
-struct keyword_text {
+struct keyword_spelling {
   const char16_t* text;
   uint32_t unit;
   int32_t code;
 };
 
-constexpr keyword_text keyword_texts[] = {
+constexpr keyword_spelling keyword_spellings[] = {
     {u"*", tool::flex, 1000},
     {u"xx-small", tool::keyword, 2},
     {u"x-small", tool::keyword, 3},
@@ -266,7 +266,7 @@ float parse_number_prefix(tool::wchars& text, float def) {
 }
 
 bool length_keyword_from_text(length_triple& out, tool::wchars text) {
-  for (const keyword_text& k : keyword_texts)
+  for (const keyword_spelling& k : keyword_spellings)
     if (text == tool::wchars(k.text)) {
       out = length_triple::of(k.unit, k.code);
       return true;

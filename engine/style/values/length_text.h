@@ -50,6 +50,11 @@ tool::ustring length_unit_text(const length_triple& l);
 tool::ustring length_to_string(const length_triple& l);
 
 void make_percent_length(length_triple& out, float percent);
+inline length_triple percent_length(float percent) {
+  length_triple l;
+  make_percent_length(l, percent);
+  return l;
+}
 bool value_is_percent_length(const tool::value& v);
 bool value_is_none_marker(const tool::value& v);
 bool value_is_auto(const tool::value& v);

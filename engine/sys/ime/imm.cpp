@@ -33,7 +33,7 @@ struct state {
   HKL layout = reinterpret_cast<HKL>(uintptr_t(0x04090409));
 };
 
-state& st() {
+state& imm_state() {
   static auto* s = new state();
   return *s;
 }
@@ -42,13 +42,13 @@ HIMC handle_of(context* c) { return reinterpret_cast<HIMC>(c); }
 
 // A context handle only counts when it is one of ours; anything else is refused.
 context* find(HIMC h) {
-  for (auto& [hwnd, c] : st().own)
+  for (auto& [hwnd, c] : imm_state().own)
     if (handle_of(c.get()) == h) return c.get();
   return nullptr;
 }
 
 context& own_context(HWND hwnd) {
-  auto& slot = st().own[hwnd];
+  auto& slot = imm_state().own[hwnd];
   if (!slot) {
     slot = std::make_unique<context>();
     slot->owner = hwnd;
@@ -67,9 +67,9 @@ LONG copy_out(const void* data, size_t bytes, void* buffer, DWORD size) {
 
 HIMC WINAPI ImmGetContext(HWND hwnd) {
   if (!IsWindow(hwnd)) return nullptr;
-  std::lock_guard<std::mutex> g(st().lock);
-  auto a = st().associated.find(hwnd);
-  if (a != st().associated.end()) return a->second;
+  std::lock_guard<std::mutex> g(imm_state().lock);
+  auto a = imm_state().associated.find(hwnd);
+  if (a != imm_state().associated.end()) return a->second;
   return handle_of(&own_context(hwnd));
 }
 
@@ -77,18 +77,18 @@ BOOL WINAPI ImmReleaseContext(HWND, HIMC) { return TRUE; }
 
 BOOL WINAPI ImmAssociateContextEx(HWND hwnd, HIMC context, DWORD flags) {
   if (!IsWindow(hwnd)) return FALSE;
-  std::lock_guard<std::mutex> g(st().lock);
+  std::lock_guard<std::mutex> g(imm_state().lock);
   if (flags & IACE_DEFAULT) {
-    st().associated.erase(hwnd);
+    imm_state().associated.erase(hwnd);
     return TRUE;
   }
   if (context && !find(context)) return FALSE;
-  st().associated[hwnd] = context;
+  imm_state().associated[hwnd] = context;
   return TRUE;
 }
 
 LONG WINAPI ImmGetCompositionStringW(HIMC h, DWORD index, void* buffer, DWORD size) {
-  std::lock_guard<std::mutex> g(st().lock);
+  std::lock_guard<std::mutex> g(imm_state().lock);
   context* c = find(h);
   if (!c) return IMM_ERROR_NODATA;
   switch (index) {
@@ -109,7 +109,7 @@ BOOL WINAPI ImmNotifyIME(HIMC h, DWORD action, DWORD index, DWORD) {
   HWND owner = nullptr;
   bool had_text = false;
   {
-    std::lock_guard<std::mutex> g(st().lock);
+    std::lock_guard<std::mutex> g(imm_state().lock);
     context* c = find(h);
     if (!c || action != NI_COMPOSITIONSTR || (index != CPS_COMPLETE && index != CPS_CANCEL)) return FALSE;
     if (!c->composing) return TRUE;
@@ -128,7 +128,7 @@ BOOL WINAPI ImmNotifyIME(HIMC h, DWORD action, DWORD index, DWORD) {
 }
 
 BOOL WINAPI ImmSetCompositionWindow(HIMC h, const COMPOSITIONFORM* form) {
-  std::lock_guard<std::mutex> g(st().lock);
+  std::lock_guard<std::mutex> g(imm_state().lock);
   context* c = find(h);
   if (!c || !form) return FALSE;
   c->composition_form = *form;
@@ -136,7 +136,7 @@ BOOL WINAPI ImmSetCompositionWindow(HIMC h, const COMPOSITIONFORM* form) {
 }
 
 BOOL WINAPI ImmSetCandidateWindow(HIMC h, const CANDIDATEFORM* form) {
-  std::lock_guard<std::mutex> g(st().lock);
+  std::lock_guard<std::mutex> g(imm_state().lock);
   context* c = find(h);
   if (!c || !form || form->dwIndex >= 4) return FALSE;
   c->candidate_form = *form;
@@ -144,25 +144,25 @@ BOOL WINAPI ImmSetCandidateWindow(HIMC h, const CANDIDATEFORM* form) {
 }
 
 BOOL WINAPI ImmIsIME(HKL layout) {
-  std::lock_guard<std::mutex> g(st().lock);
-  return st().ime_layouts.count(layout) ? TRUE : FALSE;
+  std::lock_guard<std::mutex> g(imm_state().lock);
+  return imm_state().ime_layouts.count(layout) ? TRUE : FALSE;
 }
 
 HKL WINAPI GetKeyboardLayout(DWORD) {
-  std::lock_guard<std::mutex> g(st().lock);
-  return st().layout;
+  std::lock_guard<std::mutex> g(imm_state().lock);
+  return imm_state().layout;
 }
 
 namespace sys::ime {
 
 void switch_layout(HWND hwnd, HKL layout, bool has_ime) {
   {
-    std::lock_guard<std::mutex> g(st().lock);
-    st().layout = layout;
+    std::lock_guard<std::mutex> g(imm_state().lock);
+    imm_state().layout = layout;
     if (has_ime)
-      st().ime_layouts.insert(layout);
+      imm_state().ime_layouts.insert(layout);
     else
-      st().ime_layouts.erase(layout);
+      imm_state().ime_layouts.erase(layout);
   }
   SendMessageW(hwnd, WM_INPUTLANGCHANGE, 0, LPARAM(reinterpret_cast<uintptr_t>(layout)));
 }
@@ -171,7 +171,7 @@ void compose(HWND hwnd, const std::u16string& text, int cursor, int target_start
   if (!IsWindow(hwnd)) return;
   bool starting = false;
   {
-    std::lock_guard<std::mutex> g(st().lock);
+    std::lock_guard<std::mutex> g(imm_state().lock);
     context& c = own_context(hwnd);
     starting = !c.composing;
     c.composing = true;
@@ -191,7 +191,7 @@ void commit(HWND hwnd, const std::u16string& text) {
   if (!IsWindow(hwnd)) return;
   bool starting = false;
   {
-    std::lock_guard<std::mutex> g(st().lock);
+    std::lock_guard<std::mutex> g(imm_state().lock);
     context& c = own_context(hwnd);
     starting = !c.composing;
     c.composing = false;
@@ -206,29 +206,29 @@ void commit(HWND hwnd, const std::u16string& text) {
 }
 
 COMPOSITIONFORM composition_window(HWND hwnd) {
-  std::lock_guard<std::mutex> g(st().lock);
-  auto it = st().own.find(hwnd);
-  return it == st().own.end() ? COMPOSITIONFORM{} : it->second->composition_form;
+  std::lock_guard<std::mutex> g(imm_state().lock);
+  auto it = imm_state().own.find(hwnd);
+  return it == imm_state().own.end() ? COMPOSITIONFORM{} : it->second->composition_form;
 }
 
 CANDIDATEFORM candidate_window(HWND hwnd) {
-  std::lock_guard<std::mutex> g(st().lock);
-  auto it = st().own.find(hwnd);
-  return it == st().own.end() ? CANDIDATEFORM{} : it->second->candidate_form;
+  std::lock_guard<std::mutex> g(imm_state().lock);
+  auto it = imm_state().own.find(hwnd);
+  return it == imm_state().own.end() ? CANDIDATEFORM{} : it->second->candidate_form;
 }
 
 std::u16string composition(HWND hwnd) {
-  std::lock_guard<std::mutex> g(st().lock);
-  auto it = st().own.find(hwnd);
-  return it == st().own.end() ? std::u16string() : it->second->composition;
+  std::lock_guard<std::mutex> g(imm_state().lock);
+  auto it = imm_state().own.find(hwnd);
+  return it == imm_state().own.end() ? std::u16string() : it->second->composition;
 }
 
 void reset() {
-  std::lock_guard<std::mutex> g(st().lock);
-  st().own.clear();
-  st().associated.clear();
-  st().ime_layouts.clear();
-  st().layout = reinterpret_cast<HKL>(uintptr_t(0x04090409));
+  std::lock_guard<std::mutex> g(imm_state().lock);
+  imm_state().own.clear();
+  imm_state().associated.clear();
+  imm_state().ime_layouts.clear();
+  imm_state().layout = reinterpret_cast<HKL>(uintptr_t(0x04090409));
 }
 
 }  // namespace sys::ime

@@ -74,6 +74,11 @@ inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD error);
+// Sets the last error and returns 0, the failure value of the calls that return a count.
+inline int fail_with_error(DWORD error) {
+  SetLastError(error);
+  return 0;
+}
 
 namespace sys {
 

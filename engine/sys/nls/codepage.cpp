@@ -271,15 +271,10 @@ outcome iconv_encode(UINT cp, const char16_t* src, size_t size, bool strict, con
   return outcome::ok;
 }
 
-int fail(DWORD error) {
-  SetLastError(error);
-  return 0;
-}
-
 // The result of a conversion whose full length is `length`, after it wrote what fit.
 int finish(size_t length, size_t capacity) {
-  if (length > static_cast<size_t>(INT_MAX)) return fail(ERROR_ARITHMETIC_OVERFLOW);
-  if (capacity != 0 && length > capacity) return fail(ERROR_INSUFFICIENT_BUFFER);
+  if (length > static_cast<size_t>(INT_MAX)) return fail_with_error(ERROR_ARITHMETIC_OVERFLOW);
+  if (capacity != 0 && length > capacity) return fail_with_error(ERROR_INSUFFICIENT_BUFFER);
   return static_cast<int>(length);
 }
 
@@ -304,7 +299,7 @@ BOOL WINAPI IsValidCodePage(UINT code_page) {
 
 BOOL WINAPI GetCPInfo(UINT code_page, LPCPINFO info) {
   if (sys::injected_failure("GetCPInfo")) return FALSE;
-  if (!info) return fail(ERROR_INVALID_PARAMETER);
+  if (!info) return fail_with_error(ERROR_INVALID_PARAMETER);
   UINT cp = resolve(code_page);
   CPINFO r = {};
   r.DefaultChar[0] = '?';
@@ -324,7 +319,7 @@ BOOL WINAPI GetCPInfo(UINT code_page, LPCPINFO info) {
     default: {
       // The default character is what '?' encodes to (0x6F in EBCDIC pages).
       iconv_t enc = t_iconv.get(cp, true);
-      if (enc == k_no_iconv) return fail(ERROR_INVALID_PARAMETER);
+      if (enc == k_no_iconv) return fail_with_error(ERROR_INVALID_PARAMETER);
       char16_t question = u'?';
       char* in = reinterpret_cast<char*>(&question);
       size_t in_left = sizeof question;
@@ -335,7 +330,7 @@ BOOL WINAPI GetCPInfo(UINT code_page, LPCPINFO info) {
         r.DefaultChar[0] = static_cast<BYTE>(out[0]);
       // A lead byte is one that iconv finds incomplete on its own.
       iconv_t dec = t_iconv.get(cp, false);
-      if (dec == k_no_iconv) return fail(ERROR_INVALID_PARAMETER);
+      if (dec == k_no_iconv) return fail_with_error(ERROR_INVALID_PARAMETER);
       bool lead[256] = {};
       bool any_lead = false;
       for (unsigned b = 0x80; b < 0x100; ++b) {
@@ -370,24 +365,24 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR src, int src_
   if (sys::injected_failure("MultiByteToWideChar")) return 0;
   if (!src || src_length == 0 || src_length < -1 || dst_length < 0 || (dst_length > 0 && !dst) ||
       static_cast<const void*>(src) == static_cast<const void*>(dst))
-    return fail(ERROR_INVALID_PARAMETER);
+    return fail_with_error(ERROR_INVALID_PARAMETER);
   UINT cp = resolve(code_page);
-  if (!mb_flags_valid(cp, flags)) return fail(ERROR_INVALID_FLAGS);
+  if (!mb_flags_valid(cp, flags)) return fail_with_error(ERROR_INVALID_FLAGS);
 
   size_t size = src_length == -1 ? std::strlen(src) + 1 : static_cast<size_t>(src_length);
   size_t capacity = static_cast<size_t>(dst_length);
   bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
   if (cp == CP_UTF8) {
     sys::utf_result r = sys::utf8_to_utf16(src, size, dst, capacity, strict);
-    if (r.invalid && strict) return fail(ERROR_NO_UNICODE_TRANSLATION);
+    if (r.invalid && strict) return fail_with_error(ERROR_NO_UNICODE_TRANSLATION);
     return finish(r.length, capacity);
   }
   std::u16string out;
   switch (iconv_decode(cp, src, size, strict, out)) {
     case outcome::unknown_code_page:
-      return fail(ERROR_INVALID_PARAMETER);
+      return fail_with_error(ERROR_INVALID_PARAMETER);
     case outcome::invalid:
-      return fail(ERROR_NO_UNICODE_TRANSLATION);
+      return fail_with_error(ERROR_NO_UNICODE_TRANSLATION);
     case outcome::ok:
       break;
   }
@@ -399,12 +394,12 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int src
   if (sys::injected_failure("WideCharToMultiByte")) return 0;
   if (!src || src_length == 0 || src_length < -1 || dst_length < 0 || (dst_length > 0 && !dst) ||
       static_cast<const void*>(src) == static_cast<const void*>(dst))
-    return fail(ERROR_INVALID_PARAMETER);
+    return fail_with_error(ERROR_INVALID_PARAMETER);
   UINT cp = resolve(code_page);
-  if (!wc_flags_valid(cp, flags)) return fail(ERROR_INVALID_FLAGS);
+  if (!wc_flags_valid(cp, flags)) return fail_with_error(ERROR_INVALID_FLAGS);
   // UTF-8 and UTF-7 represent everything, so a default character makes no sense there.
   if ((cp == CP_UTF8 || cp == CP_UTF7) && (default_char || used_default_char))
-    return fail(ERROR_INVALID_PARAMETER);
+    return fail_with_error(ERROR_INVALID_PARAMETER);
 
   size_t size =
       src_length == -1 ? std::char_traits<char16_t>::length(src) + 1 : static_cast<size_t>(src_length);
@@ -412,16 +407,16 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int src
   bool strict = (flags & WC_ERR_INVALID_CHARS) != 0;
   if (cp == CP_UTF8) {
     sys::utf_result r = sys::utf16_to_utf8(src, size, dst, capacity, strict);
-    if (r.invalid && strict) return fail(ERROR_NO_UNICODE_TRANSLATION);
+    if (r.invalid && strict) return fail_with_error(ERROR_NO_UNICODE_TRANSLATION);
     return finish(r.length, capacity);
   }
   std::string out;
   bool used_default = false;
   switch (iconv_encode(cp, src, size, strict, default_char, used_default, out)) {
     case outcome::unknown_code_page:
-      return fail(ERROR_INVALID_PARAMETER);
+      return fail_with_error(ERROR_INVALID_PARAMETER);
     case outcome::invalid:
-      return fail(ERROR_NO_UNICODE_TRANSLATION);
+      return fail_with_error(ERROR_NO_UNICODE_TRANSLATION);
     case outcome::ok:
       break;
   }

@@ -23,11 +23,6 @@ constexpr DWORD k_known_flags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGN
 constexpr DWORD k_collator_flags = NORM_IGNORECASE | LINGUISTIC_IGNORECASE | NORM_IGNORENONSPACE |
                                    LINGUISTIC_IGNOREDIACRITIC | NORM_IGNORESYMBOLS | SORT_DIGITSASNUMBERS;
 
-int fail(DWORD error) {
-  SetLastError(error);
-  return 0;
-}
-
 // A collator set up for the flags. Collators are not shared between threads: each thread keeps
 // its own, made once per locale and flag set.
 icu::Collator* collator_for(const char* icu_id, DWORD flags) {
@@ -76,13 +71,13 @@ std::u16string fold(const char16_t* s, size_t n, DWORD flags) {
 }
 
 int compare(const char* icu_id, DWORD flags, LPCWSTR string1, int length1, LPCWSTR string2, int length2) {
-  if (!string1 || !string2 || length1 < -1 || length2 < -1) return fail(ERROR_INVALID_PARAMETER);
-  if (flags & ~k_known_flags) return fail(ERROR_INVALID_FLAGS);
+  if (!string1 || !string2 || length1 < -1 || length2 < -1) return fail_with_error(ERROR_INVALID_PARAMETER);
+  if (flags & ~k_known_flags) return fail_with_error(ERROR_INVALID_FLAGS);
   size_t n1 = length1 == -1 ? std::char_traits<char16_t>::length(string1) : size_t(length1);
   size_t n2 = length2 == -1 ? std::char_traits<char16_t>::length(string2) : size_t(length2);
-  if (n1 > size_t(INT32_MAX) || n2 > size_t(INT32_MAX)) return fail(ERROR_INVALID_PARAMETER);
+  if (n1 > size_t(INT32_MAX) || n2 > size_t(INT32_MAX)) return fail_with_error(ERROR_INVALID_PARAMETER);
   icu::Collator* c = collator_for(icu_id, flags);
-  if (!c) return fail(ERROR_INVALID_PARAMETER);
+  if (!c) return fail_with_error(ERROR_INVALID_PARAMETER);
   UErrorCode status = U_ZERO_ERROR;
   UCollationResult r;
   if (flags & (NORM_IGNOREWIDTH | NORM_IGNOREKANATYPE)) {
@@ -91,7 +86,7 @@ int compare(const char* icu_id, DWORD flags, LPCWSTR string1, int length1, LPCWS
   } else {
     r = c->compare(string1, int32_t(n1), string2, int32_t(n2), status);
   }
-  if (U_FAILURE(status)) return fail(ERROR_INVALID_PARAMETER);
+  if (U_FAILURE(status)) return fail_with_error(ERROR_INVALID_PARAMETER);
   return r == UCOL_LESS ? CSTR_LESS_THAN : r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN;
 }
 
@@ -99,7 +94,7 @@ int compare(const char* icu_id, DWORD flags, LPCWSTR string1, int length1, LPCWS
 
 int WINAPI CompareStringEx(LPCWSTR locale_name, DWORD flags, LPCWSTR string1, int length1, LPCWSTR string2,
                            int length2, void* version, void* reserved, LONG_PTR handle) {
-  if (version || reserved || handle) return fail(ERROR_INVALID_PARAMETER);
+  if (version || reserved || handle) return fail_with_error(ERROR_INVALID_PARAMETER);
   char id[sys::nls::icu_id_size];
   if (!sys::nls::icu_id_of_name(locale_name, id, sizeof id)) return 0;
   return compare(id, flags, string1, length1, string2, length2);
@@ -112,7 +107,7 @@ int WINAPI CompareStringW(LCID locale, DWORD flags, LPCWSTR string1, int length1
 }
 
 int WINAPI CompareStringA(LCID locale, DWORD flags, LPCSTR string1, int length1, LPCSTR string2, int length2) {
-  if (!string1 || !string2 || length1 < -1 || length2 < -1) return fail(ERROR_INVALID_PARAMETER);
+  if (!string1 || !string2 || length1 < -1 || length2 < -1) return fail_with_error(ERROR_INVALID_PARAMETER);
   std::u16string a =
       sys::to_utf16({string1, length1 == -1 ? std::strlen(string1) : static_cast<size_t>(length1)});
   std::u16string b =

@@ -8,11 +8,6 @@
 
 namespace {
 
-int fail(DWORD error) {
-  SetLastError(error);
-  return 0;
-}
-
 // One piece of a picture: a run of one field letter, or literal text.
 struct piece {
   char16_t letter = 0;  // 0: literal
@@ -190,18 +185,18 @@ template <typename L>
 int date_text(L locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out, int size) {
   char icu_id[sys::nls::icu_id_size];
   if (!sys::nls::icu_id_of(locale, icu_id, sizeof icu_id)) return 0;
-  if (size < 0 || (size > 0 && !out)) return fail(ERROR_INVALID_PARAMETER);
+  if (size < 0 || (size > 0 && !out)) return fail_with_error(ERROR_INVALID_PARAMETER);
   constexpr DWORD kinds = DATE_SHORTDATE | DATE_LONGDATE | DATE_YEARMONTH | DATE_MONTHDAY;
   constexpr DWORD known = kinds | DATE_USE_ALT_CALENDAR | DATE_LTRREADING | DATE_RTLREADING |
                           DATE_AUTOLAYOUT | LOCALE_NOUSEROVERRIDE;
   DWORD kind = flags & kinds;
-  if ((flags & ~known) || (kind & (kind - 1)) || (format && kind)) return fail(ERROR_INVALID_FLAGS);
+  if ((flags & ~known) || (kind & (kind - 1)) || (format && kind)) return fail_with_error(ERROR_INVALID_FLAGS);
   SYSTEMTIME t;
   if (date)
     t = *date;
   else
     GetLocalTime(&t);
-  if (!valid_date(t)) return fail(ERROR_INVALID_PARAMETER);
+  if (!valid_date(t)) return fail_with_error(ERROR_INVALID_PARAMETER);
   const sys::nls::locale_data& d = sys::nls::data_of(icu_id);
   std::u16string picture = format                   ? std::u16string(format)
                            : kind == DATE_LONGDATE  ? d.long_date
@@ -216,16 +211,16 @@ template <typename L>
 int time_text(L locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out, int size) {
   char icu_id[sys::nls::icu_id_size];
   if (!sys::nls::icu_id_of(locale, icu_id, sizeof icu_id)) return 0;
-  if (size < 0 || (size > 0 && !out)) return fail(ERROR_INVALID_PARAMETER);
+  if (size < 0 || (size > 0 && !out)) return fail_with_error(ERROR_INVALID_PARAMETER);
   constexpr DWORD known = TIME_NOMINUTESORSECONDS | TIME_NOSECONDS | TIME_NOTIMEMARKER |
                           TIME_FORCE24HOURFORMAT | LOCALE_NOUSEROVERRIDE;
-  if ((flags & ~known) || (format && (flags & LOCALE_NOUSEROVERRIDE))) return fail(ERROR_INVALID_FLAGS);
+  if ((flags & ~known) || (format && (flags & LOCALE_NOUSEROVERRIDE))) return fail_with_error(ERROR_INVALID_FLAGS);
   SYSTEMTIME t;
   if (time)
     t = *time;
   else
     GetLocalTime(&t);
-  if (!valid_time(t)) return fail(ERROR_INVALID_PARAMETER);
+  if (!valid_time(t)) return fail_with_error(ERROR_INVALID_PARAMETER);
   const sys::nls::locale_data& d = sys::nls::data_of(icu_id);
   std::u16string picture = format ? std::u16string(format) : d.time_format;
   std::u16string text = format_time(d, t, picture.c_str(), flags);
@@ -236,7 +231,7 @@ int time_text(L locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPW
 
 int WINAPI GetDateFormatEx(LPCWSTR locale_name, DWORD flags, const SYSTEMTIME* date, LPCWSTR format,
                            LPWSTR out, int size, LPCWSTR calendar) {
-  if (calendar) return fail(ERROR_INVALID_PARAMETER);
+  if (calendar) return fail_with_error(ERROR_INVALID_PARAMETER);
   return date_text(locale_name, flags, date, format, out, size);
 }
 

@@ -42,11 +42,6 @@ int ansi_code_page(const std::u16string& language) {
   return 1252;
 }
 
-int fail(DWORD error) {
-  SetLastError(error);
-  return 0;
-}
-
 // The value of a type as text, or as a number (`is_number`); false for an unknown type.
 bool lookup(const sys::nls::locale_data& d, LCTYPE type, std::u16string& text, bool& is_number, int& number) {
   is_number = false;
@@ -149,18 +144,18 @@ bool lookup(const sys::nls::locale_data& d, LCTYPE type, std::u16string& text, b
 }
 
 int info(const char* icu_id, LCTYPE type, LPWSTR data, int size) {
-  if (size < 0 || (size > 0 && !data)) return fail(ERROR_INVALID_PARAMETER);
+  if (size < 0 || (size > 0 && !data)) return fail_with_error(ERROR_INVALID_PARAMETER);
   bool as_number = (type & LOCALE_RETURN_NUMBER) != 0;
   LCTYPE base = type & ~(LOCALE_RETURN_NUMBER | LOCALE_NOUSEROVERRIDE);
   std::u16string text;
   bool is_number = false;
   int number = 0;
-  if (!lookup(sys::nls::data_of(icu_id), base, text, is_number, number)) return fail(ERROR_INVALID_FLAGS);
+  if (!lookup(sys::nls::data_of(icu_id), base, text, is_number, number)) return fail_with_error(ERROR_INVALID_FLAGS);
   if (as_number) {
-    if (!is_number) return fail(ERROR_INVALID_FLAGS);
+    if (!is_number) return fail_with_error(ERROR_INVALID_FLAGS);
     constexpr int units = sizeof(DWORD) / sizeof(WCHAR);
     if (size == 0) return units;
-    if (size < units) return fail(ERROR_INSUFFICIENT_BUFFER);
+    if (size < units) return fail_with_error(ERROR_INSUFFICIENT_BUFFER);
     DWORD v = DWORD(number);
     std::memcpy(data, &v, sizeof v);
     return units;

@@ -8,11 +8,6 @@
 
 namespace {
 
-int fail(DWORD error) {
-  SetLastError(error);
-  return 0;
-}
-
 struct options {
   unsigned digits, leading_zero, grouping;
   std::u16string decimal, thousand;
@@ -139,9 +134,9 @@ constexpr const char16_t* k_negative_currency[] = {u"($n)", u"-$n",  u"$-n",   u
 
 int format(const char* icu_id, DWORD flags, LPCWSTR value, const options* given, bool currency, LPWSTR out,
            int size) {
-  if (!value || size < 0 || (size > 0 && !out)) return fail(ERROR_INVALID_PARAMETER);
-  if (flags & ~LOCALE_NOUSEROVERRIDE) return fail(ERROR_INVALID_FLAGS);
-  if (given && flags) return fail(ERROR_INVALID_FLAGS);
+  if (!value || size < 0 || (size > 0 && !out)) return fail_with_error(ERROR_INVALID_PARAMETER);
+  if (flags & ~LOCALE_NOUSEROVERRIDE) return fail_with_error(ERROR_INVALID_FLAGS);
+  if (given && flags) return fail_with_error(ERROR_INVALID_FLAGS);
   options o;
   if (given) {
     o = *given;
@@ -168,9 +163,9 @@ int format(const char* icu_id, DWORD flags, LPCWSTR value, const options* given,
   }
   if (o.digits > 9 || o.leading_zero > 1 || o.grouping > 9999 || o.negative > (currency ? 15u : 4u) ||
       o.positive > 3)
-    return fail(ERROR_INVALID_PARAMETER);
+    return fail_with_error(ERROR_INVALID_PARAMETER);
   parsed_number n;
-  if (!parse(value, n)) return fail(ERROR_INVALID_PARAMETER);
+  if (!parse(value, n)) return fail_with_error(ERROR_INVALID_PARAMETER);
   std::u16string number = number_text(n, o);
   bool negative = n.negative && !all_zero(n, o.digits);
   std::u16string text;
@@ -202,7 +197,7 @@ int format_in(L locale, DWORD flags, LPCWSTR value, const F* f, bool currency, L
   char id[sys::nls::icu_id_size];
   if (!sys::nls::icu_id_of(locale, id, sizeof id)) return 0;
   options o;
-  if (f && !options_of(f, o)) return fail(ERROR_INVALID_PARAMETER);
+  if (f && !options_of(f, o)) return fail_with_error(ERROR_INVALID_PARAMETER);
   return format(id, flags, value, f ? &o : nullptr, currency, out, size);
 }
 

@@ -18,7 +18,7 @@ extern char** environ;
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_execute_mutex;
 std::condition_variable g_done;
 std::string* g_opener = nullptr;  // null: xdg-open
 int g_running = 0;
@@ -73,13 +73,13 @@ std::string local_file_of(const std::string& target) {
 namespace sys {
 
 void set_shell_opener(const char* program) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_execute_mutex);
   delete g_opener;
   g_opener = program ? new std::string(program) : nullptr;
 }
 
 void wait_for_shell_openers() {
-  std::unique_lock<std::mutex> lock(g_mutex);
+  std::unique_lock<std::mutex> lock(g_execute_mutex);
   g_done.wait(lock, [] { return g_running == 0; });
 }
 
@@ -113,7 +113,7 @@ BOOL WINAPI ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
   }
   if (target[0] == '-') target = "./" + target;
 
-  std::unique_lock<std::mutex> lock(g_mutex);
+  std::unique_lock<std::mutex> lock(g_execute_mutex);
   std::string opener = g_opener ? *g_opener : "xdg-open";
   char* argv[] = {opener.data(), target.data(), nullptr};
   pid_t child = 0;
@@ -134,7 +134,7 @@ BOOL WINAPI ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    std::lock_guard<std::mutex> done(g_mutex);
+    std::lock_guard<std::mutex> done(g_execute_mutex);
     --g_running;
     g_done.notify_all();
   };

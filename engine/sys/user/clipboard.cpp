@@ -43,7 +43,7 @@ void free_data(UINT format, HANDLE h) {
     GlobalFree(h);
 }
 
-entry* find(UINT format) {
+entry* find_entry(UINT format) {
   for (entry& e : st().entries)
     if (e.format == format) return &e;
   return nullptr;
@@ -182,7 +182,7 @@ std::vector<UINT> offered() {
     if (!e.synthesized) list.push_back(e.format);
   for (UINT f : {CF_TEXT, CF_UNICODETEXT, CF_BITMAP, CF_DIB}) {
     UINT from = source_of(f);
-    if (std::find(list.begin(), list.end(), f) == list.end() && find(from) && !find(from)->synthesized)
+    if (std::find(list.begin(), list.end(), f) == list.end() && find_entry(from) && !find_entry(from)->synthesized)
       list.push_back(f);
   }
   return list;
@@ -261,7 +261,7 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  if (entry* e = find(format)) {
+  if (entry* e = find_entry(format)) {
     if (e->data != data) free_data(format, e->data);
     e->data = data;
     e->synthesized = false;
@@ -287,9 +287,9 @@ HANDLE WINAPI GetClipboardData(UINT format) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  if (entry* e = find(format)) return e->data;
+  if (entry* e = find_entry(format)) return e->data;
   UINT from = source_of(format);
-  entry* src = from ? find(from) : nullptr;
+  entry* src = from ? find_entry(from) : nullptr;
   if (!src || src->synthesized) return nullptr;
   HANDLE made = synthesize(format, src->data);
   if (made) st().entries.push_back(entry{format, made, true});
@@ -363,14 +363,14 @@ void set_bridge(bridge* b) {
 
 bool text_for_bridge(std::string& utf8) {
   std::lock_guard<std::recursive_mutex> g(st().lock);
-  if (entry* e = find(CF_UNICODETEXT); e && !e->synthesized) {
+  if (entry* e = find_entry(CF_UNICODETEXT); e && !e->synthesized) {
     std::u16string w = block_text<char16_t>(e->data);
     int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
     utf8.assign(size_t(std::max(n, 0)), '\0');
     if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), utf8.data(), n, nullptr, nullptr);
     return true;
   }
-  if (entry* e = find(CF_TEXT); e && !e->synthesized) {
+  if (entry* e = find_entry(CF_TEXT); e && !e->synthesized) {
     std::u16string w = from_ansi(block_text<char>(e->data));
     int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
     utf8.assign(size_t(std::max(n, 0)), '\0');
@@ -382,7 +382,7 @@ bool text_for_bridge(std::string& utf8) {
 
 bool html_for_bridge(std::string& html) {
   std::lock_guard<std::recursive_mutex> g(st().lock);
-  entry* e = find(html_format());
+  entry* e = find_entry(html_format());
   if (!e) return false;
   std::string block = block_text<char>(e->data);
   // The header's offsets, when there is one: the part from StartHTML to EndHTML.

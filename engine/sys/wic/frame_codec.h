@@ -13,6 +13,12 @@
 
 namespace sys::wic {
 
+// Little-endian fields of the bitmap and icon headers.
+inline uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t u32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 // The largest frame the codecs accept, whatever the caller's own limits are.
 inline constexpr uint32_t max_frame_side = 65535;
 inline constexpr uint64_t max_frame_pixels = uint64_t(1) << 28;

@@ -240,7 +240,7 @@ int open_flags_from_string(const std::string& text) {
   return access | extra | O_CLOEXEC;
 }
 
-JSValue arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
+JSValue fs_arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 // The object a finished operation made.
 JSValue new_file_object(JSContext* ctx, int fd, const char* path) {
@@ -307,8 +307,8 @@ uint8_t* read_block(JSContext* ctx, uint64_t length) {
 JSValue file_read(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int sync) {
   return om::guarded(ctx, [&] {
     sys_file* f = native_of<sys_file>(ctx, this_val, file_class);
-    uint64_t length = index_arg(ctx, arg(argc, argv, 0), 65536);
-    int64_t position = int64_arg(ctx, arg(argc, argv, 1), -1);
+    uint64_t length = index_arg(ctx, fs_arg(argc, argv, 0), 65536);
+    int64_t position = int64_arg(ctx, fs_arg(argc, argv, 1), -1);
     uint8_t* block = read_block(ctx, length);
     if (sync) {
       sync_fs s;
@@ -332,8 +332,8 @@ JSValue file_read(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
 JSValue file_write(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int sync) {
   return om::guarded(ctx, [&] {
     sys_file* f = native_of<sys_file>(ctx, this_val, file_class);
-    std::string bytes = bytes_arg(ctx, arg(argc, argv, 0));
-    int64_t position = int64_arg(ctx, arg(argc, argv, 1), -1);
+    std::string bytes = bytes_arg(ctx, fs_arg(argc, argv, 0));
+    int64_t position = int64_arg(ctx, fs_arg(argc, argv, 1), -1);
     if (sync) {
       sync_fs s;
       uv_buf_t buf = uv_buf_init(bytes.data(), unsigned(bytes.size()));
@@ -583,9 +583,9 @@ const JSCFunctionListEntry watch_members[] = {
 
 JSValue fs_open(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int sync) {
   return om::guarded(ctx, [&] {
-    std::string path = path_arg(ctx, arg(argc, argv, 0));
-    int flags = open_flags_from_string(JS_IsUndefined(arg(argc, argv, 1)) ? "" : text_arg(ctx, argv[1]));
-    int mode = int_arg(ctx, arg(argc, argv, 2), 0666);
+    std::string path = path_arg(ctx, fs_arg(argc, argv, 0));
+    int flags = open_flags_from_string(JS_IsUndefined(fs_arg(argc, argv, 1)) ? "" : text_arg(ctx, argv[1]));
+    int mode = int_arg(ctx, fs_arg(argc, argv, 2), 0666);
     if (sync) {
       sync_fs s;
       int fd = s.check(ctx, uv_fs_open(nullptr, &s.req, path.c_str(), flags, mode, nullptr));
@@ -600,7 +600,7 @@ JSValue fs_open(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int 
 
 JSValue fs_stat(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
   return om::guarded(ctx, [&] {
-    std::string path = path_arg(ctx, arg(argc, argv, 0));
+    std::string path = path_arg(ctx, fs_arg(argc, argv, 0));
     bool link = magic & 1;
     if (magic & 2) {
       sync_fs s;
@@ -619,7 +619,7 @@ enum path_op { op_realpath, op_unlink, op_mkdtemp, op_mkstemp, op_rmdir, op_read
 
 JSValue fs_path_op(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int op) {
   return om::guarded(ctx, [&] {
-    std::string path = path_arg(ctx, arg(argc, argv, 0));
+    std::string path = path_arg(ctx, fs_arg(argc, argv, 0));
     return start_fs(
         ctx, JS_UNDEFINED,
         [&](fs_request* r) {
@@ -640,8 +640,8 @@ JSValue fs_path_op(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, i
 
 JSValue fs_rename(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    std::string from = path_arg(ctx, arg(argc, argv, 0));
-    std::string to = path_arg(ctx, arg(argc, argv, 1));
+    std::string from = path_arg(ctx, fs_arg(argc, argv, 0));
+    std::string to = path_arg(ctx, fs_arg(argc, argv, 1));
     return start_fs(ctx, JS_UNDEFINED, [&](fs_request* r) {
       return uv_fs_rename(current_uv_loop(), &r->req, from.c_str(), to.c_str(), fs_complete);
     });
@@ -650,9 +650,9 @@ JSValue fs_rename(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 
 JSValue fs_copyfile(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    std::string from = path_arg(ctx, arg(argc, argv, 0));
-    std::string to = path_arg(ctx, arg(argc, argv, 1));
-    int flags = int_arg(ctx, arg(argc, argv, 2), 0);
+    std::string from = path_arg(ctx, fs_arg(argc, argv, 0));
+    std::string to = path_arg(ctx, fs_arg(argc, argv, 1));
+    int flags = int_arg(ctx, fs_arg(argc, argv, 2), 0);
     return start_fs(ctx, JS_UNDEFINED, [&](fs_request* r) {
       return uv_fs_copyfile(current_uv_loop(), &r->req, from.c_str(), to.c_str(), flags, fs_complete);
     });
@@ -661,7 +661,7 @@ JSValue fs_copyfile(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) 
 
 JSValue fs_rmdir_sync(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    std::string path = path_arg(ctx, arg(argc, argv, 0));
+    std::string path = path_arg(ctx, fs_arg(argc, argv, 0));
     sync_fs s;
     s.check(ctx, uv_fs_rmdir(nullptr, &s.req, path.c_str(), nullptr));
     return JS_TRUE;
@@ -670,8 +670,8 @@ JSValue fs_rmdir_sync(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
 
 JSValue fs_mkdir(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    std::string path = path_arg(ctx, arg(argc, argv, 0));
-    JSValueConst m = arg(argc, argv, 1);
+    std::string path = path_arg(ctx, fs_arg(argc, argv, 0));
+    JSValueConst m = fs_arg(argc, argv, 1);
     int mode = JS_IsNumber(m) ? int_arg(ctx, m, 0777) : 0777;
     sync_fs s;
     s.check(ctx, uv_fs_mkdir(nullptr, &s.req, path.c_str(), mode, nullptr));
@@ -681,7 +681,7 @@ JSValue fs_mkdir(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 
 JSValue fs_readdir_sync(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    std::string path = path_arg(ctx, arg(argc, argv, 0));
+    std::string path = path_arg(ctx, fs_arg(argc, argv, 0));
     sync_fs open;
     if (uv_fs_opendir(nullptr, &open.req, path.c_str(), nullptr) < 0) return JS_NULL;
     auto* dir = static_cast<uv_dir_t*>(open.req.ptr);

@@ -19,7 +19,7 @@ namespace qjs::sys {
 
 namespace {
 
-JSValue arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
+JSValue process_arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
 [[noreturn]] void fail(JSContext* ctx, int code) {
   throw_sys_error(ctx, code);
@@ -115,7 +115,7 @@ sys_process* process_of(JSContext* ctx, JSValueConst obj) {
 JSValue process_kill(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_process* p = process_of(ctx, this_val);
-    int32_t signal = int_arg(ctx, arg(argc, argv, 0), SIGTERM);
+    int32_t signal = int_arg(ctx, process_arg(argc, argv, 0), SIGTERM);
     if (!p->spawned || p->closed || p->exited) fail(ctx, UV_EINVAL);
     int status = uv_process_kill(&p->handle, signal);
     if (status < 0) fail(ctx, status);
@@ -154,7 +154,7 @@ const JSCFunctionListEntry process_members[] = {
 
 JSValue spawn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    JSValueConst args = arg(argc, argv, 0), options = arg(argc, argv, 1);
+    JSValueConst args = process_arg(argc, argv, 0), options = process_arg(argc, argv, 1);
     std::vector<std::string> words;
     if (JS_IsString(args)) {
       words.push_back(path_arg(ctx, args));
@@ -357,11 +357,11 @@ void resolved(uv_getaddrinfo_t* req, int status, addrinfo* res) {
 
 JSValue getaddrinfo(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    std::string node = path_arg(ctx, arg(argc, argv, 0));
+    std::string node = path_arg(ctx, process_arg(argc, argv, 0));
     addrinfo hints{};
     std::string service;
     bool has_service = false;
-    JSValueConst h = arg(argc, argv, 1);
+    JSValueConst h = process_arg(argc, argv, 1);
     if (JS_IsObject(h)) {
       auto field = [&](const char* name) {
         JSValue v = JS_GetPropertyStr(ctx, h, name);
@@ -429,7 +429,7 @@ JSValue uname(JSContext* ctx, JSValueConst, int, JSValueConst*) {
 
 JSValue isatty_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    int32_t fd = int_arg(ctx, arg(argc, argv, 0), -1);
+    int32_t fd = int_arg(ctx, process_arg(argc, argv, 0), -1);
     return JS_NewBool(ctx, fd >= 0 && uv_guess_handle(fd) == UV_TTY);
   });
 }
@@ -464,15 +464,15 @@ JSValue string_query(JSContext* ctx, Query&& query) {
 
 JSValue getenv_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    std::string name = path_arg(ctx, arg(argc, argv, 0));
+    std::string name = path_arg(ctx, process_arg(argc, argv, 0));
     return string_query(ctx, [&](char* b, size_t* s) { return uv_os_getenv(name.c_str(), b, s); });
   });
 }
 
 JSValue setenv_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    std::string name = path_arg(ctx, arg(argc, argv, 0));
-    std::string value = path_arg(ctx, arg(argc, argv, 1));
+    std::string name = path_arg(ctx, process_arg(argc, argv, 0));
+    std::string value = path_arg(ctx, process_arg(argc, argv, 1));
     if (int status = uv_os_setenv(name.c_str(), value.c_str()); status < 0) fail(ctx, status);
     return JS_UNDEFINED;
   });
@@ -480,7 +480,7 @@ JSValue setenv_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 
 JSValue unsetenv_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    std::string name = path_arg(ctx, arg(argc, argv, 0));
+    std::string name = path_arg(ctx, process_arg(argc, argv, 0));
     if (int status = uv_os_unsetenv(name.c_str()); status < 0) fail(ctx, status);
     return JS_UNDEFINED;
   });
@@ -504,10 +504,10 @@ JSValue folder_fn(JSContext* ctx, JSValueConst, int, JSValueConst*, int which) {
 JSValue random_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     size_t size = 0;
-    uint8_t* data = JS_GetArrayBuffer(ctx, &size, arg(argc, argv, 0));
+    uint8_t* data = JS_GetArrayBuffer(ctx, &size, process_arg(argc, argv, 0));
     if (!data) throw om::js_error();
-    uint64_t offset = index_arg(ctx, arg(argc, argv, 1), 0);
-    uint64_t length = index_arg(ctx, arg(argc, argv, 2), size);
+    uint64_t offset = index_arg(ctx, process_arg(argc, argv, 1), 0);
+    uint64_t length = index_arg(ctx, process_arg(argc, argv, 2), size);
     if (offset > size || length > size - offset) throw om::range_error("array buffer overflow");
     if (length >= (uint64_t(1) << 31)) fail(ctx, UV_E2BIG);
     if (int status = uv_random(nullptr, nullptr, data + offset, size_t(length), 0, nullptr); status < 0)

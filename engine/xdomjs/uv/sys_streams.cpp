@@ -16,9 +16,9 @@ namespace qjs::sys {
 
 namespace {
 
-JSValue arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
+JSValue stream_arg(int argc, JSValueConst* argv, int i) { return i < argc ? argv[i] : JS_UNDEFINED; }
 
-[[noreturn]] void fail(JSContext* ctx, int code) {
+[[noreturn]] void stream_fail(JSContext* ctx, int code) {
   throw_sys_error(ctx, code);
   throw om::js_error();
 }
@@ -152,11 +152,11 @@ JSValue new_handle_object(JSContext* ctx, stream_kind kind, int family, int fd, 
 // ---- constructors ---------------------------------------------------------------------------------
 
 JSValue tcp_ctor(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  return om::guarded(ctx, [&] { return new_handle_object(ctx, kind_tcp, int_arg(ctx, arg(argc, argv, 0), 0), -1, nullptr); });
+  return om::guarded(ctx, [&] { return new_handle_object(ctx, kind_tcp, int_arg(ctx, stream_arg(argc, argv, 0), 0), -1, nullptr); });
 }
 
 JSValue udp_ctor(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  return om::guarded(ctx, [&] { return new_handle_object(ctx, kind_udp, int_arg(ctx, arg(argc, argv, 0), 0), -1, nullptr); });
+  return om::guarded(ctx, [&] { return new_handle_object(ctx, kind_udp, int_arg(ctx, stream_arg(argc, argv, 0), 0), -1, nullptr); });
 }
 
 JSValue pipe_ctor(JSContext* ctx, JSValueConst, int, JSValueConst*) {
@@ -165,8 +165,8 @@ JSValue pipe_ctor(JSContext* ctx, JSValueConst, int, JSValueConst*) {
 
 JSValue tty_ctor(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
-    int32_t fd = int_arg(ctx, arg(argc, argv, 0), -1);
-    if (JS_ToBool(ctx, arg(argc, argv, 1)) < 0) throw om::js_error();
+    int32_t fd = int_arg(ctx, stream_arg(argc, argv, 0), -1);
+    if (JS_ToBool(ctx, stream_arg(argc, argv, 1)) < 0) throw om::js_error();
     return new_handle_object(ctx, kind_tty, 0, fd, nullptr);
   });
 }
@@ -207,13 +207,13 @@ JSValue stream_read(JSContext* ctx, JSValueConst this_val, int argc, JSValueCons
   return om::guarded(ctx, [&] {
     sys_handle* s = any_handle_of(ctx, this_val);
     if (s->kind == kind_udp) throw om::type_error("TCP, Pipe or TTY object expected");
-    if (s->read.is_pending()) fail(ctx, UV_EBUSY);
-    uint64_t size = index_arg(ctx, arg(argc, argv, 0), 65536);
-    if (size > 0x7FFFFFFF) fail(ctx, UV_EINVAL);
+    if (s->read.is_pending()) stream_fail(ctx, UV_EBUSY);
+    uint64_t size = index_arg(ctx, stream_arg(argc, argv, 0), 65536);
+    if (size > 0x7FFFFFFF) stream_fail(ctx, UV_EINVAL);
     s->read_size = size_t(size);
-    if (s->closed || uv_is_closing(s->h())) fail(ctx, UV_EBADF);
+    if (s->closed || uv_is_closing(s->h())) stream_fail(ctx, UV_EBADF);
     int status = uv_read_start(s->stream(), &read_alloc, &read_done);
-    if (status < 0) fail(ctx, status);
+    if (status < 0) stream_fail(ctx, status);
     wake_loop(ctx);
     return new_sys_promise(ctx, s->read);
   });
@@ -259,7 +259,7 @@ JSValue start_request(JSContext* ctx, JSValueConst owner, std::string data, Star
   if (status < 0) {
     r->forget();
     delete r;
-    fail(ctx, status);
+    stream_fail(ctx, status);
   }
   wake_loop(ctx);
   return new_sys_promise(ctx, r->promise);
@@ -274,8 +274,8 @@ JSValue stream_write(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
   return om::guarded(ctx, [&] {
     sys_handle* s = any_handle_of(ctx, this_val);
     if (s->kind == kind_udp) throw om::type_error("TCP, Pipe or TTY object expected");
-    std::string bytes = bytes_arg(ctx, arg(argc, argv, 0));
-    if (s->closed || uv_is_closing(s->h())) fail(ctx, UV_EBADF);
+    std::string bytes = bytes_arg(ctx, stream_arg(argc, argv, 0));
+    if (s->closed || uv_is_closing(s->h())) stream_fail(ctx, UV_EBADF);
     uv_buf_t buf = uv_buf_init(bytes.data(), unsigned(bytes.size()));
     int written = uv_try_write(s->stream(), &buf, 1);
     if (written >= 0 && size_t(written) == bytes.size()) return resolved_sys_promise(ctx, JS_UNDEFINED);
@@ -291,7 +291,7 @@ JSValue stream_write(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
 JSValue stream_shutdown(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_tcp);
-    if (s->closed || uv_is_closing(s->h()) || !uv_is_writable(s->stream())) fail(ctx, UV_ENOTCONN);
+    if (s->closed || uv_is_closing(s->h()) || !uv_is_writable(s->stream())) stream_fail(ctx, UV_ENOTCONN);
     return start_request(ctx, this_val, std::string(), [&](stream_request* r) {
       return uv_shutdown(&r->req.shutdown, s->stream(),
                          [](uv_shutdown_t* q, int status) { request_of(q)->finish(status); });
@@ -321,8 +321,8 @@ JSValue handle_fileno(JSContext* ctx, JSValueConst this_val, int, JSValueConst*)
   return om::guarded(ctx, [&] {
     sys_handle* s = any_handle_of(ctx, this_val);
     uv_os_fd_t fd = -1;
-    if (s->closed || uv_is_closing(s->h())) fail(ctx, UV_EBADF);
-    if (int status = uv_fileno(s->h(), &fd); status < 0) fail(ctx, status);
+    if (s->closed || uv_is_closing(s->h())) stream_fail(ctx, UV_EBADF);
+    if (int status = uv_fileno(s->h(), &fd); status < 0) stream_fail(ctx, status);
     return JS_NewInt32(ctx, fd);
   });
 }
@@ -365,9 +365,9 @@ void on_connection(uv_stream_t* st, int status) {
 JSValue stream_listen(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = any_handle_of(ctx, this_val);
-    int32_t backlog = int_arg(ctx, arg(argc, argv, 0), 511);
-    if (s->kind != kind_tcp && s->kind != kind_pipe) fail(ctx, UV_EINVAL);
-    if (int status = uv_listen(s->stream(), backlog, &on_connection); status < 0) fail(ctx, status);
+    int32_t backlog = int_arg(ctx, stream_arg(argc, argv, 0), 511);
+    if (s->kind != kind_tcp && s->kind != kind_pipe) stream_fail(ctx, UV_EINVAL);
+    if (int status = uv_listen(s->stream(), backlog, &on_connection); status < 0) stream_fail(ctx, status);
     wake_loop(ctx);
     return JS_UNDEFINED;
   });
@@ -376,8 +376,8 @@ JSValue stream_listen(JSContext* ctx, JSValueConst this_val, int argc, JSValueCo
 JSValue stream_accept(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {
   return om::guarded(ctx, [&] {
     sys_handle* s = any_handle_of(ctx, this_val);
-    if (s->kind != kind_tcp && s->kind != kind_pipe) fail(ctx, UV_EINVAL);
-    if (s->accept.is_pending()) fail(ctx, UV_EBUSY);
+    if (s->kind != kind_tcp && s->kind != kind_pipe) stream_fail(ctx, UV_EINVAL);
+    if (s->accept.is_pending()) stream_fail(ctx, UV_EBUSY);
     JSValue promise = new_sys_promise(ctx, s->accept);
     if (s->unclaimed > 0) {
       --s->unclaimed;
@@ -395,7 +395,7 @@ JSValue socket_name(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, i
       size_t size = sizeof buf;
       int status = peer ? uv_pipe_getpeername(&s->handle.pipe, buf, &size)
                         : uv_pipe_getsockname(&s->handle.pipe, buf, &size);
-      if (status < 0) fail(ctx, status);
+      if (status < 0) stream_fail(ctx, status);
       std::string name = pipe_name(std::string(buf, size));
       return JS_NewStringLen(ctx, name.data(), name.size());
     }
@@ -407,7 +407,7 @@ JSValue socket_name(JSContext* ctx, JSValueConst this_val, int, JSValueConst*, i
       status = peer ? uv_tcp_getpeername(&s->handle.tcp, sa, &len) : uv_tcp_getsockname(&s->handle.tcp, sa, &len);
     else if (s->kind == kind_udp)
       status = peer ? uv_udp_getpeername(&s->handle.udp, sa, &len) : uv_udp_getsockname(&s->handle.udp, sa, &len);
-    if (status < 0) fail(ctx, status);
+    if (status < 0) stream_fail(ctx, status);
     return sockaddr_to_object(ctx, sa);
   });
 }
@@ -422,7 +422,7 @@ sockaddr_storage address_arg(JSContext* ctx, JSValueConst v) {
 JSValue tcp_connect(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_tcp);
-    sockaddr_storage addr = address_arg(ctx, arg(argc, argv, 0));
+    sockaddr_storage addr = address_arg(ctx, stream_arg(argc, argv, 0));
     return start_request(ctx, this_val, std::string(), [&](stream_request* r) {
       return uv_tcp_connect(&r->req.connect, &s->handle.tcp, reinterpret_cast<sockaddr*>(&addr),
                             [](uv_connect_t* c, int status) { request_of(c)->finish(status); });
@@ -433,11 +433,11 @@ JSValue tcp_connect(JSContext* ctx, JSValueConst this_val, int argc, JSValueCons
 JSValue tcp_bind(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_tcp);
-    sockaddr_storage addr = address_arg(ctx, arg(argc, argv, 0));
-    int32_t flags = int_arg(ctx, arg(argc, argv, 1), 0);
-    if (addr.ss_family != AF_INET && addr.ss_family != AF_INET6) fail(ctx, UV_EINVAL);
+    sockaddr_storage addr = address_arg(ctx, stream_arg(argc, argv, 0));
+    int32_t flags = int_arg(ctx, stream_arg(argc, argv, 1), 0);
+    if (addr.ss_family != AF_INET && addr.ss_family != AF_INET6) stream_fail(ctx, UV_EINVAL);
     if (int status = uv_tcp_bind(&s->handle.tcp, reinterpret_cast<sockaddr*>(&addr), unsigned(flags)); status < 0)
-      fail(ctx, status);
+      stream_fail(ctx, status);
     return JS_UNDEFINED;
   });
 }
@@ -445,14 +445,14 @@ JSValue tcp_bind(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* 
 // The socket path of a pipe name; refused when the system would cut it short.
 std::string checked_pipe_path(JSContext* ctx, JSValueConst name) {
   std::string path = pipe_path(path_arg(ctx, name));
-  if (path.size() >= sizeof(sockaddr_un::sun_path)) fail(ctx, UV_ENAMETOOLONG);
+  if (path.size() >= sizeof(sockaddr_un::sun_path)) stream_fail(ctx, UV_ENAMETOOLONG);
   return path;
 }
 
 JSValue pipe_connect(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_pipe);
-    std::string path = checked_pipe_path(ctx, arg(argc, argv, 0));
+    std::string path = checked_pipe_path(ctx, stream_arg(argc, argv, 0));
     return start_request(ctx, this_val, std::string(), [&](stream_request* r) {
       uv_pipe_connect(&r->req.connect, &s->handle.pipe, path.c_str(),
                       [](uv_connect_t* c, int status) { request_of(c)->finish(status); });
@@ -464,8 +464,8 @@ JSValue pipe_connect(JSContext* ctx, JSValueConst this_val, int argc, JSValueCon
 JSValue pipe_bind(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_pipe);
-    std::string path = checked_pipe_path(ctx, arg(argc, argv, 0));
-    if (int status = uv_pipe_bind(&s->handle.pipe, path.c_str()); status < 0) fail(ctx, status);
+    std::string path = checked_pipe_path(ctx, stream_arg(argc, argv, 0));
+    if (int status = uv_pipe_bind(&s->handle.pipe, path.c_str()); status < 0) stream_fail(ctx, status);
     // A named pipe goes with its server: the socket's file does the same.
     s->bound_path = path;
     return JS_UNDEFINED;
@@ -475,8 +475,8 @@ JSValue pipe_bind(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
 JSValue tty_set_mode(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_tty);
-    int32_t mode = int_arg(ctx, arg(argc, argv, 0), 0);
-    if (int status = uv_tty_set_mode(&s->handle.tty, uv_tty_mode_t(mode)); status < 0) fail(ctx, status);
+    int32_t mode = int_arg(ctx, stream_arg(argc, argv, 0), 0);
+    if (int status = uv_tty_set_mode(&s->handle.tty, uv_tty_mode_t(mode)); status < 0) stream_fail(ctx, status);
     return JS_UNDEFINED;
   });
 }
@@ -485,7 +485,7 @@ JSValue tty_win_size(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) 
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_tty);
     int width = 0, height = 0;
-    if (int status = uv_tty_get_winsize(&s->handle.tty, &width, &height); status < 0) fail(ctx, status);
+    if (int status = uv_tty_get_winsize(&s->handle.tty, &width, &height); status < 0) stream_fail(ctx, status);
     JSValue o = new_plain(ctx);
     set(ctx, o, "width", JS_NewInt32(ctx, width));
     set(ctx, o, "height", JS_NewInt32(ctx, height));
@@ -529,12 +529,12 @@ void udp_done(uv_udp_t* u, ssize_t nread, const uv_buf_t* buf, const sockaddr* a
 JSValue udp_recv(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_udp);
-    if (s->read.is_pending()) fail(ctx, UV_EBUSY);
-    uint64_t size = index_arg(ctx, arg(argc, argv, 0), 65536);
-    if (size > 0x7FFFFFFF) fail(ctx, UV_EINVAL);
+    if (s->read.is_pending()) stream_fail(ctx, UV_EBUSY);
+    uint64_t size = index_arg(ctx, stream_arg(argc, argv, 0), 65536);
+    if (size > 0x7FFFFFFF) stream_fail(ctx, UV_EINVAL);
     s->read_size = size_t(size);
-    if (s->closed || uv_is_closing(s->h())) fail(ctx, UV_EBADF);
-    if (int status = uv_udp_recv_start(&s->handle.udp, &read_alloc, &udp_done); status < 0) fail(ctx, status);
+    if (s->closed || uv_is_closing(s->h())) stream_fail(ctx, UV_EBADF);
+    if (int status = uv_udp_recv_start(&s->handle.udp, &read_alloc, &udp_done); status < 0) stream_fail(ctx, status);
     wake_loop(ctx);
     return new_sys_promise(ctx, s->read);
   });
@@ -543,17 +543,17 @@ JSValue udp_recv(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* 
 JSValue udp_send(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_udp);
-    std::string bytes = bytes_arg(ctx, arg(argc, argv, 0), false);
-    JSValueConst address = arg(argc, argv, 1);
+    std::string bytes = bytes_arg(ctx, stream_arg(argc, argv, 0), false);
+    JSValueConst address = stream_arg(argc, argv, 1);
     sockaddr_storage addr{};
     bool has_address = !JS_IsUndefined(address);
     if (has_address) addr = address_arg(ctx, address);
     const sockaddr* to = has_address ? reinterpret_cast<sockaddr*>(&addr) : nullptr;
-    if (s->closed || uv_is_closing(s->h())) fail(ctx, UV_EBADF);
+    if (s->closed || uv_is_closing(s->h())) stream_fail(ctx, UV_EBADF);
     uv_buf_t buf = uv_buf_init(bytes.data(), unsigned(bytes.size()));
     int sent = uv_udp_try_send(&s->handle.udp, &buf, 1, to);
     if (sent >= 0 && size_t(sent) == bytes.size()) return resolved_sys_promise(ctx, JS_UNDEFINED);
-    if (sent < 0 && sent != UV_EAGAIN && sent != UV_ENOSYS) fail(ctx, sent);
+    if (sent < 0 && sent != UV_EAGAIN && sent != UV_ENOSYS) stream_fail(ctx, sent);
     std::string rest = sent > 0 ? bytes.substr(size_t(sent)) : std::move(bytes);
     return start_request(ctx, this_val, std::move(rest), [&](stream_request* r) {
       uv_buf_t b = uv_buf_init(r->data.data(), unsigned(r->data.size()));
@@ -566,8 +566,8 @@ JSValue udp_send(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* 
 JSValue udp_connect(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_udp);
-    sockaddr_storage addr = address_arg(ctx, arg(argc, argv, 0));
-    if (int status = uv_udp_connect(&s->handle.udp, reinterpret_cast<sockaddr*>(&addr)); status < 0) fail(ctx, status);
+    sockaddr_storage addr = address_arg(ctx, stream_arg(argc, argv, 0));
+    if (int status = uv_udp_connect(&s->handle.udp, reinterpret_cast<sockaddr*>(&addr)); status < 0) stream_fail(ctx, status);
     return JS_UNDEFINED;
   });
 }
@@ -575,10 +575,10 @@ JSValue udp_connect(JSContext* ctx, JSValueConst this_val, int argc, JSValueCons
 JSValue udp_bind(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return om::guarded(ctx, [&] {
     sys_handle* s = handle_of(ctx, this_val, kind_udp);
-    sockaddr_storage addr = address_arg(ctx, arg(argc, argv, 0));
-    int32_t flags = int_arg(ctx, arg(argc, argv, 1), 0);
+    sockaddr_storage addr = address_arg(ctx, stream_arg(argc, argv, 0));
+    int32_t flags = int_arg(ctx, stream_arg(argc, argv, 1), 0);
     if (int status = uv_udp_bind(&s->handle.udp, reinterpret_cast<sockaddr*>(&addr), unsigned(flags)); status < 0)
-      fail(ctx, status);
+      stream_fail(ctx, status);
     return JS_UNDEFINED;
   });
 }

@@ -17,7 +17,7 @@ namespace {
 
 using tool::ustring;
 
-std::vector<uint8_t> read_file(const char* path) {
+std::vector<uint8_t> read_font_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -40,7 +40,7 @@ std::string dwrite_family(gool::font* f) {
   return out;
 }
 
-std::string narrow(const ustring& s) {
+std::string narrow_name(const ustring& s) {
   std::string out;
   for (size_t i = 0; i < s.length(); ++i) out += char(s.c_str()[i] < 128 ? s.c_str()[i] : '?');
   return out;
@@ -67,7 +67,7 @@ TEST_F(fonts, family_lists_resolve_to_one_existing_family) {
               {u";;,", "Segoe UI"},
               {u"fantasy", "Segoe UI"}};
   for (const row& r : rows)
-    EXPECT_EQ(narrow(app.resolve_font_family(ustring(r.list))), r.resolved) << r.resolved;
+    EXPECT_EQ(narrow_name(app.resolve_font_family(ustring(r.list))), r.resolved) << r.resolved;
 }
 
 TEST_F(fonts, equal_requests_share_one_pooled_font) {
@@ -128,7 +128,7 @@ TEST_F(fonts, dropped_fonts_realize_again) {
 TEST(fonts_without_directwrite, fonts_stay_unrealized_and_lists_unchanged) {
   sys::fail_next("DWriteCreateFactory", 0);
   d2d::application app;
-  EXPECT_EQ(narrow(app.resolve_font_family(ustring(u"sans-serif"))), "sans-serif");
+  EXPECT_EQ(narrow_name(app.resolve_font_family(ustring(u"sans-serif"))), "sans-serif");
   auto f = app.create_font(ustring(u"Arial"), 16, 400, false, 1);
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->has_glyph(' '));
@@ -146,23 +146,23 @@ TEST(fonts_without_directwrite, fonts_stay_unrealized_and_lists_unchanged) {
 }
 
 TEST_F(fonts, memory_fonts_come_before_installed_ones) {
-  std::vector<uint8_t> serif = read_file(serif_file);
+  std::vector<uint8_t> serif = read_font_file(serif_file);
   ASSERT_FALSE(serif.empty());
   // Registered under a name an installed family has, the memory font wins.
   ASSERT_TRUE(app.add_memory_font(ustring(u"Arial"), 400, false, tool::bytes(serif.data(), serif.size())));
   ASSERT_TRUE(app.add_memory_font(ustring(u"Brand Face"), 400, false, tool::bytes(serif.data(), serif.size())));
   serif.assign(serif.size(), 0);  // the bytes stay the caller's: the application copied them
-  EXPECT_EQ(narrow(app.resolve_font_family(ustring(u"Brand Face, Arial"))), "Brand Face");
+  EXPECT_EQ(narrow_name(app.resolve_font_family(ustring(u"Brand Face, Arial"))), "Brand Face");
   auto arial = app.create_font(ustring(u"Arial"), 16, 400, false, 1);
   EXPECT_EQ(dwrite_family(arial.ptr()), "DejaVu Serif");
   EXPECT_TRUE(arial->has_glyph('A'));
   EXPECT_NE(arial->glyph_index('A'), 0);
   // Exact names only: another spelling is not the memory family.
-  EXPECT_EQ(narrow(app.resolve_font_family(ustring(u"brand face"))), "Segoe UI");
+  EXPECT_EQ(narrow_name(app.resolve_font_family(ustring(u"brand face"))), "Segoe UI");
 }
 
 TEST_F(fonts, memory_faces_are_chosen_by_italic_then_weight) {
-  std::vector<uint8_t> regular = read_file(serif_file), bold = read_file(serif_bold_file);
+  std::vector<uint8_t> regular = read_font_file(serif_file), bold = read_font_file(serif_bold_file);
   tool::bytes r(regular.data(), regular.size()), b(bold.data(), bold.size());
   ASSERT_TRUE(app.add_memory_font(ustring(u"Brand"), 400, false, r));
   ASSERT_TRUE(app.add_memory_font(ustring(u"Brand"), 400, false, r));  // again: nothing added
@@ -183,7 +183,7 @@ TEST_F(fonts, bytes_that_are_no_font_are_refused) {
   const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_FALSE(app.add_memory_font(ustring(u"Junk"), 400, false, tool::bytes(junk, sizeof junk)));
   EXPECT_FALSE(app.add_memory_font(ustring(u"Junk"), 400, false, tool::bytes()));
-  EXPECT_EQ(narrow(app.resolve_font_family(ustring(u"Junk"))), "Segoe UI");
+  EXPECT_EQ(narrow_name(app.resolve_font_family(ustring(u"Junk"))), "Segoe UI");
 }
 
 TEST(memory_font_stream, reads_inside_the_bytes_only) {
@@ -227,7 +227,7 @@ TEST_F(fonts, fallback_follows_script_and_locale) {
     ASSERT_TRUE(app.fallback_font(out, ustring(r.families), arial.ptr(), ustring(r.locale), 0, r.cp))
         << r.family;
     ASSERT_TRUE(out);
-    EXPECT_EQ(narrow(out->family), r.family) << r.family;
+    EXPECT_EQ(narrow_name(out->family), r.family) << r.family;
     EXPECT_EQ(out->size, 16);
     if (r.cp) {
       EXPECT_TRUE(out->has_glyph(r.cp)) << r.family;
@@ -243,7 +243,7 @@ TEST_F(fonts, fallback_follows_script_and_locale) {
     ASSERT_TRUE(app.fallback_font(first, ustring(r.families), arial.ptr(), ustring(r.locale), 0, r.cp));
     ASSERT_TRUE(app.fallback_font(again, ustring(r.families), arial.ptr(), ustring(r.locale), 0, r.cp));
     EXPECT_EQ(first.ptr(), again.ptr()) << r.family;
-    EXPECT_EQ(narrow(again->family), r.family);
+    EXPECT_EQ(narrow_name(again->family), r.family);
   }
   EXPECT_GT(app.fallback_cache_size(), 0u);
 }
@@ -264,11 +264,11 @@ TEST_F(fonts, remembered_fallback_answers_follow_the_question) {
   EXPECT_TRUE(out->italic);
   // A family registered later answers questions asked before it existed.
   ASSERT_TRUE(app.fallback_font(out, ustring(u"Brand Face,Courier New"), arial.ptr(), ustring(), 0, 'A'));
-  EXPECT_EQ(narrow(out->family), "Courier New");
-  std::vector<uint8_t> serif = read_file(serif_file);
+  EXPECT_EQ(narrow_name(out->family), "Courier New");
+  std::vector<uint8_t> serif = read_font_file(serif_file);
   ASSERT_TRUE(app.add_memory_font(ustring(u"Brand Face"), 400, false, tool::bytes(serif.data(), serif.size())));
   ASSERT_TRUE(app.fallback_font(out, ustring(u"Brand Face,Courier New"), arial.ptr(), ustring(), 0, 'A'));
-  EXPECT_EQ(narrow(out->family), "Brand Face");
+  EXPECT_EQ(narrow_name(out->family), "Brand Face");
   // Dropping the fonts forgets the answers that hold them.
   app.drop_fonts();
   EXPECT_EQ(app.fallback_cache_size(), 0u);
@@ -281,7 +281,7 @@ TEST_F(fonts, fallback_from_several_threads_agrees) {
   for (uint32_t cp : points) {
     tool::handle<gool::font> out;
     ASSERT_TRUE(app.fallback_font(out, ustring(u"Arial"), arial.ptr(), ustring(), 0, cp));
-    expected.push_back(narrow(out->family));
+    expected.push_back(narrow_name(out->family));
   }
   app.drop_fonts();
   arial = app.create_font(ustring(u"Arial"), 16, 400, false, 1);
@@ -293,7 +293,7 @@ TEST_F(fonts, fallback_from_several_threads_agrees) {
         for (uint32_t cp : points) {
           tool::handle<gool::font> out;
           if (app.fallback_font(out, ustring(u"Arial"), arial.ptr(), ustring(), 0, cp) && out)
-            mine->push_back(narrow(out->family));
+            mine->push_back(narrow_name(out->family));
         }
     });
   for (std::thread& t : threads) t.join();

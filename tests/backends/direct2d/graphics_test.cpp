@@ -14,6 +14,7 @@
 #include "graphics/brush.h"
 #include "graphics/image/bitmap.h"
 #include "sys/fail.h"
+#include "support/pixel_match.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ tool::handle<test_surface> make_surface(int w, int h) {
   return tool::handle<test_surface>(new test_surface(w, h));
 }
 
-int channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+using test_support::channel;
 
 // Pixels that differ by more than `tolerance` in a channel; the fixture must exist and match in size.
 void expect_like_fixture(test_surface* s, const std::string& name, int w, int h) {

@@ -16,7 +16,7 @@ namespace {
 
 using tool::ustring;
 
-std::string narrow(const ustring& s) {
+std::string narrow_text(const ustring& s) {
   std::string out;
   for (size_t i = 0; i < s.length(); ++i) out += char(s.c_str()[i] < 128 ? s.c_str()[i] : '?');
   return out;
@@ -76,13 +76,13 @@ TEST_F(analysis, mixed_paragraph_gets_scripts_levels_breaks_and_fonts) {
     ASSERT_TRUE(run) << r.script;
     EXPECT_EQ(script_of(*run), r.script);
     EXPECT_EQ(run->bidi_level(), r.level) << r.script;
-    EXPECT_EQ(narrow(run->font->family), r.font) << r.script;
+    EXPECT_EQ(narrow_text(run->font->family), r.font) << r.script;
   }
   // Emoji with a skin tone and a joined family go to one colour font range each.
   size_t crab = mixed.find(u"🦀");
   const d2d::text_run* emoji = run_at(out, uint32_t(crab));
   ASSERT_TRUE(emoji);
-  EXPECT_EQ(narrow(emoji->font->family), "Noto Color Emoji");
+  EXPECT_EQ(narrow_text(emoji->font->family), "Noto Color Emoji");
   size_t family = mixed.find(u"👨");
   EXPECT_EQ(run_at(out, uint32_t(family))->font.ptr(), run_at(out, uint32_t(family + 7))->font.ptr());
 
@@ -126,7 +126,7 @@ TEST_F(analysis, flags_and_emoji_presentation_shape_as_pictures) {
     uint32_t glyphs = 0;
     for (const d2d::text_run& run : out.runs) {
       // The colour font, by its own name or the system's name for it.
-      std::string family = narrow(run.font->family);
+      std::string family = narrow_text(run.font->family);
       EXPECT_TRUE(family == "Noto Color Emoji" || family == "Segoe UI Emoji") << family << " " << int(r.text[0]);
       glyphs += run.glyph_count;
     }

@@ -7,7 +7,7 @@ namespace {
 using html::length_triple;
 using html::style;
 
-length_triple px(double n) { return length_triple::make(n, tool::px); }
+length_triple px_length(double n) { return length_triple::make(n, tool::px); }
 
 class StyleInherit : public ::testing::Test {
  protected:
@@ -15,7 +15,7 @@ class StyleInherit : public ::testing::Test {
 };
 
 TEST_F(StyleInherit, RelativeFontSizeResolvesAgainstTheParent) {
-  parent.font_size = px(10);
+  parent.font_size = px_length(10);
   child.font_size = length_triple::make(2, tool::em);
   child.inherit_from(nullptr, parent);
   EXPECT_EQ(child.font_size.unit(), uint32_t(tool::px));
@@ -23,22 +23,22 @@ TEST_F(StyleInherit, RelativeFontSizeResolvesAgainstTheParent) {
 }
 
 TEST_F(StyleInherit, MissingFontSizeTakesTheParents) {
-  parent.font_size = px(13);
+  parent.font_size = px_length(13);
   child.inherit_from(nullptr, parent);
-  EXPECT_TRUE(html::length_equal(child.font_size, px(13)));
+  EXPECT_TRUE(html::length_equal(child.font_size, px_length(13)));
 }
 
 TEST_F(StyleInherit, UnitlessLineHeightScalesTheFontSize) {
-  child.font_size = px(20);
+  child.font_size = px_length(20);
   child.line_height = length_triple::make(1.5, tool::number);
   child.inherit_from(nullptr, parent);
-  EXPECT_TRUE(html::length_equal(child.line_height, px(30)));
+  EXPECT_TRUE(html::length_equal(child.line_height, px_length(30)));
 }
 
 TEST_F(StyleInherit, CharacterFieldsInheritBoxFieldsOnlyOnRequest) {
   parent.color = 0x112233;
   parent.background_color = 0x445566;
-  parent.text_indent = px(7);
+  parent.text_indent = px_length(7);
   child.inherit_from(nullptr, parent);
   EXPECT_EQ(child.color, 0x112233u);
   EXPECT_EQ(child.background_color, html::COLOR_UNDEFINED);
@@ -49,7 +49,7 @@ TEST_F(StyleInherit, CharacterFieldsInheritBoxFieldsOnlyOnRequest) {
   asks.text_indent = length_triple::inherit_marker();
   asks.inherit_from(nullptr, parent);
   EXPECT_EQ(asks.background_color, 0x445566u);
-  EXPECT_TRUE(html::length_equal(asks.text_indent, px(7)));
+  EXPECT_TRUE(html::length_equal(asks.text_indent, px_length(7)));
 }
 
 TEST_F(StyleInherit, FontFamilyInherit) {

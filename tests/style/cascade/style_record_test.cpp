@@ -12,7 +12,7 @@ using html::style;
 // A counted stand-in for an expression payload.
 class expression : public tool::resource {};
 
-length_triple px(double n) { return length_triple::make(n, tool::px); }
+length_triple px_record(double n) { return length_triple::make(n, tool::px); }
 
 TEST(StyleRecord, StartsUndefined) {
   style s;
@@ -61,7 +61,7 @@ TEST(StyleRecord, PrivateRecords) {
   EXPECT_TRUE(empty->is_private);
   EXPECT_TRUE(empty->equal(style()));
   style src;
-  src.width = px(10);
+  src.width = px_record(10);
   src.custom_properties.set(3, tool::value(4));
   tool::handle<style> copy = html::new_private_style(&src);
   EXPECT_TRUE(copy->is_private);
@@ -70,7 +70,7 @@ TEST(StyleRecord, PrivateRecords) {
 
 TEST(StyleRecord, AssigningToItselfChangesNothing) {
   style s;
-  s.width = px(5);
+  s.width = px_record(5);
   s.variables.set(1, tool::value(1));
   s.assign(s);
   EXPECT_TRUE(length_triple::make(5, tool::px).unit() == s.width.unit());
@@ -105,25 +105,25 @@ TEST_P(StyleEquality, FoldsMarkersOnly) {
 const equality_row equality_rows[] = {
     {"white-space undefined and inherit", [](style&, style& b) { b.white_space = html::INHERIT_VALUE; }, true},
     {"keyword 0 against undefined", [](style&, style& b) { b.white_space = 0; }, true},
-    {"an explicit 0 width is not an undefined width", [](style&, style& b) { b.width = px(0); }, false},
-    {"0px font size is not undefined", [](style&, style& b) { b.font_size = px(0); }, false},
+    {"an explicit 0 width is not an undefined width", [](style&, style& b) { b.width = px_record(0); }, false},
+    {"0px font size is not undefined", [](style&, style& b) { b.font_size = px_record(0); }, false},
     {"0px against 0em",
      [](style& a, style& b) {
-       a.width = px(0);
+       a.width = px_record(0);
        b.width = length_triple::make(0, tool::em);
      },
      false},
     {"equal lengths",
      [](style& a, style& b) {
-       a.width = px(3);
-       b.width = px(3);
+       a.width = px_record(3);
+       b.width = px_record(3);
      },
      true},
     {"a bound makes a difference",
      [](style& a, style& b) {
-       a.width = px(3);
-       b.width = px(3);
-       b.width.set_max(px(9).value_part());
+       a.width = px_record(3);
+       b.width = px_record(3);
+       b.width.set_max(px_record(9).value_part());
      },
      false},
     {"background clip", [](style&, style& b) { b.background.clip = 2; }, false},
@@ -161,17 +161,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, StyleEquality, ::testing::ValuesIn(equality_rows)
 
 TEST(StyleHash, PresenceNotPayload) {
   style unset, zero;
-  zero.width = px(0);
+  zero.width = px_record(0);
   EXPECT_NE(unset.hash(), zero.hash());
 }
 
 TEST(StyleHash, CachedOnce) {
   style s;
-  s.width = px(4);
+  s.width = px_record(4);
   uint32_t h = s.hash();
   EXPECT_NE(h, 0u);
   EXPECT_EQ(s.hash_cache, h);
-  s.width = px(5);  // a record is not changed after hashing; the cache shows it is not recomputed
+  s.width = px_record(5);  // a record is not changed after hashing; the cache shows it is not recomputed
   EXPECT_EQ(s.hash(), h);
 }
 

@@ -35,7 +35,7 @@ struct displayed_styles {
   ~displayed_styles() { dom_test::resolve_hook = nullptr; }
 };
 
-const char* const page = R"(
+const char* const query_page = R"(
 <div id=top class=dark>
   <ul id=outer>
     <li id=a>one<ul id=inner><li id=b></li><li id=c class=item></li></ul></li>
@@ -48,7 +48,7 @@ const char* const page = R"(
 class SelectorQuery : public ::testing::Test {
  protected:
   void SetUp() override {
-    doc = style_test::make_document(page);
+    doc = style_test::make_document(query_page);
     // A frame's place holds a document of its own.
     by_id(doc, "f")->append_child(style_test::make_document("<p id=q class=item></p>"), nullptr);
   }

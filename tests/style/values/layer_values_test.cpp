@@ -15,7 +15,7 @@ using html::length_triple;
 using style_test::terms;
 
 bool is_auto(const length_triple& l) { return l.unit() == tool::keyword && l.number() == 11; }
-bool is_percent(const length_triple& l, int p) { return l.unit() == tool::percent && l.number() == p * 1000; }
+bool is_percent_of(const length_triple& l, int p) { return l.unit() == tool::percent && l.number() == p * 1000; }
 bool is_px(const length_triple& l, int n) { return l.unit() == tool::px && l.number() == n * 1000; }
 
 TEST(BackgroundReaders, Repeat) {
@@ -79,7 +79,7 @@ TEST(BackgroundReaders, Position) {
   auto check = [](const length_triple& l, const char* want) {
     if (want[0] == 'a') return is_auto(l);
     int n = atoi(want + 1);
-    return want[0] == 'p' ? is_percent(l, n) : is_px(l, n);
+    return want[0] == 'p' ? is_percent_of(l, n) : is_px(l, n);
   };
   for (const row& r : rows) {
     SCOPED_TRACE(tool::ustring_to_utf8(tool::wchars(r.text)).c_str());
@@ -126,11 +126,11 @@ TEST_F(Layers, FourColoursMakeGradients) {
   ASSERT_TRUE(st.background_gradient);
   ASSERT_EQ(st.background_gradient->kind(), html::gradient::LINEAR);
   auto* v = static_cast<html::linear_gradient*>(st.background_gradient.ptr());
-  EXPECT_TRUE(is_percent(v->x2, 0) && is_percent(v->y2, 100)) << "top to bottom";
+  EXPECT_TRUE(is_percent_of(v->x2, 0) && is_percent_of(v->y2, 100)) << "top to bottom";
   EXPECT_EQ(v->stops.length(), 2);
   background(u"red blue blue red");
   auto* h = static_cast<html::linear_gradient*>(st.background_gradient.ptr());
-  EXPECT_TRUE(is_percent(h->x2, 100) && is_percent(h->y2, 0)) << "left to right";
+  EXPECT_TRUE(is_percent_of(h->x2, 100) && is_percent_of(h->y2, 0)) << "left to right";
   background(u"red blue green yellow");
   EXPECT_EQ(st.background_gradient.ptr(), html::shared_null_gradient());
   EXPECT_EQ(gool::color(st.background_color).red(), 255);

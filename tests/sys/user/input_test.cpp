@@ -17,7 +17,7 @@ namespace {
 
 std::vector<MSG>* g_got = nullptr;
 
-LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK input_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   bool input = (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
                (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_SETFOCUS ||
                message == WM_KILLFOCUS || message == WM_CAPTURECHANGED || message == WM_DPICHANGED ||
@@ -35,7 +35,7 @@ class InputTest : public ::testing::Test {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
       wc.style = style;
-      wc.lpfnWndProc = proc;
+      wc.lpfnWndProc = input_proc;
       wc.lpszClassName = style ? u"InputDbl" : u"InputPlain";
       RegisterClassExW(&wc);
     }

@@ -24,7 +24,7 @@ std::vector<seen_message>* g_seen = nullptr;
 std::mutex g_seen_lock;  // procedures of windows on other threads record too
 HWND g_other = nullptr;  // a window a procedure sends to while handling a message
 
-LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK message_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message >= WM_USER || message == WM_TIMER) {
     if (g_seen) {
       std::lock_guard<std::mutex> hold(g_seen_lock);
@@ -47,7 +47,7 @@ class MessageTest : public ::testing::Test {
     g_seen = &seen;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = proc;
+    wc.lpfnWndProc = message_proc;
     wc.lpszClassName = u"MessageTestWindow";
     RegisterClassExW(&wc);
   }

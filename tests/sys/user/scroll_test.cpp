@@ -11,18 +11,18 @@
 
 namespace {
 
-std::vector<std::pair<UINT, WPARAM>>* g_seen = nullptr;
+std::vector<std::pair<UINT, WPARAM>>* g_scroll_seen = nullptr;
 
 LRESULT CALLBACK scroll_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (g_seen && (message == WM_SIZE || message == WM_VSCROLL || message == WM_HSCROLL))
-    g_seen->push_back({message, wparam});
+  if (g_scroll_seen && (message == WM_SIZE || message == WM_VSCROLL || message == WM_HSCROLL))
+    g_scroll_seen->push_back({message, wparam});
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 class ScrollBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_seen = &seen;
+    g_scroll_seen = &seen;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = scroll_proc;
@@ -36,7 +36,7 @@ class ScrollBarTest : public ::testing::Test {
   void TearDown() override {
     DestroyWindow(hwnd);
     UnregisterClassW(u"ScrollTest", nullptr);
-    g_seen = nullptr;
+    g_scroll_seen = nullptr;
   }
   RECT client() {
     RECT r{};

@@ -22,7 +22,7 @@
 
 namespace {
 
-std::vector<std::string>* g_log = nullptr;
+std::vector<std::string>* g_driver_log = nullptr;
 bool g_destroy_in_paint = false;
 bool g_post_again = false;  // every posted step posts the next, as an animating window does
 constexpr UINT step_message = WM_USER + 7;
@@ -30,7 +30,7 @@ constexpr UINT step_message = WM_USER + 7;
 // Paints the left half red and the right half blue; records sizes, keys, characters and clicks.
 LRESULT CALLBACK painting_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto note = [](const std::string& s) {
-    if (g_log) g_log->push_back(s);
+    if (g_driver_log) g_driver_log->push_back(s);
   };
   switch (message) {
     case WM_PAINT: {
@@ -96,14 +96,14 @@ class X11DriverTest : public ::testing::Test {
     wc.lpfnWndProc = painting_proc;
     wc.lpszClassName = u"x11-test";
     RegisterClassExW(&wc);
-    g_log = &log;
+    g_driver_log = &log;
   }
 
   void TearDown() override {
     for (HWND h : made)
       if (IsWindow(h)) DestroyWindow(h);
     pump();
-    g_log = nullptr;
+    g_driver_log = nullptr;
     g_destroy_in_paint = false;
     g_post_again = false;
     sys::x11::uninstall();
