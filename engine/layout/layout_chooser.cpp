@@ -205,7 +205,9 @@ void measure_element(view* v, element* el) {
       // A replaced image is one box in the line, as an inline block.
       if (st.get_float() == 1 || st.get_float() == 2 || position_of(st) >= 1 || is_replaced_image(st))
         b = DISPLAY_INLINE_BLOCK;
-      else if ((p && kw_or(style_of(v, p).flow, 0) != 0) || popup)
+      // A document stacks its children whatever its style says (see d below), so an inline element
+      // directly in it stands on its own like in any other non-default flow.
+      else if ((p && (p->is_document() || kw_or(style_of(v, p).flow, 0) != 0)) || popup)
         b = DISPLAY_BLOCK;
       else
         return;  // part of the parent's inline content

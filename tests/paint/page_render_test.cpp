@@ -93,4 +93,28 @@ TEST(htmlpaint_pages, PaintingReadsWhatLayoutPlaced) {
   }
 }
 
+// A page without HTML and BODY tags keeps its content directly in the document, which stacks its
+// children: inline elements there stand each on its own and are drawn, not lost.
+TEST(htmlpaint_pages, InlineElementsDirectlyInTheDocumentAreDrawn) {
+  const std::string page =
+      "<p style='margin:0;height:20px'></p>\n<span style='color:#f00;font-size:20px'>WWW</span>\n"
+      "<em style='color:#00f;font-size:20px'>WWW</em>";
+  page_render::page pg(std::vector<uint8_t>(page.begin(), page.end()), "page.html", 200, 120);
+  page_render::picture pic;
+  ASSERT_TRUE(pg.paint() && pg.read(pic));
+  auto rows_with = [&](uint32_t colour) {
+    int first = -1, last = -1;
+    for (int y = 0; y < pic.height; ++y)
+      for (int x = 0; x < pic.width; ++x)
+        if (test_support::near_pixel(pic.pixels[size_t(y) * size_t(pic.width) + size_t(x)], colour, 60)) {
+          if (first < 0) first = y;
+          last = y;
+        }
+    return std::pair<int, int>{first, last};
+  };
+  auto red = rows_with(0xFFFF0000), blue = rows_with(0xFF0000FF);
+  EXPECT_GE(red.first, 20) << "the span is drawn below the paragraph";
+  EXPECT_GT(blue.first, red.second) << "the em is drawn below the span";
+}
+
 }  // namespace
