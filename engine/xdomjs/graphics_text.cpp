@@ -48,7 +48,7 @@ JSValue make(JSContext* ctx, JSValueConst proto, xtext* t) {
   return obj;
 }
 
-JSValue construct(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
+JSValue construct_graphics_text(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     bool strings = argc >= 1 && argc <= 2;
     for (int i = 0; strings && i < argc; ++i) strings = JS_IsString(argv[i]);
@@ -215,7 +215,7 @@ JSValue t_line_chars(JSContext* ctx, JSValueConst t, int argc, JSValueConst* arg
   });
 }
 
-const JSCFunctionListEntry text_members[] = {
+const JSCFunctionListEntry graphics_text_members[] = {
     string_entry("[Symbol.toStringTag]", "Graphics.Text"),
     getset_entry("lines", get_lines, nullptr),
     getset_entry("chars", get_chars, set_chars),
@@ -236,7 +236,7 @@ gool::text_layout* unwrap_text(JSContext*, JSValueConst v) {
 }
 
 void define_text_class(JSContext* ctx, JSValueConst ns) {
-  if (!define_class(ctx, graphics_text_class, text_members, int(std::size(text_members)), construct, 2, ns)) return;
+  if (!define_class(ctx, graphics_text_class, graphics_text_members, int(std::size(graphics_text_members)), construct_graphics_text, 2, ns)) return;
   rename_constructor(ctx, ns, "GraphicsText", "Text");
 }
 

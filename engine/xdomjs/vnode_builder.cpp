@@ -403,7 +403,7 @@ void vnode_builder::apply_state_values(element* el) {
 
 void vnode_builder::set_script_data(element* el, const tool::value& data) {
   JSContext* ctx = cx_.ctx;
-  held obj{ctx, wrap_node(ctx, el)};
+  builder_held obj{ctx, wrap_node(ctx, el)};
   if (!JS_IsObject(obj.v)) return;
   JS_SetPropertyStr(ctx, obj.v, "data", value_to_script(ctx, data));
 }

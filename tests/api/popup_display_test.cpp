@@ -158,22 +158,22 @@ TEST(ApiDisplay, EngineFrameAndPopupOnARealServer) {
 
 // Shows an element of a loaded page as a popup below another and answers the popup's X window
 // (0 when none opened); the page's window is drawn first.
-struct popup_page {
+struct shown_popup_page {
   HWINDOW w = nullptr;
   tool::handle<html::host_view> v;
   html::element* popup = nullptr;
   html::element* anchor = nullptr;
 };
 
-bool load_popup_page(popup_page& p, const std::string& html) {
+bool load_shown_popup_page(shown_popup_page& p, const std::string& html) {
   halvir_rect placed = {100, 80, 500, 380};
-  p.w = api()->create_window(HALVIR_WINDOW_TITLEBAR | HALVIR_WINDOW_RESIZEABLE, &placed, nullptr, nullptr, nullptr);
+  p.w = popup_api()->create_window(HALVIR_WINDOW_TITLEBAR | HALVIR_WINDOW_RESIZEABLE, &placed, nullptr, nullptr, nullptr);
   if (!p.w) return false;
-  if (api()->load_html(p.w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()), u"file:///app/") != 1)
+  if (popup_api()->load_html(p.w, reinterpret_cast<const uint8_t*>(html.data()), uint32_t(html.size()), u"file:///app/") != 1)
     return false;
-  api()->show_window(p.w, 1);
+  popup_api()->show_window(p.w, 1);
   settle();
-  api()->render_window(p.w, nullptr, 0);
+  popup_api()->render_window(p.w, nullptr, 0);
   settle();
   p.v = html::host_view::from_window_handle(uint64_t(reinterpret_cast<uintptr_t>(p.w)));
   if (!p.v) return false;
@@ -237,11 +237,11 @@ TEST(ApiDisplay, PopupWindowDrawsItsInlineContent) {
     std::string html = "<html style='margin:0;background:white'><head><style>#pop:popup { display:block }</style>"
                        "</head><body style='margin:0'>" + r.anchor_open + (inside ? pop : "") + r.anchor_close +
                        (inside ? "" : pop) + "</body></html>";
-    popup_page p;
-    ASSERT_TRUE(load_popup_page(p, html));
+    shown_popup_page p;
+    ASSERT_TRUE(load_shown_popup_page(p, html));
     std::string page_png = dir.path() + "/page.png";
     double anchor_text = window_share(server, page_png, p.w, 0x0000FF);
-    ASSERT_EQ(api()->show_popup(reinterpret_cast<HELEMENT>(p.popup), reinterpret_cast<HELEMENT>(p.anchor), 2, 0, 0),
+    ASSERT_EQ(popup_api()->show_popup(reinterpret_cast<HELEMENT>(p.popup), reinterpret_cast<HELEMENT>(p.anchor), 2, 0, 0),
               1);
     settle();
     HWND popup = popup_window();
@@ -253,14 +253,14 @@ TEST(ApiDisplay, PopupWindowDrawsItsInlineContent) {
       if (red < r.least) settle(2);
     }
     EXPECT_GE(red, r.least) << "the popup's content is not drawn in its window";
-    api()->render_window(p.w, nullptr, 0);
+    popup_api()->render_window(p.w, nullptr, 0);
     settle();
     if (anchor_text > 0)
       EXPECT_GT(window_share(server, page_png, p.w, 0x0000FF), anchor_text / 2)
           << "the anchor's own text is drawn while its popup is open";
-    EXPECT_EQ(api()->hide_popup(reinterpret_cast<HELEMENT>(p.popup)), 1);
+    EXPECT_EQ(popup_api()->hide_popup(reinterpret_cast<HELEMENT>(p.popup)), 1);
     settle(5);
-    api()->render_window(p.w, nullptr, 0);
+    popup_api()->render_window(p.w, nullptr, 0);
     settle();
     if (anchor_text > 0)
       EXPECT_GT(window_share(server, page_png, p.w, 0x0000FF), anchor_text / 2)

@@ -19,14 +19,14 @@ extern char** environ;
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex dialogs_mutex;
 sys::file_dialog_provider* g_provider = nullptr;  // null: the default
 thread_local DWORD g_dialog_error = 0;
 
 std::vector<std::u16string> ask(const sys::file_dialog_request& request) {
   sys::file_dialog_provider provider;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(dialogs_mutex);
     if (g_provider) provider = *g_provider;
   }
   return provider ? provider(request) : sys::zenity_file_dialog(request);
@@ -173,7 +173,7 @@ bool on_path(const char* program) {
 namespace sys {
 
 void install_file_dialog_provider(file_dialog_provider provider) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(dialogs_mutex);
   delete g_provider;
   g_provider = provider ? new file_dialog_provider(std::move(provider)) : nullptr;
 }

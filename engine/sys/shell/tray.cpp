@@ -9,7 +9,7 @@
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex tray_mutex;
 std::vector<sys::tray_icon> g_icons;
 
 std::vector<sys::tray_icon>::iterator find(HWND window, UINT id) {
@@ -34,7 +34,7 @@ BOOL WINAPI Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     SetLastError(87);  // ERROR_INVALID_PARAMETER
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(tray_mutex);
   // Icons of windows that are gone go with them.
   g_icons.erase(std::remove_if(g_icons.begin(), g_icons.end(), [](const sys::tray_icon& i) { return !IsWindow(i.window); }),
                 g_icons.end());
@@ -69,7 +69,7 @@ HRESULT WINAPI Shell_NotifyIconGetRect(const NOTIFYICONIDENTIFIER* icon, RECT* p
 namespace sys {
 
 std::vector<tray_icon> tray_icons() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(tray_mutex);
   std::vector<tray_icon> shown;
   for (const tray_icon& i : g_icons)
     if (IsWindow(i.window)) shown.push_back(i);
@@ -79,7 +79,7 @@ std::vector<tray_icon> tray_icons() {
 bool click_tray_icon(HWND window, UINT id, UINT mouse_message) {
   UINT callback = 0;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(tray_mutex);
     auto it = find(window, id);
     if (it == g_icons.end() || !IsWindow(window)) return false;
     callback = it->callback_message;

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::mutex& lock() {
+std::mutex& gesture_lock() {
   static std::mutex m;
   return m;
 }
@@ -20,7 +20,7 @@ std::map<HGESTUREINFO, GESTUREINFO>& live() {
 }  // namespace
 
 BOOL WINAPI GetGestureInfo(HGESTUREINFO handle, GESTUREINFO* info) {
-  std::lock_guard<std::mutex> g(lock());
+  std::lock_guard<std::mutex> g(gesture_lock());
   auto it = live().find(handle);
   if (it == live().end() || !info || info->cbSize != sizeof(GESTUREINFO)) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -31,7 +31,7 @@ BOOL WINAPI GetGestureInfo(HGESTUREINFO handle, GESTUREINFO* info) {
 }
 
 BOOL WINAPI CloseGestureInfoHandle(HGESTUREINFO handle) {
-  std::lock_guard<std::mutex> g(lock());
+  std::lock_guard<std::mutex> g(gesture_lock());
   return live().erase(handle) ? TRUE : FALSE;
 }
 
@@ -39,7 +39,7 @@ namespace sys::user {
 
 HGESTUREINFO make_gesture_info(const GESTUREINFO& info) {
   static uintptr_t next = 0;
-  std::lock_guard<std::mutex> g(lock());
+  std::lock_guard<std::mutex> g(gesture_lock());
   auto h = reinterpret_cast<HGESTUREINFO>(++next);
   live()[h] = info;
   return h;

@@ -8,51 +8,51 @@
 
 namespace {
 
-struct hook {
+struct win_event_hook {
   HWINEVENTHOOK id;
   DWORD event_min, event_max;
   WINEVENTPROC proc;
   DWORD thread_id;
 };
 
-std::mutex& hooks_lock() {
+std::mutex& win_event_hooks_lock() {
   static std::mutex m;
   return m;
 }
 
-std::vector<hook>& hooks() {
-  static std::vector<hook> h;
+std::vector<win_event_hook>& win_event_hooks() {
+  static std::vector<win_event_hook> h;
   return h;
 }
 
 }  // namespace
 
 void WINAPI NotifyWinEvent(DWORD event, HWND hwnd, LONG object_id, LONG child_id) {
-  std::vector<hook> due;
+  std::vector<win_event_hook> due;
   {
-    std::lock_guard<std::mutex> g(hooks_lock());
+    std::lock_guard<std::mutex> g(win_event_hooks_lock());
     DWORD thread = GetCurrentThreadId();
-    for (const hook& h : hooks())
+    for (const win_event_hook& h : win_event_hooks())
       if (event >= h.event_min && event <= h.event_max && (h.thread_id == 0 || h.thread_id == thread))
         due.push_back(h);
   }
   // Called outside the lock: a listener may hook or unhook.
-  for (const hook& h : due) h.proc(h.id, event, hwnd, object_id, child_id, GetCurrentThreadId(), GetTickCount());
+  for (const win_event_hook& h : due) h.proc(h.id, event, hwnd, object_id, child_id, GetCurrentThreadId(), GetTickCount());
 }
 
 HWINEVENTHOOK WINAPI SetWinEventHook(DWORD event_min, DWORD event_max, HMODULE, WINEVENTPROC proc, DWORD,
                                      DWORD thread_id, DWORD) {
   if (!proc || event_min > event_max) return nullptr;
   static uintptr_t next = 0;
-  std::lock_guard<std::mutex> g(hooks_lock());
+  std::lock_guard<std::mutex> g(win_event_hooks_lock());
   auto id = reinterpret_cast<HWINEVENTHOOK>(++next);
-  hooks().push_back({id, event_min, event_max, proc, thread_id});
+  win_event_hooks().push_back({id, event_min, event_max, proc, thread_id});
   return id;
 }
 
 BOOL WINAPI UnhookWinEvent(HWINEVENTHOOK id) {
-  std::lock_guard<std::mutex> g(hooks_lock());
-  auto& h = hooks();
+  std::lock_guard<std::mutex> g(win_event_hooks_lock());
+  auto& h = win_event_hooks();
   for (auto it = h.begin(); it != h.end(); ++it)
     if (it->id == id) {
       h.erase(it);
