@@ -46,11 +46,11 @@ TEST_F(HalrunControls, ClicksAndDragsChangeTheControls) {
   s = wait_for(40, 220, 0x00FF00);
   EXPECT_EQ(s.at(40, 220), 0x00FF00u) << "the button's click did not reach the page";
 
-  // Three-state: empty, checked, unchecked.
+  // Three-state: empty, checked, unchecked (read beside the check mark drawn in the middle).
   for (uint32_t colour : {empty_grey, checked_blue, white}) {
     click(35, 85);
-    s = wait_for(35, 85, colour);
-    EXPECT_EQ(s.at(35, 85), colour) << std::hex << colour;
+    s = wait_for(25, 75, colour);
+    EXPECT_EQ(s.at(25, 75), colour) << std::hex << colour;
   }
   EXPECT_EQ(s.at(95, 85), checked_blue) << "the first radio starts checked";
   click(155, 85);
