@@ -237,8 +237,6 @@ void window::set_cursor(int32_t index) {
     SetCursor(LoadCursorW(nullptr, index >= 0 && index < count ? system_cursor_ids[index] : IDC_ARROW));
 }
 
-bool window::menu_bar_command(WPARAM, LPARAM) { return false; }
-
 bool window::min_size(gool::size& out) const {
   if (min_size_.x == UNSET) return false;
   out = min_size_;
