@@ -252,7 +252,7 @@ HRESULT accessible::resolve(const VARIANT& child, element*& out) {
   }
   if (id < 0) return E_INVALIDARG;
   tool::array<tool::handle<node>> kids = accessible_children(el_.ptr());
-  if (size_t(id) > kids.length()) return E_INVALIDARG;
+  if (int64_t(id) > int64_t(kids.length())) return E_INVALIDARG;
   out = as_element(kids[size_t(id) - 1].ptr());
   return out ? S_OK : S_FALSE;
 }
@@ -305,7 +305,7 @@ HRESULT WINAPI accessible::get_accChild(VARIANT child, IDispatch** out) {
       if (!found) return S_FALSE;
     } else if (id > 0) {
       tool::array<tool::handle<node>> kids = accessible_children(el_.ptr());
-      if (size_t(id) > kids.length()) return E_INVALIDARG;
+      if (int64_t(id) > int64_t(kids.length())) return E_INVALIDARG;
       found = kids[size_t(id) - 1];
     } else {
       return E_INVALIDARG;
