@@ -6,6 +6,7 @@
 #include "graphics/resolution.h"
 #include "net/inet_client.h"
 #include "net/response_limit.h"
+#include "platform/windows/accessible.h"
 #include "platform/windows/application.h"
 #include "platform/windows/window.h"
 #include "view/host_view.h"
@@ -70,6 +71,7 @@ bool set_engine_option(uint32_t option, uintptr_t value) {
     case HALVIR_OPTION_UI_AUTOMATION:
       if (!is_flag(value)) return false;
       settings.ui_automation = value != 0;
+      html::set_ui_automation_enabled(value != 0);
       return true;
     case HALVIR_OPTION_SYS_FOR_NETWORK_DOCUMENTS:
       if (!is_flag(value)) return false;
@@ -90,6 +92,7 @@ void reset_engine_settings() {
   html::set_max_response_size_mib(0);
   mswin::set_uses_platform_themes(true);
   qjs::set_sys_module_for_network_documents(false);
+  html::set_ui_automation_enabled(false);
 }
 
 void publish_platform_media_vars() {

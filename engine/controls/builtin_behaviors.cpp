@@ -1,3 +1,4 @@
+#include "controls/sys_menu.h"
 #include "controls/behavior_registry.h"
 #include "controls/buttons.h"
 #include "controls/calendar.h"
@@ -50,6 +51,7 @@ void register_builtin_behaviors() {
   behavior::register_select_behaviors();
   behavior::register_expandable_behaviors();
   behavior::register_menu_behaviors();
+  behavior::register_sys_menu_behaviors();
   behavior::register_virtual_list_behavior();
 }
 

@@ -1,5 +1,6 @@
 #include "sys/exports.h"
 
+#include "sys/a11y/uia.h"
 #include "sys/d2d/d2d1.h"
 #include "sys/d3d11/d3d11.h"
 #include "sys/dwm/dwmapi.h"
@@ -48,6 +49,12 @@ std::vector<exported_function> exported_functions() {
       {u"d3d11.dll", "D3D11CreateDevice", as_farproc(&D3D11CreateDevice)},
       {u"dwrite.dll", "DWriteCreateFactory", as_farproc(&DWriteCreateFactory)},
       {u"dwmapi.dll", "DwmGetColorizationColor", as_farproc(&DwmGetColorizationColor)},
+      {u"dwmapi.dll", "DwmExtendFrameIntoClientArea", as_farproc(&DwmExtendFrameIntoClientArea)},
+      {u"dwmapi.dll", "DwmSetWindowAttribute", as_farproc(&DwmSetWindowAttribute)},
+      {u"uiautomationcore.dll", "UiaReturnRawElementProvider", as_farproc(&UiaReturnRawElementProvider)},
+      {u"uiautomationcore.dll", "UiaHostProviderFromHwnd", as_farproc(&UiaHostProviderFromHwnd)},
+      {u"uiautomationcore.dll", "UiaClientsAreListening", as_farproc(&UiaClientsAreListening)},
+      {u"uiautomationcore.dll", "UiaRaiseAutomationEvent", as_farproc(&UiaRaiseAutomationEvent)},
   };
 }
 

@@ -5,7 +5,8 @@
 // GetFinalPathNameByHandleW, FlushFileBuffers, CreateDIBSection, DWriteCreateFactory, GetSystemFontCollection,
 // CreateTextAnalyzer (the last three fail with E_FAIL); the Direct2D calls EndDraw, IsSupported and
 // CreateBitmap (see sys/d2d/d2d1.h), and "cairo": a drawing call of a render target that cairo
-// refuses; D3D11CreateDevice and GdiplusStartup (see their headers).
+// refuses; D3D11CreateDevice and GdiplusStartup (see their headers); AccessibleObjectFromWindow (E_FAIL) and
+// SafeArrayCreateVector (null).
 // An injected failure returns the call's failure value with the given last error.
 #pragma once
 

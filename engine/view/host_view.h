@@ -272,6 +272,7 @@ class host_view : public view, public event_handler, public pump {
   bool has_size_handlers(element* el);
   // Layout found the element's client size changed: its size controls hear of it once, later.
   void element_size_changed(element* el) override;
+  std::recursive_mutex* general_lock() override { return &view_lock_; }
   bool get_element_value(element* el, tool::value& out);
   bool set_element_value(element* el, const tool::value& val);
   element* events_root() const { return events_root_.lock().ptr(); }

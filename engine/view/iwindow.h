@@ -105,6 +105,12 @@ class iwindow {
   }
   // Raises an accessibility event about an object of the window (an element's unique id).
   virtual bool notify_accessibility_event(uint32_t /*event*/, int32_t /*object_id*/) { return false; }
+  // A behavior event (its code with flags) the view is about to send to the element: the window
+  // tells assistive clients what it means for them.
+  virtual void accessibility_notice(element* /*target*/, uint32_t /*code*/) {}
+  // The focus moved to the element (`flag`: tell MSAA clients too); answers whether MSAA clients
+  // are served.
+  virtual bool notify_focus(element* /*el*/, bool /*flag*/) { return false; }
 };
 
 }  // namespace html

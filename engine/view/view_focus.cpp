@@ -344,6 +344,7 @@ bool host_view::change_focus(element* requested, int32_t cause, bool by_window) 
 }
 
 void host_view::focus_changed(element* el, bool gained) {
+  if (el && gained && window_) window_->notify_focus(el, true);
   if (!el || gained) return;
   element* f = focus_element();
   for (element* p = f; p; p = event_parent(this, p))

@@ -250,6 +250,7 @@ bool host_view::send_event(event_behavior* e) {
   if (!e) return false;
   tool::handle<view> hold(this);
   if (!e->target) return send_behavior_event(this, nullptr, e, false);
+  if (window_) window_->accessibility_notice(e->target.ptr(), e->code);
   bool routed =
       e->bubbles_ == 255 ? (e->type() != DOCUMENT_LOAD && e->type() != DOCUMENT_ERROR) : e->bubbles_ != 0;
   if (routed) {

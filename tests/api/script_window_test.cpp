@@ -253,6 +253,17 @@ TEST_F(ScriptWindow, AttentionTrayIconBackdropIconAndTabOrder) {
   EXPECT_NE(icons[0].icon, nullptr);
   EXPECT_EQ(run("Window.this.trayIcon({text: 'x'.repeat(300)})"), "true");
   EXPECT_EQ(sys::tray_icons().at(0).tip.size(), 127u);
+  // A second image modifies the one icon and frees the first icon handle.
+  EXPECT_EQ(run("Window.this.trayIcon({image: new Graphics.Image(8, 8, 'blue', function () {}), text: 'Two'})"),
+            "true");
+  ASSERT_EQ(sys::tray_icons().size(), 1u);
+  HICON second = sys::tray_icons().at(0).icon;
+  EXPECT_NE(second, icons[0].icon);
+  ICONINFO info{};
+  EXPECT_FALSE(GetIconInfo(icons[0].icon, &info));
+  EXPECT_TRUE(GetIconInfo(second, &info));
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
   EXPECT_EQ(run("Window.this.trayIcon('place')"), "null");
   ASSERT_TRUE(sys::click_tray_icon(w, icons[0].id, WM_LBUTTONUP));
   pump();

@@ -289,11 +289,14 @@ TEST_F(PlatformTest, SetCursorShowsTheViewsCursorOverTheClientArea) {
   EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
 }
 
-TEST_F(PlatformTest, AccessibilityAndMenuCommandsAreLeftToTheSystem) {
+TEST_F(PlatformTest, WindowObjectsAndUnknownMenuCommandsAreLeftToTheSystem) {
   HWND child = make_child();
-  for (UINT message : {WM_GETOBJECT, WM_COMMAND}) {
+  // The window's own object (OBJID_WINDOW) and a command no menu bar has; the client object is
+  // the document's (tests/api/accessibility_test.cpp).
+  const std::pair<UINT, LPARAM> messages[] = {{WM_GETOBJECT, 0}, {WM_GETOBJECT, -25}, {WM_COMMAND, -4}};
+  for (const auto& [message, lparam] : messages) {
     int handled = -1;
-    EXPECT_EQ(mswin::window_message_handler(child, message, 0, LPARAM(-4), &handled), 0);
+    EXPECT_EQ(mswin::window_message_handler(child, message, 0, lparam, &handled), 0);
     EXPECT_EQ(handled, 0);
   }
 }

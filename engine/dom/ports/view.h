@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include "base/dictionary.h"
 #include "base/resource.h"
 #include "base/string.h"
@@ -181,6 +182,9 @@ class view : public tool::resource, public tool::weakable {
   // The native window of an element that has one of its own (a popup shown in a window), else null;
   // with a null element, the window showing the view.
   virtual iwindow* window_of(element* /*el*/) { return nullptr; }
+  // The view's general lock, which readers of the document from other threads (assistive clients)
+  // hold while they look; null for a view without one.
+  virtual std::recursive_mutex* general_lock() { return nullptr; }
   // True while the view lays out or draws for printing.
   virtual bool is_printing() { return false; }
   // Repaints an area of the element's box (an empty area: all it paints).

@@ -1,5 +1,7 @@
 #include "platform/windows/window.h"
 
+#include "sys/ole/com.h"
+
 #include <map>
 #include <mutex>
 
@@ -95,6 +97,8 @@ void window::on_destroy() {
     controls_->forget_window();
   }
   if (view_) view_->set_window(nullptr);
+  if (ole_initialized_here_) OleUninitialize();
+  ole_initialized_here_ = false;
 }
 
 void window::on_paint() {
@@ -232,13 +236,6 @@ void window::set_cursor(int32_t index) {
   else
     SetCursor(LoadCursorW(nullptr, index >= 0 && index < count ? system_cursor_ids[index] : IDC_ARROW));
 }
-
-LRESULT window::on_get_object(WPARAM, LPARAM, int* handled) {
-  *handled = 0;
-  return 0;
-}
-
-bool window::menu_bar_command(WPARAM, LPARAM) { return false; }
 
 bool window::min_size(gool::size& out) const {
   if (min_size_.x == UNSET) return false;

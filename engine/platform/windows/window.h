@@ -92,12 +92,27 @@ class window : public tool::resource, public html::iwindow {
   void set_cursor_handle(HCURSOR cursor) override;
   static constexpr int32_t IMAGE_CURSOR_INDEX = 0x100;
   int32_t cursor_index() const { return cursor_; }
-  // WM_GETOBJECT: the window's accessibility objects. The engine has none to offer yet: not handled,
-  // so the system's default answer goes back.
+  // ---- window_accessibility.cpp
+  // WM_GETOBJECT: the root element's MSAA object for OBJID_CLIENT, the UI Automation root provider
+  // for UiaRootObjectId when the host switched UI Automation on; other ids are left to the default
+  // procedure. Either answer marks the window as served, so it raises that kind's events.
   virtual LRESULT on_get_object(WPARAM wparam, LPARAM lparam, int* handled);
-  // WM_COMMAND: a command of the window's system menu or menu bar; false when nothing took it
-  // (the engine makes no native menus yet).
+  void accessibility_notice(html::element* target, uint32_t code) override;
+  bool notify_focus(html::element* el, bool flag) override;
+  bool notify_focus_element(html::element* el) { return notify_focus(el, true); }
+  bool msaa_in_use() const { return msaa_in_use_ == 1; }
+  bool uia_in_use() const { return uia_in_use_ == 1; }
+  // ---- window_menus.cpp
+  // WM_COMMAND: a command of the window's native menu bar becomes a click on the LI element whose
+  // node id has it in its low 16 bits; false when nothing took it.
   virtual bool menu_bar_command(WPARAM wparam, LPARAM lparam);
+  // The element whose "sys-menu-bar" control made the window's menu bar (weak).
+  void set_menu_bar_element(html::element* el);
+  tool::handle<html::element> menu_bar_element() const;
+  // The DWM side of a frame type change (the new type and the type now in force): "extended"
+  // extends the frame by one pixel, "solid" resets it when in force, "solid-with-shadow" turns
+  // non-client rendering on with a top margin. False when DWM's functions are missing.
+  bool set_frame_effect(int type, int in_force);
 
   bool min_size(gool::size& out) const;
   bool max_size(gool::size& out) const;
@@ -280,6 +295,12 @@ class window : public tool::resource, public html::iwindow {
   bool tray_shown_ = false;
   int backdrop_ = 0;
   int32_t cursor_ = -1;                  // the system cursor shown over the client area
+  uint8_t msaa_in_use_ = 255;            // tri-states: assistive clients asked for objects
+  uint8_t uia_in_use_ = 255;
+  bool ole_initialized_here_ = false;    // WM_GETOBJECT initialised OLE on the window's thread
+  tool::weak_handle<html::element> menu_bar_element_;
+  // Raises a UI Automation event for the window, when clients listen.
+  void raise_window_automation_event(int event_id);
 
  private:
   // The frame styles of the engine-drawn frame types, put on and taken off.

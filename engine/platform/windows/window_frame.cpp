@@ -142,6 +142,7 @@ bool window::set_frame_type(int type) {
     // The client area follows the new styles now, so that the view covers the whole window.
     refresh_frame();
   }
+  set_frame_effect(type, frame_type_);
   if (hwnd_ && view_) {
     gool::size client = client_size();
     view_->on_size(client.x, client.y);

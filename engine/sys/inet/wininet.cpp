@@ -20,7 +20,7 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-enum class kind { internet, connection, request };
+enum class handle_kind { internet, connection, request };
 
 constexpr DWORD DEFAULT_CONNECT_TIMEOUT_MS = 60000;
 // Bytes a request buffers before its transfer pauses until they are read.
@@ -30,11 +30,11 @@ struct object;
 using object_ptr = std::shared_ptr<object>;
 
 struct object : std::enable_shared_from_this<object> {
-  explicit object(kind k) : type(k) {}
+  explicit object(handle_kind k) : type(k) {}
   virtual ~object() = default;
   virtual void wake() {}
 
-  const kind type;
+  const handle_kind type;
   std::shared_ptr<object> parent;
   std::atomic<bool> closed{false};
   std::mutex lock;  // guards the option fields and children
@@ -46,7 +46,7 @@ struct object : std::enable_shared_from_this<object> {
 };
 
 struct internet : object {
-  internet() : object(kind::internet) {
+  internet() : object(handle_kind::internet) {
     connect_timeout = DEFAULT_CONNECT_TIMEOUT_MS;
     receive_timeout = mswin::inet::DEFAULT_RECEIVE_TIMEOUT_MS;
   }
@@ -58,13 +58,13 @@ struct internet : object {
 };
 
 struct connection : object {
-  connection() : object(kind::connection) {}
+  connection() : object(handle_kind::connection) {}
   std::string host, user, password;
   INTERNET_PORT port = 0;
 };
 
 struct request : object {
-  request() : object(kind::request) {}
+  request() : object(handle_kind::request) {}
   ~request() override {
     if (easy) {
       if (multi) curl_multi_remove_handle(multi, easy);
@@ -124,7 +124,7 @@ object_ptr find(HINTERNET h) {
 }
 
 template <typename T>
-std::shared_ptr<T> find_as(HINTERNET h, kind k) {
+std::shared_ptr<T> find_as(HINTERNET h, handle_kind k) {
   object_ptr o = find(h);
   if (!o) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -178,7 +178,7 @@ DWORD inherited(const object* o, DWORD object::*field) {
 }
 
 internet* session_of(object* o) {
-  while (o && o->type != kind::internet) o = o->parent.get();
+  while (o && o->type != handle_kind::internet) o = o->parent.get();
   return static_cast<internet*>(o);
 }
 
@@ -363,14 +363,14 @@ BOOL set_option(HINTERNET handle, DWORD option, LPVOID buffer, DWORD length) {
       return TRUE;
     }
     case INTERNET_OPTION_HTTP_DECODING: {
-      if (o->type != kind::internet) return fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+      if (o->type != handle_kind::internet) return fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
       if (!dword_value(v)) return fail(ERROR_INSUFFICIENT_BUFFER);
       std::lock_guard<std::mutex> g(o->lock);
       static_cast<internet*>(o.get())->decoding = v != 0;
       return TRUE;
     }
     case INTERNET_OPTION_SECURITY_FLAGS: {
-      if (o->type != kind::request) return fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+      if (o->type != handle_kind::request) return fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
       if (!dword_value(v)) return fail(ERROR_INSUFFICIENT_BUFFER);
       std::lock_guard<std::mutex> g(o->lock);
       static_cast<request*>(o.get())->security_flags = v;
@@ -502,7 +502,7 @@ HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD, LPCSTR proxy, LPCSTR proxy_b
 
 HINTERNET WINAPI InternetConnectA(HINTERNET internet_handle, LPCSTR server, INTERNET_PORT port, LPCSTR user_name,
                                   LPCSTR password, DWORD service, DWORD flags, DWORD_PTR) {
-  auto s = find_as<internet>(internet_handle, kind::internet);
+  auto s = find_as<internet>(internet_handle, handle_kind::internet);
   if (!s) return nullptr;
   if (service != INTERNET_SERVICE_HTTP) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -524,7 +524,7 @@ HINTERNET WINAPI InternetConnectA(HINTERNET internet_handle, LPCSTR server, INTE
 
 HINTERNET WINAPI HttpOpenRequestA(HINTERNET connection_handle, LPCSTR verb, LPCSTR object_name, LPCSTR version,
                                   LPCSTR, LPCSTR* accept_types, DWORD flags, DWORD_PTR) {
-  auto c = find_as<connection>(connection_handle, kind::connection);
+  auto c = find_as<connection>(connection_handle, handle_kind::connection);
   if (!c) return nullptr;
   auto r = std::make_shared<request>();
   r->verb = verb && *verb ? verb : "GET";
@@ -538,7 +538,7 @@ HINTERNET WINAPI HttpOpenRequestA(HINTERNET connection_handle, LPCSTR verb, LPCS
 
 BOOL WINAPI HttpSendRequestA(HINTERNET request_handle, LPCSTR headers, DWORD headers_length, LPVOID optional,
                              DWORD optional_length) {
-  auto r = find_as<request>(request_handle, kind::request);
+  auto r = find_as<request>(request_handle, handle_kind::request);
   if (!r) return FALSE;
   if (is_closed(r.get())) return fail(ERROR_INTERNET_OPERATION_CANCELLED);
   std::string block;
@@ -553,7 +553,7 @@ BOOL WINAPI HttpSendRequestA(HINTERNET request_handle, LPCSTR headers, DWORD hea
 
 BOOL WINAPI HttpQueryInfoA(HINTERNET request_handle, DWORD info_level, LPVOID buffer, LPDWORD buffer_length,
                            LPDWORD) {
-  auto r = find_as<request>(request_handle, kind::request);
+  auto r = find_as<request>(request_handle, handle_kind::request);
   if (!r) return FALSE;
   if (!r->headers_done) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   bool as_number = info_level & HTTP_QUERY_FLAG_NUMBER;
@@ -597,7 +597,7 @@ BOOL WINAPI HttpQueryInfoA(HINTERNET request_handle, DWORD info_level, LPVOID bu
 
 BOOL WINAPI InternetReadFile(HINTERNET file, LPVOID buffer, DWORD to_read, LPDWORD read) {
   if (read) *read = 0;
-  auto r = find_as<request>(file, kind::request);
+  auto r = find_as<request>(file, handle_kind::request);
   if (!r) return FALSE;
   if (!read || (!buffer && to_read)) return fail(ERROR_INVALID_PARAMETER);
   if (!r->easy) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
@@ -659,7 +659,7 @@ BOOL WINAPI InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, 
     case INTERNET_OPTION_CONNECT_TIMEOUT: v = inherited(o.get(), &object::connect_timeout); break;
     case INTERNET_OPTION_RECEIVE_TIMEOUT: v = inherited(o.get(), &object::receive_timeout); break;
     case INTERNET_OPTION_SECURITY_FLAGS: {
-      if (o->type != kind::request) return fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+      if (o->type != handle_kind::request) return fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
       std::lock_guard<std::mutex> g(o->lock);
       v = static_cast<request*>(o.get())->security_flags;
       break;
@@ -670,7 +670,7 @@ BOOL WINAPI InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, 
 }
 
 DWORD WINAPI InternetErrorDlg(HWND window, HINTERNET request_handle, DWORD error, DWORD flags, LPVOID*) {
-  auto r = find_as<request>(request_handle, kind::request);
+  auto r = find_as<request>(request_handle, handle_kind::request);
   if (!r) return ERROR_INVALID_HANDLE;
   mswin::inet::error_dialog_provider provider = dialog_provider.load(std::memory_order_acquire);
   if (!provider) return ERROR_CANCELLED;

@@ -27,6 +27,8 @@ void WINAPI CoUninitialize() {
 HRESULT WINAPI OleInitialize(LPVOID reserved) { return CoInitialize(reserved); }
 void WINAPI OleUninitialize() { CoUninitialize(); }
 
+bool sys::com_initialized() { return t_init_count > 0; }
+
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;

@@ -41,5 +41,7 @@ namespace sys {
 // Test hooks over the table of classes.
 void remove_com_class(const CLSID& clsid);
 void restore_com_classes();
+// Whether COM (or OLE) is initialised on the calling thread.
+bool com_initialized();
 
 }  // namespace sys

@@ -25,9 +25,41 @@ std::vector<win_event_hook>& win_event_hooks() {
   return h;
 }
 
+std::mutex& accessibility_log_lock() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<sys::accessibility_event>& accessibility_log() {
+  static std::vector<sys::accessibility_event> log;
+  return log;
+}
+
 }  // namespace
 
+namespace sys {
+
+std::vector<accessibility_event> accessibility_events() {
+  std::lock_guard<std::mutex> g(accessibility_log_lock());
+  return accessibility_log();
+}
+
+void clear_accessibility_events() {
+  std::lock_guard<std::mutex> g(accessibility_log_lock());
+  accessibility_log().clear();
+}
+
+void record_accessibility_event(const accessibility_event& e) {
+  std::lock_guard<std::mutex> g(accessibility_log_lock());
+  // Bounded, so a long-running process that nobody reads does not grow without end.
+  if (accessibility_log().size() >= 100000) accessibility_log().erase(accessibility_log().begin());
+  accessibility_log().push_back(e);
+}
+
+}  // namespace sys
+
 void WINAPI NotifyWinEvent(DWORD event, HWND hwnd, LONG object_id, LONG child_id) {
+  sys::record_accessibility_event({false, event, hwnd, object_id, child_id});
   std::vector<win_event_hook> due;
   {
     std::lock_guard<std::mutex> g(win_event_hooks_lock());
