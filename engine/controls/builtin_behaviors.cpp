@@ -17,6 +17,7 @@
 #include "controls/number_inputs.h"
 #include "controls/swipe.h"
 #include "controls/textarea.h"
+#include "controls/windowed.h"
 
 namespace html {
 
@@ -53,6 +54,8 @@ void register_builtin_behaviors() {
   behavior::register_menu_behaviors();
   behavior::register_sys_menu_behaviors();
   behavior::register_virtual_list_behavior();
+  // Registered last, after the window classes its windows use.
+  behavior::register_windowed_behavior();
 }
 
 }  // namespace html

@@ -2,15 +2,11 @@
 #include <cstdlib>
 #include "base/value_text.h"
 #include "dom/attribute_names.h"
+#include "dom/control_marks.h"
 #include "view/element_state_change.h"
 #include "view/event.h"
 
 namespace html {
-
-namespace {
-// Marks an element that carries a button-like control (in the word that follows `flags`).
-constexpr uint32_t ACTIVE_CONTROL_FLAG = 0x100000;
-}  // namespace
 
 host_view* live_view(view* v) { return dynamic_cast<host_view*>(v); }
 
@@ -67,12 +63,12 @@ void publish_variable(view* v, element* el, tool::wchars name, const tool::value
 void mark_active_control(element* el, bool on) {
   if (!el) return;
   if (on)
-    el->flags2 |= ACTIVE_CONTROL_FLAG;
+    el->flags2 |= element_flags::ACTIVE_CONTROL;
   else
-    el->flags2 &= ~ACTIVE_CONTROL_FLAG;
+    el->flags2 &= ~element_flags::ACTIVE_CONTROL;
 }
 
-bool is_active_control(const element* el) { return el && (el->flags2 & ACTIVE_CONTROL_FLAG); }
+bool is_active_control(const element* el) { return el && (el->flags2 & element_flags::ACTIVE_CONTROL); }
 
 tool::value convert_as(const tool::ustring& as, const tool::ustring& text) { return value_typed_as(as, text); }
 

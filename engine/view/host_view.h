@@ -330,6 +330,15 @@ class host_view : public view, public event_handler, public pump {
   bool on_popup_closed(element* el);
   // Whether the element is shown in a popup window now.
   bool is_shown_popup(element* el);
+  // A native child window of the view's window for the element (window kind 3), placed at the
+  // rectangle the function answers (view coordinates) whenever the view lays out; null when the
+  // window makes none. Destroying it takes the window away. view_element_windows.cpp.
+  tool::handle<tool::resource> create_element_window(element* el, int kind,
+                                                     std::function<gool::rect(view*, element*)> place);
+  bool destroy_element_window(element* el);
+  iwindow* element_window(element* el) { return el && window_ ? window_->element_window(el) : nullptr; }
+  // Moves the child windows of elements to where the layout puts their elements.
+  void place_element_windows();
   // The anchor element of the popup that shows the element's popup, and the popup shown for an
   // anchor.
   element* find_popup_of_owner(element* anchor);
@@ -780,6 +789,9 @@ class host_view : public view, public event_handler, public pump {
     bool draw_popup_element(gool::graphics* surface, element* el) override {
       return v_->draw_popup_element(surface, el);
     }
+    bool draw_window_element(gool::graphics* surface, element* el) override {
+      return v_->draw_window_element(surface, el);
+    }
     void reset_resolution() override;
     void set_resolution(gool::size dpi) override;
     void set_moving_or_sizing(bool on) override { v_->size_move_ = on; }
@@ -841,6 +853,7 @@ class host_view : public view, public event_handler, public pump {
   // Gives an element drawn out of flow the size its placement asks for.
   void fit_to_placement(element* el);
   bool draw_popup_element(gool::graphics* surface, element* el);
+  bool draw_window_element(gool::graphics* surface, element* el);
   bool has_matching_element(const char16_t* selector);
 
   bool send_change_copy(posted_event* pe);

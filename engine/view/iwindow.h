@@ -5,6 +5,9 @@
 // window timers that carry the view's timers and the window's media variables. The platform's window object implements it; popups will too.
 #pragma once
 
+#include <functional>
+
+#include "base/resource.h"
 #include "base/string.h"
 #include "dom/ports/view.h"
 #include "graphics/geom.h"
@@ -66,6 +69,19 @@ class iwindow {
   virtual bool close_popup_window(element* /*popup*/) { return false; }
   // The work area of the monitor nearest to `area` (screen coordinates).
   virtual gool::rect work_area(const gool::rect& area) { return monitor_area(area); }
+
+  // Native child windows of elements: one per element, shown over the rectangle (view
+  // coordinates) that `place` answers each time the window places its child windows, drawing only
+  // that element. The answer is the child window's object (null when the window makes none);
+  // dropping it leaves the window, destroy_element_window takes it away.
+  virtual tool::handle<tool::resource> create_element_window(element* /*el*/, std::function<gool::rect()> /*place*/) {
+    return {};
+  }
+  virtual bool destroy_element_window(element* /*el*/) { return false; }
+  // The window interface of an element's child window; null when it has none.
+  virtual iwindow* element_window(element* /*el*/) { return nullptr; }
+  // Moves, sizes, shows and hides the child windows of elements to follow the layout.
+  virtual void place_child_windows() {}
 
   // What the root element asks of a top-level window; a window without these changes nothing and
   // answers false.

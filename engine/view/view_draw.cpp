@@ -90,6 +90,7 @@ void host_view::draw(gool::graphics* surface, element* el, bool with_overlays) {
   gfx->resolution_source = resolution_source();
   process_update_queue();
   after_update();
+  if (!el) place_element_windows();
   tool::handle<element> what(el ? el : doc.ptr());
   draw_element(gfx.ptr(), what.ptr(), what->border_box(this, 4).origin());
   if (!with_overlays) return;
@@ -184,6 +185,7 @@ void host_view::on_size(int width, int height) {
       });
     }
     after_update();
+    place_element_windows();
     invalidate(gool::rect());
   }
   busy_ = busy;

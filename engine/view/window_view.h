@@ -110,6 +110,13 @@ class window_view : public tool::resource {
     (void)el;
     return false;
   }
+  // Draws an element that has a child window of its own into that window's surface, the corner of
+  // its border box at the surface's origin; false when it has no box to draw.
+  virtual bool draw_window_element(gool::graphics* surface, element* el) {
+    (void)surface;
+    (void)el;
+    return false;
+  }
   // The root element's boolean attribute ("false", "no" and "off" are false); `def` when it is
   // absent or there is no document.
   virtual bool root_attribute_flag(const char16_t* name, bool def) {

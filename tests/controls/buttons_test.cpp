@@ -5,6 +5,7 @@
 #include "controls_fixture.h"
 #include "base/value_text.h"
 #include "controls/buttons.h"
+#include "controls/control_support.h"
 
 namespace controls_test {
 namespace {
@@ -48,6 +49,32 @@ TEST_F(Buttons, PointerClicksOnlyWhenReleasedOverThePressedButton) {
   mouse(b, LEAVE);
   mouse(b, UP);
   EXPECT_EQ(v->take(), (strings{"1/0 b"}));
+}
+
+// A script component's element waits for its mount while a button control comes and goes on it:
+// the button's mark and the wait are separate, and neither changes the other.
+TEST_F(Buttons, ActiveMarkLeavesAWaitingMountAlone) {
+  struct row {
+    const char* name;
+    bool mount_pending;
+    bool attach;
+    bool detach;
+    bool active_after;
+  } rows[] = {
+      {"waiting, no button", true, false, false, false},
+      {"waiting, button attached", true, true, false, true},
+      {"waiting, button attached and detached", true, true, true, false},
+      {"not waiting, button attached and detached", false, true, true, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    html::element* el = make(html::TAG_WIDGET, nullptr);
+    if (r.mount_pending) el->flags2 |= html::element_flags::MOUNT_PENDING;
+    if (r.attach) ASSERT_TRUE(el->attach_behavior_by_name(v, tool::chars("button")));
+    if (r.detach) el->detach_all_behaviors(v);
+    EXPECT_EQ(html::is_active_control(el), r.active_after);
+    EXPECT_EQ((el->flags2 & html::element_flags::MOUNT_PENDING) != 0, r.mount_pending);
+  }
 }
 
 TEST_F(Buttons, KeysPressAndClickOnTheRememberedKey) {

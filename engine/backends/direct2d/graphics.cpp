@@ -211,7 +211,8 @@ void graphics::skew(gool::sizef degrees) {
 gool::point graphics::set_offset(gool::point origin) {
   gool::point previous = offset_;
   offset_ = origin;
-  clip_ = clip_.offset(gool::point(-origin.x, -origin.y));
+  // The clip is kept in drawing coordinates: it moves by the change of the origin only.
+  clip_ = clip_.offset(gool::point(previous.x - origin.x, previous.y - origin.y));
   D2D1_MATRIX_3X2_F m{1, 0, 0, 1, float(origin.x), float(origin.y)};
   if (ID2D1RenderTarget* t = target()) t->SetTransform(&m);
   return previous;

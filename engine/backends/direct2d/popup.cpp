@@ -42,6 +42,7 @@ bool popup::draw_element(graphics* s) {
   if (!view || !element_) return false;
   tool::handle<html::window_view> hold(view);
   tool::handle<html::element> el = element_;
+  if (kind() == 4) return view->draw_window_element(s, el.ptr());  // an element's child window
   return view->draw_popup_element(s, el.ptr());
 }
 

@@ -4,9 +4,13 @@
 // input from popup windows to the owner view and closes popups on outside clicks.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "base/resource.h"
 #include "dom/element.h"
 #include "sys/user/user_types.h"
+#include "view/iwindow.h"
 
 namespace mswin {
 
@@ -14,6 +18,8 @@ class window;
 
 inline constexpr const char16_t* POPUP_WINDOW_CLASS = u"PORVANE-POPUP";
 inline constexpr const char16_t* POPUP_TRANSPARENT_CLASS = u"PORVANE-POPUP-TRANSPARENT";
+// The class of the child windows of elements (popups of kind 4).
+inline constexpr const char16_t* ELEMENT_WINDOW_CLASS = u"PORVANE-ELEMENT";
 inline constexpr UINT_PTR POPUP_WATCHDOG_ID = 175;
 
 class popup : public tool::resource {
@@ -41,13 +47,20 @@ class popup : public tool::resource {
   gool::size client_size() const;
   gool::size window_size() const;
 
+  // Kind 4: where the element's child window goes (view coordinates), asked each time the owner
+  // places its child windows, and the window interface it answers for itself (element_window.cpp).
+  std::function<gool::rect()> place;
+  html::iwindow* face();
+
  protected:
   bool painting_guard_ = false;
   tool::handle<html::element> element_;
+  std::unique_ptr<html::iwindow> face_;
 
  private:
   friend class window;
   friend LRESULT CALLBACK popup_window_proc(HWND, UINT, WPARAM, LPARAM);
+  friend LRESULT CALLBACK element_window_proc(HWND, UINT, WPARAM, LPARAM);
   HWND hwnd_ = nullptr;
   window* owner_;  // the owner closes its popups before it goes
   int kind_;
@@ -58,6 +71,9 @@ class popup : public tool::resource {
 // Registers both popup classes once per process; true when they exist.
 bool register_popup_window_classes();
 LRESULT CALLBACK popup_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// The procedure of an element's child window: it paints the element and hands mouse input to the
+// owner's window.
+LRESULT CALLBACK element_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // The WH_GETMESSAGE hook a thread gets with its first popup.
 LRESULT CALLBACK popup_message_hook(int code, WPARAM wparam, LPARAM lparam);
 // Removes this thread's popup hook (the last engine window went); false when it had none.

@@ -89,6 +89,9 @@ void window::on_create() {
 }
 
 void window::on_destroy() {
+  // The child windows of elements go first: they call on their owner until they are destroyed.
+  for (tool::handle<popup>& p : popups())
+    if (p->kind() == 4 && IsWindow(p->hwnd())) DestroyWindow(p->hwnd());
   stop_idle();
   if (hwnd_ && tick_timer_) KillTimer(hwnd_, TICK_TIMER_ID);
   tick_timer_ = 0;

@@ -216,6 +216,12 @@ class window : public tool::resource, public html::iwindow {
   bool move_popup(html::element* el, const gool::rect& screen) override;
   bool close_popup_window(html::element* el) override;
   gool::rect work_area(const gool::rect& area) override;
+  // element_window.cpp: the child windows of elements (popups of kind 4).
+  tool::handle<tool::resource> create_element_window(html::element* el, std::function<gool::rect()> place) override;
+  bool destroy_element_window(html::element* el) override;
+  html::iwindow* element_window(html::element* el) override;
+  void place_child_windows() override;
+  tool::handle<popup> element_window_of(html::element* el);
   tool::handle<popup> popup_of_element(html::element* el);
   // The popup object of a new popup window; the backends make their painting kind.
   virtual tool::handle<popup> make_popup(int kind, int placement);

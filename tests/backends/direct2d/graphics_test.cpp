@@ -191,6 +191,29 @@ TEST(d2d_graphics, OffsetMovesTheClipBoxAndSetsATranslation) {
   s->end();
 }
 
+// The clip box follows each change of the origin, so setting an origin and putting the previous
+// one back leaves the clip where it was.
+TEST(d2d_graphics, OffsetChangesMoveTheClipByTheChangeOnly) {
+  struct step {
+    gool::point origin;
+    rect clip;  // after the step
+  } steps[] = {
+      {{10, 20}, rect(-10, -20, 90, 80)},
+      {{-5, 4}, rect(5, -4, 105, 96)},
+      {{-5, 4}, rect(5, -4, 105, 96)},  // the same origin again changes nothing
+      {{0, 0}, rect(0, 0, 100, 100)},
+  };
+  auto s = make_surface(100, 100);
+  gool::point before(0, 0);
+  for (const step& st : steps) {
+    SCOPED_TRACE(testing::Message() << st.origin.x << "," << st.origin.y);
+    EXPECT_EQ(s->set_offset(st.origin), before);
+    EXPECT_EQ(s->clip_rect(), st.clip);
+    before = st.origin;
+  }
+  s->end();
+}
+
 TEST(d2d_graphics, TransformsMapPoints) {
   auto s = make_surface(10, 10);
   s->rotate(pi / 2, pointf(0, 0));
