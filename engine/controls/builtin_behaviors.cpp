@@ -14,6 +14,7 @@
 #include "controls/marquee.h"
 #include "controls/masked_edit.h"
 #include "controls/number_inputs.h"
+#include "controls/style_bag_hyperlink.h"
 #include "controls/swipe.h"
 #include "controls/textarea.h"
 
@@ -51,6 +52,8 @@ void register_builtin_behaviors() {
   behavior::register_expandable_behaviors();
   behavior::register_menu_behaviors();
   behavior::register_virtual_list_behavior();
+  behavior::register_hyperlink_behavior();
+  behavior::register_frame_behaviors();
 }
 
 }  // namespace html
