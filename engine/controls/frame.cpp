@@ -7,6 +7,7 @@
 #include "base/utf.h"
 #include "controls/control_support.h"
 #include "dom/attribute_names.h"
+#include "dom/css_property.h"
 #include "dom/markup/html_ostream.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
@@ -450,6 +451,8 @@ bool frame_ctl::load_document(view* v, element* el, const tool::string& url, too
   tool::ustring dir = el->attributes.find(ATTR_DIR);
   if (dir.length()) doc->attributes.set(ATTR_DIR, dir);
   el->append_child(doc, hv);
+  // The frame's box is the document's viewport: what does not fit scrolls inside it.
+  doc->set_runtime_style_text(css_property::PROP_OVERFLOW, u"auto");
   loaded_request = nullptr;
 
   bool pushed = hv->push_update_scope(doc);
@@ -685,7 +688,12 @@ bool frame_ctl::on_event(view* v, element* el, event_behavior* e) {
       tool::handle<event_behavior> step(new event_behavior(doc, el, DOCUMENT_REPLACING, 1));
       hv->send_event(step);
       gool::rect box = found->border_box(hv, 4);
-      if (!hv->scroll_rect_into_view(found, box, true, 0)) {
+      // The document scrolls the element to its top; it moved when the position changed.
+      gool::point before = doc->scroll_position();
+      gool::rect doc_box = doc->border_box(hv, 4);
+      doc->set_scroll_position(hv, {before.x, before.y + box.top - doc_box.top});
+      bool moved = doc->scroll_position() != before;
+      if (!moved) {
         tool::handle<event_behavior> undo(new event_behavior(found, el, HISTORY_UNDO_PUSH, 1));
         hv->send_event(undo);
       }

@@ -4,6 +4,9 @@
 // style bags.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "controls/form.h"
@@ -174,6 +177,126 @@ TEST_F(Frames, HistoryFollowsAltArrows) {
     settle();
     EXPECT_EQ(text_in(u"f"), p.shown) << p.key << " " << p.modifiers;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A link followed inside a frame: "#" does nothing, a bare fragment scrolls to the element of that
+// id or name (one history step), a target starting with "_" is left to others, another target
+// loads the frame of that id or name from the nearest history, and no target loads this frame.
+// Names with quotes and brackets are compared as they are.
+TEST_F(Frames, LinksLoadIntoTheFramesTheyName) {
+  dir.write("next.htm", "<p>next page</p>");
+  dir.write("side.htm", "<p>side page</p>");
+  open("<html><body><div id=h style='behavior:history'>"
+       "<frame id=f style='width:300px;height:100px'></frame>"
+       "<frame id=other name=\"o']x\" style='width:300px;height:100px'></frame></div></body></html>");
+  std::string links = "<a id=none href=\"#\">none</a><a id=under href=\"_blank.htm\" target=_blank>new</a>"
+                      "<a id=here href=\"next.htm\">here</a><a id=there href=\"side.htm\" target=\"o']x\">there</a>"
+                      "<a id=lost href=\"next.htm\" target=\"" + std::string(3000, 'q') + "']\">lost</a>"
+                      "<a id=jump href=\"#down\">jump</a><div style=\"height:900px\"></div><p name=down>down</p>";
+  dir.write("links.htm", "<html><body>" + links + "</body></html>");
+  auto reload = [&] {
+    ASSERT_EQ(run("globalThis.f = document.$('#f').frame; globalThis.h = document.$('#h').history;"
+                  "f.loadFile('links.htm')"),
+              "true");
+    settle();
+  };
+  reload();
+  std::string before = run("h.length");
+  struct link {
+    const char16_t* id;
+    const char* in_f;      // the text the frame shows after
+    const char* in_other;  // the text the other frame shows after
+    int steps;             // history entries added
+  } cases[] = {
+      {u"none", "nonenew", "no document", 0},
+      {u"under", "nonenew", "no document", 0},
+      {u"jump", "nonenew", "no document", 1},
+      {u"jump", "nonenew", "no document", 0},  // already in view: the step is taken back
+      {u"there", "nonenew", "side page", 0},
+      {u"lost", "next page", "side page", 1},
+  };
+  int expected_length = std::stoi(before);
+  for (const link& c : cases) {
+    activate(in_child(u"f", c.id));
+    settle();
+    std::string shown = text_in(u"f");
+    EXPECT_EQ(shown.substr(0, std::string(c.in_f).size()), c.in_f) << tool::ustring_to_utf8(tool::wchars(c.id, 5)).c_str();
+    EXPECT_EQ(text_in(u"other").substr(0, 9), std::string(c.in_other).substr(0, 9));
+    expected_length += c.steps;
+    EXPECT_EQ(run("h.length"), std::to_string(expected_length));
+  }
+  reload();
+  activate(in_child(u"f", u"here"));
+  settle();
+  EXPECT_EQ(text_in(u"f"), "next page");
+}
+
+// A request of the child document for "parent:..." is resolved against the page holding the frame.
+TEST_F(Frames, ParentUrlsResolveAgainstTheHoldingPage) {
+  std::filesystem::create_directories(dir / "sub");
+  dir.write("look.css", "#t { color: rgb(0, 128, 0) }");
+  dir.write("sub/look.css", "#t { color: rgb(255, 0, 0) }");
+  dir.write("sub/child.htm", "<html><head><link rel=stylesheet href='parent:look.css'></head>"
+                             "<body><p id=t>text</p></body></html>");
+  open("<html><body><frame id=f src='sub/child.htm' style='width:300px;height:100px'></frame></body></html>");
+  settle();
+  html::element* t = in_child(u"f", u"t");
+  ASSERT_NE(t, nullptr);
+  html::style* s = html::as_style_record(t->used_style_for(v));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::string(tool::to_string(html::get_style_property(*s, html::css_property::PROP_COLOR)).c_str()),
+            "rgb(0,128,0)");
+}
+
+// A page that frames itself nests down to a fixed depth and stops; removing a frame while its
+// document loads leaves nothing behind.
+TEST_F(Frames, SelfFramingStopsAndRemovedFramesLoadNothing) {
+  std::string self = "<html><body><frame id=f src='page.htm' style='width:200px;height:150px'></frame></body></html>";
+  open(self);
+  for (int i = 0; i < 40; ++i) pump();
+  int depth = 0;
+  for (html::document* d = child(u"f"); d; d = frame_ctl::child_document(d->find_by_id(tool::wchars(u"f", 1))))
+    ++depth;
+  EXPECT_GE(depth, 2);
+  EXPECT_LE(depth, html::behavior::MAX_FRAME_NESTING);
+
+  open("<html><body><frame id=g src='page.htm'></frame></body></html>");
+  html::element* g = by_id(u"g");
+  ASSERT_NE(g, nullptr);
+  tool::handle<html::element> held(g);
+  g->detach(1, v);
+  settle();
+  EXPECT_EQ(frame_ctl::child_document(held), nullptr);
+}
+
+// Saving writes the content behind a byte-order mark; a write that does not get every byte to the
+// disk is a failure, not a partial success.
+TEST_F(Frames, SavingReportsShortWrites) {
+  open("<html><body><frame id=f style='width:300px;height:100px'></frame></body></html>");
+  ASSERT_EQ(run("globalThis.f = document.$('#f').frame; f.loadHtml('<p>saved</p>', 's.htm')"), "true");
+  std::string out = dir / "out.htm";
+  EXPECT_EQ(run("f.saveFile('" + out + "')"), "true");
+  std::ifstream in(out, std::ios::binary);
+  std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(written.find("<p>saved</p>"), std::string::npos) << written;
+  struct target {
+    const char* path;
+    const char* file_answer;
+    const char* document_answer;
+  } targets[] = {
+      {"/dev/full", "file I/O failure", "false"},
+      {"/nonexistent-folder/x.htm", "file I/O failure", "false"},
+  };
+  for (const target& t : targets) {
+    EXPECT_EQ(run(std::string("f.saveFile('") + t.path + "')"), t.file_answer) << t.path;
+    EXPECT_EQ(run(std::string("document.$('#f').xcall('saveDocument', '") + t.path + "')"), t.document_answer) << t.path;
+  }
+  EXPECT_EQ(run("document.$('#f').xcall('saveDocument', 7)"), "path is not a string");
 }
 
 }  // namespace
