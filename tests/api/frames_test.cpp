@@ -7,9 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+#include "base/symbol_table.h"
 #include "controls/form.h"
+#include "dom/attribute_names.h"
 #include "controls/frame.h"
 #include "controls/history.h"
 #include "dom/svg_document.h"
@@ -297,6 +302,180 @@ TEST_F(Frames, SavingReportsShortWrites) {
     EXPECT_EQ(run(std::string("document.$('#f').xcall('saveDocument', '") + t.path + "')"), t.document_answer) << t.path;
   }
   EXPECT_EQ(run("document.$('#f').xcall('saveDocument', 7)"), "path is not a string");
+}
+
+}  // namespace
+
+namespace {
+
+// "cols" gives the panes their widths (a percentage as a share of the free space); the mouse drags
+// the splitter between a fixed and a flexible pane, which changes only the fixed one; `state`
+// reads the sizes and refuses a list of the wrong length.
+TEST_F(Frames, FrameSetSplittersResizeFixedPanes) {
+  open("<html><head><style>body { margin: 0 } frameset { width: 600px; height: 200px }</style></head><body>"
+       "<frameset id=p cols='30%,200'><frame id=a></frame><frame id=b></frame></frameset>"
+       "<frameset id=s cols='200,*'><frame id=c></frame><splitter id=grip></splitter><frame id=d></frame></frameset>"
+       "</body></html>");
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(run("document.$('#p').frameset.state.map(String).join()"), "0.3*,200ppx");
+  EXPECT_EQ(run("document.$('#s').xcall('framesetState').map(String).join()"), "200ppx,1*");
+
+  gool::rect grip = box_of(u"grip");
+  ASSERT_GT(grip.width(), 0);
+  int32_t x = (grip.left + grip.right) / 2, y = (grip.top + grip.bottom) / 2;
+  SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  for (int step = 1; step <= 5; ++step) SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + step * 10, y));
+  SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x + 50, y));
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(run("document.$('#s').frameset.state.map(String).join()"), "250ppx,1*");
+  EXPECT_EQ(box_of(u"c").width(), 250);
+  EXPECT_EQ(box_of(u"d").right, 600) << "the flexible pane takes up the rest";
+
+  EXPECT_EQ(run("document.$('#s').frameset.state = ['100ppx']; document.$('#s').frameset.state.map(String).join()"),
+            "250ppx,1*");
+  EXPECT_EQ(run("document.$('#s').xcall('framesetState', [])"), "false");
+  EXPECT_EQ(run("document.$('#s').frameset.state = ['120px', '2*']; document.$('#s').frameset.state.map(String).join()"),
+            "120px,2*");
+}
+
+}  // namespace
+
+namespace {
+
+using html::behavior::form_ctl;
+
+const char form_fields[] =
+    "<input name=user value=ann><input type=checkbox name=agree checked>"
+    "<input type=radio name=size value=s><input type=radio name=size value=m checked>"
+    "<input type=radio name=size value=l><div name=group><input name=inner value=x></div>"
+    "<button id=go name=go type=submit>Go</button><button name=other>Other</button>"
+    "<input name=\"a'b]\" value=q>";
+
+// The form's value: every named element (a named container as a nested map, a button only when it
+// submits); setting a map sets each name (radios by their value text), a reset goes back to the
+// values the form started with. Names with quotes and brackets are compared as they are.
+TEST_F(Frames, FormsCollectSetAndReset) {
+  open(std::string("<html><body><form id=f>") + form_fields + "</form></body></html>");
+  ASSERT_TRUE(draw());
+  const char* start = R"({"user":"ann","agree":true,"size":"m","group":{"inner":"x"},"a'b]":"q"})";
+  EXPECT_EQ(run("globalThis.fm = document.$('#f'); JSON.stringify(fm.value)"), start);
+  EXPECT_EQ(run("fm.value = {size: 'l', agree: false, \"a'b]\": 'z', group: {inner: 'y'}}; JSON.stringify(fm.value)"),
+            R"({"user":"ann","agree":false,"size":"l","group":{"inner":"y"},"a'b]":"z"})");
+  EXPECT_EQ(run("[...document.$$('[name=size]')].map(r => r.checked).join()"), "false,false,true");
+  EXPECT_EQ(run("fm.value = {user: 'bob'}; document.$('[name=user]').value = 'zed'; fm.form.reset();"
+                "document.$('[name=user]').value"),
+            "bob")
+      << "a reset returns to the last map set as a whole";
+
+  auto* form = static_cast<form_ctl*>(by_id(u"f")->find_behavior(tool::chars("form")));
+  ASSERT_NE(form, nullptr);
+  tool::value with_submitter = form->collect_values(v, by_id(u"f"), by_id(u"go"));
+  EXPECT_TRUE(with_submitter.get_item("go").get_bool()) << "the clicking submit button appears with true";
+  EXPECT_TRUE(with_submitter.get_item("other").is_undefined());
+}
+
+// The request a submission makes: the verb by "method" (exactly "post") and the encoding, the
+// frame "target" names as its owner, and nothing for actions that are not HTTP with a host.
+TEST_F(Frames, FormSubmissionRequests) {
+  dir.write("up.txt", "file bytes");
+  open("<html><body><frame id=out name=out></frame><form id=f>" + std::string(form_fields) + "</form></body></html>");
+  ASSERT_TRUE(draw());
+  html::element* el = by_id(u"f");
+  auto* form = static_cast<form_ctl*>(el->find_behavior(tool::chars("form")));
+  ASSERT_NE(form, nullptr);
+  struct row {
+    const char* action;
+    const char* method;
+    const char* enctype;
+    const char* target;
+    const char* expected;  // verb, parameters or body type, owner; "none" for no request
+  } rows[] = {
+      {"http://127.0.0.1:9/a", "post", "", "out", "2 user=ann&agree=true frame out"},
+      {"http://127.0.0.1:9/a", "POST", "", "", "1 user=ann&agree=true none"},
+      {"http://127.0.0.1:9/a", "get", "multipart/form-data", "_top", "2 multipart none"},
+      {"http://127.0.0.1:9/a", "post", "", "_parent", "2 user=ann&agree=true none"},
+      {"http://127.0.0.1:9/a", "post", "", "missing']", "2 user=ann&agree=true none"},
+      {"mailto:someone@example.com", "post", "", "", "none"},
+      {"file:///tmp/x", "post", "", "", "none"},
+      {"relative.htm", "post", "", "", "none"},
+  };
+  tool::value values = tool::value::make_map();
+  values.set_prop("user", tool::value(tool::ustring(u"ann")));
+  values.set_prop("agree", tool::value(true));
+  values.set_prop("skipped", tool::value());
+  for (const row& r : rows) {
+    auto set = [&](const char* name, const char* text) {
+      el->attributes.set(tool::intern_symbol(name), tool::utf8_to_ustring(tool::chars(text, strlen(text))));
+    };
+    set("action", r.action);
+    set("method", r.method);
+    set("enctype", r.enctype);
+    set("target", r.target);
+    tool::handle<html::element> owner;
+    tool::handle<html::request> rq = form->make_request(v, el, values, owner);
+    std::string got = "none";
+    if (rq) {
+      std::string params;
+      for (const auto& p : rq->parameters)
+        params += (params.empty() ? "" : "&") + std::string(tool::ustring_to_utf8(p.first()).c_str()) + "=" +
+                  tool::ustring_to_utf8(p.second()).c_str();
+      if (std::string(rq->mime_type.c_str()).rfind("multipart/form-data", 0) == 0) params = "multipart";
+      tool::handle<html::element> frame = rq->for_element.lock();
+      got = std::to_string(rq->verb) + " " + params + " " +
+            (frame ? "frame " + std::string(tool::ustring_to_utf8(frame->attributes.find(html::ATTR_ID)()).c_str()) : "none");
+    }
+    EXPECT_EQ(got, r.expected) << r.action << " " << r.method << " " << r.target;
+  }
+
+  // Files go as file parts (one that vanished before the upload is left out), byte for byte.
+  el->attributes.set(tool::intern_symbol("action"), tool::ustring(u"http://127.0.0.1:9/up"));
+  el->attributes.set(tool::intern_symbol("enctype"), tool::ustring(u"multipart/form-data"));
+  tool::value files = tool::value::make_map();
+  files.set_prop("note", tool::value(tool::ustring(u"hi")));
+  tool::value path = tool::value::make_string(tool::utf8_to_ustring(tool::chars((dir / "up.txt").c_str())), tool::string_kind::plain);
+  path.set_units(html::behavior::FILE_PATH_STRING_UNIT);
+  files.set_prop("doc", path);
+  tool::value gone = tool::value::make_string(tool::utf8_to_ustring(tool::chars((dir / "gone.txt").c_str())), tool::string_kind::plain);
+  gone.set_units(html::behavior::FILE_PATH_STRING_UNIT);
+  files.set_prop("lost", gone);
+  tool::handle<html::element> owner;
+  tool::handle<html::request> rq = form->make_request(v, el, files, owner);
+  ASSERT_TRUE(rq);
+  EXPECT_EQ(rq->verb, 2);
+  std::string type = rq->mime_type.c_str();
+  std::string boundary = type.substr(type.find("boundary=") + 9);
+  std::string expected = "--B\r\nContent-Disposition: form-data; name=\"note\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nhi\r\n"
+                         "--B\r\nContent-Disposition: form-data; name=\"doc\"; filename=\"up.txt\"\r\nContent-Type: text/plain\r\n\r\nfile bytes\r\n"
+                         "--B--\r\n\r\n";
+  for (size_t at = 0; (at = expected.find("--B", at)) != std::string::npos; at += boundary.size() + 2)
+    expected.replace(at, 3, "--" + boundary);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rq->data.begin()), size_t(rq->data.length())), expected);
+}
+
+// Clicking a submit button posts the form to the server; the answer shows in the target frame.
+TEST_F(Frames, FormPostsToAServerAndShowsTheAnswerInItsTarget) {
+  std::vector<http_request> seen;
+  scripted_server server([&](int fd) {
+    seen.push_back(read_http_request(fd));
+    write_all(fd, http_response(200, "Content-Type: text/html\r\n", "<p>got " + seen.back().body + "</p>"));
+  });
+  std::string action = "http://127.0.0.1:" + std::to_string(server.port()) + "/post";
+  open("<html><body><frame id=out name=out style='width:400px;height:60px'></frame>"
+       "<form id=f method=post target=out action='" + action + "'>"
+       "<input name=user value='a b+c'><button id=go name=go type=submit>Go</button></form></body></html>");
+  ASSERT_TRUE(draw());
+  ASSERT_NE(by_id(u"go"), nullptr) << run("document.body.innerHTML");
+  activate(by_id(u"go"));
+  for (int i = 0; i < 400 && text_in(u"out") == "no document"; ++i) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].target, "/post");
+  EXPECT_EQ(seen[0].body, "user=a%20b%2Bc&go=true");
+  EXPECT_EQ(text_in(u"out"), "got user=a%20b%2Bc&go=true");
 }
 
 }  // namespace
