@@ -155,13 +155,15 @@ bool hyperlink_ctl::on_key(view* v, element* el, event_key* e) {
   bool activator = e->key == KEY_SPACE || e->key == KEY_ENTER || e->key == KEY_NUMPAD_ENTER;
   if (e->code == KEY_DOWN_EVENT && mods == 0 && activator) {
     pressed_key = int32_t(e->key);
-    set_states(v, el, state_bits::ACTIVE | PRESSED);
+    el->state |= PRESSED;
+    set_states(v, el, state_bits::ACTIVE);
     if (hv) hv->update_now(true);
     return true;
   }
   if (e->code == KEY_UP_EVENT) {
     if ((el->state & PRESSED) && pressed_key == int32_t(e->key)) {
-      clear_states(v, el, state_bits::ACTIVE | PRESSED);
+      el->state &= ~PRESSED;
+      clear_states(v, el, state_bits::ACTIVE);
       pressed_key = 0;
       if (hv) hv->update_now(true);
       post_behavior_event(v, el, el, HYPERLINK_ACTIVATED, 1);
@@ -178,7 +180,7 @@ bool hyperlink_ctl::on_mouse(view* v, element* el, event_mouse* e) {
   host_view* hv = live_view(v);
   switch (code) {
     case M_LEAVE:
-      clear_states(v, el, PRESSED);
+      el->state &= ~PRESSED;
       return false;
     case M_MOVE: {
       if (e->button_state != 1 || !hv) return false;
@@ -200,7 +202,7 @@ bool hyperlink_ctl::on_mouse(view* v, element* el, event_mouse* e) {
       bool was_pressed = (el->state & PRESSED) && (el->state & state_bits::HOVER);
       repaint(v, el);
       if (hv && hv->capture() == el) hv->set_capture(nullptr);
-      clear_states(v, el, PRESSED);
+      el->state &= ~PRESSED;
       if (!was_pressed) return false;
       if (hv) hv->update_now(true);
       post_behavior_event(v, el, el, HYPERLINK_ACTIVATED, 0);

@@ -479,3 +479,45 @@ TEST_F(Frames, FormPostsToAServerAndShowsTheAnswerInItsTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A style bag's text is a sheet of its document: registered once, gone while the bag is disabled,
+// back when it is enabled again, replaced when its text changes.
+TEST_F(Frames, StyleBagRulesFollowTheBag) {
+  open("<html><body><p id=t>text</p>"
+       "<div id=bag style='behavior:style-bag; display:none'>#t { color: rgb(0, 128, 0) }</div></body></html>");
+  ASSERT_TRUE(draw());
+  auto color = [&] {
+    html::element* t = by_id(u"t");
+    html::style* s = html::as_style_record(t->used_style_for(v));
+    return std::string(tool::to_string(html::get_style_property(*s, html::css_property::PROP_COLOR)).c_str());
+  };
+  EXPECT_EQ(color(), "rgb(0,128,0)");
+  html::element* bag = by_id(u"bag");
+  ASSERT_NE(bag, nullptr);
+  // A second control attached to the same element finds the rules there already.
+  EXPECT_TRUE(bag->attach_behavior(v, html::create_behavior(bag, tool::chars("style-bag"))));
+  struct step {
+    bool disabled;
+    const char* color;
+  } steps[] = {{true, "windowtext"}, {false, "rgb(0,128,0)"}};
+  for (const step& s : steps) {
+    if (s.disabled)
+      bag->state |= html::state_bits::DISABLED;
+    else
+      bag->state &= ~html::state_bits::DISABLED;
+    tool::handle<html::event_behavior> e(new html::event_behavior(bag, bag, 18, 0));
+    v->send_event(e);
+    ASSERT_TRUE(draw());
+    EXPECT_EQ(color(), s.color) << s.disabled;
+  }
+  EXPECT_EQ(run("document.$('#bag').xcall('deactivate')"), "undefined");
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(color(), "windowtext");
+  bag->behaviors->set_text(v, bag, u"#t { color: rgb(0, 0, 255) }");
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(color(), "rgb(0,0,255)");
+}
+
+}  // namespace
