@@ -180,6 +180,8 @@ bool hyperlink_ctl::on_mouse(view* v, element* el, event_mouse* e) {
   host_view* hv = live_view(v);
   switch (code) {
     case M_LEAVE:
+      // Taking the capture makes the view check again what is under the pointer, which leaves and
+      // enters the link: the press lasts until the release, which activates over the link only.
       el->state &= ~PRESSED;
       return false;
     case M_MOVE: {
@@ -199,7 +201,8 @@ bool hyperlink_ctl::on_mouse(view* v, element* el, event_mouse* e) {
     }
     case M_UP: {
       if (e->button_state != 1 && e->button() != 1) return false;
-      bool was_pressed = (el->state & PRESSED) && (el->state & state_bits::HOVER);
+      bool was_pressed = mouse_press && (el->state & state_bits::HOVER);
+      mouse_press = false;
       repaint(v, el);
       if (hv && hv->capture() == el) hv->set_capture(nullptr);
       el->state &= ~PRESSED;
@@ -211,6 +214,7 @@ bool hyperlink_ctl::on_mouse(view* v, element* el, event_mouse* e) {
     case M_DOWN:
     case M_DCLICK:
       if (e->button_state != 1) return false;
+      mouse_press = true;
       repaint(v, el);
       if (hv) {
         hv->set_focus(el);

@@ -37,6 +37,8 @@ class hyperlink_ctl : public ctl {
   bool on_mouse(view* v, element* el, event_mouse* e) override;
 
   int32_t pressed_key = 0;
+  // A left-button press on the link is held.
+  bool mouse_press = false;
 };
 
 // "frame", "history", "frame-set", "form" and "style-bag".
