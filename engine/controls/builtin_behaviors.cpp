@@ -15,6 +15,7 @@
 #include "controls/marquee.h"
 #include "controls/masked_edit.h"
 #include "controls/number_inputs.h"
+#include "controls/style_bag_hyperlink.h"
 #include "controls/swipe.h"
 #include "controls/textarea.h"
 #include "controls/windowed.h"
@@ -54,6 +55,8 @@ void register_builtin_behaviors() {
   behavior::register_menu_behaviors();
   behavior::register_sys_menu_behaviors();
   behavior::register_virtual_list_behavior();
+  behavior::register_hyperlink_behavior();
+  behavior::register_frame_behaviors();
   // Registered last, after the window classes its windows use.
   behavior::register_windowed_behavior();
 }

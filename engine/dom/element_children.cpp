@@ -120,6 +120,13 @@ void element::drop_script_object(view* v) {
 }
 
 void element::on_data_arrived(view* v, request* rq) {
+  tool::handle<element> hold(this);
+  // The element's controls first: one that loads the data (a frame's document) takes it.
+  for (tool::handle<ctl> c = behaviors; c;) {
+    if ((c->subscription_mask & HANDLE_DATA_ARRIVAL) && c->on_data_arrived(v, this, rq)) return;
+    tool::handle<ctl> next = c->next;
+    c = next;
+  }
   if (v) v->request_delivered(this, rq);
 }
 

@@ -109,6 +109,9 @@ bool document_behavior_event(host_view* v, element* doc, event_behavior* e) {
     }
     case HYPERLINK_CLICK:
       if (!e->source()) return false;
+      // A frame holding the document follows the link itself, further up the path.
+      if (!is_root_document(doc) && doc->parent_element() && doc->parent_element()->find_behavior(tool::chars("frame")))
+        return false;
       return navigate_hyperlink(v, doc, e->target.ptr());
     case BUTTON_CLICK:
     case ELEMENT_CLICK: {

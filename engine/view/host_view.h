@@ -656,6 +656,8 @@ class host_view : public view, public event_handler, public pump {
   void notify_request_once(const void* party, html::request* rq);
   // Tells the element the request is made for (or the document) once, before it is sent.
   void notify_request_made(html::request* rq);
+  // Tells a further party (an element holding the requester) once, before the request is sent.
+  void notify_request_party(element* party, html::request* rq);
   // Document hooks; views with scripts extend the first two.
   virtual void on_document_created(element* doc);
   virtual void on_document_ready(element* doc, bool had_previous);

@@ -49,12 +49,31 @@ int window_state_of(const tool::ustring& word) {
 
 }  // namespace
 
+namespace {
+
+// The element a request is made for and the elements holding it (through the frames its document
+// is in) see the request before it goes out: a holder may claim it or point it elsewhere.
+void offer_data_request(host_view* v, html::request* rq) {
+  tool::handle<element> el = rq->for_element.lock();
+  for (element* e = el.ptr(); e; e = e->parent_element()) {
+    tool::handle<element> hold(e);
+    for (tool::handle<ctl> c = e->behaviors; c;) {
+      if ((c->subscription_mask & HANDLE_DATA_ARRIVAL) && c->on_data_request(v, e, rq)) return;
+      tool::handle<ctl> next = c->next;
+      c = next;
+    }
+  }
+}
+
+}  // namespace
+
 // ---- requests -----------------------------------------------------------------------------------
 
 bool host_view::request(html::request* rq) {
   if (!rq) return false;
   rq->handling_view = this;
   if (rq->is_complete()) return true;
+  offer_data_request(this, rq);
   notify_request_made(rq);
   request_loader* loader = installed_request_loader();
   if (!loader) return false;
@@ -172,6 +191,11 @@ void host_view::notify_request_made(html::request* rq) {
   tool::handle<element> party = rq->for_element.lock();
   notify_once(this, doc_.ptr(), party.ptr(), rq, rq->request_parties, false);
 }
+
+void host_view::notify_request_party(element* party, html::request* rq) {
+  if (party && rq) notify_once(this, doc_.ptr(), party, rq, rq->request_parties, false);
+}
+
 
 int host_view::host_load_data(html::request* rq) {
   if (!host_) return -1;

@@ -66,6 +66,8 @@ class request : public tool::resource, public tool::weakable {
 
   virtual tool::string url() const { return url_; }
   virtual int data_type() const { return data_type_; }
+  // Before the request is issued: a holder of the requester may point it elsewhere.
+  void set_url(const tool::string& url) { url_ = url; }
   // The content URL when it is set and differs from the URL, carrying the URL's fragment; else
   // the URL.
   tool::string effective_url() const;

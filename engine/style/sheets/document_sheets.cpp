@@ -100,6 +100,19 @@ bool add_style_element(document* d, element* e) {
   return false;
 }
 
+bool has_style_declaration(document* d, element* e) {
+  if (!d || !e) return false;
+  tool::ustring held = sequential_id(*e);
+  style_bag* bag = css_parser::document_bag(d);
+  return !held.is_empty() && bag && has_rules_of_key(bag, tool::ustring_to_utf8(held()));
+}
+
+bool remove_style_declaration(document* d, element* e) {
+  if (!has_style_declaration(d, e)) return false;
+  css_parser::document_bag(d)->remove_origin(tool::ustring_to_utf8(sequential_id(*e)()));
+  return true;
+}
+
 bool add_style_declaration(document* d, element* e, tool::wchars text) {
   if (!d || !e) return false;
   tool::string key = origin_key_of(d, e);

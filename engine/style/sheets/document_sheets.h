@@ -23,5 +23,9 @@ bool add_style_declaration(document* d, element* e, tool::wchars text);
 bool load_style_sheet(document* d, const tool::string& url);
 // Every STYLE and LINK element of the document, in document order.
 void add_style_elements(document* d);
+// Whether rules the element's text gave are in the document's bag now.
+bool has_style_declaration(document* d, element* e);
+// Takes the rules the element's text gave out of the document's bag; false when it had none.
+bool remove_style_declaration(document* d, element* e);
 
 }  // namespace html

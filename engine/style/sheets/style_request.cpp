@@ -6,7 +6,9 @@
 namespace html {
 
 style_request::style_request(const tool::string& u, const tool::string& k, tool::wchars m, document* d)
-    : unit(k), media(m), requester(d), url_(u) {}
+    : request(u, DATA_STYLE), unit(k), media(m), requester(d) {
+  for_element = static_cast<element*>(d);
+}
 
 bool parse_style_data(document* doc, style_request* rq) {
   if (!doc || !rq || rq->data.length() == 0) return false;

@@ -12,16 +12,12 @@ class document;
 
 class style_request : public request {
  public:
+  // Made for the requesting document, which (and the frames holding it) see it before it is sent.
   style_request(const tool::string& url, const tool::string& unit, tool::wchars media, document* requester);
-  tool::string url() const override { return url_; }
-  int data_type() const override { return DATA_STYLE; }
 
   tool::string unit;    // the origin key of the sheet
   tool::ustring media;  // the condition text; empty: none
   tool::weak_handle<document> requester;
-
- private:
-  tool::string url_;
 };
 
 // Parses the data of a style-sheet request that arrived after its sheet was read, into the
