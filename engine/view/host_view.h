@@ -38,6 +38,7 @@
 
 namespace gool {
 class graphics;
+class image;
 }
 
 namespace html {
@@ -592,6 +593,10 @@ class host_view : public view, public event_handler, public pump {
   // `chosen` gets the one the drop chose (0 when cancelled). False when the element has no box or
   // is not of this view, or the window has no drag loop.
   bool drag_element(element* el, tool::resource* data, uint32_t effects, uint32_t* chosen = nullptr);
+  // The same with a picture of the caller's held at `offset`; the document's root is the source.
+  // Refused while another drag runs.
+  bool drag_with_image(gool::image* picture, gool::point offset, tool::resource* data, uint32_t effects,
+                       uint32_t* chosen = nullptr);
   bool drag_running() const { return drag_drop_running_; }
 
   // ---- gestures (view_gestures.cpp) --------------------------------------------------------------
