@@ -157,7 +157,7 @@ void host_view::calc_window_rect(gool::rect& out, const window_creation& p) {
     int32_t cw = wa.width.is_undefined() ? doc_->preferred_width(this, area.width())
                                          : length_in_pixels(wa.width, base, true, true);
     doc_->set_width(this, cw);
-    int32_t ch = wa.height.is_undefined() ? std::max(0, doc_->used_height(this, area.height()))
+    int32_t ch = wa.height.is_undefined() ? std::max(0, doc_->preferred_height(this, area.height()))
                                           : length_in_pixels(wa.height, base, false, true);
     r = {x, y, x + (cw > 0 ? cw : 300), y + (ch > 0 ? ch : 150)};
   }

@@ -164,6 +164,10 @@ TEST_F(WindowAttributes, InitialRectangleFromTheDocument) {
       // A root of no size gets 300 x 150 at the origin.
       {"<html style='width:0;height:0'></html>", none, {0, 0, 300, 150}},
       {"<html window-width=25% window-height=100px style='width:0;height:0'></html>", none, {0, 0, 480, 100}},
+      // Otherwise the root's own size, from its style or its content.
+      {"<html style='width:220px;height:110px'></html>", none, {0, 0, 220, 110}},
+      {"<html style='margin:0'><body style='margin:0'><div style='width:250px;height:120px'></div></body></html>",
+       none, {0, 0, 250, 120}},
       // A given size is the size, centred in the work area.
       {"<html></html>", sized, {640, 280, 1280, 760}},
       {"<html></html>", zero, {960, 420, 960, 620}},
