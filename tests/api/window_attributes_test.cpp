@@ -37,22 +37,27 @@ class WindowAttributes : public HostDocument {
 TEST_F(WindowAttributes, SizingFlagsFollowTheRoot) {
   struct row {
     const char* attrs;
+    const char* sheet;  // the style variables of the same names stand in for absent attributes
     bool resizable, minimizable, maximizable;
   };
   const row rows[] = {
-      {"window-resizable=false", false, false, false},
-      {"window-resizable=false window-minimizable=true", false, true, false},
-      {"window-resizable=true window-minimizable=false", true, false, true},
-      {"resizeable=no", false, false, false},
-      {"window-maximizable=false", true, true, false},
+      {"window-resizable=false", "", false, false, false},
+      {"window-resizable=false window-minimizable=true", "", false, true, false},
+      {"window-resizable=true window-minimizable=false", "", true, false, true},
+      {"resizeable=no", "", false, false, false},
+      {"window-maximizable=false", "", true, true, false},
+      {"", "html { var(window-resizable): false }", false, false, false},
+      {"", "html { --window-maximizable: false }", true, true, false},
+      {"window-resizable=true", "html { var(window-resizable): false; var(window-minimizable): false }", true,
+       false, true},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.attrs);
+    SCOPED_TRACE(std::string(r.attrs) + r.sheet);
     // Each row starts from a window that can do everything.
     native()->set_resizable(true);
     native()->set_minimizable(true);
     native()->set_maximizable(true);
-    load(std::string("<html ") + r.attrs + "><body></body></html>");
+    load(std::string("<html ") + r.attrs + "><head><style>" + r.sheet + "</style></head><body></body></html>");
     EXPECT_EQ(native()->is_resizable(), r.resizable);
     EXPECT_EQ(native()->is_minimizable(), r.minimizable);
     EXPECT_EQ(native()->is_maximizable(), r.maximizable);
@@ -74,6 +79,8 @@ TEST_F(WindowAttributes, FrameTypesAndBlurBehindAreRead) {
       {"window-blurbehind=mica", none, 5},
       {"window-blurbehind=dark", none, 2},
       {"", none, none},
+      {"style='var(window-frame): solid; var(window-blurbehind): dark'", 2, 2},
+      {"window-frame=extended style='var(window-frame): solid'", 4, none},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.attrs);
