@@ -664,8 +664,9 @@ class host_view : public view, public event_handler, public pump {
   bool get_global_variable(tool::chars name, tool::value& out);
   bool set_global_variable(tool::chars name, const tool::value& val);
   // The root's "window-state" attribute as a window state (1 shown, 2 minimised, 3 maximised,
-  // 4 hidden, 5 full screen); the plain view has no window state to change.
-  virtual void apply_window_state(int) {}
+  // 4 hidden, 5 full screen), given to a top-level window (view_window.cpp); a view without one, or
+  // a child, popup or tool window, has no window state to change.
+  virtual void apply_window_state(int state);
   void deliver_request(html::request* rq) override;
   bool post_to_view_thread(std::function<void()> fn) override;
   bool request_completed(html::request* rq) override;

@@ -196,6 +196,27 @@ TEST_F(WindowAttributes, InitialRectangleFromTheDocument) {
   }
 }
 
+// A document whose root asks for a window state puts its top-level window in that state when it
+// loads; a window without the attribute stays as it was (hidden until its host shows it).
+TEST_F(WindowAttributes, TheRootsWindowStateIsApplied) {
+  struct row {
+    const char* attrs;
+    int state;
+  };
+  const row rows[] = {
+      {"window-state=maximized", 3}, {"window-state=minimized", 2}, {"window-state=full-screen", 5},
+      {"window-state=shown", 1},     {"window-state=MAXIMIZED", 1}, {"window-state=hidden", 4},
+      {"", 4},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.attrs);
+    native()->set_window_state(4);
+    load(std::string("<html ") + r.attrs + "><body></body></html>");
+    pump();
+    EXPECT_EQ(native()->window_state(), r.state);
+  }
+}
+
 TEST_F(WindowAttributes, RootFollowsTheWindowState) {
   load("<html><body style='margin:0'><div id=d style='width:100px;height:100px'></div></body></html>");
   fit_to_window();
