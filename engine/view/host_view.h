@@ -198,6 +198,14 @@ class host_view : public view, public event_handler, public pump {
   // Controls attached to the view itself, in attachment order.
   void attach_ctl(ctl* c);
   void detach_ctl(ctl* c);
+  // Detaches the first attached control (in chain order) whose behavior name is the name, unless
+  // it is pinned; it is told so. False when there is none.
+  bool detach_ctl_by_name(tool::chars name);
+  // The behavior lookup: the engine's registry, then this view's host, then the same for each
+  // owner view in turn.
+  tool::handle<ctl> find_ctl_for(element* el, tool::chars name) override;
+  // A control made by the view's host; null without a host or when it makes none.
+  tool::handle<ctl> host_ctl(element* el, tool::chars name);
   ctl* attached_controls() const { return controls_.ptr(); }
   // Highlights the element (none: nothing) with the built-in highlight image over it; false when
   // the element is none or not of this view. highlighter_ctl.cpp.
