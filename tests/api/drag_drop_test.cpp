@@ -175,8 +175,9 @@ TEST_F(ScriptDrag, PerformDragCarriesTheDataToTheDropZone) {
       {"any: a move without Ctrl", "Window.this.performDrag({text: 'b'}, 'any', source)", DROP_ON_ZONE, "move",
        "{\"text\":\"b\"}"},
       {"html, link and files", "Window.this.performDrag({html: '<b>x</b>', link: {url: 'http://x/', caption: 'X'},"
-       " file: ['/tmp/a', '/tmp/b']}, 'copy', source)", DROP_ON_ZONE, "copy",
-       "{\"html\":\"<b>x</b>\",\"link\":{\"url\":\"http://x/\",\"caption\":\"X\"},\"file\":[\"/tmp/a\",\"/tmp/b\"]}"},
+       " file: ['file:///tmp/a', '/tmp/b']}, 'copy', source)", DROP_ON_ZONE, "copy",
+       "{\"html\":\"<b>x</b>\",\"link\":{\"url\":\"http://x/\",\"caption\":\"X\"},"
+       "\"file\":[\"file:///tmp/a\",\"file:///tmp/b\"]}"},
       {"with a picture of the script's own", "Window.this.performDrag({text: 'img'}, 'copy',"
        " new Graphics.Image(8, 8, function (g) {}), 2, 3)", DROP_ON_ZONE, "copy", "{\"text\":\"img\"}"},
       {"dropped where nobody accepts", "Window.this.performDrag({text: 'c'}, 'copy', source)", DROP_OUTSIDE, "null",
