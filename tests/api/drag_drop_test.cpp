@@ -217,6 +217,15 @@ TEST_F(ScriptDrag, PerformDragCarriesTheDataToTheDropZone) {
     EXPECT_EQ(script("dropped"), r.dropped);
     pump();
   }
+  // The drop zone removes the dragged element as the drag enters it: the drag ends with an answer.
+  script("zone.on('dragenter', function () { document.getElementById('source').remove() });"
+         "globalThis.dropped = 'none'");
+  sys::headless::mouse_move(origin.x + 5, origin.y + 30);
+  sys::headless::mouse_up(0);
+  std::string answer = script("Window.this.performDrag({text: 'gone'}, 'copy', document.getElementById('source'))");
+  EXPECT_TRUE(answer == "copy" || answer == "null") << answer;
+  EXPECT_EQ(script("document.getElementById('source')"), "null");
+  pump();
   // A window that has gone refuses the call.
   EXPECT_EQ(script("var other = new Window({html: '<p>x</p>'}); var o = other; other.close(); 0"), "0");
   pump();
