@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // The launcher's flags for its main window: title bar, resizable, system menu, main window.
 constexpr uint32_t MAIN_WINDOW_FLAGS =
     HALVIR_WINDOW_TITLEBAR | HALVIR_WINDOW_RESIZEABLE | HALVIR_WINDOW_CONTROLS | HALVIR_WINDOW_MAIN;
-constexpr int SW_SHOW_NORMAL = 1, SW_SHOW_MINIMIZED = 2, SW_SHOW_MAXIMIZED = 3;
+constexpr int SW_SHOW_NORMAL = 1;
 
 int fail(const std::string& message, int code = 1) {
   std::fprintf(stderr, "halrun: %s\n", message.c_str());
@@ -99,17 +99,14 @@ std::u16string folder_start_url(const std::string& folder, const std::string& wh
   return file_url(fs::absolute(start, ec).lexically_normal().string());
 }
 
-// ShowWindow's mode for the root's "window-state": the launcher shows the window itself, in the
-// state the document asks for. A hidden window is shown too: nothing could show it later, and a
-// launcher must not run on without a window.
-int show_mode_for(const halvir_host_api* api, HWINDOW window) {
+// Whether the launcher shows the window itself: the engine puts a window whose root has a
+// "window-state" in that state when the document loads. A root that asks for a hidden window gets
+// it shown all the same: nothing could show it later, and a launcher must not run on without a window.
+bool launcher_shows(const halvir_host_api* api, HWINDOW window) {
   char state[32] = "";
   uint32_t size = sizeof state;
-  if (!api->root_attribute || !api->root_attribute(window, "window-state", state, &size)) return SW_SHOW_NORMAL;
-  std::string s(state);
-  if (s == "minimized") return SW_SHOW_MINIMIZED;
-  if (s == "maximized" || s == "full-screen") return SW_SHOW_MAXIMIZED;
-  return SW_SHOW_NORMAL;
+  if (!api->root_attribute || !api->root_attribute(window, "window-state", state, &size)) return true;
+  return std::string(state) == "hidden";
 }
 
 int run(const halrun::command& cmd) {
@@ -157,7 +154,7 @@ int run(const halrun::command& cmd) {
   if (!api->load_file(window, url.c_str())) {
     return fail("cannot load " + std::string(url.begin(), url.end()));
   }
-  if (!api->show_window || !api->show_window(window, show_mode_for(api, window)))
+  if (launcher_shows(api, window) && (!api->show_window || !api->show_window(window, SW_SHOW_NORMAL)))
     return fail("cannot show the main window");
   return api->app_exec(HALVIR_APP_RUN_LOOP, 0, nullptr);
 }

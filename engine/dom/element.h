@@ -571,6 +571,7 @@ class element : public node, public tool::weakable, public style_provider, publi
   int32_t min_height(view* v, int32_t base);
   int32_t max_height(view* v, int32_t base);
   int32_t preferred_width(view* v, int32_t base);
+  int32_t preferred_height(view* v, int32_t base);
   inset_limits resolve_horizontal_insets(view* v, layout_size base);
   inset_limits resolve_vertical_insets(view* v, layout_size base);
   // Gives an element without a container (the root, a popup) its width and height for an area.

@@ -36,11 +36,16 @@ ctl* element::find_behavior(tool::chars name) const {
   return nullptr;
 }
 
+tool::handle<ctl> view::find_ctl_for(element* el, tool::chars name) {
+  behavior_registry_port* registry = installed_behavior_registry();
+  return registry && name.length ? registry->create_behavior(el, name) : nullptr;
+}
+
 bool element::attach_behavior_by_name(view* v, tool::chars name) {
   behavior_registry_port* registry = installed_behavior_registry();
-  if (!registry || !name.length) return false;
+  if (!name.length || (!registry && !v)) return false;
   tool::handle<element> hold(this);
-  tool::handle<ctl> c = registry->create_behavior(this, name);
+  tool::handle<ctl> c = v ? v->find_ctl_for(this, name) : registry->create_behavior(this, name);
   if (!c) return false;
   if (c->is_auxiliary() && behaviors && !behaviors->is_auxiliary()) {
     c->next = behaviors->next;

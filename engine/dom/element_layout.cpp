@@ -139,6 +139,11 @@ int32_t element::max_height(view* v, int32_t base) {
   return s ? s->max_height(v, this, base) : UNDEFINED_SIZE;
 }
 
+int32_t element::preferred_height(view* v, int32_t base) {
+  layout_services* s = services();
+  return s ? s->preferred_height(v, this, base) : 0;
+}
+
 int32_t element::preferred_width(view* v, int32_t base) {
   layout_services* s = services();
   return s ? s->preferred_width(v, this, base) : 0;

@@ -198,6 +198,18 @@ int32_t preferred_width_of(view* v, element* el, int32_t base) {
   return used_width_of(v, el, base);
 }
 
+int32_t preferred_height_of(view* v, element* el, int32_t base) {
+  if (!has_own_layout(el)) return 0;
+  ensure_intrinsic_widths(v, el);
+  if (!defined(el->layout->min_height)) el->layout_width(v, el->layout->width);
+  const style& st = style_of(v, el);
+  const layout_data& d = *el->layout;
+  if (is_keyword(st.height, LK_MAX_CONTENT) && defined(d.max_height)) return d.max_height;
+  if (is_plain_length(st.height) && !(st.height.unit() == tool::percent && val(base) == 0))
+    return to_px(v, el, st.height, {0, base}, false);
+  return val(d.min_height);
+}
+
 bool has_fixed_size_of(element* el) {
   if (!el || !has_own_layout(el)) return false;
   if (el->state & state_bits::POPUP) return true;

@@ -19,6 +19,9 @@ int32_t max_width_of(view* v, element* el, int32_t base);
 int32_t min_height_of(view* v, element* el, int32_t base);
 int32_t max_height_of(view* v, element* el, int32_t base);
 int32_t preferred_width_of(view* v, element* el, int32_t base);
+// The height the style gives (a length, or min- or max-content), else the content's height at the
+// width the element has.
+int32_t preferred_height_of(view* v, element* el, int32_t base);
 bool has_fixed_size_of(element* el);
 
 // The width of a child of the block flow for the available size; writes its horizontal insets.

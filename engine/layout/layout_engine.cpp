@@ -19,6 +19,8 @@ int32_t layout_engine::min_width(view* v, element* el, int32_t b) { return min_w
 int32_t layout_engine::max_width(view* v, element* el, int32_t b) { return max_width_of(v, el, b); }
 int32_t layout_engine::min_height(view* v, element* el, int32_t b) { return min_height_of(v, el, b); }
 int32_t layout_engine::max_height(view* v, element* el, int32_t b) { return max_height_of(v, el, b); }
+int32_t layout_engine::preferred_height(view* v, element* el, int32_t b) { return preferred_height_of(v, el, b); }
+
 int32_t layout_engine::preferred_width(view* v, element* el, int32_t b) {
   return preferred_width_of(v, el, b);
 }

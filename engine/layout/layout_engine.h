@@ -17,6 +17,7 @@ class layout_engine : public layout_services {
   int32_t min_height(view* v, element* el, int32_t base) override;
   int32_t max_height(view* v, element* el, int32_t base) override;
   int32_t preferred_width(view* v, element* el, int32_t base) override;
+  int32_t preferred_height(view* v, element* el, int32_t base) override;
   inset_limits resolve_horizontal_insets(view* v, element* el, layout_size base) override;
   inset_limits resolve_vertical_insets(view* v, element* el, layout_size base) override;
   void fit_into(view* v, element* el, layout_size available, layout_size limit) override;

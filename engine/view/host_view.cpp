@@ -282,6 +282,33 @@ void host_view::detach_ctl(ctl* c) {
     }
 }
 
+bool host_view::detach_ctl_by_name(tool::chars name) {
+  for (tool::handle<ctl> c = controls_; c; c = c->next) {
+    if (!(c->behavior_name() == name) || c->is_pinned()) continue;
+    c->detach(this, doc_.ptr());
+    detach_ctl(c.ptr());
+    c->next = nullptr;
+    return true;
+  }
+  return false;
+}
+
+tool::handle<ctl> host_view::host_ctl(element* el, tool::chars name) {
+  tool::handle<request_host> h = host_;
+  return h ? h->create_ctl(this, el, name) : nullptr;
+}
+
+tool::handle<ctl> host_view::find_ctl_for(element* el, tool::chars name) {
+  for (tool::handle<view> at(this); at;) {
+    if (tool::handle<ctl> c = at->view::find_ctl_for(el, name)) return c;
+    auto* hv = dynamic_cast<host_view*>(at.ptr());
+    if (!hv) break;
+    if (tool::handle<ctl> c = hv->host_ctl(el, name)) return c;
+    at = hv->owner();
+  }
+  return nullptr;
+}
+
 // ---- the window face ----------------------------------------------------------------------------
 
 void host_view::window_face::reset_resolution() {

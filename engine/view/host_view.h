@@ -38,6 +38,7 @@
 
 namespace gool {
 class graphics;
+class image;
 }
 
 namespace html {
@@ -197,6 +198,14 @@ class host_view : public view, public event_handler, public pump {
   // Controls attached to the view itself, in attachment order.
   void attach_ctl(ctl* c);
   void detach_ctl(ctl* c);
+  // Detaches the first attached control (in chain order) whose behavior name is the name, unless
+  // it is pinned; it is told so. False when there is none.
+  bool detach_ctl_by_name(tool::chars name);
+  // The behavior lookup: the engine's registry, then this view's host, then the same for each
+  // owner view in turn.
+  tool::handle<ctl> find_ctl_for(element* el, tool::chars name) override;
+  // A control made by the view's host; null without a host or when it makes none.
+  tool::handle<ctl> host_ctl(element* el, tool::chars name);
   ctl* attached_controls() const { return controls_.ptr(); }
   // Highlights the element (none: nothing) with the built-in highlight image over it; false when
   // the element is none or not of this view. highlighter_ctl.cpp.
@@ -602,6 +611,10 @@ class host_view : public view, public event_handler, public pump {
   // `chosen` gets the one the drop chose (0 when cancelled). False when the element has no box or
   // is not of this view, or the window has no drag loop.
   bool drag_element(element* el, tool::resource* data, uint32_t effects, uint32_t* chosen = nullptr);
+  // The same with a picture of the caller's held at `offset`; the document's root is the source.
+  // Refused while another drag runs.
+  bool drag_with_image(gool::image* picture, gool::point offset, tool::resource* data, uint32_t effects,
+                       uint32_t* chosen = nullptr);
   bool drag_running() const { return drag_drop_running_; }
 
   // ---- gestures (view_gestures.cpp) --------------------------------------------------------------
@@ -671,8 +684,9 @@ class host_view : public view, public event_handler, public pump {
   bool get_global_variable(tool::chars name, tool::value& out);
   bool set_global_variable(tool::chars name, const tool::value& val);
   // The root's "window-state" attribute as a window state (1 shown, 2 minimised, 3 maximised,
-  // 4 hidden, 5 full screen); the plain view has no window state to change.
-  virtual void apply_window_state(int) {}
+  // 4 hidden, 5 full screen), given to a top-level window (view_window.cpp); a view without one, or
+  // a child, popup or tool window, has no window state to change.
+  virtual void apply_window_state(int state);
   void deliver_request(html::request* rq) override;
   bool post_to_view_thread(std::function<void()> fn) override;
   bool request_completed(html::request* rq) override;

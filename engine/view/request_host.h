@@ -8,6 +8,8 @@ namespace html {
 
 class view;
 class request;
+class element;
+class ctl;
 
 class request_host : public tool::resource {
  public:
@@ -16,6 +18,8 @@ class request_host : public tool::resource {
   virtual bool load_data(view* v, request* rq) = 0;
   // A request of the view has completed; true when the host consumed its data.
   virtual bool data_loaded(view* v, request* rq) = 0;
+  // A new control of the host's own for an element by behavior name; null when it has none.
+  virtual tool::handle<ctl> create_ctl(view*, element*, tool::chars /*name*/) { return nullptr; }
 };
 
 }  // namespace html

@@ -105,4 +105,19 @@ bool host_view::drag_element(element* el, tool::resource* data, uint32_t effects
   return ok;
 }
 
+bool host_view::drag_with_image(gool::image* picture, gool::point offset, tool::resource* data, uint32_t effects,
+                                uint32_t* chosen) {
+  if (chosen) *chosen = 0;
+  element* root = document();
+  if (!picture || !data || !window_ || drag_drop_running_ || !root) return false;
+  tool::handle<element> keep(root);
+  tool::handle<view> hold(this);
+  drag_drop_running_ = true;
+  uint32_t effect = 0;
+  bool ok = window_->begin_drag(data, effects, root, offset, effect);
+  drag_drop_running_ = false;
+  if (chosen) *chosen = effect;
+  return ok;
+}
+
 }  // namespace html

@@ -130,8 +130,9 @@ bool host_view::draw_popup_element(gool::graphics* surface, element* el) {
   fit_to_placement(el);
   gool::rect box = el->border_box(this, 4);
   if (box.right <= box.left || box.bottom <= box.top) return false;
+  // The window shows the border box; the element is drawn from its content box's corner.
   gool::point previous = surface->set_offset(gool::point(-box.left, -box.top));
-  draw_element(surface, el, gool::point(box.left, box.top));
+  draw_element(surface, el, el->content_box(this, 4).origin());
   surface->set_offset(previous);
   return true;
 }

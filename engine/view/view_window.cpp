@@ -83,6 +83,11 @@ void host_view::on_window_state_changed() {
     recheck_mouse(false);
 }
 
+void host_view::apply_window_state(int state) {
+  if (!window_ || (window_kind_ != FRAME_WINDOW && window_kind_ != DIALOG_WINDOW)) return;
+  window_->set_window_state(state);
+}
+
 bool host_view::root_attribute_flag(const char16_t* name, bool def) {
   if (!doc_) return def;
   tool::string narrow = tool::ustring_to_utf8(tool::wchars(name));

@@ -10,7 +10,10 @@
 #include "dom/document.h"
 #include "dom/ports/request.h"
 #include "graphics/image/image_reader.h"
+#include "base/value_text.h"
+#include "style/cascade/style.h"
 #include "style/selectors/selector_query.h"
+#include "style/sheets/element_cascade.h"
 #include "style/values/length_text.h"
 #include "style/values/pixels.h"
 #include "view/host_view.h"
@@ -47,15 +50,32 @@ int32_t word_index(tool::wchars v, std::initializer_list<const char16_t*> words,
   return other;
 }
 
-// A boolean attribute: 1 or 0, 255 when absent.
-int32_t flag(const attribute_list& a, uint32_t name) { return a.get_tristate(name); }
-
 void read_length(const attribute_list& a, uint32_t name, length_triple& out) {
   tool::ustring text;
   if (!a.get(name, text)) return;
   length_triple l;
   parse_length(l, text(), as_pixels);
   if (!l.is_undefined()) out = l;
+}
+
+// The root's attribute, else the style variable of the same name in the root's used style (an
+// application can describe its window in its style sheet); false when neither is there.
+bool root_attribute_or_variable(host_view* v, element* root, uint32_t name, tool::ustring& out) {
+  if (root->attributes.get(name, out)) return true;
+  style* s = as_style_record(root->used_style_for(v));
+  if (!s) return false;
+  tool::value val = s->variables.get(name);
+  if (val.is_undefined()) return false;
+  out = val.get_chars().length ? tool::ustring(val.get_chars()) : tool::ansi_to_ustring(tool::to_string(val)());
+  return true;
+}
+
+// A boolean of root_attribute_or_variable: 1 or 0, 255 when neither is there.
+int32_t root_flag(host_view* v, element* root, uint32_t name) {
+  tool::ustring text;
+  if (!root_attribute_or_variable(v, root, name, text)) return 255;
+  tool::wchars w = text();
+  return w == u"false" || w == u"no" || w == u"off" ? 0 : 1;
 }
 
 constexpr int32_t MAX_WINDOW_SIDE = 32767;
@@ -70,7 +90,7 @@ void host_view::read_window_attributes(window_attributes& out) {
   const attribute_list& a = doc_->attributes;
   const attribute_names& n = names();
   tool::ustring text;
-  if (a.get(n.frame, text)) {
+  if (root_attribute_or_variable(this, doc_, n.frame, text)) {
     out.frame_type = word_index(text(), {u"default", u"transparent", u"solid", u"solid-with-shadow", u"extended"}, 0);
   } else if (a.get(n.custom_frame, text)) {
     tool::wchars v = text();
@@ -83,11 +103,11 @@ void host_view::read_window_attributes(window_attributes& out) {
     else
       out.frame_type = 1;
   }
-  out.resizable = flag(a, n.resizable);
+  out.resizable = root_flag(this, doc_, n.resizable);
   if (out.resizable == 255 && a.exist(n.resizeable)) out.resizable = a.get_bool(n.resizeable, false) ? 1 : 0;
-  out.minimizable = flag(a, n.minimizable);
-  out.maximizable = flag(a, n.maximizable);
-  if (a.get(n.blur_behind, text))
+  out.minimizable = root_flag(this, doc_, n.minimizable);
+  out.maximizable = root_flag(this, doc_, n.maximizable);
+  if (root_attribute_or_variable(this, doc_, n.blur_behind, text))
     out.blur_behind =
         word_index(text(), {u"none", u"ultra-dark", u"dark", u"light", u"ultra-light", u"custom"}, 5);
   read_length(a, n.width, out.width);
@@ -157,7 +177,7 @@ void host_view::calc_window_rect(gool::rect& out, const window_creation& p) {
     int32_t cw = wa.width.is_undefined() ? doc_->preferred_width(this, area.width())
                                          : length_in_pixels(wa.width, base, true, true);
     doc_->set_width(this, cw);
-    int32_t ch = wa.height.is_undefined() ? std::max(0, doc_->used_height(this, area.height()))
+    int32_t ch = wa.height.is_undefined() ? std::max(0, doc_->preferred_height(this, area.height()))
                                           : length_in_pixels(wa.height, base, false, true);
     r = {x, y, x + (cw > 0 ? cw : 300), y + (ch > 0 ? ch : 150)};
   }

@@ -6,6 +6,7 @@
 #include "view/event_names.h"
 #include "view/host_view.h"
 #include "view/key_names.h"
+#include "xdomjs/clipboard_data.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/dom_binding.h"
@@ -96,6 +97,10 @@ JSValue get_type(JSContext* ctx, JSValueConst t) {
 JSValue get_detail(JSContext* ctx, JSValueConst t) {
   return member(ctx, [&] {
     html::event* e = rec(ctx, t);
+    // Drag and drop events carry the data set being dragged.
+    if (auto* x = tool::type_cast<html::event_exchange>(e))
+      if (auto* set = dynamic_cast<html::clipboard::data*>(x->data_set.ptr()))
+        return clipboard_data_to_script(ctx, set);
     tool::value d = e->detail();
     JSValue obj = value_to_script(ctx, d);
     context* c = context::of(ctx);

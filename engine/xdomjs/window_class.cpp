@@ -21,6 +21,7 @@
 #include "sys/user/flash.h"
 #include "view/event_dispatch.h"
 #include "view/focus_navigation.h"
+#include "xdomjs/clipboard_data.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/dom_binding.h"
@@ -1187,6 +1188,28 @@ JSValue static_element_at(JSContext* ctx, JSValueConst, int argc, JSValueConst* 
   });
 }
 
+// performDrag(data, mode, source, x, y): drags the data from an element (its picture follows the
+// pointer) or with a Graphics.Image held at (x, y); answers the effect the drop chose.
+JSValue window_perform_drag(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&] {
+    tool::handle<html::host_view> v(unwrap_window(ctx, this_val));
+    tool::handle<html::clipboard::data> data = script_to_clipboard_data(ctx, arg(argc, argv, 0));
+    tool::string mode = text_arg(ctx, argc, argv, 1);
+    uint32_t effects = mode == "move" ? 2u : mode == "any" ? 3u : 1u;
+    JSValueConst source = arg(argc, argv, 2);
+    uint32_t chosen = 0;
+    bool ran = false;
+    if (html::element* el = JS_IsObject(source) ? unwrap_any_element(ctx, source) : nullptr) {
+      ran = v->drag_element(el, data.ptr(), effects, &chosen);
+    } else if (gool::image* img = JS_IsObject(source) ? unwrap_image(ctx, source) : nullptr) {
+      gool::point at(int_arg(ctx, argc, argv, 3, 0), int_arg(ctx, argc, argv, 4, 0));
+      ran = v->drag_with_image(img, at, data.ptr(), effects, &chosen);
+    }
+    if (!ran) return JS_NULL;
+    return chosen == 1 ? JS_NewString(ctx, "copy") : chosen == 2 ? JS_NewString(ctx, "move") : JS_NULL;
+  });
+}
+
 // ---- tables ----------------------------------------------------------------------------------------------
 
 JSCFunctionListEntry method(const char* name, JSCFunction* fn, int length) {
@@ -1217,6 +1240,7 @@ const JSCFunctionListEntry window_members[] = {
     method("activate", window_activate, 1),
     method("box", window_box, 4),
     method("xcall", window_xcall, 2),
+    method("performDrag", window_perform_drag, 5),
     method("load", window_load, 1),
     getter("isAlive", get_is_alive),
     accessor("state", get_state, set_state),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_document.h"
+#include "support/caught_script.h"
 #include "sys/user/headless.h"
 #include "view/clipboard.h"
 #include "view/event_dispatch.h"
@@ -130,6 +131,105 @@ TEST_F(DragDrop, DraggingAnElementThroughTheLoop) {
   source->detach(0, v.ptr());
   EXPECT_FALSE(v->drag_element(source.ptr(), data.ptr(), 3, &chosen));
   EXPECT_FALSE(v->drag_element(by_id(u"a"), nullptr, 3, &chosen));
+}
+
+// Scripts drag with Window.performDrag: the data object reaches the drop zone's "drop" handler as
+// the event's data, and the call answers the effect the drop chose.
+class ScriptDrag : public HostDocument {
+ protected:
+  void SetUp() override {
+    HostDocument::SetUp();
+    load("<html><body style='margin:0'>"
+         "<div id=source style='width:40px;height:20px'>drag me</div>"
+         "<div id=zone style='height:50px'>zone</div>"
+         "<div id=empty style='height:0'></div>"
+         "<script>"
+         "var zone = document.getElementById('zone');"
+         "zone.on('dragaccept', function () { return true });"
+         "zone.on('drop', function (e) { globalThis.dropped = JSON.stringify(e.data); return true });"
+         "</script></body></html>");
+    fit_to_window();
+    ShowWindow(w, SW_SHOWNORMAL);
+    pump();
+    origin = {0, 0};
+    ClientToScreen(w, &origin);
+  }
+  std::string script(const std::string& code) { return run(test_support::caught_script(code)); }
+  POINT origin{};
+};
+
+TEST_F(ScriptDrag, PerformDragCarriesTheDataToTheDropZone) {
+  enum input { DROP_ON_ZONE, DROP_OUTSIDE, ESCAPE, NO_INPUT };
+  struct row {
+    const char* what;
+    const char* call;
+    input user;
+    const char* answer;
+    const char* dropped;
+  };
+  const row rows[] = {
+      {"text and JSON, moved", "Window.this.performDrag({text: 'hello', json: {n: 1}}, 'move', source)", DROP_ON_ZONE,
+       "move", "{\"text\":\"hello\",\"json\":{\"n\":1}}"},
+      {"copy is the default", "Window.this.performDrag({text: 'a'}, undefined, source)", DROP_ON_ZONE, "copy",
+       "{\"text\":\"a\"}"},
+      {"any: a move without Ctrl", "Window.this.performDrag({text: 'b'}, 'any', source)", DROP_ON_ZONE, "move",
+       "{\"text\":\"b\"}"},
+      {"html, link and files", "Window.this.performDrag({html: '<b>x</b>', link: {url: 'http://x/', caption: 'X'},"
+       " file: ['file:///tmp/a', '/tmp/b']}, 'copy', source)", DROP_ON_ZONE, "copy",
+       "{\"html\":\"<b>x</b>\",\"link\":{\"url\":\"http://x/\",\"caption\":\"X\"},"
+       "\"file\":[\"file:///tmp/a\",\"file:///tmp/b\"]}"},
+      {"with a picture of the script's own", "Window.this.performDrag({text: 'img'}, 'copy',"
+       " new Graphics.Image(8, 8, function (g) {}), 2, 3)", DROP_ON_ZONE, "copy", "{\"text\":\"img\"}"},
+      {"dropped where nobody accepts", "Window.this.performDrag({text: 'c'}, 'copy', source)", DROP_OUTSIDE, "null",
+       "none"},
+      {"cancelled with Escape", "Window.this.performDrag({text: 'd'}, 'copy', source)", ESCAPE, "null", "none"},
+      {"a source that is neither element nor image", "Window.this.performDrag({text: 'e'}, 'copy', 42)", NO_INPUT,
+       "null", "none"},
+      {"an element without a box", "Window.this.performDrag({text: 'e'}, 'copy', document.getElementById('empty'))",
+       NO_INPUT, "null", "none"},
+      {"data that is not an object", "Window.this.performDrag('text', 'copy', source)", NO_INPUT,
+       "TypeError: data object expected", "none"},
+      {"an image item that is no image", "Window.this.performDrag({image: 5}, 'copy', source)", NO_INPUT,
+       "TypeError: image expected", "none"},
+      {"a data getter that throws", "Window.this.performDrag({get text() { throw new Error('no') }}, 'copy', source)",
+       NO_INPUT, "Error: no", "none"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    script("globalThis.dropped = 'none'; globalThis.source = document.getElementById('source')");
+    switch (r.user) {
+      case DROP_ON_ZONE:
+        sys::headless::mouse_move(origin.x + 5, origin.y + 30);
+        sys::headless::mouse_up(0);
+        break;
+      case DROP_OUTSIDE:
+        sys::headless::mouse_move(origin.x + 5, origin.y + 10);
+        sys::headless::mouse_up(0);
+        break;
+      case ESCAPE:
+        sys::headless::mouse_move(origin.x + 5, origin.y + 30);
+        sys::headless::key_press(VK_ESCAPE);
+        break;
+      case NO_INPUT:
+        break;
+    }
+    EXPECT_EQ(script(r.call), r.answer);
+    EXPECT_EQ(script("dropped"), r.dropped);
+    pump();
+  }
+  // The drop zone removes the dragged element as the drag enters it: the drag ends with an answer.
+  script("zone.on('dragenter', function () { document.getElementById('source').remove() });"
+         "globalThis.dropped = 'none'");
+  sys::headless::mouse_move(origin.x + 5, origin.y + 30);
+  sys::headless::mouse_up(0);
+  std::string answer = script("Window.this.performDrag({text: 'gone'}, 'copy', document.getElementById('source'))");
+  EXPECT_TRUE(answer == "copy" || answer == "null") << answer;
+  EXPECT_EQ(script("document.getElementById('source')"), "null");
+  pump();
+  // A window that has gone refuses the call.
+  EXPECT_EQ(script("var other = new Window({html: '<p>x</p>'}); var o = other; other.close(); 0"), "0");
+  pump();
+  EXPECT_EQ(script("o.performDrag({text: 'x'}, 'copy', null)"), "TypeError: Window was deleted");
 }
 
 }  // namespace

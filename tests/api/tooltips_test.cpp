@@ -5,6 +5,8 @@
 
 #include "dom/attribute_names.h"
 #include "host_document.h"
+#include "platform/windows/popup.h"
+#include "sys/user/headless.h"
 #include "view/event_dispatch.h"
 
 namespace test_api {
@@ -85,6 +87,48 @@ TEST_F(Tooltips, SourcesInOrder) {
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(tip->parent_ptr(), by_id(u"markup"));  // kept outside the tree, owned by the element
   EXPECT_NE(tip->find_by_id(tool::wchars(u"bold"), false, true), nullptr);
+}
+
+// Tooltips the engine makes are drawn as pale boxes with a thin border, not as bare text.
+TEST_F(Tooltips, TooltipsHaveABoxOfTheirOwn) {
+  ShowWindow(w, SW_SHOWNORMAL);
+  pump();
+  rest_at(centre_of(u"both"));
+  html::element* tip = v->popups().last().lock().ptr();
+  ASSERT_NE(tip, nullptr);
+  html::style* s = html::as_style_record(tip->used_style_for(v.ptr()));
+  ASSERT_NE(s, nullptr);
+  auto prop = [&](int id) { return std::string(tool::to_string(html::get_style_property(*s, id)).c_str()); };
+  EXPECT_EQ(prop(html::css_property::PROP_BACKGROUND_COLOR), "rgb(255,255,225)");
+  EXPECT_EQ(prop(html::css_property::PROP_BORDER_TOP_WIDTH), "1px");
+  EXPECT_EQ(prop(html::css_property::PROP_PADDING_LEFT), "5px");
+
+  // Its window shows the whole box: the border on every side, the pale inside.
+  HWND popup = nullptr;
+  EnumWindows(
+      [](HWND h, LPARAM param) -> BOOL {
+        char16_t name[64] = {};
+        GetClassNameW(h, name, 64);
+        if (std::u16string(name) != mswin::POPUP_WINDOW_CLASS && std::u16string(name) != mswin::POPUP_TRANSPARENT_CLASS)
+          return TRUE;
+        *reinterpret_cast<HWND*>(param) = h;
+        return FALSE;
+      },
+      LPARAM(&popup));
+  ASSERT_NE(popup, nullptr);
+  UpdateWindow(popup);
+  pump();
+  int pw = 0, ph = 0;
+  std::vector<uint32_t> px = sys::headless::window_pixels(popup, &pw, &ph);
+  ASSERT_GT(pw, 12);
+  ASSERT_GT(ph, 6);
+  ASSERT_EQ(px.size(), size_t(pw) * size_t(ph));
+  auto at = [&](int x, int y) { return px[size_t(y) * size_t(pw) + size_t(x)] & 0xFFFFFF; };
+  EXPECT_EQ(at(0, ph / 2), 0x767676u) << "left border";
+  EXPECT_EQ(at(pw - 1, ph / 2), 0x767676u) << "right border";
+  EXPECT_EQ(at(pw / 2, 0), 0x767676u) << "top border";
+  EXPECT_EQ(at(pw / 2, ph - 1), 0x767676u) << "bottom border";
+  EXPECT_EQ(at(2, 2), 0xFFFFE1u) << "padding";
 }
 
 TEST_F(Tooltips, RequestHandlersAnswerFirst) {

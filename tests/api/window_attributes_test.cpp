@@ -37,22 +37,27 @@ class WindowAttributes : public HostDocument {
 TEST_F(WindowAttributes, SizingFlagsFollowTheRoot) {
   struct row {
     const char* attrs;
+    const char* sheet;  // the style variables of the same names stand in for absent attributes
     bool resizable, minimizable, maximizable;
   };
   const row rows[] = {
-      {"window-resizable=false", false, false, false},
-      {"window-resizable=false window-minimizable=true", false, true, false},
-      {"window-resizable=true window-minimizable=false", true, false, true},
-      {"resizeable=no", false, false, false},
-      {"window-maximizable=false", true, true, false},
+      {"window-resizable=false", "", false, false, false},
+      {"window-resizable=false window-minimizable=true", "", false, true, false},
+      {"window-resizable=true window-minimizable=false", "", true, false, true},
+      {"resizeable=no", "", false, false, false},
+      {"window-maximizable=false", "", true, true, false},
+      {"", "html { var(window-resizable): false }", false, false, false},
+      {"", "html { --window-maximizable: false }", true, true, false},
+      {"window-resizable=true", "html { var(window-resizable): false; var(window-minimizable): false }", true,
+       false, true},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.attrs);
+    SCOPED_TRACE(std::string(r.attrs) + r.sheet);
     // Each row starts from a window that can do everything.
     native()->set_resizable(true);
     native()->set_minimizable(true);
     native()->set_maximizable(true);
-    load(std::string("<html ") + r.attrs + "><body></body></html>");
+    load(std::string("<html ") + r.attrs + "><head><style>" + r.sheet + "</style></head><body></body></html>");
     EXPECT_EQ(native()->is_resizable(), r.resizable);
     EXPECT_EQ(native()->is_minimizable(), r.minimizable);
     EXPECT_EQ(native()->is_maximizable(), r.maximizable);
@@ -74,6 +79,8 @@ TEST_F(WindowAttributes, FrameTypesAndBlurBehindAreRead) {
       {"window-blurbehind=mica", none, 5},
       {"window-blurbehind=dark", none, 2},
       {"", none, none},
+      {"style='var(window-frame): solid; var(window-blurbehind): dark'", 2, 2},
+      {"window-frame=extended style='var(window-frame): solid'", 4, none},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.attrs);
@@ -164,6 +171,10 @@ TEST_F(WindowAttributes, InitialRectangleFromTheDocument) {
       // A root of no size gets 300 x 150 at the origin.
       {"<html style='width:0;height:0'></html>", none, {0, 0, 300, 150}},
       {"<html window-width=25% window-height=100px style='width:0;height:0'></html>", none, {0, 0, 480, 100}},
+      // Otherwise the root's own size, from its style or its content.
+      {"<html style='width:220px;height:110px'></html>", none, {0, 0, 220, 110}},
+      {"<html style='margin:0'><body style='margin:0'><div style='width:250px;height:120px'></div></body></html>",
+       none, {0, 0, 250, 120}},
       // A given size is the size, centred in the work area.
       {"<html></html>", sized, {640, 280, 1280, 760}},
       {"<html></html>", zero, {960, 420, 960, 620}},
@@ -182,6 +193,27 @@ TEST_F(WindowAttributes, InitialRectangleFromTheDocument) {
       EXPECT_EQ(out.width(), r.client.width() + insets.left + insets.right);
       EXPECT_EQ(out.height(), r.client.height() + insets.top + insets.bottom);
     }
+  }
+}
+
+// A document whose root asks for a window state puts its top-level window in that state when it
+// loads; a window without the attribute stays as it was (hidden until its host shows it).
+TEST_F(WindowAttributes, TheRootsWindowStateIsApplied) {
+  struct row {
+    const char* attrs;
+    int state;
+  };
+  const row rows[] = {
+      {"window-state=maximized", 3}, {"window-state=minimized", 2}, {"window-state=full-screen", 5},
+      {"window-state=shown", 1},     {"window-state=MAXIMIZED", 1}, {"window-state=hidden", 4},
+      {"", 4},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.attrs);
+    native()->set_window_state(4);
+    load(std::string("<html ") + r.attrs + "><body></body></html>");
+    pump();
+    EXPECT_EQ(native()->window_state(), r.state);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "view/request_host.h"
 #include "view_fixture.h"
 
 namespace view_test {
@@ -129,6 +130,75 @@ TEST_F(ViewTest, CloseRequestCanBeCancelled) {
   c->cancel = true;
   EXPECT_FALSE(view->window()->request_close(true));
   EXPECT_EQ(c->reason, 2);
+}
+
+// A control known by a behavior name that notes when it is detached.
+class named_ctl : public html::ctl {
+ public:
+  named_ctl(std::string name, std::string& log) : name_(std::move(name)), log_(log) {}
+  tool::chars behavior_name() const override { return tool::chars(name_.c_str(), name_.size()); }
+  void detach(html::view*, html::element*) override { log_ += name_ + " detached;"; }
+
+ private:
+  std::string name_;
+  std::string& log_;
+};
+
+// A host that makes controls of one name of its own.
+class control_host : public html::request_host {
+ public:
+  control_host(std::string known, std::string& log) : known_(std::move(known)), log_(log) {}
+  bool load_data(html::view*, html::request*) override { return false; }
+  bool data_loaded(html::view*, html::request*) override { return false; }
+  tool::handle<html::ctl> create_ctl(html::view*, html::element*, tool::chars name) override {
+    if (std::string(name.start, name.length) != known_) return nullptr;
+    return new named_ctl(known_, log_);
+  }
+
+ private:
+  std::string known_;
+  std::string& log_;
+};
+
+TEST_F(ViewTest, AttachedControlsAndTheControlLookup) {
+  load("<html><body></body></html>");
+  std::string log;
+  tool::handle<html::ctl> first(new named_ctl("frame", log)), other(new named_ctl("other", log)),
+      second(new named_ctl("frame", log));
+  for (html::ctl* c : {first.ptr(), other.ptr(), second.ptr()}) view->attach_ctl(c);
+  // By name: only the first of that name goes, and it is told so.
+  EXPECT_TRUE(view->detach_ctl_by_name("frame"));
+  EXPECT_EQ(log, "frame detached;");
+  EXPECT_EQ(view->attached_controls(), other.ptr());
+  EXPECT_EQ(other->next.ptr(), second.ptr());
+  EXPECT_FALSE(view->detach_ctl_by_name("missing"));
+  EXPECT_TRUE(view->detach_ctl_by_name("frame"));
+  EXPECT_EQ(other->next.ptr(), nullptr);
+  view->detach_ctl(other.ptr());
+
+  // The lookup asks this view's host, then its owner's.
+  tool::handle<html::host_view> owner(new html::host_view());
+  tool::handle<html::host_view> owned(new html::host_view());
+  owner->attach(0x7101);
+  owned->attach(0x7102);
+  html::view_params p;
+  p.parent = owner.ptr();
+  owned->init(p);
+  owner->set_request_host(new control_host("from-owner", log));
+  owned->set_request_host(new control_host("mine", log));
+  struct row {
+    const char* name;
+    bool found;
+  } rows[] = {{"mine", true}, {"from-owner", true}, {"nobody-knows-this", false}};
+  for (const row& r : rows) {
+    tool::handle<html::ctl> c = owned->find_ctl_for(doc.ptr(), r.name);
+    EXPECT_EQ(bool(c), r.found) << r.name;
+    if (c) EXPECT_EQ(std::string(c->behavior_name().start, c->behavior_name().length), r.name);
+  }
+  EXPECT_FALSE(owner->find_ctl_for(doc.ptr(), "mine")) << "an owner does not ask its owned views";
+  EXPECT_FALSE(owned->host_ctl(doc.ptr(), "from-owner"));
+  owned->on_destroy();
+  owner->on_destroy();
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ parse_result parse_html(view* v, istream& input, element* document, markup::docu
         bool sm = events.take_start_marker(), em = events.take_end_marker();
         if (events.tag == TAG_HTML || (events.tag == TAG_SVG && document->is_svg_root())) {
           document->attributes = events.attributes;
+          // The root may have been styled before its own attributes arrived (its inline style).
+          document->reset_styles(v);
           document->flags &= ~element_flags::SYNTHETIC;
           result.has_root = true;
           if (events.tag == TAG_SVG) input.set_code_page(tool::chars("utf-8"));

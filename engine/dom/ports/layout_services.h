@@ -119,6 +119,8 @@ class layout_services {
   virtual int32_t min_height(view* v, element* el, int32_t base) = 0;
   virtual int32_t max_height(view* v, element* el, int32_t base) = 0;
   virtual int32_t preferred_width(view* v, element* el, int32_t base) = 0;
+  // The height from the element's style, else its content's height at its current width.
+  virtual int32_t preferred_height(view* v, element* el, int32_t base) = 0;
   virtual inset_limits resolve_horizontal_insets(view* v, element* el, layout_size base) = 0;
   virtual inset_limits resolve_vertical_insets(view* v, element* el, layout_size base) = 0;
   virtual void fit_into(view* v, element* el, layout_size available, layout_size limit) = 0;

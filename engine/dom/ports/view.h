@@ -27,6 +27,7 @@ namespace html {
 
 class animation;
 class element;
+class ctl;
 class iwindow;
 class application_port;
 class request;
@@ -69,6 +70,10 @@ class view : public tool::resource, public tool::weakable {
   virtual void notify_content_changed(element* el, uint32_t reasons) = 0;
   // The element owning the open popup that shows this element; null when none.
   virtual element* find_popup_owner(element* el) = 0;
+  // A new, unattached control for the element by behavior name; null when nobody makes one. The
+  // plain view asks the engine's registry (element_behaviors.cpp); a window's view asks its host
+  // and its owner views too.
+  virtual tool::handle<ctl> find_ctl_for(element* el, tool::chars name);
   // Dots per inch of the window.
   virtual resolution_pair resolution() = 0;
   // What lengths of its documents convert with: the window's resolution and its client area as

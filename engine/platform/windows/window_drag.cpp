@@ -1,6 +1,7 @@
 // The process's drag loop: while a view drags an element, the mouse is held by the source window
 // and each engine window under the pointer is told as the drag enters it, moves over it, leaves it
 // and is dropped on it. Drags do not cross into other applications here.
+#include "platform/windows/drag_data_object.h"
 #include "platform/windows/window.h"
 #include "sys/user/input.h"
 #include "sys/user/message.h"
@@ -30,9 +31,16 @@ constexpr uint32_t DROP_COPY = 1, DROP_MOVE = 2;
 bool window::begin_drag(tool::resource* data, uint32_t effects, html::element* source, gool::point,
                         uint32_t& chosen) {
   chosen = 0;
-  if (!hwnd_ || !IsWindow(hwnd_) || !data) return false;
+  auto* set = dynamic_cast<html::clipboard::data*>(data);
+  if (!hwnd_ || !IsWindow(hwnd_) || !set) return false;
   tool::handle<window> self(this);
   tool::handle<tool::resource> keep(data);
+  // The windows under the pointer get what the data object offers, in its formats, as any drop
+  // target would.
+  sys::com_ptr<IDataObject> offered;
+  *offered.put() = new html::drag_data_object(set);
+  tool::handle<html::clipboard::data> dropped = html::read_drag_data(offered.get());
+  data = dropped.ptr();
   SetCapture(hwnd_);
   tool::handle<window> over;
   // Entering, leaving and moving, as the pointer reaches a screen point.
