@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "backends/gdiplus/graphics.h"
+#include "backends/gdiplus/path.h"
 #include "sys/gdiplus/gdiplus.h"
 
 namespace gdi {
@@ -29,6 +31,12 @@ void application::shutdown() {
   GdiplusShutdown(token);
   token = 0;
   started_marker = 0;
+}
+
+tool::handle<gool::path> application::create_path() { return tool::handle<gool::path>(new path()); }
+
+tool::handle<gool::graphics> application::surface_for(gool::bitmap* target, gool::argb clear, bool) {
+  return bitmap_bits_graphics::make(target, clear, 0);
 }
 
 bool application::is_usable() { return gdiplus_started(); }

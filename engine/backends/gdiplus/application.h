@@ -1,8 +1,7 @@
 // gdi::application: the GDI+ flavour of the process application object, made when the graphics
 // layer asks for GDI+ (or "skia", which has no backend of its own) or when Direct2D cannot start.
 // It exists only while GDI+ runs: the maker starts GDI+ and gives nothing when that fails, and
-// shutdown stops it. Its drawing surfaces, paths and windows are not built yet: it makes none, so
-// a process on this flavour cannot open windows.
+// shutdown stops it. It makes GDI+ paths and drawing surfaces over engine bitmaps.
 #pragma once
 
 #include "graphics/graphics.h"
@@ -14,8 +13,9 @@ namespace gdi {
 
 class application : public mswin::application {
  public:
-  tool::handle<gool::path> create_path() override { return {}; }
-  tool::handle<gool::graphics> surface_for(gool::bitmap*, gool::argb, bool) override { return {}; }
+  tool::handle<gool::path> create_path() override;
+  // Draws into the bitmap's pixels and marks them changed when released.
+  tool::handle<gool::graphics> surface_for(gool::bitmap* target, gool::argb clear, bool) override;
   tool::handle<mswin::window> create_child_window(const mswin::window_params&) override { return {}; }
 
   // The layer's shutdown, then GDI+ stops.
