@@ -186,6 +186,7 @@ struct GpTexture : GpBrush {
   ~GpTexture() = default;
 };
 struct GpPen;
+struct GpFont;
 struct GpPath;
 struct GpMatrix;
 struct GpImageAttributes;
@@ -348,7 +349,20 @@ GpStatus WINAPI GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL
                                       REAL sx, REAL sy, REAL sw, REAL sh, Unit unit,
                                       const GpImageAttributes* attributes, void* callback, void* callback_data);
 
+// Text: glyphs at explicit positions (flags 0: the text is glyph indices, one position per glyph).
+enum DriverStringOptions : int { DriverStringOptionsCmapLookup = 1, DriverStringOptionsRealizedAdvance = 4 };
+GpStatus WINAPI GdipDeleteFont(GpFont* font);
+GpStatus WINAPI GdipDrawDriverString(GpGraphics* graphics, const uint16_t* text, INT length, const GpFont* font,
+                                     const GpBrush* brush, const GpPointF* positions, INT flags,
+                                     const GpMatrix* matrix);
+
+struct IDWriteFontFace;
+
 namespace sys::gdiplus {
+
+// A GDI+ font over a face of the layer's DirectWrite at an em size in pixels (deleted with
+// GdipDeleteFont); null when GDI+ is not started or the face is not one of the layer's.
+GpFont* font_over_face(IDWriteFontFace* face, float em_pixels);
 
 // Whether GDI+ is started (tests check that shut-down happened).
 bool started();
