@@ -25,7 +25,8 @@ void place_glyphs(const html::glyph_span& span, gool::pointf origin, glyph_posit
     float dx = span.offsets ? span.offsets[2 * i] : 0, dy = span.offsets ? span.offsets[2 * i + 1] : 0;
     float advance = span.advances ? span.advances[i] : 0;
     if (rtl) pen += advance;
-    p[i] = {rtl ? origin.x + dx - pen : origin.x + dx + pen, origin.y + dy};
+    // Offsets are the flow's: along the run's direction, and upwards.
+    p[i] = {rtl ? origin.x - dx - pen : origin.x + dx + pen, origin.y - dy};
     if (!rtl) pen += advance;
   }
 }

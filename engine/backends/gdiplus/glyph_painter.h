@@ -28,7 +28,8 @@ class glyph_position_buffer {
 };
 
 // Fills `out` with each glyph's pen position: left to right from the origin, or for a right-to-left
-// run leftwards, glyph i at origin - (advances up to and including i); offsets added.
+// run leftwards, glyph i at origin - (advances up to and including i); offsets (along the run's
+// direction, and upwards) added.
 void place_glyphs(const html::glyph_span& span, gool::pointf origin, glyph_position_buffer& out);
 
 // Draws the span's glyphs in colour `c`; nothing without a font GDI+ can draw with.

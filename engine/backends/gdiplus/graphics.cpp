@@ -125,6 +125,15 @@ gool::application* graphics::application() {
   return app && app->is_type(&mswin::GDIPLUS_TAG) ? app : nullptr;
 }
 
+path* graphics::own_path(gool::path* p, tool::handle<gool::path>& keep) {
+  if (auto* own = dynamic_cast<path*>(p)) return own;
+  if (!p) return nullptr;
+  tool::handle<path> copy(new path());
+  if (!p->copy_to(copy)) return nullptr;
+  keep = copy.ptr();
+  return copy;
+}
+
 tool::handle<gool::path> graphics::create_path() { return tool::handle<gool::path>(new path()); }
 
 bool graphics::set_antialias(bool on) {
@@ -455,7 +464,8 @@ void graphics::polygon(tool::slice<gool::pointf> points, bool stroke, bool fill)
 }
 
 void graphics::draw_path(gool::path* gp, bool stroke, bool fill) {
-  auto* p = dynamic_cast<path*>(gp);
+  tool::handle<gool::path> keep;
+  path* p = own_path(gp, keep);
   if (!p) return;
   p->finish();
   if (fill && state_.fill_brush) note(GdipFillPath(g_, state_.fill_brush.get(), p->handle()));
@@ -478,7 +488,8 @@ void graphics::line_color(gool::pointf a, gool::pointf b, gool::argb c, int32_t 
 }
 
 void graphics::stroke_path_color(gool::path* gp, gool::argb c, float width) {
-  auto* p = dynamic_cast<path*>(gp);
+  tool::handle<gool::path> keep;
+  path* p = own_path(gp, keep);
   if (!p || !std::isfinite(width)) return;
   p->finish();
   GpPen* pn = nullptr;
@@ -491,7 +502,8 @@ void graphics::stroke_path_color(gool::path* gp, gool::argb c, float width) {
 }
 
 void graphics::fill_path_color(gool::argb c, gool::path* gp) {
-  auto* p = dynamic_cast<path*>(gp);
+  tool::handle<gool::path> keep;
+  path* p = own_path(gp, keep);
   if (!p) return;
   p->finish();
   brush_ref b = solid(c);

@@ -19,6 +19,8 @@
 
 namespace gdi {
 
+class path;
+
 // The GDI+ bitmap over an engine bitmap's pixels, made on first use and kept with the bitmap;
 // null when the bitmap has no pixels that GDI+ can take.
 GpBitmap* gdiplus_bitmap_of(gool::bitmap* b);
@@ -127,6 +129,9 @@ class graphics : public gool::graphics {
   // A GDI+ gradient brush for the current clip (padded out to it); null for other brushes. A
   // gradient whose ends coincide, or of zero radius, gives a solid brush of its last colour.
   std::shared_ptr<GpBrush> gradient_brush(const gool::brush* b);
+  // The path as one of this backend's: itself, or a copy of a path of another backend (null when
+  // it cannot be copied). `keep` holds the copy.
+  static path* own_path(gool::path* p, tool::handle<gool::path>& keep);
   // Applies the rendering settings of the quality byte.
   void apply_settings();
 

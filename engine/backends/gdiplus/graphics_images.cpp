@@ -166,7 +166,8 @@ void graphics::push_layer_image(gool::bitmap* mask, bool coverage, int32_t opaci
 void graphics::push_layer_path(gool::path* gp, uint8_t opacity) {
   layer_record rec;
   rec.opacity = opacity;
-  auto* p = dynamic_cast<path*>(gp);
+  tool::handle<gool::path> keep;
+  path* p = own_path(gp, keep);
   GpRectF b{};
   if (p) {
     p->finish();

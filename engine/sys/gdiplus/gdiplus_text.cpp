@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -52,6 +53,9 @@ GpStatus WINAPI GdipDrawDriverString(GpGraphics* g, const uint16_t* text, INT le
     return InvalidParameter;
   // Only glyph indices at explicit positions are drawn.
   if (flags & DriverStringOptionsCmapLookup) return NotImplemented;
+  // FreeType refuses glyphs of 65535 pixels to the em and more (cairo with it): nothing is drawn.
+  double scale = std::max(std::hypot(g->world.xx, g->world.yx), std::hypot(g->world.xy, g->world.yy));
+  if (font->em * scale >= 65535) return Ok;
   std::vector<cairo_glyph_t> glyphs;
   glyphs.reserve(size_t(length));
   // Glyph indices the face does not have are left out.
@@ -69,12 +73,6 @@ GpStatus WINAPI GdipDrawDriverString(GpGraphics* g, const uint16_t* text, INT le
     std::lock_guard<std::mutex> face_lock(font->face->lock);
     cairo_set_font_face(cr, font->face->cairo);
     cairo_set_font_size(cr, font->em);
-    cairo_font_options_t* o = cairo_font_options_create();
-    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, o);
-    cairo_font_options_destroy(o);
     cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     // Let go of the face before its lock is released.
     cairo_set_font_face(cr, nullptr);

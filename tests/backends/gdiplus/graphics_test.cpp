@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "backends/gdiplus/glyph_painter.h"
 #include "backends/gdiplus/graphics.h"
 #include "backends/gdiplus/path.h"
 #include "graphics/brush.h"
@@ -341,6 +342,42 @@ TEST_F(GdiSurfaceTest, HostileGeometryDrawsNothingAndDoesNotCrash) {
     g->pop_layer();  // nothing open
   }
   EXPECT_EQ(px(b, 5, 5).alpha, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GdiGlyphPlacement, RunsGoRightwardsOrLeftwardsFromTheOrigin) {
+  const float advances[] = {5, 6};
+  const uint16_t glyphs[] = {1, 2};
+  struct row {
+    uint8_t bidi_level;
+    float x0, x1;
+  } rows[] = {{0, 100, 105}, {1, 95, 89}};
+  for (const row& r : rows) {
+    html::glyph_span span;
+    span.glyphs = glyphs;
+    span.advances = advances;
+    span.count = 2;
+    span.bidi_level = r.bidi_level;
+    gdi::glyph_position_buffer out;
+    gdi::place_glyphs(span, {100, 20}, out);
+    ASSERT_EQ(out.count(), 2u);
+    EXPECT_FLOAT_EQ(out.data()[0].X, r.x0);
+    EXPECT_FLOAT_EQ(out.data()[1].X, r.x1);
+    EXPECT_FLOAT_EQ(out.data()[1].Y, 20);
+  }
+  // Long runs take their positions from the heap.
+  std::vector<float> many(300, 1.0f);
+  std::vector<uint16_t> ids(300, 3);
+  html::glyph_span span;
+  span.glyphs = ids.data();
+  span.advances = many.data();
+  span.count = 300;
+  gdi::glyph_position_buffer out;
+  gdi::place_glyphs(span, {0, 0}, out);
+  EXPECT_FLOAT_EQ(out.data()[299].X, 299);
 }
 
 }  // namespace
