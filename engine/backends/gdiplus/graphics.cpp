@@ -58,7 +58,12 @@ tool::handle<graphics> graphics::for_bitmap(gool::bitmap* b, gool::argb clear, u
 tool::handle<graphics> graphics::create_for_dc(HDC dc) {
   GpGraphics* g = nullptr;
   if (GdipCreateFromHDC(dc, &g) != Ok) return {};
-  return tool::handle<graphics>(new graphics(g, false, 255));
+  tool::handle<graphics> s(new graphics(g, false, 255));
+  // The clip box starts as the device's bounds.
+  GpRect bounds;
+  if (GdipGetClipBoundsI(g, &bounds) == Ok)
+    s->clip_ = gool::rect(bounds.X, bounds.Y, bounds.X + bounds.Width, bounds.Y + bounds.Height);
+  return s;
 }
 
 tool::handle<graphics> graphics::for_gdiplus_bitmap(GpBitmap* b, gool::argb clear) {
