@@ -149,6 +149,7 @@ class graphics : public gool::graphics {
     float dash_offset = 0;      // in pixels
     pen_ref pen;
     brush_ref fill_brush;
+    tool::handle<gool::bitmap> fill_image;  // the pixels a texture fill brush reads
     int32_t fill_mode = 1;
   };
   struct layer_record {

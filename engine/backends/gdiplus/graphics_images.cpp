@@ -118,7 +118,9 @@ void graphics::set_fill_image(gool::image* img) {
   if (!image) return;
   GpTexture* t = nullptr;
   note(GdipCreateTexture(image, WrapModeTile, &t));
-  if (t) state_.fill_brush = brush_ref(t, [](GpBrush* p) { GdipDeleteBrush(p); });
+  if (!t) return;
+  state_.fill_brush = brush_ref(t, [](GpBrush* p) { GdipDeleteBrush(p); });
+  state_.fill_image = bmp;
 }
 
 // Layers.

@@ -199,6 +199,18 @@ TEST_F(GdiSurfaceTest, ImagesAreDrawnFromTheirCurrentPixelsWithOpacity) {
   gool::argb half = px(b, 6, 6);
   EXPECT_NEAR(half.alpha, 128, 2);
   EXPECT_EQ(half.red, 0);
+  // An image fill tiles from the world origin and keeps its pixels alive while it is the fill.
+  auto c = canvas(8, 8);
+  {
+    auto g = surface(c);
+    tool::handle<gool::bitmap> tile = canvas(2, 2);
+    tile->fill(green);
+    g->set_fill_image(tile);
+    tile = nullptr;
+    g->rectangle({-0.5f, -0.5f}, {8, 8}, false, true);
+  }
+  EXPECT_EQ(px(c, 0, 0), green);
+  EXPECT_EQ(px(c, 7, 7), green);
 }
 
 TEST_F(GdiSurfaceTest, ABitmapSurfaceClearsUnlessAskedToKeepThePixels) {
