@@ -74,6 +74,8 @@ bool parse_command_line(const std::vector<std::string>& args, const char* debug_
     }
     if (a == "-d" || a == "--debug") {
       out.debug = true;
+    } else if (a.rfind("halvir-gfx=", 0) == 0 || a == "ux-theming") {
+      // The engine's own switches: it reads them from the process's command line.
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option \"" + a + "\"";
       return false;
@@ -91,7 +93,7 @@ bool parse_command_line(const std::vector<std::string>& args, const char* debug_
 }
 
 const char* usage_text() {
-  return "usage: halrun [-d | --debug] [FILE.html | FOLDER]\n"
+  return "usage: halrun [-d | --debug] [halvir-gfx=gdi|d2d] [FILE.html | FOLDER]\n"
          "       halrun --assemble FOLDER OUTPUT [--icon FILE] [--version-string NAME=VALUE]...\n"
          "A FOLDER runs the first of halrun.zip, halrun.html, halrun.htm, main.htm, main.html, index.htm,\n"
          "index.html in it. Without either, runs the application archived in this executable, or the\n"

@@ -9,6 +9,11 @@
 #include "base/utf.h"
 #include "backends/direct2d/graphics.h"
 #include "backends/direct2d/text_flow_analysis.h"
+#include "backends/gdiplus/glyph_painter.h"
+#include "backends/gdiplus/graphics.h"
+#include "graphics/image/bitmap.h"
+#include "graphics/image/png_writer.h"
+#include "sys/gdiplus/gdiplus.h"
 #include "net/builtin_archive.h"
 #include "layout_fixture.h"
 #include "styled_document.h"
@@ -44,7 +49,27 @@ struct page::state {
   int32_t width = 0, height = 0;
   tool::handle<html::element> root;
   tool::handle<memory_surface> surface;
+  // The GDI+ backend paints into this bitmap instead.
+  tool::handle<gool::bitmap> gdi_pixels;
 };
+
+namespace {
+backend chosen_backend = backend::direct2d;
+
+// GDI+ runs from the first page painted through it to the end of the process.
+bool start_gdiplus() {
+  static bool started = [] {
+    GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (GdiplusStartup(&token, &input, nullptr) != Ok) return false;
+    gdi::install_glyph_painter();
+    return true;
+  }();
+  return started;
+}
+}  // namespace
+
+void use_backend(backend b) { chosen_backend = b; }
 
 namespace {
 // The application object of the tools: fonts, and the spell checkers of the system.
@@ -82,6 +107,16 @@ page::~page() { delete s_; }
 
 bool page::paint() {
   if (s_->width <= 0 || s_->height <= 0) return false;
+  if (chosen_backend == backend::gdiplus) {
+    if (!start_gdiplus()) return false;
+    s_->gdi_pixels = new gool::bitmap(gool::size(s_->width, s_->height), true, true);
+    tool::handle<gdi::bitmap_bits_graphics> g =
+        gdi::bitmap_bits_graphics::make(s_->gdi_pixels, gool::argb(255, 255, 255), 0);
+    if (!g) return false;
+    g->root_element = s_->root;
+    html::element_draw(s_->root, nullptr, g, gool::point(0, 0), true);
+    return true;
+  }
   if (!s_->surface) s_->surface = new memory_surface(s_->width, s_->height);
   memory_surface* g = s_->surface;
   if (!g->rt()) return false;
@@ -114,6 +149,13 @@ bool page::check_spelling(const char* language) {
 }
 
 bool page::read(picture& out) const {
+  if (s_->gdi_pixels) {
+    gool::pixel_view v = s_->gdi_pixels->view();
+    out.width = v.width, out.height = v.height;
+    out.pixels.assign(reinterpret_cast<const uint32_t*>(v.pixels),
+                      reinterpret_cast<const uint32_t*>(v.pixels) + v.count());
+    return true;
+  }
   if (!s_->surface || !s_->surface->rt()) return false;
   UINT stride = 0;
   const uint8_t* p = sys::d2d::memory_target_pixels(s_->surface->rt(), &stride);
@@ -126,6 +168,13 @@ bool page::read(picture& out) const {
 }
 
 bool page::write_png(const char* path) const {
+  if (s_->gdi_pixels) {
+    tool::array<uint8_t> bytes;
+    if (!gool::encode_png(s_->gdi_pixels->view(), false, bytes)) return false;
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.head()), std::streamsize(bytes.length()));
+    return bool(f);
+  }
   return s_->surface && s_->surface->rt() && SUCCEEDED(sys::d2d::write_png(s_->surface->rt(), path));
 }
 

@@ -1,5 +1,5 @@
 // Renders a page to pixels: parse, style, lay out at a viewport size, paint onto a Direct2D memory
-// target, and write it as PNG. A file is styled by the cascade with its sheets (the htmlpaint tool);
+// target (or a GDI+ surface), and write it as PNG. A file is styled by the cascade with its sheets (the htmlpaint tool);
 // markup alone is styled from its inline styles (tools/layout_fixture; the painting tests' picture
 // comparisons).
 #pragma once
@@ -44,6 +44,11 @@ class page {
   struct state;
   state* s_;
 };
+
+// The drawing surface pages paint onto: a Direct2D memory target (the default) or a GDI+ surface
+// over an engine bitmap. Chosen before the first page.
+enum class backend { direct2d, gdiplus };
+void use_backend(backend b);
 
 // Lays out, paints and writes the file's page as PNG once, styled by the cascade; with a language
 // the page's spelling is checked first (see page::check_spelling).

@@ -8,6 +8,7 @@
 #include "backends/direct2d/text_flow_analysis.h"
 #include "backends/direct2d/window.h"
 #include "backends/gdiplus/application.h"
+#include "backends/gdiplus/glyph_painter.h"
 #include "dom/ports/style.h"
 #include "graphics/ports/application.h"
 #include "layout/layout_engine.h"
@@ -111,6 +112,7 @@ void start_engine() {
     d2d::install_text_layout(fonts);
     gool::install_application(&fonts);
     d2d::install_glyph_painter();
+    gdi::install_glyph_painter();  // in front of the Direct2D one, for GDI+ surfaces
     html::install_source_loader();
     html::install_inet_client();
     install_host_loader();

@@ -410,6 +410,12 @@ typedef struct halvir_host_api {
   /* Destroys an engine window (its document is unloaded; a main window ends the message loop).
    * 0 for a window that is not an engine window. Any thread. */
   int (*destroy_window)(HWINDOW hwnd);
+
+  /* Rendering onto a host's DXGI surface (an IUnknown* that answers IDXGISurface, B8G8R8A8): the
+   * element's box of the window's view (null: the whole view) with its top-left corner at the
+   * surface's, after the window's pending animation step. 0 when the object is no DXGI surface or
+   * the element is not in the window's document. Window's thread. */
+  int (*render_on_dxgi_surface)(HWINDOW hwnd, HELEMENT element, void* dxgi_surface);
 } halvir_host_api;
 
 /* The host table; the same pointer on every call. Any thread. */

@@ -392,6 +392,17 @@ int render_on_d2d_target(HWINDOW hwnd, void* target) {
   return paint_onto_target(hwnd, static_cast<ID2D1RenderTarget*>(target)) ? 1 : 0;
 }
 
+int render_on_dxgi_surface(HWINDOW hwnd, HELEMENT element, void* host_object) {
+  if (!hwnd || !host_object) return 0;
+  gool::rect box;
+  if (element) {
+    tool::handle<html::host_view> v = view_of(hwnd);
+    if (!v || !holds_element(v.ptr(), element)) return 0;
+    box = element_of(element)->border_box(v.ptr(), 4);
+  }
+  return render_onto_dxgi_surface(hwnd, element ? &box : nullptr, static_cast<IUnknown*>(host_object)) ? 1 : 0;
+}
+
 const halvir_request_api* request_api() { return request_table(); }
 
 const halvir_graphics_api graphics_table = {sizeof(halvir_graphics_api)};
@@ -428,6 +439,7 @@ halvir_host_api make_table() {
   t.send_key_event = &send_key_event;
   t.send_mouse_event = &send_mouse_event;
   t.render_on_d2d_target = &render_on_d2d_target;
+  t.render_on_dxgi_surface = &render_on_dxgi_surface;
   t.show_popup = &show_popup;
   t.hide_popup = &hide_popup;
   t.destroy_window = &destroy_window;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include "backends/direct2d/graphics.h"
+#include "backends/direct2d/surfaces.h"
 #include "backends/direct2d/window.h"
 #include "platform/windows/window.h"
 #include "sys/user/paint.h"
@@ -52,6 +53,35 @@ bool paint_onto_target(HWINDOW hwnd, ID2D1RenderTarget* target) {
   surface->restore_state_to(0);
   while (surface->layer_depth() > 0) surface->pop_layer();
   return true;
+}
+
+bool render_onto_dxgi_surface(HWINDOW hwnd, const gool::rect* element_box, IUnknown* host_object) {
+  tool::handle<mswin::window> w = mswin::window::from_hwnd(hwnd);
+  html::window_view* face = w ? w->view() : nullptr;
+  if (!face || !host_object) return false;
+  sys::com_ptr<IDXGISurface> dxgi;
+  if (FAILED(host_object->QueryInterface(IID_IDXGISurface, reinterpret_cast<void**>(dxgi.put()))) || !dxgi)
+    return false;
+  face->on_animation_tick();
+  tool::handle<d2d::dx_surface_graphics> surface = d2d::dx_surface_graphics::create(dxgi.get());
+  if (!surface) return false;
+  ID2D1RenderTarget* t = surface->render_target();
+  gool::rect size = surface->clip_rect();
+  t->BeginDraw();
+  D2D1_COLOR_F clear{0, 0, 0, 0};
+  t->Clear(&clear);
+  if (element_box) {
+    // The view's drawing of the element's box, moved to the surface's origin.
+    gool::rect box = *element_box;
+    surface->set_offset(gool::point(-box.left, -box.top));
+    gool::clip_scope clip(surface.ptr(), box);
+    face->draw(surface.ptr(), box);
+  } else {
+    face->draw(surface.ptr(), size);
+  }
+  surface->restore_state_to(0);
+  while (surface->layer_depth() > 0) surface->pop_layer();
+  return SUCCEEDED(t->EndDraw(nullptr, nullptr));
 }
 
 }  // namespace halvir

@@ -8,6 +8,8 @@
 #include "base/resource.h"
 #include "base/string.h"
 
+struct IDWriteFontFace;
+
 namespace gool {
 
 class font : public tool::resource {
@@ -43,6 +45,9 @@ class font : public tool::resource {
                              float& /*advance_height*/) {
     return false;
   }
+  // The realized DirectWrite face, borrowed; null when the backend's fonts have none. The GDI+
+  // surfaces draw glyphs of the fonts made through DirectWrite with it.
+  virtual IDWriteFontFace* dwrite_face() { return nullptr; }
   // Ascent, descent and x-height in pixels at `size` (the font's own size when 0).
   virtual void metrics(int32_t& ascent_, int32_t& descent_, int32_t& x_height_, float /*size*/ = 0) {
     ascent_ = ascent;

@@ -47,6 +47,10 @@ class path : public tool::resource_x<path> {
   virtual void set_current_point(pointf) {}
   virtual pointf current_point() const = 0;
   virtual tool::handle<path> combine(path* /*other*/, int /*mode*/) { return nullptr; }
+  // Repeats this path's figures and fill rule into `target`, a path of another backend (paths made
+  // by the process's application reach the surfaces of whichever backend draws); false when this
+  // path cannot.
+  virtual bool copy_to(path* /*target*/) const { return false; }
 
   // Angles in radians; quarter turns, then the remainder.
   void add_arc(pointf centre, sizef radii, float start, float sweep);

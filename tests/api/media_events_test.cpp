@@ -15,6 +15,7 @@
 #include "style/cascade/style_values.h"
 #include "style/sheets/element_cascade.h"
 #include "sys/d2d/d2d1.h"
+#include "sys/d3d11/d3d11.h"
 #include "sys/user/window.h"
 #include "view/event.h"
 #include "view/host_view.h"
@@ -317,6 +318,58 @@ TEST_F(HostDocument, RendersOntoTheHostsRenderTarget) {
 
   EXPECT_EQ(media_api()->render_on_d2d_target(w, nullptr), 0);
   EXPECT_EQ(media_api()->render_on_d2d_target(nullptr, target), 0);
+}
+
+// A host's DXGI surface (a CPU-memory texture of the layer's Direct3D) receives the whole view, or
+// one element's box at its origin; objects that are no DXGI surface, and elements of no window's
+// document, are refused.
+TEST_F(HostDocument, RendersOntoTheHostsDxgiSurface) {
+  load(
+      "<html><body style='margin:0; background: #fff'>"
+      "<div style='margin: 10px; width: 30px; height: 20px; background: #f00'/>"
+      "<div id=green style='margin: 0 10px; width: 8px; height: 6px; background: #0f0'/></body></html>");
+  RECT client;
+  GetClientRect(w, &client);
+  v->window()->on_size(client.right, client.bottom);
+  ID3D11Device* device = nullptr;
+  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                              D3D11_SDK_VERSION, &device, nullptr, nullptr),
+            S_OK);
+  auto surface_of = [&](UINT width, UINT height, ID3D11Texture2D** texture) {
+    D3D11_TEXTURE2D_DESC desc{width, height, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, 0, D3D11_BIND_RENDER_TARGET, 0, 0};
+    return device->CreateTexture2D(&desc, nullptr, texture);
+  };
+  auto pixel = [](ID3D11Texture2D* texture, int x, int y) {
+    sys::com_ptr<IDXGISurface> s;
+    texture->QueryInterface(IID_IDXGISurface, reinterpret_cast<void**>(s.put()));
+    DXGI_MAPPED_RECT m{};
+    s->Map(&m, DXGI_MAP_READ);
+    const BYTE* p = m.pBits + size_t(y) * size_t(m.Pitch) + size_t(x) * 4;
+    uint32_t c = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    s->Unmap();
+    return c;
+  };
+  ID3D11Texture2D* whole = nullptr;
+  ASSERT_EQ(surface_of(60, 50, &whole), S_OK);
+  ASSERT_EQ(media_api()->render_on_dxgi_surface(w, nullptr, whole), 1);
+  EXPECT_EQ(pixel(whole, 15, 15), 0xFF0000u);
+  EXPECT_EQ(pixel(whole, 5, 5), 0xFFFFFFu);
+  EXPECT_EQ(pixel(whole, 12, 42), 0x00FF00u);  // below the first box and its margin
+  ID3D11Texture2D* part = nullptr;
+  ASSERT_EQ(surface_of(8, 6, &part), S_OK);
+  HELEMENT green = reinterpret_cast<HELEMENT>(by_id(u"green"));
+  ASSERT_EQ(media_api()->render_on_dxgi_surface(w, green, part), 1);
+  EXPECT_EQ(pixel(part, 0, 0), 0x00FF00u);
+  EXPECT_EQ(pixel(part, 7, 5), 0x00FF00u);
+
+  tool::handle<html::element> loose(new html::element(html::TAG_DIV));
+  EXPECT_EQ(media_api()->render_on_dxgi_surface(w, reinterpret_cast<HELEMENT>(loose.ptr()), part), 0);
+  EXPECT_EQ(media_api()->render_on_dxgi_surface(w, nullptr, device), 0);  // not a DXGI surface
+  EXPECT_EQ(media_api()->render_on_dxgi_surface(w, nullptr, nullptr), 0);
+  EXPECT_EQ(media_api()->render_on_dxgi_surface(nullptr, nullptr, whole), 0);
+  part->Release();
+  whole->Release();
+  device->Release();
 }
 
 TEST_F(HostDocument, RenderWindowPaintsOnlyForItsOwnElements) {

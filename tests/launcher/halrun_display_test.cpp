@@ -30,13 +30,17 @@ using halrun_test::find_top_window;
 using halrun_test::output_of;
 using halrun_test::x_window;
 
-// halrun showing the page on the display, as a child process.
-pid_t start_halrun(const std::string& display, const std::string& page) {
+// halrun showing the page on the display, as a child process; `engine_switch` (when not empty)
+// goes on its command line before the page.
+pid_t start_halrun(const std::string& display, const std::string& page, const std::string& engine_switch = "") {
   pid_t pid = fork();
   if (pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
     std::freopen("/dev/null", "w", stdout);
-    execl(HALRUN_PATH, "halrun", page.c_str(), static_cast<char*>(nullptr));
+    if (!engine_switch.empty())
+      execl(HALRUN_PATH, "halrun", engine_switch.c_str(), page.c_str(), static_cast<char*>(nullptr));
+    else
+      execl(HALRUN_PATH, "halrun", page.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
@@ -116,48 +120,57 @@ bool render_in_memory(const std::string& page, int width, int height, const std:
   return ok;
 }
 
+// The sample window through each backend matches the memory rendering (Direct2D). GDI+ puts pixel
+// centres on whole coordinates, so its antialiased shapes lie half a pixel off: a wider bound.
 TEST(HalrunDisplay, SampleWindowMatchesTheMemoryRendering) {
   if (!test::xvfb::available() || std::system("command -v import xwininfo >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "Xvfb, ImageMagick or xwininfo is not installed";
-  test::xvfb server;
-  ASSERT_TRUE(server.start(1024, 768));
-  test_support::temp_dir dir;
-  std::string page = std::string(HALVIR_SAMPLES) + "/hello/main.html";
+  struct row {
+    const char* engine_switch;
+    double bound;
+  } rows[] = {{"", 0.01}, {"halvir-gfx=gdi", 0.10}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.engine_switch);
+    test::xvfb server;
+    ASSERT_TRUE(server.start(1024, 768));
+    test_support::temp_dir dir;
+    std::string page = std::string(HALVIR_SAMPLES) + "/hello/main.html";
 
-  pid_t pid = start_halrun(server.display(), page);
-  ASSERT_GE(pid, 0);
+    pid_t pid = start_halrun(server.display(), page, r.engine_switch);
+    ASSERT_GE(pid, 0);
 
-  // Waits for the window, then for two equal screenshots with something painted.
-  x_window win = wait_for_window(pid, server.display());
-  ASSERT_NE(win.id, 0u) << "no window appeared (or halrun ended before showing one)";
-  image shot, previous;
-  std::string shot_png = dir / "window.png";
-  bool stable = false;
-  for (int i = 0; i < 100 && !stable; ++i) {
-    usleep(100000);
-    if (!server.screenshot(shot_png, win.id) || !shot.read(shot_png)) continue;
-    stable = shot.distinct_colours() > 2 && shot.pixels == previous.pixels;
-    previous = shot;
-  }
-  kill(pid, SIGTERM);
-  int status;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(stable) << "the window's contents did not settle";
-  ASSERT_EQ(int(shot.width), win.width);
-  ASSERT_EQ(int(shot.height), win.height);
+    // Waits for the window, then for two equal screenshots with something painted.
+    x_window win = wait_for_window(pid, server.display());
+    ASSERT_NE(win.id, 0u) << "no window appeared (or halrun ended before showing one)";
+    image shot, previous;
+    std::string shot_png = dir / "window.png";
+    bool stable = false;
+    for (int i = 0; i < 100 && !stable; ++i) {
+      usleep(100000);
+      if (!server.screenshot(shot_png, win.id) || !shot.read(shot_png)) continue;
+      stable = shot.distinct_colours() > 2 && shot.pixels == previous.pixels;
+      previous = shot;
+    }
+    kill(pid, SIGTERM);
+    int status;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(stable) << "the window's contents did not settle";
+    ASSERT_EQ(int(shot.width), win.width);
+    ASSERT_EQ(int(shot.height), win.height);
 
-  image memory;
-  std::string memory_png = dir / "memory.png";
-  ASSERT_TRUE(render_in_memory(page, win.width, win.height, memory_png));
-  ASSERT_TRUE(memory.read(memory_png));
-  ASSERT_EQ(memory.width, shot.width);
-  ASSERT_EQ(memory.height, shot.height);
-  EXPECT_LT(differing_share(shot, memory), 0.01) << "see halrun_display_{window,memory}.png";
-  if (HasFailure()) {  // left beside the test for a look
-    std::filesystem::copy_file(shot_png, "halrun_display_window.png",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(memory_png, "halrun_display_memory.png",
-                               std::filesystem::copy_options::overwrite_existing);
+    image memory;
+    std::string memory_png = dir / "memory.png";
+    ASSERT_TRUE(render_in_memory(page, win.width, win.height, memory_png));
+    ASSERT_TRUE(memory.read(memory_png));
+    ASSERT_EQ(memory.width, shot.width);
+    ASSERT_EQ(memory.height, shot.height);
+    EXPECT_LT(differing_share(shot, memory), r.bound) << "see halrun_display_{window,memory}.png";
+    if (HasFailure()) {  // left beside the test for a look
+      std::filesystem::copy_file(shot_png, "halrun_display_window.png",
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(memory_png, "halrun_display_memory.png",
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
   }
 }
 

@@ -40,6 +40,7 @@ TEST(CommandLine, ReadsArgumentsAndEnvironment) {
       {{"-d", "Page.HTM"}, nullptr, true, command::run, true, "Page.HTM", ""},
       {{"."}, nullptr, true, command::run, false, ".", ""},  // a folder
       {{"--debug"}, nullptr, true, command::run, true, "", ""},
+      {{"halvir-gfx=gdi", "app.html"}, nullptr, true, command::run, false, "app.html", ""},  // the engine's switch
       {{}, "on", true, command::run, true, "", ""},
       {{}, "off", true, command::run, false, "", ""},
       {{"--help"}, nullptr, true, command::help, false, "", ""},

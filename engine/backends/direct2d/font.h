@@ -26,6 +26,7 @@ class font : public gool::font {
   // used by the fallback, which hands over the font it matched).
   bool set_dwrite_font(IDWriteFont* f);
   IDWriteFontFace* face();
+  IDWriteFontFace* dwrite_face() override { return face(); }
   void drop();
 
   friend uint32_t hash_value(const font& f) { return f.hash(); }

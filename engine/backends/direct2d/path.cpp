@@ -215,4 +215,57 @@ tool::handle<gool::path> path::combine(gool::path* other, int mode) {
   return p;
 }
 
+namespace {
+
+// Streams a geometry's segments into an engine path of any backend.
+class path_copy_sink : public ID2D1GeometrySink {
+ public:
+  explicit path_copy_sink(gool::path* target) : target_(target) {}
+  HRESULT WINAPI QueryInterface(REFIID, void** object) override {
+    if (object) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG WINAPI AddRef() override { return 1; }
+  ULONG WINAPI Release() override { return 1; }
+  void WINAPI SetFillMode(D2D1_FILL_MODE mode) override { target_->set_even_odd(mode == D2D1_FILL_MODE_ALTERNATE); }
+  void WINAPI SetSegmentFlags(D2D1_PATH_SEGMENT) override {}
+  void WINAPI BeginFigure(D2D1_POINT_2F p, D2D1_FIGURE_BEGIN begin) override {
+    target_->start_figure({p.x, p.y}, begin == D2D1_FIGURE_BEGIN_FILLED);
+  }
+  void WINAPI AddLines(const D2D1_POINT_2F* points, UINT32 count) override {
+    for (UINT32 i = 0; i < count; ++i) AddLine(points[i]);
+  }
+  void WINAPI AddBeziers(const D2D1_BEZIER_SEGMENT* beziers, UINT32 count) override {
+    for (UINT32 i = 0; i < count; ++i) AddBezier(&beziers[i]);
+  }
+  void WINAPI EndFigure(D2D1_FIGURE_END end) override {
+    if (end == D2D1_FIGURE_END_CLOSED) target_->close_figure();
+  }
+  HRESULT WINAPI Close() override { return S_OK; }
+  void WINAPI AddLine(D2D1_POINT_2F p) override { target_->line_to({p.x, p.y}, false); }
+  void WINAPI AddBezier(const D2D1_BEZIER_SEGMENT* b) override {
+    target_->cubic_to({b->point3.x, b->point3.y}, {b->point1.x, b->point1.y}, {b->point2.x, b->point2.y}, false);
+  }
+  void WINAPI AddQuadraticBezier(const D2D1_QUADRATIC_BEZIER_SEGMENT* b) override {
+    target_->quad_to({b->point2.x, b->point2.y}, {b->point1.x, b->point1.y}, false);
+  }
+  void WINAPI AddArc(const D2D1_ARC_SEGMENT* a) override {
+    target_->elliptic_arc_to({a->point.x, a->point.y}, {a->size.width, a->size.height},
+                             a->rotationAngle * 3.14159265f / 180.0f, a->arcSize == D2D1_ARC_SIZE_LARGE,
+                             a->sweepDirection == D2D1_SWEEP_DIRECTION_CLOCKWISE, false);
+  }
+
+ private:
+  gool::path* target_;
+};
+
+}  // namespace
+
+bool path::copy_to(gool::path* target) const {
+  ID2D1PathGeometry* g = geometry();
+  if (!g || !target) return false;
+  path_copy_sink sink(target);
+  return SUCCEEDED(g->Stream(&sink));
+}
+
 }  // namespace d2d

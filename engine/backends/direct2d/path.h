@@ -34,6 +34,7 @@ class path : public gool::path {
   void set_current_point(gool::pointf p) override { current_ = p; }
   gool::pointf current_point() const override { return current_; }
   tool::handle<gool::path> combine(gool::path* other, int mode) override;
+  bool copy_to(gool::path* target) const override;
 
   // Seals and answers the geometry to draw; null when none could be made.
   ID2D1PathGeometry* geometry() const;

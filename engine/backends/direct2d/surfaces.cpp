@@ -19,6 +19,24 @@ dc_graphics::dc_graphics(HDC dc, const RECT& r) : graphics(true) {
   t->BindDC(dc, &r);
 }
 
+tool::handle<dx_surface_graphics> dx_surface_graphics::create(IDXGISurface* surface) {
+  ID2D1Factory* f = d2d_factory();
+  DXGI_SURFACE_DESC desc{};
+  if (!f || !surface || FAILED(surface->GetDesc(&desc))) return {};
+  D2D1_RENDER_TARGET_PROPERTIES p{D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                                  {DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_PREMULTIPLIED},
+                                  96,
+                                  96,
+                                  D2D1_RENDER_TARGET_USAGE_NONE,
+                                  D2D1_FEATURE_LEVEL_DEFAULT};
+  sys::com_ptr<ID2D1RenderTarget> t;
+  if (FAILED(f->CreateDxgiSurfaceRenderTarget(surface, &p, t.put())) || !t) return {};
+  tool::handle<dx_surface_graphics> s(new dx_surface_graphics());
+  s->set_render_target(t.get());
+  s->clip_ = gool::rect(0, 0, int32_t(desc.Width), int32_t(desc.Height));
+  return s;
+}
+
 bitmap_graphics::bitmap_graphics(graphics* parent, gool::bitmap* b, gool::argb clear)
     : graphics(clear.alpha < 255), parent_(parent), bitmap_(b) {
   ID2D1RenderTarget* pt =

@@ -45,6 +45,19 @@ class bitmap_bits_graphics : public graphics {
   bool ready_ = false;
 };
 
+// A surface over a DXGI surface (a host's, or a printing page's): premultiplied, 96 DPI, its size
+// the clip box. BeginDraw and EndDraw are the caller's.
+class dx_surface_graphics : public graphics {
+ public:
+  // Null when no render target can be made over the surface.
+  static tool::handle<dx_surface_graphics> create(IDXGISurface* surface);
+  int32_t graphics_layer() const override { return layer_; }
+
+ private:
+  dx_surface_graphics() : graphics(true) {}
+  int32_t layer_ = 0;
+};
+
 // A surface drawing into the bitmap on the parent's device; null when the bitmap exceeds the
 // device's largest bitmap.
 tool::handle<graphics> create_bitmap_graphics(graphics* parent, gool::bitmap* target, gool::argb clear);

@@ -2,6 +2,10 @@
 
 #include <mutex>
 
+#include "backends/gdiplus/graphics.h"
+#include "backends/gdiplus/path.h"
+#include "backends/gdiplus/window.h"
+#include "platform/windows/frame.h"
 #include "sys/gdiplus/gdiplus.h"
 
 namespace gdi {
@@ -29,6 +33,37 @@ void application::shutdown() {
   GdiplusShutdown(token);
   token = 0;
   started_marker = 0;
+}
+
+tool::handle<gool::path> application::create_path() { return tool::handle<gool::path>(new path()); }
+
+tool::handle<gool::graphics> application::surface_for(gool::bitmap* target, gool::argb clear, bool) {
+  return bitmap_bits_graphics::make(target, clear, 0);
+}
+
+namespace {
+template <class T>
+tool::handle<mswin::window> make_gdi_top_level(const mswin::window_params& params) {
+  tool::handle<html::window_view> view = mswin::make_view(params);
+  if (!view) return {};
+  tool::handle<T> w(new T(view.ptr(), params));
+  if (!w->create_native_window(params)) return {};
+  return tool::handle<mswin::window>(w.ptr());
+}
+}  // namespace
+
+tool::handle<mswin::window> application::create_child_window(const mswin::window_params& params) {
+  tool::handle<html::window_view> view = mswin::make_view(params);
+  if (!view) return {};
+  return tool::handle<mswin::window>(new window(view.ptr(), params));
+}
+
+tool::handle<mswin::window> application::create_frame_window(const mswin::window_params& params) {
+  return make_gdi_top_level<mswin::frame<window>>(params);
+}
+
+tool::handle<mswin::window> application::create_dialog_window(const mswin::window_params& params) {
+  return make_gdi_top_level<mswin::dialog<window>>(params);
 }
 
 bool application::is_usable() { return gdiplus_started(); }

@@ -1,8 +1,8 @@
 // gdi::application: the GDI+ flavour of the process application object, made when the graphics
 // layer asks for GDI+ (or "skia", which has no backend of its own) or when Direct2D cannot start.
 // It exists only while GDI+ runs: the maker starts GDI+ and gives nothing when that fails, and
-// shutdown stops it. Its drawing surfaces, paths and windows are not built yet: it makes none, so
-// a process on this flavour cannot open windows.
+// shutdown stops it. It makes GDI+ paths, drawing surfaces over engine bitmaps and
+// windows that paint through GDI+.
 #pragma once
 
 #include "graphics/graphics.h"
@@ -14,9 +14,12 @@ namespace gdi {
 
 class application : public mswin::application {
  public:
-  tool::handle<gool::path> create_path() override { return {}; }
-  tool::handle<gool::graphics> surface_for(gool::bitmap*, gool::argb, bool) override { return {}; }
-  tool::handle<mswin::window> create_child_window(const mswin::window_params&) override { return {}; }
+  tool::handle<gool::path> create_path() override;
+  // Draws into the bitmap's pixels and marks them changed when released.
+  tool::handle<gool::graphics> surface_for(gool::bitmap* target, gool::argb clear, bool) override;
+  tool::handle<mswin::window> create_child_window(const mswin::window_params& params) override;
+  tool::handle<mswin::window> create_frame_window(const mswin::window_params& params) override;
+  tool::handle<mswin::window> create_dialog_window(const mswin::window_params& params) override;
 
   // The layer's shutdown, then GDI+ stops.
   void shutdown() override;

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "sys/d3d11/d3d11.h"
 #include "sys/dwrite/dwrite.h"
 #include "sys/gdi/gdi.h"
 #include "sys/ole/com.h"
@@ -18,7 +19,6 @@ enum D2D1_ALPHA_MODE : UINT32 {
   D2D1_ALPHA_MODE_STRAIGHT = 2,
   D2D1_ALPHA_MODE_IGNORE = 3
 };
-enum DXGI_FORMAT : UINT32 { DXGI_FORMAT_UNKNOWN = 0, DXGI_FORMAT_B8G8R8A8_UNORM = 87 };
 enum D2D1_ANTIALIAS_MODE : UINT32 { D2D1_ANTIALIAS_MODE_PER_PRIMITIVE = 0, D2D1_ANTIALIAS_MODE_ALIASED = 1 };
 enum D2D1_TEXT_ANTIALIAS_MODE : UINT32 {
   D2D1_TEXT_ANTIALIAS_MODE_DEFAULT = 0,
@@ -511,6 +511,11 @@ struct ID2D1Factory : IUnknown {
                                               ID2D1DCRenderTarget** target) = 0;
   virtual HRESULT WINAPI CreateTransformedGeometry(ID2D1Geometry* source, const D2D1_MATRIX_3X2_F* transform,
                                                    ID2D1TransformedGeometry** geometry) = 0;
+  // A target drawing into the surface's memory (B8G8R8A8, premultiplied); the target holds the
+  // surface.
+  virtual HRESULT WINAPI CreateDxgiSurfaceRenderTarget(IDXGISurface* surface,
+                                                       const D2D1_RENDER_TARGET_PROPERTIES* properties,
+                                                       ID2D1RenderTarget** target) = 0;
 
  protected:
   ~ID2D1Factory() = default;

@@ -568,6 +568,10 @@ class factory final : public com_object<ID2D1Factory2> {
     *out = new transformed_geometry(source, *m);
     return S_OK;
   }
+  HRESULT WINAPI CreateDxgiSurfaceRenderTarget(IDXGISurface* surface, const D2D1_RENDER_TARGET_PROPERTIES* props,
+                                               ID2D1RenderTarget** out) override {
+    return create_dxgi_surface_render_target(surface, props, out);
+  }
 };
 
 }  // namespace

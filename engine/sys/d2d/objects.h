@@ -200,6 +200,8 @@ HRESULT create_linear_brush(const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES* g, cons
 HRESULT create_radial_brush(const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES* g, const D2D1_BRUSH_PROPERTIES* props,
                             ID2D1GradientStopCollection* stops, ID2D1RadialGradientBrush** out);
 // A target of the DC kind, unbound (DC render targets are made by the factory).
+HRESULT create_dxgi_surface_render_target(IDXGISurface* surface, const D2D1_RENDER_TARGET_PROPERTIES* props,
+                                          ID2D1RenderTarget** out);
 HRESULT create_dc_render_target(const D2D1_RENDER_TARGET_PROPERTIES* props, ID2D1DCRenderTarget** out);
 
 }  // namespace sys::d2d

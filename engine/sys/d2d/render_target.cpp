@@ -857,6 +857,46 @@ HRESULT create_dc_render_target(const D2D1_RENDER_TARGET_PROPERTIES* props, ID2D
   return S_OK;
 }
 
+namespace {
+// A target over a DXGI surface's memory; it holds the surface while it lives.
+class dxgi_surface_target final : public context_target<ID2D1DeviceContext4> {
+ public:
+  dxgi_surface_target(IDXGISurface* surface, D2D1_PIXEL_FORMAT format)
+      : context_target(format), dxgi_(surface) {}
+  bool answers(REFIID iid) const override {
+    return iid == IID_ID2D1RenderTarget || iid == IID_ID2D1DeviceContext || iid == IID_ID2D1DeviceContext4;
+  }
+
+ private:
+  com_ptr<IDXGISurface> dxgi_;
+};
+}  // namespace
+
+HRESULT create_dxgi_surface_render_target(IDXGISurface* surface, const D2D1_RENDER_TARGET_PROPERTIES* props,
+                                          ID2D1RenderTarget** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!surface || !props) return E_INVALIDARG;
+  DXGI_SURFACE_DESC desc{};
+  DXGI_MAPPED_RECT mapped{};
+  if (FAILED(surface->GetDesc(&desc)) || desc.Format != DXGI_FORMAT_B8G8R8A8_UNORM) return E_INVALIDARG;
+  if (props->pixelFormat.format != DXGI_FORMAT_UNKNOWN && props->pixelFormat.format != desc.Format) return E_INVALIDARG;
+  if (FAILED(surface->Map(&mapped, DXGI_MAP_READ | DXGI_MAP_WRITE)) || !mapped.pBits) return E_FAIL;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(mapped.pBits, CAIRO_FORMAT_ARGB32, int(desc.Width),
+                                                           int(desc.Height), mapped.Pitch);
+  surface->Unmap();
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return E_INVALIDARG;
+  }
+  auto* t = new dxgi_surface_target(surface, {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED});
+  t->attach(s);
+  cairo_surface_destroy(s);
+  if (props->dpiX > 0 && props->dpiY > 0) t->SetDpi(props->dpiX, props->dpiY);
+  *out = t;
+  return S_OK;
+}
+
 HRESULT create_memory_render_target(UINT width, UINT height, ID2D1RenderTarget** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;

@@ -1,5 +1,7 @@
 // Direct3D 11 and DXGI as far as the engine uses them: a device made by driver type and feature
-// level, and the DXGI side of it that Direct2D makes its device from. Nothing renders through
+// level, the DXGI side of it that Direct2D makes its device from, and 2D textures in CPU memory
+// that answer IDXGISurface (what a host hands the engine to render into; Direct2D draws into their
+// memory through CreateDxgiSurfaceRenderTarget). Nothing renders through
 // these devices here (Direct2D draws with cairo); they carry the driver type and feature level so
 // that the engine's choice between the hardware device and the software rasterizer runs as written.
 //
@@ -34,6 +36,55 @@ enum D3D_FEATURE_LEVEL : UINT {
 #define D3D11_SDK_VERSION 7u
 #define DXGI_ERROR_UNSUPPORTED (static_cast<HRESULT>(0x887A0004))
 
+enum DXGI_FORMAT : UINT { DXGI_FORMAT_UNKNOWN = 0, DXGI_FORMAT_B8G8R8A8_UNORM = 87 };
+struct DXGI_SAMPLE_DESC {
+  UINT Count;
+  UINT Quality;
+};
+struct DXGI_SURFACE_DESC {
+  UINT Width;
+  UINT Height;
+  DXGI_FORMAT Format;
+  DXGI_SAMPLE_DESC SampleDesc;
+};
+struct DXGI_MAPPED_RECT {
+  INT Pitch;
+  BYTE* pBits;
+};
+#define DXGI_MAP_READ 1u
+#define DXGI_MAP_WRITE 2u
+
+// The pixels of a texture: B8G8R8A8 rows of `Pitch` bytes, mapped for reading or writing.
+struct IDXGISurface : IUnknown {
+  virtual HRESULT WINAPI GetDesc(DXGI_SURFACE_DESC* desc) = 0;
+  virtual HRESULT WINAPI Map(DXGI_MAPPED_RECT* rect, UINT flags) = 0;
+  virtual HRESULT WINAPI Unmap() = 0;
+
+ protected:
+  ~IDXGISurface() = default;
+};
+
+struct D3D11_TEXTURE2D_DESC {
+  UINT Width;
+  UINT Height;
+  UINT MipLevels;
+  UINT ArraySize;
+  DXGI_FORMAT Format;
+  DXGI_SAMPLE_DESC SampleDesc;
+  UINT Usage;
+  UINT BindFlags;
+  UINT CPUAccessFlags;
+  UINT MiscFlags;
+};
+#define D3D11_BIND_RENDER_TARGET 0x20u
+
+struct ID3D11Texture2D : IUnknown {
+  virtual void WINAPI GetDesc(D3D11_TEXTURE2D_DESC* desc) = 0;
+
+ protected:
+  ~ID3D11Texture2D() = default;
+};
+
 struct IDXGIAdapter : IUnknown {
  protected:
   ~IDXGIAdapter() = default;
@@ -58,6 +109,9 @@ struct ID3D11Device : IUnknown {
   virtual D3D_FEATURE_LEVEL WINAPI GetFeatureLevel() = 0;
   virtual UINT WINAPI GetCreationFlags() = 0;
   virtual void WINAPI GetImmediateContext(ID3D11DeviceContext** context) = 0;
+  // B8G8R8A8 textures of one level and one sample, zeroed (initial data is not taken).
+  virtual HRESULT WINAPI CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const void* initial_data,
+                                         ID3D11Texture2D** texture) = 0;
 
  protected:
   ~ID3D11Device() = default;
@@ -68,6 +122,10 @@ struct ID3D11Device1 : ID3D11Device {
   ~ID3D11Device1() = default;
 };
 
+inline constexpr IID IID_IDXGISurface = {
+    0xcafcb56c, 0x6ac3, 0x4889, {0xbf, 0x47, 0x9e, 0x23, 0xbb, 0xd2, 0x60, 0xec}};
+inline constexpr IID IID_ID3D11Texture2D = {
+    0x6f15aaf2, 0xd208, 0x4e89, {0x9a, 0xb4, 0x48, 0x95, 0x35, 0xd3, 0x4f, 0x9c}};
 inline constexpr IID IID_IDXGIAdapter = {
     0x2411e7e1, 0x12ac, 0x4ccf, {0xbd, 0x14, 0x97, 0x98, 0xe8, 0x53, 0x4d, 0xc0}};
 inline constexpr IID IID_IDXGIDevice = {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "sys/d3d11/d3d11.h"
 #include "sys/fail.h"
@@ -27,6 +28,54 @@ class immediate_context final : public com_object<ID3D11DeviceContext> {
   bool answers(REFIID iid) const override { return iid == IID_ID3D11DeviceContext; }
   void WINAPI ClearState() override {}
   void WINAPI Flush() override {}
+};
+
+// A texture in CPU memory with two faces: the Direct3D texture and its DXGI surface.
+class texture final : public ID3D11Texture2D, public IDXGISurface {
+ public:
+  explicit texture(const D3D11_TEXTURE2D_DESC& desc)
+      : desc_(desc), pixels_(size_t(desc.Width) * size_t(desc.Height) * 4, 0) {}
+  virtual ~texture() = default;
+
+  HRESULT WINAPI QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_ID3D11Texture2D)
+      *out = static_cast<ID3D11Texture2D*>(this);
+    else if (iid == IID_IDXGISurface)
+      *out = static_cast<IDXGISurface*>(this);
+    else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    ++refs_;
+    return S_OK;
+  }
+  ULONG WINAPI AddRef() override { return ++refs_; }
+  ULONG WINAPI Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  void WINAPI GetDesc(D3D11_TEXTURE2D_DESC* desc) override {
+    if (desc) *desc = desc_;
+  }
+  HRESULT WINAPI GetDesc(DXGI_SURFACE_DESC* desc) override {
+    if (!desc) return E_INVALIDARG;
+    *desc = DXGI_SURFACE_DESC{desc_.Width, desc_.Height, desc_.Format, desc_.SampleDesc};
+    return S_OK;
+  }
+  HRESULT WINAPI Map(DXGI_MAPPED_RECT* rect, UINT flags) override {
+    if (!rect || !(flags & (DXGI_MAP_READ | DXGI_MAP_WRITE))) return E_INVALIDARG;
+    rect->Pitch = INT(desc_.Width * 4);
+    rect->pBits = pixels_.data();
+    return S_OK;
+  }
+  HRESULT WINAPI Unmap() override { return S_OK; }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  D3D11_TEXTURE2D_DESC desc_;
+  std::vector<BYTE> pixels_;
 };
 
 // One object with two faces: the Direct3D device and its DXGI device. Both share one count.
@@ -65,6 +114,16 @@ class device final : public ID3D11Device1, public IDXGIDevice {
     if (!out) return;
     *out = context_.get();
     (*out)->AddRef();
+  }
+  HRESULT WINAPI CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const void*, ID3D11Texture2D** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!desc || desc->Width == 0 || desc->Height == 0 || desc->Width > 16384 || desc->Height > 16384 ||
+        desc->Format != DXGI_FORMAT_B8G8R8A8_UNORM || desc->MipLevels > 1 || desc->ArraySize > 1 ||
+        desc->SampleDesc.Count > 1)
+      return E_INVALIDARG;
+    *out = new texture(*desc);
+    return S_OK;
   }
   HRESULT WINAPI GetAdapter(IDXGIAdapter** out) override {
     if (!out) return E_POINTER;

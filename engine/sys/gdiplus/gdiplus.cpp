@@ -1,11 +1,13 @@
 // GDI+ over cairo (see gdiplus.h). Graphics, images and brushes are checked against the sets of
 // live objects, so a stale or foreign pointer is refused instead of being written through.
 #include "sys/gdiplus/gdiplus.h"
+#include "sys/gdiplus/gdiplus_objects.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -13,51 +15,14 @@
 #include "sys/fail.h"
 #include "sys/gdi/gdi.h"
 
-struct GpGraphics {
-  ~GpGraphics() { cairo_destroy(cr); }
-  cairo_t* cr = nullptr;
-};
-
 namespace sys::gdiplus {
 namespace {
-
-// Every image is a bitmap of this kind, every brush a solid fill of this kind.
-struct bitmap_data : GpBitmap {
-  ~bitmap_data() { cairo_surface_destroy(surface); }
-  cairo_surface_t* surface = nullptr;
-};
-struct fill_data : GpSolidFill {
-  ARGB color = 0;
-};
-
-bitmap_data* data_of(GpImage* image) { return static_cast<bitmap_data*>(static_cast<GpBitmap*>(image)); }
-fill_data* data_of(GpBrush* brush) { return static_cast<fill_data*>(static_cast<GpSolidFill*>(brush)); }
-
-struct state {
-  std::mutex lock;
-  std::set<ULONG_PTR> tokens;
-  ULONG_PTR next_token = 0x6d70;
-  std::set<const void*> graphics, images, brushes;
-};
-
-state& st() {
-  static auto* s = new state();
-  return *s;
-}
-
-bool live(const std::set<const void*>& set, const void* p) { return p && set.count(p); }
-
 Status WINAPI hook(ULONG_PTR* token) {
   if (!token) return InvalidParameter;
   *token = 1;
   return Ok;
 }
 void WINAPI unhook(ULONG_PTR) {}
-
-void set_source(cairo_t* cr, ARGB c) {
-  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                        ((c >> 24) & 0xFF) / 255.0);
-}
 
 GpGraphics* graphics_on(cairo_surface_t* surface) {
   auto* g = new GpGraphics();
@@ -80,6 +45,16 @@ GpBitmap* bitmap_of(cairo_surface_t* surface) {
 
 }  // namespace
 
+state& st() {
+  static auto* s = new state();
+  return *s;
+}
+
+void set_source(cairo_t* cr, ARGB c) {
+  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                        ((c >> 24) & 0xFF) / 255.0);
+}
+
 bool started() {
   std::lock_guard<std::mutex> g(st().lock);
   return !st().tokens.empty();
@@ -90,11 +65,6 @@ bool started() {
 using sys::gdiplus::data_of;
 using sys::gdiplus::live;
 using sys::gdiplus::st;
-
-// Every call after this takes the lock and checks that GDI+ runs.
-#define GDIPLUS_ENTER                          \
-  std::lock_guard<std::mutex> held(st().lock); \
-  if (st().tokens.empty()) return GdiplusNotInitialized
 
 Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output) {
   if (!token || !input) return InvalidParameter;
@@ -186,7 +156,7 @@ GpStatus WINAPI GdipGetImageGraphicsContext(GpImage* image, GpGraphics** out) {
 
 GpStatus WINAPI GdipDisposeImage(GpImage* image) {
   std::lock_guard<std::mutex> held(st().lock);
-  if (!live(st().images, image)) return InvalidParameter;
+  if (!live(st().images, image) || data_of(image)->locked) return InvalidParameter;
   st().images.erase(image);
   delete data_of(image);
   return Ok;
@@ -245,6 +215,7 @@ GpStatus WINAPI GdipSetClipRectI(GpGraphics* g, INT x, INT y, INT width, INT hei
   if (!live(st().graphics, g)) return InvalidParameter;
   if (mode != CombineModeReplace && mode != CombineModeIntersect) return NotImplemented;
   if (mode == CombineModeReplace) cairo_reset_clip(g->cr);
+  sys::gdiplus::use_world(g, false);
   cairo_rectangle(g->cr, x, y, width < 0 ? 0 : width, height < 0 ? 0 : height);
   cairo_clip(g->cr);
   return Ok;
@@ -257,42 +228,17 @@ GpStatus WINAPI GdipResetClip(GpGraphics* g) {
   return Ok;
 }
 
-GpStatus WINAPI GdipCreateSolidFill(ARGB color, GpSolidFill** out) {
-  if (!out) return InvalidParameter;
-  *out = nullptr;
-  GDIPLUS_ENTER;
-  auto* b = new sys::gdiplus::fill_data();
-  b->color = color;
-  st().brushes.insert(static_cast<GpBrush*>(b));
-  *out = b;
-  return Ok;
-}
-
-GpStatus WINAPI GdipDeleteBrush(GpBrush* brush) {
-  std::lock_guard<std::mutex> held(st().lock);
-  if (!live(st().brushes, brush)) return InvalidParameter;
-  st().brushes.erase(brush);
-  delete data_of(brush);
-  return Ok;
-}
-
-GpStatus WINAPI GdipFillRectangleI(GpGraphics* g, GpBrush* brush, INT x, INT y, INT width, INT height) {
-  GDIPLUS_ENTER;
-  if (!live(st().graphics, g) || !live(st().brushes, brush)) return InvalidParameter;
-  if (width <= 0 || height <= 0) return Ok;
-  sys::gdiplus::set_source(g->cr, data_of(brush)->color);
-  cairo_rectangle(g->cr, x, y, width, height);
-  cairo_fill(g->cr);
-  cairo_surface_flush(cairo_get_target(g->cr));
-  return Ok;
-}
-
 GpStatus WINAPI GdipDrawImageI(GpGraphics* g, GpImage* image, INT x, INT y) {
   GDIPLUS_ENTER;
   if (!live(st().graphics, g) || !live(st().images, image)) return InvalidParameter;
   cairo_surface_flush(data_of(image)->surface);
+  sys::gdiplus::use_world(g, false);
   cairo_set_source_surface(g->cr, data_of(image)->surface, x, y);
   cairo_paint(g->cr);
   cairo_surface_flush(cairo_get_target(g->cr));
   return Ok;
 }
+
+void* WINAPI GdipAlloc(size_t size) { return std::malloc(size ? size : 1); }
+
+void WINAPI GdipFree(void* ptr) { std::free(ptr); }
