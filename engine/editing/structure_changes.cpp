@@ -50,6 +50,7 @@ tool::handle<node> do_split_node(view* v, action& a, node* n, int offset, bool f
   tool::handle<split_node> rec(new split_node());
   rec->node = n;
   rec->offset = offset;
+  rec->right = right;
   a.add(rec);
   return right;
 }
@@ -59,9 +60,34 @@ void split_node::undo(view* v, editing_ctx&) {
   if (element* p = node->parent_ptr()) queue_changed(v, p);
 }
 
-// The record exists only because the first split made a node: the same split again, forced, also
-// makes the empty part of a split at an end.
-void split_node::redo(view* v, editing_ctx&) { split_any(v, node, offset, true); }
+// The same split again, into the same right part.
+void split_node::redo(view* v, editing_ctx&) {
+  element* p = node->parent_ptr();
+  require(p != nullptr, "pn->parent");
+  if (text* t = as_text_node(node)) {
+    text* r = as_text_node(right);
+    require(r != nullptr, "nn && nn->is_text()");
+    size_t at = size_t(offset) < t->characters.length() ? size_t(offset) : t->characters.length();
+    r->characters = tool::ustring(t->characters(at));
+    r->char_marks.clear();
+    if (t->char_marks.length() > int(at)) {
+      r->char_marks = t->char_marks(int(at), t->char_marks.length());
+      t->char_marks.size(int(at));
+    }
+    t->characters = tool::ustring(t->characters(0, at));
+  } else {
+    element* e = as_element(node);
+    element* r = as_element(right);
+    require(e && r, "nn && nn->is_element()");
+    int at = offset < e->children.length() ? offset : e->children.length();
+    tool::array<tool::handle<html::node>> moved(e->children(at, e->children.length()));
+    for (int i = moved.length(); i-- > 0;) detach_move(moved[i]);
+    r->append_children(moved(), nullptr);
+    if (v) e->drop_layout(v);
+  }
+  p->insert_child(node->index + 1, right, v);
+  queue_changed(v, p);
+}
 
 tool::handle<node> split_up_to_ancestor(view* v, editing_ctx& ctx, action& a, bookmark& pos, element* ancestor,
                                         int mode, bool& split_made, bookmark& tracked, bool force) {

@@ -27,6 +27,9 @@ class split_node : public atomic_action {
   void redo(view* v, editing_ctx& ctx) override;
   int32_t offset = 0;
   tool::handle<html::node> node;
+  // The part the split made: redo puts this very node back, so that the later changes of the
+  // action, which hold it, find it in the tree.
+  tool::handle<html::node> right;
 };
 
 class wrap_nodes : public atomic_action {

@@ -63,6 +63,11 @@ bool keeps_box_when_empty(view* v, element* el) {
 bool collapses_white_space(view* v, const node* n) {
   style_port* s = n ? n->node_style(v) : nullptr;
   int32_t ws = s ? s->get_white_space() : UNDEFINED_VALUE;
+  if (ws == UNDEFINED_VALUE) {
+    // Not styled yet: a preformatted ancestor keeps white space as it is.
+    for (const element* e = n ? n->parent_ptr() : nullptr; e; e = e->parent_ptr())
+      if (e->tag == TAG_PRE) return false;
+  }
   return ws == UNDEFINED_VALUE || ws == 0 || ws == 1;
 }
 

@@ -9,6 +9,7 @@
 #include "dom/attribute_names.h"
 #include "dom/document.h"
 #include "dom/element.h"
+#include "dom/element_state.h"
 #include "dom/markup/html_ostream.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
@@ -176,7 +177,9 @@ class EditingTest : public ::testing::Test {
       n->emit(os, nullptr);
       return;
     }
-    if (e->emit_start_tag(os)) {
+    if ((e->state & html::state_bits::SYNTHETIC) || (e->flags & html::element_flags::SYNTHETIC)) {
+      write_children(os, e, caret, anchor);
+    } else if (e->emit_start_tag(os)) {
       write_children(os, e, caret, anchor);
       e->emit_end_tag(os);
     }
