@@ -16,6 +16,8 @@
 #include "controls/number_inputs.h"
 #include "controls/swipe.h"
 #include "controls/textarea.h"
+#include "controls/control_factory.h"
+#include "editing/htmlarea_ctl.h"
 
 namespace html {
 
@@ -51,6 +53,8 @@ void register_builtin_behaviors() {
   behavior::register_expandable_behaviors();
   behavior::register_menu_behaviors();
   behavior::register_virtual_list_behavior();
+  // The selectable area of the editing folder.
+  behavior_registry::register_factory(new control_factory<behavior::htmlarea_ctl>("selectable"));
 }
 
 }  // namespace html

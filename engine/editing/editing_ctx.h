@@ -34,6 +34,10 @@ class editing_ctx {
   virtual void removed(node* /*container*/, int /*index*/, int /*count*/) {}
 };
 
+// The node is the element or lies under it by the tree's own parent links (not the layout's, which
+// a node taken out without a view may still carry).
+bool lies_in(const node* n, const element* root);
+
 // The element is laid out as a block container (block, list item, table, table cell); an element
 // not styled yet answers from its tag's default display.
 bool is_block_like(view* v, element* el);

@@ -514,7 +514,7 @@ bool htmlarea_ctl::on_focus(view* v, element* el, event_focus* e) {
 
 bool htmlarea_ctl::on_event(view* v, element* el, event_behavior* e) {
   if (!self_ || e->type() != CONTENT_CHANGE_EVENT) return false;
-  auto gone = [&](const bookmark& b) { return b.node && !(b.node->is_attached() && b.node->is_inside(el, true)); };
+  auto gone = [&](const bookmark& b) { return b.node && !(b.valid() && lies_in(b.node, el)); };
   if (sel_->caret.node && gone(sel_->caret)) {
     sel_->caret = bookmark();
     sel_->anchor = bookmark();

@@ -27,6 +27,13 @@ bool is_block_like(view* v, element* el) {
   }
 }
 
+bool lies_in(const node* n, const element* root) {
+  if (!n || !root) return false;
+  for (const node* c = n; c; c = c->parent_ptr())
+    if (c == root) return true;
+  return false;
+}
+
 element* nearest_block(view* v, node* n) {
   element* top = nullptr;
   for (element* e = n ? n->element_or_parent() : nullptr; e; e = e->parent_ptr()) {

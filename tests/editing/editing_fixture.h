@@ -104,6 +104,8 @@ class EditingTest : public ::testing::Test {
 
   // The root's content as markup with the selection marked.
   std::string markup() { return markup_of(ctx.root_, ctx.caret_, ctx.anchor_); }
+
+ public:
   static std::string markup_of(html::element* root, const html::bookmark& caret, const html::bookmark& anchor) {
     html::ostream_8 os;
     bool collapsed = !differs(caret, anchor);
@@ -111,6 +113,8 @@ class EditingTest : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(os.output.head()), size_t(os.output.length()));
   }
 
+
+ protected:
   // The root's content as the engine's writer writes it.
   std::string html() {
     html::ostream_8 os;
