@@ -2,6 +2,7 @@
 #include <cmath>
 #include "dom/attribute_names.h"
 #include "dom/bookmark.h"
+#include "dom/layout_data.h"
 #include "dom/element_state.h"
 #include "dom/tag_table.h"
 #include "editing/editing_events.h"
@@ -31,7 +32,14 @@ constexpr uint32_t EXCLUDED_FROM_SELECTION = 0x80;
 
 bool is_atomic_tag(uint32_t tag) { return tag == TAG_INPUT || tag == TAG_SELECT || tag == TAG_TEXTAREA || tag == TAG_IMG; }
 
-bool same_bookmark(const bookmark& a, const bookmark& b) { return !differs(a, b); }
+// The box of the character at a position, in view coordinates; empty without one.
+gool::rect char_box_in_view(view* v, const bookmark& at) {
+  caret_metrics m;
+  if (!caret_metrics_of(v, at, m) || !m.element || !m.element->layout) return gool::rect();
+  gool::point o = m.element->position_in_document(v);
+  const layout_data& d = *m.element->layout;
+  return m.box.offset(gool::point(o.x - d.content_offset_x, o.y - d.content_offset_y));
+}
 
 uint32_t colour_value(uint64_t c, uint32_t fallback) {
   return color_present(c) ? gool::color_to_argb(tool::color(c)).value() : fallback;
@@ -201,21 +209,21 @@ bool htmlarea_ctl::draw_content(view* v, element* el, gool::graphics* g, gool::p
     position_pair r = sel_->normalized_range();
     gool::argb overlay = gool::argb::from_value(selection_overlay_color(v));
     range_iterator it(r.start, r.end, true);
-    bookmark p, prev;
+    bookmark p;
     gool::rect line;
     auto flush = [&]() {
       if (!line.empty()) g->fill_rect_color(overlay, line.offset(shift));
       line = gool::rect();
     };
     while (it.next(p)) {
-      if (prev.node && prev.is_char_pos(v)) {
-        gool::rect box = range_rect(v, prev, p);
-        if (!box.empty()) {
-          if (!line.empty() && (box.top != line.top || box.bottom != line.bottom)) flush();
-          line.unite(box);
-        }
-      }
-      prev = p;
+      // A step that passed a character: its box, found from the position just after it.
+      if (!it.passed() || !p.node || !p.node->is_text()) continue;
+      int c = p.after ? p.index() : p.index() - 1;
+      if (c < 0) continue;
+      gool::rect box = char_box_in_view(v, bookmark(p.node, c, false));
+      if (box.empty()) continue;
+      if (!line.empty() && (box.top != line.top || box.bottom != line.bottom)) flush();
+      line.unite(box);
     }
     flush();
   }
@@ -404,6 +412,7 @@ bool htmlarea_ctl::on_mouse(view* v, element* el, event_mouse* e) {
     case AREA_M_DOWN: {
       bookmark p = el->position_at_point(v, e->pos);
       if (!point_inside(p) || (button != 1 && button != 2)) return false;
+      press_point_ = e->pos;
       invalidate_caret(v);
       if (hv) hv->set_focus(el, 1, false);
       element* owner = p.node->element_or_parent();
@@ -434,6 +443,7 @@ bool htmlarea_ctl::on_mouse(view* v, element* el, event_mouse* e) {
     }
     case AREA_M_MOVE: {
       if (!(button & 1) || !(el->state & state_bits::FOCUS) || press_state_ == 1) return false;
+      if (e->pos.x == press_point_.x && e->pos.y == press_point_.y) return false;
       bookmark p = el->position_at_point(v, e->pos);
       if (p.valid()) set_selection(v, p, sel_->anchor);
       return false;
@@ -463,6 +473,7 @@ bool htmlarea_ctl::on_mouse(view* v, element* el, event_mouse* e) {
       if (button != 1) return false;
       bookmark p = el->position_at_point(v, e->pos);
       if (!p.valid()) return false;
+      press_point_ = e->pos;
       bookmark s = p, f = p;
       bool moved;
       if (e->key_state & CONTROL_KEY_PRESSED) {

@@ -5,6 +5,7 @@
 // the user drag the selected fragment out. It is also the base of the rich-text editors, which
 // reach it through the editing context.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include "base/string.h"
 #include "dom/element.h"
@@ -103,6 +104,8 @@ class htmlarea_ctl : public ctl, public editing_ctx {
   int32_t caret_state_ = int32_t(0x80000000);
   int32_t caret_alpha_ = 0;
   int32_t press_state_ = 255;
+  // Where the last press or double click was: a move that stays there is no drag.
+  gool::point press_point_{INT32_MIN, INT32_MIN};
 };
 
 }  // namespace behavior
