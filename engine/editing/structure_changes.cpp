@@ -1,5 +1,7 @@
 #include "editing/structure_changes.h"
 #include "base/symbol_table.h"
+#include "dom/markup/html_parse.h"
+#include "dom/markup/istream.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
 #include "dom/ports/view.h"
@@ -376,6 +378,38 @@ void insert_nodes::undo(view* v, editing_ctx& ctx) {
   ctx.removed(parent, index, nodes.length());
   for (int i = nodes.length(); i-- > 0;) detach_removal(v, nodes[i]);
   queue_changed(v, parent);
+}
+
+tool::array<tool::handle<node>> insert_html_fragment(view* v, editing_ctx& ctx, action& a, bookmark& pos,
+                                                     tool::chars base_url, tool::bytes utf8) {
+  element* el = as_element(pos.node);
+  require(el != nullptr, "at.node->is_element()");
+  tool::array<tool::handle<node>> made;
+  element* doc = el->get_document();
+  auto* host = dynamic_cast<markup::document_host*>(doc);
+  if (!doc || !host) return made;
+  int before = el->children.length();
+  int i = pos.index() + int(pos.after);
+  if (i > before) i = before;
+  istream in(utf8, base_url);
+  tool::handle<element> target(el);
+  insert_html(v, in, doc, host, target, INSERT_AT_INDEX, i);
+  int gained = el->children.length() - before;
+  if (gained <= 0) return made;
+  made = el->children(i, i + gained);
+  record_inserted_nodes(v, ctx, a, el, i, made());
+  node* last = made.last();
+  pos = last->is_text() ? last->end_position() : bookmark(last, 0, false);
+  for (node* c = last; c;) {
+    if (c->is_text()) {
+      pos = c->end_position();
+      break;
+    }
+    element* ce = as_element(c);
+    if (!ce || ce->children.is_empty()) break;
+    c = ce->children.last();
+  }
+  return made;
 }
 
 // ---- deletion ------------------------------------------------------------------------------------

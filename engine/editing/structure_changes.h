@@ -149,6 +149,10 @@ tool::handle<node> split_up_to_ancestor(view* v, editing_ctx& ctx, action& a, bo
 // Splits up to the element's parent (mode 0); throws when no element was made.
 tool::handle<element> split_element_at_position(view* v, editing_ctx& ctx, action& a, bookmark& pos, element* el,
                                                 bool& split_made, bookmark& tracked);
+// Parses UTF-8 markup into the position's element at the position and records the new children;
+// the position moves to the end of the last of them. Empty when the markup made nothing.
+tool::array<tool::handle<node>> insert_html_fragment(view* v, editing_ctx& ctx, action& a, bookmark& pos,
+                                                     tool::chars base_url, tool::bytes utf8);
 // Same attribute names and values in the same order.
 bool attribute_lists_equal(const attribute_list& a, const attribute_list& b);
 

@@ -127,6 +127,19 @@ const change_case change_cases[] = {
        return do_delete_nodes_range(v, c, a, element_node_at(r, {0}), 1, 3);
      },
      "<p>a|#z</p>"},
+    {"insert an HTML fragment", "<p>a|b</p>",
+     [](html::view* v, editing_ctx& c, action& a, element* r) {
+       bookmark at(element_node_at(r, {0}), 1, false);
+       const char markup[] = "<b>x</b>y";
+       auto made = insert_html_fragment(v, c, a, at, tool::chars("file:///edit.html"),
+                                        tool::bytes(reinterpret_cast<const uint8_t*>(markup), sizeof markup - 1));
+       EXPECT_EQ(made.length(), 2);
+       // Markup that makes nothing records nothing.
+       bookmark still(element_node_at(r, {0}), 0, false);
+       EXPECT_TRUE(insert_html_fragment(v, c, a, still, tool::chars(""), tool::bytes()).is_empty());
+       return at;
+     },
+     "<p>ab<b>x</b>y|</p>"},
     {"insert text", "<p>ab|cd</p>",
      [](html::view* v, editing_ctx& c, action& a, element*) {
        bookmark pos = c.caret();
