@@ -2,7 +2,9 @@
 // editor's operations on a document without layout. The peer is headless Chromium's
 // execCommand("bold") over the same content (bench/editing_peer.html).
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <string>
+#include <vector>
 #include "dom/attribute_names.h"
 #include "dom/document.h"
 #include "dom/markup/html_parse.h"
@@ -39,41 +41,32 @@ struct bold_fixture {
   }
 };
 
-void BM_ApplyBoldAcrossParagraphs(benchmark::State& state) {
+// The documents are made before the timed loop (one per iteration) and dropped after it, so the
+// figures hold the operation alone. `stage` 0 applies, 1 undoes, 2 redoes.
+void run_bold_stage(benchmark::State& state, int stage) {
+  std::vector<std::unique_ptr<bold_fixture>> docs;
+  for (int64_t i = 0; i < state.max_iterations; ++i) {
+    auto f = std::make_unique<bold_fixture>(int(state.range(0)));
+    f->select_all();
+    if (stage >= 1) f->editor->apply_span(nullptr, html::TAG_B, html::attribute_list());
+    if (stage >= 2) f->editor->undo(nullptr);
+    docs.push_back(std::move(f));
+  }
+  size_t next = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    bold_fixture f(int(state.range(0)));
-    f.select_all();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(f.editor->apply_span(nullptr, html::TAG_B, html::attribute_list()));
-    state.PauseTiming();
+    bold_fixture& f = *docs[next++];
+    if (stage == 0)
+      benchmark::DoNotOptimize(f.editor->apply_span(nullptr, html::TAG_B, html::attribute_list()));
+    else if (stage == 1)
+      benchmark::DoNotOptimize(f.editor->undo(nullptr));
+    else
+      benchmark::DoNotOptimize(f.editor->redo(nullptr));
   }
 }
 
-void BM_UndoBoldAcrossParagraphs(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    bold_fixture f(int(state.range(0)));
-    f.select_all();
-    f.editor->apply_span(nullptr, html::TAG_B, html::attribute_list());
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(f.editor->undo(nullptr));
-    state.PauseTiming();
-  }
-}
-
-void BM_RedoBoldAcrossParagraphs(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    bold_fixture f(int(state.range(0)));
-    f.select_all();
-    f.editor->apply_span(nullptr, html::TAG_B, html::attribute_list());
-    f.editor->undo(nullptr);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(f.editor->redo(nullptr));
-    state.PauseTiming();
-  }
-}
+void BM_ApplyBoldAcrossParagraphs(benchmark::State& state) { run_bold_stage(state, 0); }
+void BM_UndoBoldAcrossParagraphs(benchmark::State& state) { run_bold_stage(state, 1); }
+void BM_RedoBoldAcrossParagraphs(benchmark::State& state) { run_bold_stage(state, 2); }
 
 }  // namespace
 
