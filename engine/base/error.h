@@ -17,3 +17,14 @@ class error : public std::exception {
 };
 
 }  // namespace tool
+
+namespace tool {
+
+// A broken precondition of an editing step: the text names the condition that did not hold. The
+// step that catches it undoes what it had changed.
+class exception : public error {
+ public:
+  using error::error;
+};
+
+}  // namespace tool

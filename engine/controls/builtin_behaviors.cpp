@@ -18,6 +18,8 @@
 #include "controls/style_bag_hyperlink.h"
 #include "controls/swipe.h"
 #include "controls/textarea.h"
+#include "controls/control_factory.h"
+#include "editing/htmlarea_ctl.h"
 #include "controls/windowed.h"
 
 namespace html {
@@ -55,6 +57,8 @@ void register_builtin_behaviors() {
   behavior::register_menu_behaviors();
   behavior::register_sys_menu_behaviors();
   behavior::register_virtual_list_behavior();
+  // The selectable area of the editing folder.
+  behavior_registry::register_factory(new control_factory<behavior::htmlarea_ctl>("selectable"));
   behavior::register_hyperlink_behavior();
   behavior::register_frame_behaviors();
   // Registered last, after the window classes its windows use.

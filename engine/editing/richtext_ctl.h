@@ -1,0 +1,119 @@
+// html::behavior::richtext_ctl, the rich-text editor: the selectable area made editable. This file
+// holds the editor's undo state and the frame every editing operation shares: a finished action is
+// pushed on the undo stack (dropping the redo tail, telling the page of the first change after a
+// clean state and posting "input" with the action's reason), keystrokes extend the newest action,
+// span commands on a collapsed caret wait in the pending formats for the next typed text, and the
+// editor's own set selection keeps both ends inside the content root.
+//
+// richtext_ops.cpp: the editing operations (deletion, insertion, spans) built on that frame.
+#pragma once
+#include <cstdint>
+#include "base/array.h"
+#include "dom/attribute_list.h"
+#include "editing/htmlarea_ctl.h"
+#include "editing/undo_action.h"
+
+namespace html::behavior {
+
+// A new element for the block that follows B: DD and DT alternate, LI stays, the rest is P.
+tool::handle<element> new_block_like(const element* b);
+
+// "input" reasons of the editors.
+enum input_reason : int32_t {
+  INPUT_CHAR_INSERTED = 0,
+  INPUT_TEXT_INSERTED = 1,
+  INPUT_CHAR_DELETED = 2,
+  INPUT_RANGE_DELETED = 3,
+  INPUT_UNDO_REDO = 4,
+  INPUT_TYPING_CONTINUED = 5,
+  INPUT_DELETION_CONTINUED = 6,
+  INPUT_OTHER = 7,
+};
+
+class richtext_ctl : public htmlarea_ctl {
+ public:
+  richtext_ctl();
+  ~richtext_ctl() override;
+
+  tool::chars behavior_name() const override { return tool::chars("richtext"); }
+  int type_code() const override { return CTL_RICHTEXT; }
+  bool is_read_only(const element* el) const override;
+  void detach(view* v, element* el) override;
+
+  // ---- editing context ------------------------------------------------------------------------
+  element* root() override { return content_root ? content_root.ptr() : self_; }
+  // The nearest isolating container of the node inside the root (a table cell), else the root:
+  // what an edit may not reach across.
+  element* block_of_node(view* v, node* n) override;
+  // Clears the pending formats; an end outside the content root becomes empty.
+  bool set_selection(view* v, const bookmark& caret, const bookmark& anchor) override;
+
+  // ---- the undo stack ---------------------------------------------------------------------------
+  // Records a finished action; an action without changes is dropped and posts nothing.
+  void push_undo_action(view* v, action* a);
+  // Removes the actions at and after the undo position.
+  void drop_redo_tail();
+  // The newest done action, or null.
+  action* current_action() const;
+  // Steps back or forward; false with nothing to undo or redo.
+  bool undo(view* v);
+  bool redo(view* v);
+
+  // ---- modification state ---------------------------------------------------------------------
+  // The content differs from what was last declared clean.
+  bool is_modified() const;
+  // Declares the current content clean (after a load or a save); tells the page when that changes
+  // the modified state.
+  void mark_clean(view* v);
+  // Repaints the element and posts "contentmodification" with the new state as reason.
+  virtual void set_modified(view* v, bool modified);
+
+  // ---- pending caret formats --------------------------------------------------------------------
+  bool note_pending_apply(view* v, uint32_t tag);
+  bool note_pending_remove(view* v, tool::slice<uint32_t> tags);
+
+  // ---- editing operations (richtext_ops.cpp) ---------------------------------------------------
+  // The content holds nothing: no child, or one blank text or element without content.
+  virtual bool content_is_empty();
+  // Deletes what lies between S and E into the action and answers a caret place (empty when
+  // nothing could be deleted); F prefers the position after the seam.
+  bookmark delete_range_content(view* v, action& a, bookmark s, bookmark e, bool prefer_next);
+  // A caret place at or near H, after a deletion in the direction opposite to d.
+  bookmark repair_caret(view* v, action& a, bookmark h, int d);
+  // Deletes the range as its own "delete range" step; the caret position (empty on refusal).
+  bookmark delete_range(view* v, bookmark s, bookmark e, bool forward);
+  bool delete_selection(view* v);
+  // Delete (forward) and Backspace on a collapsed selection at P.
+  bookmark delete_character(view* v, bookmark p, bool forward);
+  // Puts text (one line or several) in place of the range; typing continues the newest action.
+  virtual bool replace_range_with_text(view* v, bookmark s, bookmark e, tool::wchars text);
+  bool insert_element(view* v, bookmark s, bookmark e, element* n);
+  bool insert_soft_break(view* v, bookmark s, bookmark e);
+  // The formats of the span commands: on a collapsed caret they wait for the next typed text.
+  bool apply_span(view* v, uint32_t tag, const attribute_list& attributes);
+  bool remove_spans(view* v, tool::slice<uint32_t> tags, const attribute_list& attributes);
+  bool pull_element(view* v, element* n);
+  void apply_span_in_range(view* v, action& a, bookmark& s, bookmark& e, uint32_t tag,
+                           const attribute_list& attributes);
+  void remove_spans_in_range(view* v, action& a, bookmark& s, bookmark& e, tool::slice<uint32_t> tags,
+                             const attribute_list& attributes);
+
+  // ---- undo state -------------------------------------------------------------------------------
+  tool::handle<element> content_root;
+  tool::array<tool::handle<action>> undo_stack;
+  tool::handle<action> open_transaction;
+  int32_t undo_position = 0;
+  tool::array<uint32_t> pending_apply;
+  tool::array<tool::array<uint32_t>> pending_removal;
+
+ protected:
+  // The identity the clean marker compares: the action's serial number, 0 for none. A serial is
+  // never given twice, so an action made after the marked one was dropped never reads as clean.
+  static uint64_t identity_of(const action* a) { return a ? a->serial : 0; }
+  uint64_t clean_marker_ = 0;
+};
+
+// The "input" reason of a pushed action: its own when set, else from its name.
+int32_t input_reason_of(const action& a);
+
+}  // namespace html::behavior
