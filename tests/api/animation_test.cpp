@@ -295,20 +295,26 @@ TEST_F(Animations, AFlingAfterAStoppedOneMovesTheList) {
 }
 
 // Nothing but the window's message loop runs: its own tick timer and paints play an animated
-// image, frame after frame, into the pixels the window shows.
+// image, frame after frame, into the pixels the window shows, also while another animation
+// repaints the window from inside its paints.
 class WindowTimers : public test_api::HostDocument {};
 
 TEST_F(WindowTimers, AnAnimatedImageStepsUnderTheWindowsOwnTimersAndPaints) {
   const std::string gif = three_frames;
   const std::string src = gif.substr(4, gif.size() - 5);  // without url( )
+  // A turning bar beside the image repaints the whole window at every step, inside paints too.
+  const std::string bar = "<div style='position:absolute;left:40px;top:0;width:40px;height:4px;background:#000;"
+                          "animation:turn 1000ms linear infinite'></div>";
   const std::string shown[] = {
       "<div style='height:16px;width:16px;background-image:" + gif + "'></div>",
       "<div style='height:16px;width:16px;foreground-image:" + gif + "'></div>",
       "<img style='height:16px;width:16px;display:block' src='" + src + "'>",
+      "<div style='height:16px;width:16px;background-image:" + gif + "'></div>" + bar,
   };
   for (const std::string& element : shown) {
-    SCOPED_TRACE(element.substr(0, 40));
-    load("<html><body style='margin:0'>" + element + "</body></html>");
+    SCOPED_TRACE(element.substr(0, 40) + (element.find("turn") != std::string::npos ? " with a turning bar" : ""));
+    load("<html><head><style>@keyframes turn { from { transform: rotate(0deg) } to { transform: rotate(360deg) } }"
+         "</style></head><body style='margin:0'>" + element + "</body></html>");
     ShowWindow(w, SW_SHOW);
     UpdateWindow(w);
     std::set<uint32_t> seen;
