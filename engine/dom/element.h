@@ -763,6 +763,18 @@ class element : public node, public tool::weakable, public style_provider, publi
 element* painting_root();
 void set_painting_root(element* e);
 
+// Marks a view painting its document or a popup: the view lays out and places everything first,
+// so painting only reads boxes; a debug build asserts when an element of a document is measured
+// or positioned boxes are placed inside one.
+class view_paint_scope {
+ public:
+  view_paint_scope();
+  ~view_paint_scope();
+  view_paint_scope(const view_paint_scope&) = delete;
+  view_paint_scope& operator=(const view_paint_scope&) = delete;
+  static bool active();
+};
+
 // The element of a node, or null.
 inline element* as_element(node* n) { return n && n->is_element() ? static_cast<element*>(n) : nullptr; }
 inline const element* as_element(const node* n) {

@@ -37,6 +37,14 @@ bool given(const tool::value& offset) {
 element* painting_root() { return painting_root_; }
 void set_painting_root(element* e) { painting_root_ = e; }
 
+namespace {
+thread_local int view_paints = 0;
+}  // namespace
+
+view_paint_scope::view_paint_scope() { ++view_paints; }
+view_paint_scope::~view_paint_scope() { --view_paints; }
+bool view_paint_scope::active() { return view_paints > 0; }
+
 bool element::is_visible(view* v) {
   style_port* s = used_style_for(v);
   int32_t vis = visibility_of(s);

@@ -1,6 +1,7 @@
 // The element's side of layout: the pass protocol (ensure_layout, set_width, set_height) and the
 // sizing operations, which the layout subsystem answers through its installed services.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include "dom/element.h"
 
@@ -37,6 +38,7 @@ int element::ensure_layout(view* v) {
   if (flags & element_flags::MEASURING) return flow_kind();
   used_style_for(v);
   if (!(flags & element_flags::MEASURED) || !layout->measured || !(flags & element_flags::LAYOUT_VALID)) {
+    assert((!view_paint_scope::active() || !get_document()) && "a view's paint found an element layout has not measured");
     drop_layout(nullptr);
     measure(v);
     flags |= element_flags::MEASURED | element_flags::LAYOUT_VALID;

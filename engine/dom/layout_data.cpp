@@ -23,6 +23,13 @@ layout_data::~layout_data() {
   floats.release();
 }
 
+namespace {
+thread_local uint32_t current_layout_epoch = 1;
+}  // namespace
+
+uint32_t layout_epoch() { return current_layout_epoch; }
+void advance_layout_epoch() { ++current_layout_epoch; }
+
 void layout_data::drop(view*) {
   measured = 0;
   reset_intrinsic();
@@ -30,6 +37,7 @@ void layout_data::drop(view*) {
 }
 
 int32_t layout_data::reset_intrinsic() {
+  advance_layout_epoch();
   min_width = min_height = max_width = max_height = UNDEFINED_SIZE;
   return UNDEFINED_SIZE;
 }

@@ -84,7 +84,15 @@ class layout_data : public tool::resource {
   int16_t first_page = 0, last_page = 0;
   // The scroll position kept without the bars (x, y) while the element's second flag word says so.
   int32_t kept_scroll_x = 0, kept_scroll_y = 0;
+  // The layout epoch at which layout last placed the positioned dependants.
+  uint32_t placed_epoch = 0;
 };
+
+// A count that moves on whenever an element's layout is dropped or its intrinsic sizes reset, or a
+// positioned element joins or leaves a positioning parent's list: places computed under an older
+// count may be stale, places computed under the current one still stand.
+uint32_t layout_epoch();
+void advance_layout_epoch();
 
 // The record of blocks and documents: the boxes the block lays out, which may include elements
 // that are not its DOM children.

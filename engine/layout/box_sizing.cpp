@@ -591,7 +591,15 @@ gool::point place_positioned_box(view* v, element* container, element* el) {
 }
 
 void place_positioned_children_of(view* v, element* container) {
-  if (has_own_layout(container)) positioned_list::validate(v, container);
+  if (!has_own_layout(container)) return;
+  layout_data& d = *container->layout;
+  // Nothing that places boxes changed since the last placement at this size: the places stand (a
+  // view fits its document at every update; an animation of colours or turns changes no place).
+  if (d.placed_epoch == layout_epoch() && d.box_width == d.reported_width && d.box_height == d.reported_height &&
+      positioned_list::all_placed(v, container))
+    return;
+  positioned_list::validate(v, container);
+  d.placed_epoch = layout_epoch();
 }
 
 }  // namespace html

@@ -18,6 +18,7 @@ bool inside(element* el, element* owner) { return el && owner && el->is_descenda
 
 // Removes entry i, clearing the element's link to the owner.
 void drop_entry(entries& list, int i, element* owner) {
+  advance_layout_epoch();
   element* e = list[i].el;
   if (element_extras* x = e ? e->extras_if_any() : nullptr; x && x->positioning_parent.lock().ptr() == owner)
     x->positioning_parent = nullptr;
@@ -84,6 +85,7 @@ void positioned_list::insert(view* v, element* owner, element* el) {
   layout_data& ed = *el->layout;
   if (&ed != layout_data::default_instance()) ed.reset_intrinsic();
   el->edit_extras().positioning_parent = owner;
+  advance_layout_epoch();
   entries& list = owner->layout->dependants;
   layout_data::dependant d;
   d.el = el;
@@ -182,6 +184,7 @@ void positioned_list::paint_order(view* v, element* owner, bool front_pass, std:
     // keeps the picture right in a release build. A box a restyle left to be measured when drawn
     // is measured and placed now.
     assert(gap != LEFT_UNPLACED && "painting found positioned boxes that layout has not placed");
+    assert(!view_paint_scope::active() && "a view's paint found positioned boxes waiting to be placed");
     validate(v, owner);
   }
   std::vector<element*> stack;

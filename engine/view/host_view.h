@@ -868,6 +868,9 @@ class host_view : public view, public event_handler, public pump {
   bool root_attribute_flag(const char16_t* name, bool def);
   // Gives an element drawn out of flow the size its placement asks for.
   void fit_to_placement(element* el);
+  // Measures the shown elements under root that wait to be measured and places their positioned
+  // boxes, so that painting only reads boxes; for the document only when layout changed since.
+  void lay_out_for_paint(element* root);
   bool draw_popup_element(gool::graphics* surface, element* el);
   bool draw_window_element(gool::graphics* surface, element* el);
   bool has_matching_element(const char16_t* selector);
@@ -949,6 +952,7 @@ class host_view : public view, public event_handler, public pump {
   bool in_animation_step_ = false;
   tool::array<tool::handle<element>> animating_elements_;
   uint32_t last_tick_quantum_ = 0;
+  uint32_t painted_layout_epoch_ = 0;  // the layout epoch of the document's last walk before a paint
   bool in_media_change_ = false;
   bool smooth_scrolling_ = true;  // animated scroll modes glide
   // Posts an animation's start (reason 1) or end (reason 0) event to the element.

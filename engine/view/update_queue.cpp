@@ -9,7 +9,10 @@ namespace {
 bool is_popup(const element* el) { return (el->state & state_bits::POPUP) != 0; }
 
 // Measured again at the next layout check.
-void request_measure(element* el) { el->flags &= ~element_flags::LAYOUT_VALID; }
+void request_measure(element* el) {
+  el->flags &= ~element_flags::LAYOUT_VALID;
+  advance_layout_epoch();
+}
 
 // An element whose size does not follow its content stops the re-measure walk.
 bool is_layout_boundary(element* el) { return is_popup(el) || el->airborn || el->has_fixed_size(); }

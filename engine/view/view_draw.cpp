@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "dom/element_state.h"
+#include "dom/layout_data.h"
 #include "dom/ports/layout_services.h"
 #include "graphics/graphics.h"
 #include "paint/element_painter.h"
@@ -90,9 +92,13 @@ void host_view::draw(gool::graphics* surface, element* el, bool with_overlays) {
   gfx->resolution_source = resolution_source();
   process_update_queue();
   after_update();
-  if (!el) place_element_windows();
   tool::handle<element> what(el ? el : doc.ptr());
-  draw_element(gfx.ptr(), what.ptr(), what->border_box(this, 4).origin());
+  lay_out_for_paint(what.ptr());
+  if (!el) place_element_windows();
+  {
+    view_paint_scope painting;
+    draw_element(gfx.ptr(), what.ptr(), what->border_box(this, 4).origin());
+  }
   if (!with_overlays) return;
   for (int i = 0; i < overlays_.length();) {
     tool::handle<element> o = overlays_[i];
@@ -104,8 +110,33 @@ void host_view::draw(gool::graphics* surface, element* el, bool with_overlays) {
     airborn_ctx* ctx = o->airborn.ptr();
     if (!ctx || ctx->mode != 0) continue;  // other modes show in popup windows
     fit_to_placement(o.ptr());
+    lay_out_for_paint(o.ptr());
+    view_paint_scope painting;
     draw_element(gfx.ptr(), o.ptr(), overlay_position(o.ptr(), i - 1));
   }
+}
+
+namespace {
+
+void lay_out_shown(host_view* v, element* el) {
+  if (!el->is_rendered(v)) return;
+  el->ensure_layout(v);
+  if (layout_services* s = installed_layout_services()) s->place_positioned_children(v, el);
+  el->visit_rendered_children([v](element* child) {
+    // A shown popup is painted in its own window, from its own walk.
+    if (!(child->state & state_bits::POPUP)) lay_out_shown(v, child);
+    return false;
+  });
+}
+
+}  // namespace
+
+void host_view::lay_out_for_paint(element* root) {
+  if (!root) return;
+  bool document = root == doc_.ptr();
+  if (document && painted_layout_epoch_ == layout_epoch()) return;
+  lay_out_shown(this, root);
+  if (document) painted_layout_epoch_ = layout_epoch();
 }
 
 void host_view::fit_to_placement(element* el) {
@@ -128,11 +159,14 @@ bool host_view::draw_popup_element(gool::graphics* surface, element* el) {
   gool::size placed = el->box_size();
   if (placed.x <= 0 || placed.y <= 0) refit_popup(el);
   fit_to_placement(el);
+  lay_out_for_paint(el);
   gool::rect box = el->border_box(this, 4);
   if (box.right <= box.left || box.bottom <= box.top) return false;
   // The window shows the border box; the element is drawn from its content box's corner.
   gool::point previous = surface->set_offset(gool::point(-box.left, -box.top));
-  draw_element(surface, el, el->content_box(this, 4).origin());
+  gool::point content_origin = el->content_box(this, 4).origin();
+  view_paint_scope painting;
+  draw_element(surface, el, content_origin);
   surface->set_offset(previous);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +21,10 @@
 #include "support/pixel_match.h"
 #include "paint/keyframe_animator.h"
 #include "paint/transition_animator.h"
+#include "view/scroll_animator.h"
 #include "support/debug_capture.h"
 #include "sys/kernel/clock.h"
+#include "sys/user/headless.h"
 #include "xdomjs/context.h"
 
 namespace {
@@ -270,6 +273,64 @@ TEST_F(Animations, AnimatedImagesPlayPerElementAndAFixedFrameShowsThatFrame) {
   EXPECT_EQ(pixel(2, 2), 0x00FF00u);
   EXPECT_EQ(pixel(2, 10), 0xFF0000u);
   EXPECT_FALSE(by_id(u"b")->animations);
+}
+
+// A list flung again after its fling was stopped (a press stops it, the next release flings) moves
+// again: stopping queues an update of the list, which the next run's steps go through.
+TEST_F(Animations, AFlingAfterAStoppedOneMovesTheList) {
+  open("<html><body style='margin:0'><div id=list style='width:100px;height:100px;overflow:auto'>"
+       "<div style='height:1000px'></div></div></body></html>");
+  html::element* list = by_id(u"list");
+  list->set_scroll_position(v.ptr(), {0, 100});
+  for (float velocity : {2.0f, 2.0f, -2.0f}) {
+    tool::handle<html::scroll_animator> run(new html::scroll_animator({0, 0}, html::scroll_animator::KINETIC));
+    run->velocity_y = velocity;
+    ASSERT_TRUE(v->start_animation_default_styles(list, run.ptr())) << velocity;
+    int32_t before = list->scroll_position().y;
+    tick_after(16);
+    EXPECT_EQ(list->scroll_position().y - before, velocity > 0 ? 31 : -31) << velocity;
+    EXPECT_TRUE(html::find_scroll_animator(list)) << velocity;
+    v->stop_animation(list, nullptr);
+  }
+}
+
+// Nothing but the window's message loop runs: its own tick timer and paints play an animated
+// image, frame after frame, into the pixels the window shows, also while another animation
+// repaints the window from inside its paints.
+class WindowTimers : public test_api::HostDocument {};
+
+TEST_F(WindowTimers, AnAnimatedImageStepsUnderTheWindowsOwnTimersAndPaints) {
+  const std::string gif = three_frames;
+  const std::string src = gif.substr(4, gif.size() - 5);  // without url( )
+  // A turning bar beside the image repaints the whole window at every step, inside paints too.
+  const std::string bar = "<div style='position:absolute;left:40px;top:0;width:40px;height:4px;background:#000;"
+                          "animation:turn 1000ms linear infinite'></div>";
+  const std::string shown[] = {
+      "<div style='height:16px;width:16px;background-image:" + gif + "'></div>",
+      "<div style='height:16px;width:16px;foreground-image:" + gif + "'></div>",
+      "<img style='height:16px;width:16px;display:block' src='" + src + "'>",
+      "<div style='height:16px;width:16px;background-image:" + gif + "'></div>" + bar,
+  };
+  for (const std::string& element : shown) {
+    SCOPED_TRACE(element.substr(0, 40) + (element.find("turn") != std::string::npos ? " with a turning bar" : ""));
+    load("<html><head><style>@keyframes turn { from { transform: rotate(0deg) } to { transform: rotate(360deg) } }"
+         "</style></head><body style='margin:0'>" + element + "</body></html>");
+    ShowWindow(w, SW_SHOW);
+    UpdateWindow(w);
+    std::set<uint32_t> seen;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until && seen.size() < 3) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+      uint32_t p = sys::headless::window_pixel(w, 2, 2);
+      if (p != 0xFFFFFFFFu) seen.insert(p);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(seen, (std::set<uint32_t>{0xFF0000u, 0x0000FFu, 0x00FF00u})) << "each frame shows in the window";
+  }
 }
 
 // ---- bad input ------------------------------------------------------------------------------------

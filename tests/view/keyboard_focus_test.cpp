@@ -1,7 +1,6 @@
 // Keyboard input and focus: the tab order and its wrapping, access keys, the cancel and default
 // buttons, the editing commands of key chords, the keys that scroll, compositions as key events,
 // and the order of focus events.
-#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -73,26 +72,8 @@ class focus_recorder : public html::ctl {
   std::string who_;
 };
 
-// Focus changes restyle elements; the fixture's styles come back as they were (the fake cascade
-// computes none).
-class FixtureStyles {
+class KeyboardTest : public ViewTest {
  protected:
-  void keep(html::element* root) {
-    root->for_each_element([this](html::element* e) {
-      styles[e] = e->used_style;
-      return false;
-    });
-    dom_test::resolve_hook = [this](html::element* e, html::view*) {
-      auto it = styles.find(e);
-      if (it != styles.end()) e->used_style = e->computed_style = it->second;
-    };
-  }
-  std::map<html::element*, tool::handle<html::style_port>> styles;
-};
-
-class KeyboardTest : public ViewTest, protected FixtureStyles {
- protected:
-  void keep_fixture_styles() { keep(doc.ptr()); }
   void SetUp() override {
     ViewTest::SetUp();
     load_laid_out(
@@ -125,7 +106,6 @@ class KeyboardTest : public ViewTest, protected FixtureStyles {
   }
   void TearDown() override {
     by_id("none")->behaviors = nullptr;
-    dom_test::resolve_hook = nullptr;
     ViewTest::TearDown();
   }
   bool press(uint32_t k, uint32_t state = 0) {
@@ -392,13 +372,7 @@ class menu_ctl : public html::ctl {
   html::element* menu_;
 };
 
-class ContextMenuTest : public ViewTest, protected FixtureStyles {
- protected:
-  void TearDown() override {
-    dom_test::resolve_hook = nullptr;
-    ViewTest::TearDown();
-  }
-};
+using ContextMenuTest = ViewTest;
 
 TEST_F(ContextMenuTest, AKeyboardRequestOpensTheMenuUnderTheFocusAndRefreshesItsItems) {
   load_laid_out(
@@ -407,7 +381,7 @@ TEST_F(ContextMenuTest, AKeyboardRequestOpensTheMenuUnderTheFocusAndRefreshesIts
       "<menu id=m tabindex=-1 style='height:20px'><li id=off command='cmd:off'>a</li><li id=on command='cmd:on'>b</li>"
       "</menu></body></html>",
       200, 200);
-  keep(doc.ptr());
+  keep_fixture_styles();
   html::element* list = by_id("list");
   tool::handle<menu_ctl> handler(new menu_ctl(by_id("m")));
   list->behaviors = handler.ptr();

@@ -31,6 +31,7 @@ class ScrollGlideTest : public ViewTest {
         "<html><body><div id=list style='width:100px;height:100px;overflow:auto'>"
         "<div style='height:1000px'></div></div></body></html>",
         400, 400);
+    keep_fixture_styles();
     list = by_id("list");
   }
   // The tick after the clock moved on; answers how far the list moved.
@@ -91,6 +92,7 @@ class KineticScrollTest : public ScrollGlideTest {
         "<html><body><div id=list style='width:100px;height:100px;overflow:auto'>"
         "<div style='height:1000px'></div></div></body></html>",
         400, 400);
+    keep_fixture_styles();
     list = by_id("list");
     list->set_scroll_position(view.ptr(), {0, from});
     events->starts = events->ends = 0;
@@ -131,6 +133,26 @@ TEST_F(KineticScrollTest, ARunDecaysIntoSinglePixelStepsAndEnds) {
   EXPECT_GT(moves[n - 1].first - moves[n - 2].first, moves[n - 2].first - moves[n - 3].first);
   EXPECT_EQ(events->starts, 1);
   EXPECT_EQ(events->ends, 1);
+}
+
+// A run stopped part-way leaves the list ready for the next one (a swipe flings again and again on
+// one list): stopping queues a restyle of the list, which the next run's first step goes through.
+TEST_F(KineticScrollTest, ARunAfterAStoppedOneMovesTheSameList) {
+  ASSERT_TRUE(fling(100, 2.0f));
+  EXPECT_EQ(tick_after(16), 31);
+  view->stop_animation(list, nullptr);
+  const int32_t at = list->scroll_position().y;
+  for (float velocity : {2.0f, -2.0f}) {
+    tool::handle<html::scroll_animator> again(new html::scroll_animator({0, 0}, html::scroll_animator::KINETIC));
+    again->velocity_y = velocity;
+    ASSERT_TRUE(view->start_animation_default_styles(list, again.ptr())) << velocity;
+    EXPECT_EQ(tick_after(16), velocity > 0 ? 31 : -31) << velocity;
+    EXPECT_TRUE(html::find_scroll_animator(list)) << velocity;
+    view->stop_animation(list, nullptr);
+  }
+  EXPECT_EQ(list->scroll_position().y, at);
+  EXPECT_EQ(events->starts, 3);
+  EXPECT_EQ(events->ends, 3);
 }
 
 TEST_F(KineticScrollTest, ARunFromTheOriginEndsAtOnceAndTheRangeEndHoldsIt) {

@@ -20,8 +20,22 @@ void ViewTest::SetUp() {
 void ViewTest::TearDown() {
   view->on_destroy();
   view->window()->set_window(nullptr);
+  if (!kept_styles.empty()) dom_test::resolve_hook = nullptr;
+  kept_styles.clear();
   doc = nullptr;
   view = nullptr;
+}
+
+void ViewTest::keep_fixture_styles() {
+  kept_styles.clear();
+  if (!doc) return;
+  doc->for_each_element([this](html::element* e) {
+    kept_styles[e] = e->used_style;
+    return false;
+  });
+  dom_test::resolve_hook = [this](html::element* e, html::view*) {
+    if (auto it = kept_styles.find(e); it != kept_styles.end()) e->used_style = e->computed_style = it->second;
+  };
 }
 
 void ViewTest::replace_view(html::host_view* v) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "support/fake_iwindow.h"
 #include "sys/kernel/clock.h"
 #include "view/host_view.h"
@@ -21,6 +23,10 @@ class ViewTest : public ::testing::Test {
   // Loads markup (inline styles only) as the document, styled and laid out in a viewport as the
   // layout fixtures do.
   html::element* load_laid_out(const char* html, int32_t width, int32_t height);
+  // Restyles (a focus change, a stopped animation) give the elements of the document the styles
+  // the fixture gave them (the fake cascade computes none), until the test ends; again after each
+  // load.
+  void keep_fixture_styles();
   // The first element with the id.
   html::element* by_id(const char* id);
   // Runs the view's posted work as the window's idle timer would.
@@ -38,6 +44,7 @@ class ViewTest : public ::testing::Test {
   test::fake_iwindow window;
   tool::handle<html::host_view> view;
   tool::handle<html::element> doc;
+  std::map<html::element*, tool::handle<html::style_port>> kept_styles;
 };
 
 }  // namespace view_test

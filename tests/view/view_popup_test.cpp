@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -156,15 +155,7 @@ TEST_F(PopupTest, OutsideActivityAndRemovedElementsClosePopups) {
 TEST_F(PopupTest, FocusGoesBackOnlyWhenAsked) {
   html::element *menu = by_id("menu"), *anchor = by_id("anchor"), *field = by_id("field"),
                 *item = by_id("item");
-  // Focus changes restyle; the fixture's styles come back as they were (the fake cascade has none).
-  std::map<html::element*, tool::handle<html::style_port>> styles;
-  doc->for_each_element([&](html::element* e) {
-    styles[e] = e->used_style;
-    return false;
-  });
-  dom_test::resolve_hook = [&](html::element* e, html::view*) {
-    if (auto it = styles.find(e); it != styles.end()) e->used_style = e->computed_style = it->second;
-  };
+  keep_fixture_styles();  // focus changes restyle
   for (bool back : {true, false}) {
     view->set_focus(field);
     pump();  // focus changes wait for elements the view has not laid out
@@ -175,7 +166,6 @@ TEST_F(PopupTest, FocusGoesBackOnlyWhenAsked) {
     pump();
     EXPECT_EQ(view->focus_element(), back ? field : item) << back;
   }
-  dom_test::resolve_hook = nullptr;
 }
 
 TEST_F(PopupTest, RefusedWindowsAndBadRequests) {

@@ -67,7 +67,10 @@ void apply_style_change(element* e, view* v, document* d) {
     if (tool::handle<element> anchor = e->extras().positioning_parent.lock()) {
       tool::array<layout_data::dependant>& list = anchor->layout->dependants;
       for (int i = list.length(); i-- > 0;)
-        if (list[i].el.ptr() == e) list.remove(i, 1);
+        if (list[i].el.ptr() == e) {
+          list.remove(i, 1);
+          advance_layout_epoch();
+        }
       e->edit_extras().positioning_parent = static_cast<element*>(nullptr);
     }
 

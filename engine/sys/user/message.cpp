@@ -318,13 +318,19 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
   if (!msg->hwnd) return 0;
   auto w = find(msg->hwnd);
   if (!w || w->thread.get() != &current_thread()) return 0;
+  uint32_t begun = 0;
+  if (msg->message == WM_PAINT) {
+    guard g(lock());
+    begun = w->paints_begun;
+  }
   LRESULT r = call_proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   if (msg->message == WM_PAINT) {
-    // A window that ignores WM_PAINT would get it forever.
+    // A window that ignores WM_PAINT would get it forever; one that painted keeps what was
+    // invalidated while it painted (an animation's next frame) for its next WM_PAINT.
     if (auto still = find(msg->hwnd)) {
       guard g(lock());
       still->internal_paint = false;
-      if (still->has_update) ValidateRect(msg->hwnd, nullptr);
+      if (still->has_update && still->paints_begun == begun) ValidateRect(msg->hwnd, nullptr);
     }
   }
   return r;

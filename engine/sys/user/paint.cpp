@@ -122,6 +122,7 @@ HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     fit_surface(*w);
     area = w->has_update ? w->update : RECT{0, 0, 0, 0};
     erase = w->erase;
+    ++w->paints_begun;
     w->has_update = false;
     w->erase = false;
     w->update = RECT{0, 0, 0, 0};

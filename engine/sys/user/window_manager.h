@@ -108,6 +108,8 @@ struct window {
   bool unicode = true;
   RECT update{};  // bounding box of the region waiting for WM_PAINT
   bool has_update = false, erase = false, internal_paint = false;
+  // BeginPaint calls so far: a WM_PAINT handler that began a paint keeps what it invalidated after.
+  uint32_t paints_begun = 0;
   UINT dpi = 96;
   std::vector<HWND> children;  // top of the z-order first
   HBITMAP surface = nullptr;   // the client pixels (32-bit, top-down)

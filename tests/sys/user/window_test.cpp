@@ -250,6 +250,36 @@ TEST_F(WindowTest, AWindowThatIgnoresPaintIsNotAskedForever) {
   EXPECT_EQ(paints, 1);
 }
 
+// A paint that invalidates part of the window again (an animation stepping while it paints) is
+// painted once more; only a window that never began its paint is validated for it.
+LRESULT CALLBACK reinvalidating_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    RECT next{0, 0, 4, 4};
+    InvalidateRect(hwnd, &next, FALSE);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST_F(WindowTest, WhatAPaintInvalidatesIsPaintedNext) {
+  HWND h = make(WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 20, 20});
+  SetWindowLongPtrW(h, GWLP_WNDPROC, LONG_PTR(&reinvalidating_proc));
+  InvalidateRect(h, nullptr, FALSE);
+  int paints = 0;
+  MSG m;
+  while (paints < 3 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_PAINT) ++paints;
+    DispatchMessageW(&m);
+  }
+  EXPECT_EQ(paints, 3) << "the region invalidated during the paint was dropped";
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u.right, 4);
+}
+
 TEST_F(WindowTest, DestroyingAParentDestroysChildrenAndOwnedWindows) {
   HWND top = make();
   HWND child = make(WS_CHILD, top, {0, 0, 10, 10});
