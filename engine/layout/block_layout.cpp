@@ -92,13 +92,19 @@ margin_value vertical_margin(view* v, element* el, int side, int depth = 0) {
   add_part(m, m.px);
   if (depth < 64 && kw_or(s.flow, 0) == 0 && lets_through(v, el, side))
     if (auto* kids = layout_children_of(el)) {
+      // The first (last) child in flow: floats and absolute children stand outside it.
+      auto in_flow = [v](element* k) {
+        if (!takes_part(v, k)) return false;
+        const style& ks = style_of(v, k);
+        return position_of(ks) < 2 && ks.get_float() != 1 && ks.get_float() != 2;
+      };
       element* c = nullptr;
       if (side == 1) {
         for (int i = 0; i < kids->length() && !c; ++i)
-          if (takes_part(v, (*kids)[i]) && position_of(style_of(v, (*kids)[i])) < 2) c = (*kids)[i];
+          if (in_flow((*kids)[i])) c = (*kids)[i];
       } else {
         for (int i = kids->length(); i-- > 0 && !c;)
-          if (takes_part(v, (*kids)[i]) && position_of(style_of(v, (*kids)[i])) < 2) c = (*kids)[i];
+          if (in_flow((*kids)[i])) c = (*kids)[i];
       }
       if (c && may_join(v, c, side) && kw_or(style_of(v, c).clear, 0) == 0) {
         margin_value cm = vertical_margin(v, c, side, depth + 1);

@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
             "(0,0) 100x24"},
         block_row{"a first child's margin collapses through its container",
             "<div id=p><div id=c style='margin-top:15px;height:5px'></div></div>", "c", "(0,15) 300x5"},
+        block_row{"a float before the first child in flow does not stop its margin collapsing through",
+            "<div style='height:5px'></div><div><div style='float:left;width:10px;height:10px'></div>"
+            "<div id=c style='margin-top:20px;height:5px'></div></div>",
+            "c", "(0,25) 300x5"},
         block_row{"a container with a top border keeps its child's margin",
             "<div style='border-top:1px solid'><div id=c style='margin-top:15px;height:5px'></div></div>",
             "c", "(0,16) 300x5"},

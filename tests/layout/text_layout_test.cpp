@@ -153,6 +153,12 @@ TEST_F(text_layout, intrinsic_widths) {
       {"word-break:break-all", "aaaaaaaa bb", 10, 110},
       {"white-space:pre", "ab\nabcd  ", 60, 60},
       {"white-space:nowrap", "aa bb", 50, 50},
+      // Floats count with their margin boxes, side by side in the widest.
+      {"",
+       "<span style='float:left;width:30px;height:5px'></span>"
+       "<span style='float:left;width:40px;margin-left:5px;height:5px'></span>",
+       45, 75},
+      {"", "<span style='float:right;width:50px;height:5px'></span>aa bb", 50, 100},
   };
   for (const auto& r : rows) {
     paragraph(std::string("width:max-content;") + r.style, r.content);

@@ -249,7 +249,23 @@ intrinsic_pair intrinsic_widths(text_flow& f, view* v, element* block) {
   for (int32_t pos = 0; pos < f.text.length();) {
     word_measure m = measure_word(f, v, block, pos, NO_LIMIT, keep_lines ? line_start : 0);
     if (m.inline_element) {
-      if (m.inline_element->is_out_of_flow(v) || m.inline_element->floats(v)) {
+      if (m.inline_element->is_out_of_flow(v)) {
+        pos = m.end;
+        continue;
+      }
+      if (m.inline_element->floats(v)) {
+        // A float takes no room on a line but its box needs the block's width: its margin box
+        // counts towards the narrowest width, and floats of one line stand side by side.
+        element* e = m.inline_element;
+        const layout_data& ed = *e->layout;
+        int32_t bw = block->layout->box_width;
+        double o = double(outer(ed, 0)) + outer(ed, 2);
+        // Its widest: the width it takes with room to spare, within its own limits.
+        constexpr int32_t plenty_of_room = 1 << 24;
+        int32_t widest = e->used_width(v, plenty_of_room);
+        min_word = std::max(min_word, std::min(e->min_width(v, bw), widest) + o);
+        line += widest + o;
+        last_trailing = 0;
         pos = m.end;
         continue;
       }
