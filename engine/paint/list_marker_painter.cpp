@@ -94,21 +94,21 @@ bool has_list_marker(const style& s) {
 }
 
 int32_t list_item_number(const element* item, int32_t type, view* v) {
-  // A value attribute sets the number outright: the list's start no longer counts.
-  int64_t n = 0;
-  bool restarted = false;
+  // Counted back from the item through the run of list items of its marker type: an item of
+  // another kind ends the run, and a value attribute is added in place of the items before it.
+  const element* parent = item->parent_element();
+  if (!parent) return 0;
+  int64_t n = int64_t(attribute_number(parent, ATTR_START, 1)) - 1;
   for (const element* e = item; e; e = e->previous_element_sibling()) {
     const style& s = style_of(v, const_cast<element*>(e));
-    if (s.display != DISPLAY_LIST_ITEM || s.list_style_type != type) continue;
+    if (s.display != DISPLAY_LIST_ITEM || s.list_style_type != type) break;
     int32_t value = attribute_number(e, ATTR_VALUE, 0);
     if (value != 0) {
       n += value;
-      restarted = true;
       break;
     }
     n += 1;
   }
-  if (!restarted) n += attribute_number(item->parent_element(), ATTR_START, 1) - 1;
   return int32_t(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
 }
 

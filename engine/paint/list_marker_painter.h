@@ -12,8 +12,9 @@ namespace html {
 
 // True when the style asks for a marker: a list item with a list-style-type other than none.
 bool has_list_marker(const style& s);
-// The number an item shows: the parent's "start" (default 1) counted on through the earlier items of
-// the same list-style-type; a "value" attribute met on the way sets the number from there on.
+// The number an item shows: the parent's "start" (default 1) minus one, plus one for the item and each
+// directly preceding list item of the same list-style-type; a non-zero "value" met on the way is added
+// in place of one and ends the count (so start 1 with value 10 shows 10).
 int32_t list_item_number(const element* item, int32_t type, view* v);
 // The marker text of a numbering type (4 decimal, 5 and 6 roman, 7 and 8 letters, 9 index), or the
 // character of a character-code type.

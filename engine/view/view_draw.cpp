@@ -4,6 +4,7 @@
 #include "dom/layout_data.h"
 #include "dom/ports/layout_services.h"
 #include "graphics/graphics.h"
+#include "layout/block_layout.h"
 #include "paint/element_painter.h"
 #include "style/cascade/style.h"
 #include "view/host_view.h"
@@ -122,11 +123,22 @@ void lay_out_shown(host_view* v, element* el) {
   if (!el->is_rendered(v)) return;
   el->ensure_layout(v);
   if (layout_services* s = installed_layout_services()) s->place_positioned_children(v, el);
-  el->visit_rendered_children([v](element* child) {
+  auto walk = [v](element* child) {
     // A shown popup is painted in its own window, from its own walk.
-    if (!(child->state & state_bits::POPUP)) lay_out_shown(v, child);
+    if (child && !(child->state & state_bits::POPUP)) lay_out_shown(v, child);
     return false;
-  });
+  };
+  el->visit_rendered_children(walk);
+  // Painting draws a block's layout children, among them the anonymous boxes layout made to hold
+  // inline runs; those are no element's children, so they are walked here as well.
+  if (tool::array<tool::handle<element>>* kids = layout_children_of(el)) {
+    tool::array<tool::handle<element>> held = *kids;
+    for (const tool::handle<element>& k : held) {
+      bool own_child = k && k->index >= 0 && k->index < el->children.length() &&
+                       el->children[k->index].ptr() == k.ptr();
+      if (k && !own_child) walk(k.ptr());
+    }
+  }
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
             "direction:rtl'>abcdefghij</div>",
             "glyphs(4,60,15,ff000000)\nglyphs(1,10,15,ff000000)\n"}));
 
-// The numbers behind the marker texts: the list's start, counted on, restarted by a value.
+// The numbers behind the marker texts: the list's start, counted on through the run of items of
+// one marker type (an item of another type starts the count again), a value added to the start.
 TEST_F(text_painting, list_item_numbers) {
   paint_test::painted p = paint_test::paint_styled(
       "<div start=5><div id=a style='display:list-item;list-style-type:decimal'>a</div>"
@@ -194,7 +195,7 @@ TEST_F(text_painting, list_item_numbers) {
   struct text_row {
     const char* id;
     int32_t n;
-  } rows[] = {{"a", 5}, {"b", 6}, {"c", 5}, {"d", 7}, {"e", 20}, {"f", 21}};
+  } rows[] = {{"a", 5}, {"b", 6}, {"c", 5}, {"d", 5}, {"e", 24}, {"f", 25}};
   for (const text_row& r : rows) {
     html::element* e = p[r.id];
     ASSERT_TRUE(e) << r.id;

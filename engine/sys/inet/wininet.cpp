@@ -117,7 +117,7 @@ HINTERNET add(object_ptr o) {
   return reinterpret_cast<HINTERNET>(h);
 }
 
-object_ptr find(HINTERNET h) {
+object_ptr find_inet_object(HINTERNET h) {
   std::lock_guard<std::mutex> g(table_lock);
   auto it = table.find(reinterpret_cast<uintptr_t>(h));
   return it == table.end() ? nullptr : it->second;
@@ -125,7 +125,7 @@ object_ptr find(HINTERNET h) {
 
 template <typename T>
 std::shared_ptr<T> find_as(HINTERNET h, handle_kind k) {
-  object_ptr o = find(h);
+  object_ptr o = find_inet_object(h);
   if (!o) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -346,7 +346,7 @@ bool set_per_connection_options(internet* s, const INTERNET_PER_CONN_OPTION_LIST
 }
 
 BOOL set_option(HINTERNET handle, DWORD option, LPVOID buffer, DWORD length) {
-  object_ptr o = find(handle);
+  object_ptr o = find_inet_object(handle);
   if (!o) return fail(ERROR_INVALID_HANDLE);
   auto dword_value = [&](DWORD& out) {
     if (!buffer || length < sizeof(DWORD)) return false;
@@ -652,7 +652,7 @@ BOOL WINAPI InternetSetOptionW(HINTERNET handle, DWORD option, LPVOID buffer, DW
 }
 
 BOOL WINAPI InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD length) {
-  object_ptr o = find(handle);
+  object_ptr o = find_inet_object(handle);
   if (!o) return fail(ERROR_INVALID_HANDLE);
   DWORD v = 0;
   switch (option) {

@@ -25,7 +25,7 @@ std::unordered_set<global_block*>& live() {
   return *s;
 }
 
-global_block* find(HGLOBAL h) {
+global_block* find_global_block(HGLOBAL h) {
   auto* b = static_cast<global_block*>(h);
   return live().count(b) ? b : nullptr;
 }
@@ -55,7 +55,7 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
 
 LPVOID WINAPI GlobalLock(HGLOBAL h) {
   std::lock_guard<std::mutex> g(blocks_lock());
-  global_block* b = find(h);
+  global_block* b = find_global_block(h);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -66,14 +66,14 @@ LPVOID WINAPI GlobalLock(HGLOBAL h) {
 
 BOOL WINAPI GlobalUnlock(HGLOBAL h) {
   std::lock_guard<std::mutex> g(blocks_lock());
-  global_block* b = find(h);
+  global_block* b = find_global_block(h);
   if (!b || b->locks == 0) return FALSE;
   return --b->locks > 0 ? TRUE : FALSE;
 }
 
 SIZE_T WINAPI GlobalSize(HGLOBAL h) {
   std::lock_guard<std::mutex> g(blocks_lock());
-  global_block* b = find(h);
+  global_block* b = find_global_block(h);
   return b ? b->size : 0;
 }
 
@@ -81,7 +81,7 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL h) {
   global_block* b = nullptr;
   {
     std::lock_guard<std::mutex> g(blocks_lock());
-    b = find(h);
+    b = find_global_block(h);
     if (!b) return h;
     live().erase(b);
   }
@@ -93,6 +93,6 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL h) {
 namespace sys {
 bool is_global_block(HGLOBAL h) {
   std::lock_guard<std::mutex> g(blocks_lock());
-  return find(h) != nullptr;
+  return find_global_block(h) != nullptr;
 }
 }  // namespace sys
