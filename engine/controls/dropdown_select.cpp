@@ -189,6 +189,8 @@ bool dd_select_ctl::update_caption(view* v, element* el) {
   host_view* hv = live_view(v);
   if (hv && belongs_to(caption, hv)) caption->used_style_for(v);
   element* p = popup_element();
+  // The popup's style gives it its list control, which checks the options marked "selected".
+  if (hv && p && belongs_to(p, hv)) p->used_style_for(v);
   element* option = nullptr;
   if (p) {
     element* first = nullptr;

@@ -56,9 +56,16 @@ void fit_into_area(view* v, element* el, layout_size avail, layout_size limit) {
       c = used_width_of(v, el, w);
     else {
       c = max_width_of(v, el, w);
-      if (!defined(c)) c = used_width_of(v, el, w);
+      // An auto width takes the room; `avail` is then only what percentages are of.
+      if (!defined(c)) c = used_width_of(v, el, std::max(val(limit.w), 0));
     }
     width = std::min(W, c);
+    // A percentage minimum width is of `avail` too (a popup as wide as its anchor, say).
+    if (!st.min_width.is_undefined() && st.min_width.unit() == tool::percent) {
+      int32_t least = sat(int64_t(to_px(v, el, st.min_width, {w, h}, true)) - d.insets_a[0] - d.insets_a[2] -
+                          d.insets_b[0] - d.insets_b[2]);
+      width = std::max(width, std::min(W, least));
+    }
   } else {
     int32_t mx = max_width_of(v, el, w);
     if (W != 0 && (!defined(mx) || W < mx)) mx = defined(mx) ? W : mx;

@@ -121,7 +121,16 @@ namespace {
 
 void lay_out_shown(host_view* v, element* el) {
   if (!el->is_rendered(v)) return;
+  // An element whose layout was dropped while its container's stayed (a control rebuilding its
+  // content, say) is measured again here, and its content laid out at the size it was given.
+  constexpr uint32_t laid_out = element_flags::MEASURED | element_flags::LAYOUT_VALID;
+  bool remeasured = (el->flags & laid_out) != laid_out || !el->layout->measured;
+  int32_t width = el->layout->width, height = el->layout->height;
   el->ensure_layout(v);
+  if (remeasured && el->parent_element() && width > 0 && height > 0) {
+    el->set_width(v, width);
+    el->set_height(v, height);
+  }
   if (layout_services* s = installed_layout_services()) s->place_positioned_children(v, el);
   auto walk = [v](element* child) {
     // A shown popup is painted in its own window, from its own walk.

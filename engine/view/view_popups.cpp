@@ -124,8 +124,9 @@ gool::rect host_view::place_popup(element* popup, element* anchor, bool shown_be
   in.placement = placement;
   in.show_mode = show_mode;
 
-  // Measuring: the whole work area, or the larger side of the anchor for the modes that put the
-  // popup below or above (beside) it.
+  // Measuring: percentages of the popup's sizes are of the anchor's box; the room is the whole
+  // work area, or the larger side of the anchor for the modes that put the popup below or above
+  // (beside) it.
   if (kind != 3) {
     int32_t aw = in.work_area.width(), ah = in.work_area.height();
     int mode = int(placement & 0xFFFF);
@@ -134,8 +135,9 @@ gool::rect host_view::place_popup(element* popup, element* anchor, bool shown_be
     else if ((placement >> 16) == 0 &&
              (mode == 17 || mode == 19 || mode == 20 || mode == 22 || mode == 23 || mode == 25))
       aw = std::max(in.work_area.right - in.anchor.right, in.anchor.left - in.work_area.left);
-    popup->fit_into(this, layout_size{std::max(aw, 0), std::max(ah, 0)},
-                    layout_size{std::max(aw, 0), std::max(ah, 0)});
+    layout_size reference{std::max(aw, 0), std::max(ah, 0)};
+    if (anchor) reference = layout_size{in.anchor.width(), in.anchor.height()};
+    popup->fit_into(this, reference, layout_size{std::max(aw, 0), std::max(ah, 0)});
   }
   gool::rect border = popup->border_box(this, 0), margin = popup->margin_box(this, 0);
   in.size = border.dimension();

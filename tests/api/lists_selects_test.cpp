@@ -334,6 +334,33 @@ TEST_F(ListsSelects, DropDownIsExpandedWhileItsPopupIsShown) {
   EXPECT_EQ(run(query), "collapsed");
 }
 
+// The open list is at least as wide as its drop-down, and wider when its options need it.
+TEST_F(ListsSelects, DropDownListIsAtLeastAsWideAsTheDropDown) {
+  struct row {
+    const char* what;
+    const char* script;  // run before the list opens
+    int32_t wider_by;    // the list is at least this much wider than the drop-down
+  } rows[] = {
+      {"short options", "", 0},
+      {"an option wider than the drop-down",
+       "document.getElementById('dd').append(<option>An option that is far wider than the box</option>)", 60},
+  };
+  html::element* dd = by_id(u"dd");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (*r.script) EXPECT_EQ(run(r.script), "true");
+    pump();
+    EXPECT_EQ(run("document.getElementById('dd').select.showPopup()"), "true");
+    pump();
+    html::element* popup = v->find_popup_of_owner(dd);
+    ASSERT_NE(popup, nullptr);
+    gool::rect list = popup->border_box(v, 4), box = dd->border_box(v, 4);
+    EXPECT_GE(list.width(), box.width() + r.wider_by) << list.width() << " against " << box.width();
+    key(ESCAPE);
+    pump();
+  }
+}
+
 TEST_F(ListsSelects, MultiDropDownCountsTheOtherCheckedOptions) {
   html::element* ms = by_id(u"ms");
   html::element* counter = nullptr;

@@ -213,6 +213,7 @@ TEST(ApiDisplay, PopupWindowDrawsItsInlineContent) {
     std::string anchor_open, anchor_close;  // the popup sits inside these
     std::string content;
     double least;  // the share of red the popup window shows at least
+    bool anchor_text = false;  // the anchor shows blue text of its own (a drop-down: its caption)
   } rows[] = {
       {"inline block", "<div id=anchor style='margin:20px;width:100px;height:20px'></div>", "", red_box, 0.4},
       {"inline text", "<div id=anchor style='margin:20px;width:100px;height:20px'></div>", "", red_text, 0.03},
@@ -220,15 +221,15 @@ TEST(ApiDisplay, PopupWindowDrawsItsInlineContent) {
        "<div style='width:100px;height:40px;background:rgb(255,0,0)'></div>", 0.4},
       {"inside an inline-block anchor with text",
        "<span id=anchor style='display:inline-block;margin:20px;font:bold 30px sans-serif;color:rgb(0,0,255)'>MMMM",
-       "</span>", red_box, 0.4},
+       "</span>", red_box, 0.4, true},
       {"inside an inline-block anchor of inline blocks",
        "<span id=anchor style='display:inline-block;margin:20px'><span style='display:inline-block;font:bold 30px "
        "sans-serif;color:rgb(0,0,255)'>MMMM</span><span style='display:inline-block;width:14px;height:10px'></span>",
-       "</span>", red_box, 0.4},
+       "</span>", red_box, 0.4, true},
       {"a drop-down's list",
        "<select id=anchor style='margin:20px;font:bold 30px sans-serif;color:rgb(0,0,255)'>"
        "<option style='color:rgb(255,0,0)'>MMMM</option><option selected>MMMM</option>",
-       "</select>", "", 0.02},
+       "</select>", "", 0.02, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -241,6 +242,7 @@ TEST(ApiDisplay, PopupWindowDrawsItsInlineContent) {
     ASSERT_TRUE(load_shown_popup_page(p, html));
     std::string page_png = dir.path() + "/page.png";
     double anchor_text = window_share(server, page_png, p.w, 0x0000FF);
+    if (r.anchor_text) EXPECT_GT(anchor_text, 0.004) << "the anchor's own text is not drawn on the first layout";
     ASSERT_EQ(popup_api()->show_popup(reinterpret_cast<HELEMENT>(p.popup), reinterpret_cast<HELEMENT>(p.anchor), 2, 0, 0),
               1);
     settle();
