@@ -258,6 +258,10 @@ void host_view::set_language(const tool::ustring& lang) {
 
 void host_view::attach_ctl(ctl* c) {
   if (!c) return;
+  tool::handle<ctl> keep(c);
+  c->attach(this, doc_.ptr());
+  // A control joins at the end: whatever followed it elsewhere does not come with it.
+  c->next = nullptr;
   if (!controls_) {
     controls_ = c;
     return;
@@ -269,25 +273,28 @@ void host_view::attach_ctl(ctl* c) {
 
 void host_view::detach_ctl(ctl* c) {
   if (!c) return;
-  if (controls_.ptr() == c) {
-    tool::handle<ctl> next = c->next;
-    controls_ = next;
-    return;
+  tool::handle<ctl> keep(c);
+  // Only a control of this chain is told it goes; the chain stays in order around it.
+  ctl* before = nullptr;
+  ctl* at = controls_.ptr();
+  while (at && at != c) {
+    before = at;
+    at = at->next.ptr();
   }
-  for (ctl* p = controls_.ptr(); p && p->next; p = p->next.ptr())
-    if (p->next.ptr() == c) {
-      tool::handle<ctl> next = c->next;
-      p->next = next;
-      return;
-    }
+  if (!at) return;
+  c->detach(this, doc_.ptr());
+  tool::handle<ctl> next = c->next;
+  if (before)
+    before->next = next;
+  else
+    controls_ = next;
+  c->next = nullptr;
 }
 
 bool host_view::detach_ctl_by_name(tool::chars name) {
   for (tool::handle<ctl> c = controls_; c; c = c->next) {
     if (!(c->behavior_name() == name) || c->is_pinned()) continue;
-    c->detach(this, doc_.ptr());
     detach_ctl(c.ptr());
-    c->next = nullptr;
     return true;
   }
   return false;

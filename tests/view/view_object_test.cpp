@@ -132,12 +132,24 @@ TEST_F(ViewTest, CloseRequestCanBeCancelled) {
   EXPECT_EQ(c->reason, 2);
 }
 
-// A control known by a behavior name that notes when it is detached.
+// A control known by a behavior name that notes when it is attached and detached, and with what.
 class named_ctl : public html::ctl {
  public:
   named_ctl(std::string name, std::string& log) : name_(std::move(name)), log_(log) {}
   tool::chars behavior_name() const override { return tool::chars(name_.c_str(), name_.size()); }
-  void detach(html::view*, html::element*) override { log_ += name_ + " detached;"; }
+  bool attach(html::view* v, html::element* el) override {
+    log_ += name_ + " attached" + with(v, el) + ";";
+    return true;
+  }
+  void detach(html::view* v, html::element* el) override { log_ += name_ + " detached" + with(v, el) + ";"; }
+  html::view* seen_view = nullptr;
+  html::element* seen_document = nullptr;
+
+ private:
+  std::string with(html::view* v, html::element* el) {
+    if (seen_view && v != seen_view) return " by another view";
+    return !seen_document || el == seen_document ? "" : el ? " with another element" : " without the document";
+  }
 
  private:
   std::string name_;
@@ -165,16 +177,37 @@ TEST_F(ViewTest, AttachedControlsAndTheControlLookup) {
   std::string log;
   tool::handle<html::ctl> first(new named_ctl("frame", log)), other(new named_ctl("other", log)),
       second(new named_ctl("frame", log));
-  for (html::ctl* c : {first.ptr(), other.ptr(), second.ptr()}) view->attach_ctl(c);
-  // By name: only the first of that name goes, and it is told so.
+  for (html::ctl* c : {first.ptr(), other.ptr(), second.ptr()}) {
+    static_cast<named_ctl*>(c)->seen_view = view.ptr();
+    static_cast<named_ctl*>(c)->seen_document = view->document();
+    view->attach_ctl(c);
+  }
+  // Each is told it joins, with the view and its document.
+  EXPECT_EQ(log, "frame attached;other attached;frame attached;");
+  log.clear();
+  // By name: only the first of that name goes, and it is told so once.
   EXPECT_TRUE(view->detach_ctl_by_name("frame"));
   EXPECT_EQ(log, "frame detached;");
   EXPECT_EQ(view->attached_controls(), other.ptr());
   EXPECT_EQ(other->next.ptr(), second.ptr());
+  EXPECT_EQ(first->next.ptr(), nullptr);
   EXPECT_FALSE(view->detach_ctl_by_name("missing"));
   EXPECT_TRUE(view->detach_ctl_by_name("frame"));
   EXPECT_EQ(other->next.ptr(), nullptr);
+  log.clear();
+  // Detaching one that is not in the chain tells it nothing; one that is goes and is told.
+  view->detach_ctl(first.ptr());
+  EXPECT_EQ(log, "");
   view->detach_ctl(other.ptr());
+  EXPECT_EQ(log, "other detached;");
+  EXPECT_EQ(view->attached_controls(), nullptr);
+  // A control that followed another elsewhere joins alone.
+  log.clear();
+  first->next = second;
+  view->attach_ctl(first.ptr());
+  EXPECT_EQ(first->next.ptr(), nullptr);
+  view->detach_ctl(first.ptr());
+  EXPECT_EQ(log, "frame attached;frame detached;");
 
   // The lookup asks this view's host, then its owner's.
   tool::handle<html::host_view> owner(new html::host_view());
