@@ -107,17 +107,22 @@ void bubble_mapped(host_view* v, element* start, element* stop, E* e, element** 
 }
 
 template <typename E>
-bool dispatch_mapped(host_view* v, element* el, E* e, element** first) {
+bool dispatch_mapped(host_view* v, element* el, E* e, element** first, element* stop = nullptr) {
   tool::handle<view> hold(v);
   tool::handle<element> target(find_enabled(el));
   if (!target) return false;
+  // The element walks stop below `stop`; one that does not start below it runs to the top.
+  bool below = false;
+  for (element* up = stop ? event_parent(v, target.ptr()) : nullptr; up && !below; up = event_parent(v, up))
+    below = up == stop;
+  if (!below) stop = nullptr;
   element* root = v->document();
   e->code |= SINKING;
   offer_own(v, target.ptr(), e);
   offer_chain(v, root, e);
-  sink_mapped(v, target.ptr(), nullptr, e, first);
+  sink_mapped(v, target.ptr(), stop, e, first);
   e->code &= ~uint32_t(SINKING);
-  bubble_mapped(v, target.ptr(), nullptr, e, first);
+  bubble_mapped(v, target.ptr(), stop, e, first);
   offer_chain(v, root, e);
   offer_own(v, target.ptr(), e);
   return (e->code & HANDLED) != 0;
@@ -342,8 +347,8 @@ bool host_view::set_element_value(element* el, const tool::value& val) {
 bool dispatch_mouse_event(host_view* v, element* el, event_mouse* e) {
   return dispatch_mapped(v, el, e, nullptr);
 }
-bool dispatch_exchange_event(host_view* v, element* el, event_exchange* e, element** first) {
-  return dispatch_mapped(v, el, e, first);
+bool dispatch_exchange_event(host_view* v, element* el, event_exchange* e, element** first, element* stop) {
+  return dispatch_mapped(v, el, e, first, stop);
 }
 bool dispatch_gesture_event(host_view* v, element* el, event_gesture* e) {
   return dispatch_mapped(v, el, e, nullptr);

@@ -38,7 +38,10 @@ element_state pointer_edge_bits(host_view* v, element* el, gool::point p);
 
 // Full two-phase dispatch of the mouse-like events (coordinates mapped per element).
 bool dispatch_mouse_event(host_view* v, element* el, event_mouse* e);
-bool dispatch_exchange_event(host_view* v, element* el, event_exchange* e, element** first_handler = nullptr);
+// With a stop element that `el` lies below, the element walks end there: the stop element and its
+// ancestors see nothing (the view and its controls still do).
+bool dispatch_exchange_event(host_view* v, element* el, event_exchange* e, element** first_handler = nullptr,
+                             element* stop = nullptr);
 bool dispatch_gesture_event(host_view* v, element* el, event_gesture* e);
 // The entry of gestures: confines the target to the events root first.
 bool send_gesture_event(host_view* v, element* el, event_gesture* e);

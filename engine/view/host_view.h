@@ -39,6 +39,7 @@
 namespace gool {
 class graphics;
 class image;
+class bitmap;
 }
 
 namespace html {
@@ -916,7 +917,9 @@ class host_view : public view, public event_handler, public pump {
   tool::weak_handle<element> drop_target_;
   element* find_drop_acceptor(element* under, int32_t mode, tool::resource* data, gool::point at, element* source);
   void send_exchange(element* to, uint32_t code, int32_t mode, tool::resource* data, gool::point at,
-                     element* source);
+                     element* source, element* boundary = nullptr);
+  // The element drawn alone into a bitmap of its border box; null when it cannot be drawn.
+  tool::handle<gool::bitmap> draw_drag_picture(element* el, gool::rect box);
   bool process_drag_input(int type, int32_t mode, tool::resource* data, element* under, gool::point at,
                           element* source);
   tool::weak_handle<element> tooltip_owner_;

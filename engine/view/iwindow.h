@@ -113,10 +113,11 @@ class iwindow {
   virtual bool set_window_state(int /*state*/) { return false; }
   // Runs the process's drag loop with the data set and the allowed effects until the button is
   // released (a drop) or Escape is pressed (a cancel); the windows under the pointer get the drop
-  // target notifications. `offset` is where the pointer holds the dragged element. False when the
-  // loop cannot run; `chosen` is the dropped effect (0 when cancelled or refused).
-  virtual bool begin_drag(tool::resource* /*data*/, uint32_t /*effects*/, element* /*source*/, gool::point /*offset*/,
-                          uint32_t& /*chosen*/) {
+  // target notifications. `picture` (or null) is what the pointer carries, `offset` where the
+  // pointer holds it. False when the loop cannot run; `chosen` is the dropped effect (0 when
+  // cancelled or refused).
+  virtual bool begin_drag(tool::resource* /*data*/, uint32_t /*effects*/, element* /*source*/,
+                          gool::image* /*picture*/, gool::point /*offset*/, uint32_t& /*chosen*/) {
     return false;
   }
   // Raises an accessibility event about an object of the window (an element's unique id).

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/image/bitmap.h"
 #include "host_document.h"
+#include "platform/windows/drag_images.h"
 #include "support/caught_script.h"
 #include "sys/user/headless.h"
 #include "view/clipboard.h"
@@ -23,10 +25,23 @@ class drop_ctl : public html::ctl {
     uint32_t code = e->code & html::EVENT_TYPE_MASK;
     if (code == 7) return accepts_;
     if (e->target.ptr() == el) log_.push_back(who_ + ":" + std::to_string(code));
+    if (code == 2 && sizes) sizes->push_back(shown_cursor_size());
     return code == 3;
   }
+  std::vector<gool::size>* sizes = nullptr;  // the pointer's picture at each "drag", when asked
 
  private:
+  // The size of the shown cursor's picture ({0, 0} for one without pixels).
+  static gool::size shown_cursor_size() {
+    ICONINFO info{};
+    if (!GetCursor() || !GetIconInfo(GetCursor(), &info)) return {0, 0};
+    BITMAP bm{};
+    gool::size sz{0, 0};
+    if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm)) sz = {bm.bmWidth, bm.bmHeight};
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return sz;
+  }
   std::vector<std::string>& log_;
   std::string who_;
   bool accepts_;
@@ -44,7 +59,11 @@ class DragDrop : public HostDocument {
          "</body></html>");
     fit_to_window();
     const std::pair<const char16_t*, const char*> ids[] = {{u"a", "a"}, {u"b", "b"}, {u"none", "none"}};
-    for (const auto& [id, name] : ids) by_id(id)->behaviors = new drop_ctl(log, name, std::string(name) != "none");
+    for (const auto& [id, name] : ids) {
+      tool::handle<drop_ctl> c(new drop_ctl(log, name, std::string(name) != "none"));
+      c->sizes = &cursor_sizes;
+      by_id(id)->behaviors = c.ptr();
+    }
     data = new html::clipboard::data();
     data->set_item(new html::clipboard::text_item(tool::ustring(u"dragged")));
   }
@@ -60,6 +79,7 @@ class DragDrop : public HostDocument {
     return out;
   }
   std::vector<std::string> log;
+  std::vector<gool::size> cursor_sizes;
   tool::handle<html::clipboard::data> data;
 };
 
@@ -104,6 +124,59 @@ TEST_F(DragDrop, TargetsFollowThePointer) {
   EXPECT_EQ(take_log(), "");
 }
 
+// Logs the "dragenter" and "dragleave" an ancestor sees on their way to or from other elements, in
+// both phases ("who:s1" sinking, "who:1" bubbling).
+class passing_ctl : public html::ctl {
+ public:
+  passing_ctl(std::vector<std::string>& log, std::string who) : log_(log), who_(who) {}
+  bool on_exchange(html::view*, html::element* el, html::event_exchange* e) override {
+    uint32_t code = e->code & html::EVENT_TYPE_MASK;
+    if (e->target.ptr() != el && (code == 0 || code == 1))
+      log_.push_back(who_ + ":" + ((e->code & html::SINKING) ? "s" : "") + std::to_string(code));
+    return false;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string who_;
+};
+
+// Moving from one drop target to another, the leaving and the entering stop below the nearest
+// element that holds both the point and the hovered element; with nothing hovered they reach the top.
+TEST_F(DragDrop, LeavingAndEnteringStopAtTheCommonAncestor) {
+  load("<html><body style='margin:0'><div id=outer><div id=both>"
+       "<div id=a style='height:50px'>a</div><div id=b style='height:50px'>b</div>"
+       "</div></div><div id=elsewhere style='height:50px'>elsewhere</div></body></html>");
+  fit_to_window();
+  by_id(u"a")->behaviors = new drop_ctl(log, "a", true);
+  by_id(u"b")->behaviors = new drop_ctl(log, "b", true);
+  by_id(u"both")->behaviors = new passing_ctl(log, "both");
+  by_id(u"outer")->behaviors = new passing_ctl(log, "outer");
+  struct row {
+    const char* what;
+    const char16_t* hovered;
+    const char* events;
+  } rows[] = {
+      {"hovering inside the pair: their holder hears nothing", u"a", "a:1 b:0 b:2"},
+      {"hovering outside: every ancestor hears both", u"elsewhere",
+       "outer:s1 both:s1 a:1 both:1 outer:1 outer:s0 both:s0 b:0 both:0 outer:0 b:2"},
+      {"nothing hovered: the walks reach the top", nullptr,
+       "outer:s1 both:s1 a:1 both:1 outer:1 outer:s0 both:s0 b:0 both:0 outer:0 b:2"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    v->set_hover_element(r.hovered ? by_id(r.hovered) : nullptr);
+    v->on_drag_enter(3, data.ptr(), {5, 10}, nullptr);
+    take_log();
+    v->on_drag_over(3, data.ptr(), {5, 60}, nullptr);
+    EXPECT_EQ(take_log(), r.events);
+    v->on_drag_cancel(nullptr);
+    take_log();
+  }
+  v->set_hover_element(nullptr);
+  for (const char16_t* id : {u"both", u"outer"}) by_id(id)->behaviors = nullptr;
+}
+
 TEST_F(DragDrop, DraggingAnElementThroughTheLoop) {
   POINT origin{0, 0};
   ClientToScreen(w, &origin);
@@ -114,10 +187,17 @@ TEST_F(DragDrop, DraggingAnElementThroughTheLoop) {
   sys::headless::mouse_move(origin.x + 5, origin.y + 70);
   sys::headless::mouse_up(0);
   uint32_t chosen = 99;
+  HCURSOR before = GetCursor();
   ASSERT_TRUE(v->drag_element(by_id(u"source"), data.ptr(), 3, &chosen));
   EXPECT_EQ(take_log(), "a:0 a:1 b:0 b:2 b:3");
   EXPECT_EQ(chosen, 2u);  // a move without Ctrl
   EXPECT_FALSE(v->drag_running());
+  // While it ran the pointer carried a picture of the dragged element (40 x 20, held where it was
+  // taken); the cursor of before is back.
+  ASSERT_FALSE(cursor_sizes.empty());
+  for (const gool::size& seen : cursor_sizes) EXPECT_EQ(seen, (gool::size{40, 20}));
+  cursor_sizes.clear();
+  EXPECT_EQ(GetCursor(), before);
 
   // Escape cancels: the target hears "dragleave" and nothing is chosen.
   sys::headless::mouse_move(origin.x + 5, origin.y + 10);
@@ -131,6 +211,63 @@ TEST_F(DragDrop, DraggingAnElementThroughTheLoop) {
   source->detach(0, v.ptr());
   EXPECT_FALSE(v->drag_element(source.ptr(), data.ptr(), 3, &chosen));
   EXPECT_FALSE(v->drag_element(by_id(u"a"), nullptr, 3, &chosen));
+}
+
+// The pictures a drag shows: the content faded, the arrow over it at the pointer, the copy and
+// no-entry signs from the arrow's middle; the canvas covers content and arrow whichever sticks out.
+TEST_F(DragDrop, PicturesPutContentArrowAndSignsOnOneCanvas) {
+  auto filled = [](gool::size sz, gool::argb c) {
+    tool::handle<gool::bitmap> b(new gool::bitmap(sz, true, true));
+    b->fill(c);
+    return b;
+  };
+  tool::handle<gool::bitmap> content = filled({10, 10}, gool::argb(0, 0, 255)),
+                             arrow = filled({4, 6}, gool::argb(255, 0, 0)),
+                             copy_sign = filled({2, 2}, gool::argb(0, 255, 0)),
+                             none_sign = filled({2, 2}, gool::argb(255, 255, 0));
+  struct row {
+    const char* what;
+    gool::point offset, arrow_hot;
+    gool::size canvas;
+    gool::point hot_spot;
+  } rows[] = {
+      {"pointer inside the content", {5, 5}, {0, 0}, {10, 11}, {5, 5}},
+      {"pointer at the content's corner, arrow hot spot inside it", {0, 0}, {2, 3}, {12, 13}, {2, 3}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    mswin::drag_pictures out;
+    ASSERT_TRUE(mswin::compose_drag_pictures(content.ptr(), r.offset, arrow.ptr(), r.arrow_hot, copy_sign.ptr(),
+                                             none_sign.ptr(), out));
+    EXPECT_EQ(out.hot_spot, r.hot_spot);
+    gool::point arrow_at{r.hot_spot.x - r.arrow_hot.x, r.hot_spot.y - r.arrow_hot.y};
+    gool::point content_at{r.hot_spot.x - r.offset.x, r.hot_spot.y - r.offset.y};
+    gool::point sign_at{arrow_at.x + 2, arrow_at.y + 3};
+    struct probe {
+      gool::bitmap* picture;
+      gool::point at;
+      uint8_t red, green, blue, alpha;
+    } probes[] = {
+        {out.plain.ptr(), arrow_at, 255, 0, 0, 255},
+        {out.plain.ptr(), sign_at, 255, 0, 0, 255},  // no sign on the plain one
+        {out.copy.ptr(), sign_at, 0, 255, 0, 255},
+        {out.none.ptr(), sign_at, 255, 255, 0, 255},
+        {out.plain.ptr(), {content_at.x + 9, content_at.y + 9}, 0, 0, 96, 96},  // faded, premultiplied
+    };
+    for (const probe& p : probes) {
+      ASSERT_NE(p.picture, nullptr);
+      ASSERT_EQ(p.picture->size(), r.canvas);
+      gool::argb px = p.picture->view().at(p.at.x, p.at.y);
+      EXPECT_NEAR(px.alpha, p.alpha, 2) << p.at.x << "," << p.at.y;
+      EXPECT_NEAR(px.red, p.red, 2);
+      EXPECT_NEAR(px.green, p.green, 2);
+      EXPECT_NEAR(px.blue, p.blue, 2);
+    }
+  }
+  mswin::drag_pictures out;
+  EXPECT_FALSE(mswin::compose_drag_pictures(content.ptr(), {0, 0}, nullptr, {0, 0}, nullptr, nullptr, out));
+  tool::handle<gool::bitmap> empty(new gool::bitmap(gool::size{0, 0}, true, true));
+  EXPECT_FALSE(mswin::compose_drag_pictures(empty.ptr(), {0, 0}, arrow.ptr(), {0, 0}, nullptr, nullptr, out));
 }
 
 // Scripts drag with Window.performDrag: the data object reaches the drop zone's "drop" handler as

@@ -18,6 +18,7 @@
 
 #include "base/resource.h"
 #include "graphics/image/image.h"
+#include "platform/windows/drag_images.h"
 #include "platform/windows/ime_state.h"
 #include "platform/windows/window_controls.h"
 #include "platform/windows/window_params.h"
@@ -182,8 +183,11 @@ class window : public tool::resource, public html::iwindow {
   bool set_window_rect(const gool::rect& screen) override;
   bool notify_accessibility_event(uint32_t event, int32_t object_id) override;
   // window_drag.cpp: the process's drag loop.
-  bool begin_drag(tool::resource* data, uint32_t effects, html::element* source, gool::point offset,
-                  uint32_t& chosen) override;
+  bool begin_drag(tool::resource* data, uint32_t effects, html::element* source, gool::image* picture,
+                  gool::point offset, uint32_t& chosen) override;
+  // The pictures the pointer shows while dragging `content` held at `offset`: over the system's
+  // arrow, or the content alone for all three when the arrow has no picture.
+  drag_pictures make_drag_images(gool::image* content, gool::point offset);
   gool::rect frame_insets() override;
   bool is_shown() override;
 
