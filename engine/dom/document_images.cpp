@@ -1,5 +1,6 @@
 #include "dom/document_images.h"
 #include "base/url.h"
+#include "base/utf.h"
 #include "dom/image_map.h"
 #include "dom/ports/request.h"
 #include "graphics/image/image_reader.h"
@@ -217,6 +218,38 @@ gool::image* bound_image(document* d, tool::chars url) {
   if (!d || !url.length) return nullptr;
   tool::handle<image_rec> found;
   return d->images.find(absolute_url(d, url), found) && found ? found->image.ptr() : nullptr;
+}
+
+}  // namespace html
+
+namespace html {
+
+tool::handle<gool::cursor> cursor_for_url(document* d, view* v, tool::chars url, const gool::point* hot_spot) {
+  if (!d || !v || url.length == 0) return nullptr;
+  tool::string full = absolute_url(d, url);
+  tool::handle<gool::cursor> known;
+  if (d->cursors.exists(full)) {
+    d->cursors.find(full, known);
+    return known;
+  }
+  tool::handle<gool::cursor> made;
+  tool::handle<image_rec> shared;
+  if (hot_spot && d->images.find(full, shared) && shared && shared->image) {
+    // The image table decoded it already: one decode serves pictures and cursor alike.
+    made = gool::cursor::from_image(shared->image.ptr(), *hot_spot, tool::utf8_to_ustring(full()));
+  } else {
+    tool::handle<request> rq(new request(full, hot_spot ? DATA_IMAGE : DATA_CURSOR));
+    if (!request_load_sync(rq, v, true) || rq->data.length() == 0 || !rq->succeeded()) return nullptr;
+    if (hot_spot) {
+      tool::handle<gool::image> img = gool::load_image_keep_bytes(rq->data, full, nullptr);
+      if (img && img->is_valid())
+        made = gool::cursor::from_image(img.ptr(), *hot_spot, tool::utf8_to_ustring(full()));
+    } else {
+      made = gool::cursor::from_bytes(tool::bytes(rq->data.head(), size_t(rq->data.length())), full);
+    }
+  }
+  d->cursors.get_or_add(full) = made;
+  return made;
 }
 
 }  // namespace html

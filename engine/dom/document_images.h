@@ -6,6 +6,7 @@
 #include "base/string.h"
 #include "dom/document.h"
 #include "dom/ports/document_resources.h"
+#include "graphics/cursor.h"
 #include "graphics/geom.h"
 
 namespace html {
@@ -43,6 +44,13 @@ void notify_image_arrived(document* d, view* v, image_rec* rec);
 bool bind_image(document* d, view* v, tool::chars url, gool::image* img);
 // The image the document holds for the URL, or null.
 gool::image* bound_image(document* d, tool::chars url);
+
+// The cursor of the URL (resolved against the document), loaded at once through the view and kept
+// in the document's cursor table, a failure (null) too, so each URL is loaded once. With a hot spot
+// the data is an image (the one the image table holds already when it has it); without, a cursor
+// file or an image held at its top-left corner. Null without a view, for an empty URL and when the
+// load fails (nothing is kept then).
+tool::handle<gool::cursor> cursor_for_url(document* d, view* v, tool::chars url, const gool::point* hot_spot);
 
 // Called for every element of a document when one of its images arrives; the layout of replaced
 // images installs it.

@@ -18,6 +18,7 @@ class style_cursor : public gool::cursor {
   tool::weak_handle<element> doc;
   image_use use;
   int x = 0, y = 0;
+  bool has_hot_spot = false;
   // The cursor of the image, once it arrived and decoded.
   tool::handle<gool::cursor> made;
   ~style_cursor() override {
@@ -51,6 +52,7 @@ class document_image_services : public style_resources, public document_data_han
     c->doc = doc;
     c->x = has_hot_spot ? x : 0;
     c->y = has_hot_spot ? y : 0;
+    c->has_hot_spot = has_hot_spot;
     return c.ptr();
   }
 
@@ -82,20 +84,19 @@ int stock_cursor_number(const gool::cursor* c) {
   return sc ? sc->stock : -1;
 }
 
-HCURSOR image_cursor_handle(const gool::cursor* c, view* v, element* requester) {
+HCURSOR image_cursor_handle(const gool::cursor* c, view* v, element*) {
   auto* sc = dynamic_cast<const style_cursor*>(c);
   if (!sc || !sc->use.rec) return nullptr;
   auto* mine = const_cast<style_cursor*>(sc);
   if (mine->made) return mine->made->handle();
-  image_rec* rec = sc->use.rec.ptr();
-  if (!rec->image) {
-    tool::handle<element> d = sc->doc.lock();
-    if (d && !rec->requested()) resolve_image(as_document(d.ptr()), sc->use, v, requester);
-    if (!rec->image) return nullptr;
-  }
-  // Images that are no cursor (no pixels) are tried once only.
-  mine->made = gool::cursor::from_image(rec->image.ptr(), {sc->x, sc->y}, tool::utf8_to_ustring(rec->url()));
-  if (!mine->made) mine->made = new gool::cursor();
+  tool::handle<element> d = sc->doc.lock();
+  if (!d || !v) return nullptr;
+  // Loaded at once the first time it is shown, through the document's cursor table (which shares
+  // the image table's picture when it has one); a URL that makes no cursor is tried once only.
+  gool::point hot{sc->x, sc->y};
+  tool::handle<gool::cursor> made =
+      cursor_for_url(as_document(d.ptr()), v, sc->use.rec->url(), sc->has_hot_spot ? &hot : nullptr);
+  mine->made = made ? made : tool::handle<gool::cursor>(new gool::cursor());
   return mine->made->handle();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include "host_document.h"
 #include "support/pixel_match.h"
+#include "sys/user/headless.h"
 #include "sys/user/paint.h"
 
 namespace {
@@ -108,3 +109,78 @@ TEST_F(DocumentImages, AScriptBindsAnImageToAUrlTheStylesName) {
 }
 
 }  // namespace
+
+namespace test_api {
+namespace {
+
+// The picture size and hot spot of the shown cursor ({-1, -1} sizes for one without pixels).
+struct shown_cursor_shape {
+  gool::size size{-1, -1};
+  gool::point hot_spot{-1, -1};
+};
+shown_cursor_shape shape_of_shown_cursor() {
+  shown_cursor_shape out;
+  ICONINFO info{};
+  if (!GetCursor() || !GetIconInfo(GetCursor(), &info)) return out;
+  BITMAP bm{};
+  if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm)) out.size = {bm.bmWidth, bm.bmHeight};
+  out.hot_spot = {int32_t(info.xHotspot), int32_t(info.yHotspot)};
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return out;
+}
+
+// A style's image cursor shows as soon as the pointer is over its element: loaded at once,
+// held at its hot spot (the top-left corner without one), kept once per URL in the document;
+// URLs that fail or hold no image leave the choice to the ancestors.
+TEST_F(DocumentImages, ImageCursorsShowAtOnceFromTheCursorTable) {
+  load("<html><body style='margin:0;cursor:pointer'>"
+       "<div id=spot style='height:20px;cursor:url(halvir:icon-copy-sign.png) 3 4'></div>"
+       "<div id=corner style='height:20px;cursor:url(halvir:icon-none-sign.png)'></div>"
+       "<div id=again style='height:20px;cursor:url(halvir:icon-copy-sign.png) 3 4'></div>"
+       "<div id=missing style='height:20px;cursor:url(halvir:no-such-picture.png)'></div>"
+       "<div id=text style='height:20px;cursor:url(halvir:ux-master.css)'></div>"
+       "</body></html>");
+  fit_to_window();
+  ShowWindow(w, SW_SHOWNORMAL);
+  pump();
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  struct row {
+    const char* what;
+    int y;
+    gool::size size;
+    gool::point hot_spot;
+    bool falls_back;  // the body's hand shows
+  } rows[] = {
+      {"with a hot spot", 10, {13, 13}, {3, 4}, false},
+      {"without one: the top-left corner", 30, {13, 13}, {0, 0}, false},
+      {"the same URL and hot spot again", 50, {13, 13}, {3, 4}, false},
+      {"a URL that fails", 70, {-1, -1}, {-1, -1}, true},
+      {"bytes that are no picture", 90, {-1, -1}, {-1, -1}, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    sys::headless::mouse_move(origin.x + 5, origin.y + r.y);
+    pump();
+    if (r.falls_back) {
+      EXPECT_EQ(GetCursor(), hand);
+      continue;
+    }
+    shown_cursor_shape shown = shape_of_shown_cursor();
+    EXPECT_EQ(shown.size, r.size);
+    EXPECT_EQ(shown.hot_spot, r.hot_spot);
+  }
+  // One entry per URL (a second hot spot for it gets the first's cursor): bytes that make no
+  // cursor are remembered as none, a failed load is not remembered.
+  auto* doc = html::as_document(v->document());
+  ASSERT_NE(doc, nullptr);
+  tool::handle<gool::cursor> kept;
+  EXPECT_TRUE(doc->cursors.find(tool::string("halvir:icon-copy-sign.png"), kept) && kept);
+  EXPECT_TRUE(doc->cursors.find(tool::string("halvir:ux-master.css"), kept) && !kept);
+  EXPECT_FALSE(doc->cursors.exists(tool::string("halvir:no-such-picture.png")));
+}
+
+}  // namespace
+}  // namespace test_api
