@@ -62,9 +62,10 @@ void fit_into_area(view* v, element* el, layout_size avail, layout_size limit) {
     width = std::min(W, c);
     // A percentage minimum width is of `avail` too (a popup as wide as its anchor, say).
     if (!st.min_width.is_undefined() && st.min_width.unit() == tool::percent) {
-      int32_t least = sat(int64_t(to_px(v, el, st.min_width, {w, h}, true)) - d.insets_a[0] - d.insets_a[2] -
-                          d.insets_b[0] - d.insets_b[2]);
-      width = std::max(width, std::min(W, least));
+      // The width given counts the border and padding that "box-sizing" puts inside the box.
+      int32_t inside = sat(int64_t(d.insets_a[0]) + d.insets_a[2] + d.insets_b[0] + d.insets_b[2]);
+      int32_t least = to_px(v, el, st.min_width, {w, h}, true);
+      width = std::max(width, std::min(sat(int64_t(W) + inside), least));
     }
   } else {
     int32_t mx = max_width_of(v, el, w);

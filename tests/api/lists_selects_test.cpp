@@ -334,23 +334,28 @@ TEST_F(ListsSelects, DropDownIsExpandedWhileItsPopupIsShown) {
   EXPECT_EQ(run(query), "collapsed");
 }
 
-// The open list is at least as wide as its drop-down, and wider when its options need it.
+// The open list is at least as wide as its drop-down (borders included), and wider when its
+// options need it.
 TEST_F(ListsSelects, DropDownListIsAtLeastAsWideAsTheDropDown) {
   struct row {
     const char* what;
+    const char16_t* id;
     const char* script;  // run before the list opens
     int32_t wider_by;    // the list is at least this much wider than the drop-down
   } rows[] = {
-      {"short options", "", 0},
-      {"an option wider than the drop-down",
-       "document.getElementById('dd').append(<option>An option that is far wider than the box</option>)", 60},
+      {"short options", u"dd", "", 0},
+      {"a select with a border of its own", u"ms", "", 0},
+      {"a bordered select of a set width", u"ms", "document.getElementById('ms').style.width = '160px'; true", 0},
+      {"an option wider than the drop-down", u"dd",
+       "document.getElementById('dd').append(<option>An option that is far wider than the box</option>); true", 60},
   };
-  html::element* dd = by_id(u"dd");
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     if (*r.script) EXPECT_EQ(run(r.script), "true");
     pump();
-    EXPECT_EQ(run("document.getElementById('dd').select.showPopup()"), "true");
+    html::element* dd = by_id(r.id);
+    std::string id = tool::ustring_to_utf8(tool::wchars(r.id, std::char_traits<char16_t>::length(r.id))).c_str();
+    EXPECT_EQ(run("document.getElementById('" + id + "').select.showPopup()"), "true");
     pump();
     html::element* popup = v->find_popup_of_owner(dd);
     ASSERT_NE(popup, nullptr);
