@@ -23,7 +23,7 @@ packages=(
   lld
   # Platform layer: drawing, fonts and text, windows.
   libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libfribidi-dev
-  libpolyclipping-dev libx11-dev libxcursor-dev libxkbcommon-dev libxrender-dev libxext-dev
+  libpolyclipping-dev libx11-dev libxcursor-dev libxfixes-dev libxkbcommon-dev libxrender-dev libxext-dev
   libxi-dev xvfb xauth x11-apps
   # Input injected into Xvfb by the tests (XTEST); keys and the desktop clipboard in the X11 tests.
   libxtst-dev xdotool xclip
