@@ -1,7 +1,8 @@
 // halrun on a real X server with a menu bar, a drop-down and a date, used with xdotool as a user
 // does: the menu bar's menu opened and closed, then the drop-down's list opened; the drop-down's own
 // box keeps showing its chosen option while its list is open, and the date's caption is drawn again
-// after Escape closed its calendar.
+// after Escape closed its calendar; an option picked with the mouse and a menu item clicked run their
+// pages' handlers.
 #include "halrun_window.h"
 
 namespace {
@@ -16,6 +17,12 @@ const char page[] = R"(<html><head><style>
   <ul class=menu-bar><li>File<menu><li>New</li><li>Open</li></menu></li><li>Help</li></ul>
   <select id=dd><option>One</option><option selected>MMM</option><option>Three</option></select>
   <input id=d type=date value="2024-05-17" timezone=utc>
+  <div id=changed style="position:absolute;left:300px;top:60px;width:40px;height:40px;background:white"></div>
+  <div id=clicked style="position:absolute;left:300px;top:120px;width:40px;height:40px;background:white"></div>
+  <script>
+    document.getElementById('dd').on('change', () => document.getElementById('changed').style.background = 'rgb(0,160,0)');
+    document.querySelector('menu > li').on('click', () => document.getElementById('clicked').style.background = 'rgb(0,160,0)');
+  </script>
 </body></html>)";
 
 constexpr uint32_t blue = 0x0000FF;
@@ -64,6 +71,20 @@ TEST_F(HalrunPopups, OwnersStayDrawnWhilePopupsOpenAndAfterTheyClose) {
   usleep(1500000);
   keys("Escape");
   EXPECT_GE(blue_in(20, 200, 180, 230, date / 2), date / 2) << "the date's caption is drawn empty after Escape";
+}
+
+// The list opens below the box with rows of about 30 px; the File menu opens below the bar.
+TEST_F(HalrunPopups, PickingAnOptionAndAMenuItemRunsTheirHandlers) {
+  constexpr uint32_t green = 0x00A000;
+  ASSERT_GE(blue_in(20, 60, 180, 100, 40), 40) << "the drop-down's caption did not show";
+  click(60, 75);
+  usleep(800000);
+  click(60, 168);  // "Three"
+  EXPECT_EQ(wait_for(320, 80, green).at(320, 80), green) << "no \"change\" after picking an option";
+  click(20, 12);
+  usleep(800000);
+  click(40, 34);  // "New"
+  EXPECT_EQ(wait_for(320, 140, green).at(320, 140), green) << "no \"click\" from the menu item";
 }
 
 }  // namespace
