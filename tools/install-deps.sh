@@ -39,6 +39,8 @@ packages=(
   libcurl4-openssl-dev libsndfile1-dev libasound2-dev
   # Spell checking.
   libhunspell-dev hunspell-en-us
+  # Lottie animations.
+  librlottie-dev
   # Benchmark peers.
   libfast-float-dev liblitehtml-dev
   # SVG decoding speed peer.

@@ -12,6 +12,7 @@
 #include "controls/column_resizer.h"
 #include "controls/file_icons.h"
 #include "controls/layer.h"
+#include "controls/lottie.h"
 #include "controls/marquee.h"
 #include "controls/masked_edit.h"
 #include "controls/number_inputs.h"
@@ -45,6 +46,7 @@ void register_builtin_behaviors() {
   behavior::register_output_progress_behaviors();
   behavior::register_text_input_behaviors();
   behavior::register_marquee_behavior();
+  behavior::register_lottie_behavior();
   behavior::register_layer_behavior();
   behavior::register_file_icon_behaviors();
   behavior::register_swipe_behaviors();

@@ -91,7 +91,7 @@ void paint_foreground_layers(const style& s, view* v, gool::graphics* g, const g
   if (color_present(s.foreground_color))
     g->fill_rect_color(gool::color_to_argb(tool::color(s.foreground_color)), r);
   fill_gradient(g, v, el, r, s.foreground_gradient);
-  if (image_present(s.foreground) || image_data_of(el)) paint_image_layer(s, v, g, s.foreground, r, true, el);
+  if (image_present(s.foreground) || image_data_of(el) || (el && el->behaviors)) paint_image_layer(s, v, g, s.foreground, r, true, el);
 }
 
 // Straight into the rounded path; false when a layer must clip instead (an image is to be drawn).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "dom/document.h"
 #include "dom/document_images.h"
+#include "dom/ports/control.h"
 #include "dom/tag_table.h"
 #include "graphics/image/bitmap.h"
 #include "layout/block_image.h"
@@ -39,8 +40,12 @@ bool fractional(gool::image* img) { return img->is_path_drawn(); }
 }  // namespace
 
 gool::image* layer_image(const style& s, view* v, const image_layer& layer, bool foreground, element* el) {
-  if (el && foreground && own_style(v, el, s))
+  if (el && foreground && own_style(v, el, s)) {
     if (gool::image* own = block_image_foreground(el)) return own;
+    // A control's picture (a file icon, a player's frame) comes before the style's image.
+    for (ctl* c = el->behaviors.ptr(); c; c = c->next.ptr())
+      if (gool::image* shown = c->get_image(v, el)) return shown;
+  }
   image_rec* rec = layer.image.image;
   if (!rec || rec == none_image_record()) return nullptr;
   // A map fragment has its image at once but draws the map's source, which may still have to load.

@@ -45,7 +45,7 @@ class FileIcons : public test_api::HostDocument {
                        "<div id=real style='behavior:shell-icon' filename='" + (files / "notes.txt") + "'></div>"
                        "<div id=gone style='behavior:shell-icon' filename='" + (files / "gone.txt") + "'></div>"
                        "<div id=blank style='behavior:file-icon' filename=' '></div>"
-                       "<div id=thumb style='behavior:file-thumbnail' filename='" + (files / "wide.png") + "'></div>"
+                       "<div id=thumb style='behavior:file-thumbnail; width:96px; height:96px' filename='" + (files / "wide.png") + "'></div>"
                        "</body></html>";
     ASSERT_EQ(api()->load_html(w, reinterpret_cast<const uint8_t*>(page.data()), uint32_t(page.size()),
                                std::u16string(base.begin(), base.end()).c_str()),
@@ -89,6 +89,13 @@ TEST_F(FileIcons, ThumbnailsArriveLater) {
   EXPECT_FALSE(has(u"thumb", BUSY));
   EXPECT_FALSE(has(u"thumb", INVALID));
   EXPECT_NE(picture(u"thumb"), nullptr);
+  // The control's picture is the element's foreground: painting shows it.
+  ASSERT_TRUE(draw());
+  gool::rect box = box_of(u"thumb");
+  int drawn = 0;
+  for (int32_t y = box.top; y < box.bottom; ++y)
+    for (int32_t x = box.left; x < box.right; ++x) drawn += pixel(x, y) != 0xFFFFFFu;
+  EXPECT_GT(drawn, 0) << "the thumbnail is painted in the element's box";
 }
 
 // A thumbnail whose element went before it arrived is dropped.
