@@ -23,8 +23,6 @@ namespace behavior {
 
 namespace {
 
-constexpr uint32_t frame_ready_event = 195;
-constexpr uint32_t frame_close_event = 194;
 constexpr uint32_t frame_content_changed = 21;
 
 frame_ctl* frame_of(hom_asset_t* a) { return static_cast<frame_ctl*>(ctl::from_asset(a)); }
@@ -175,6 +173,16 @@ bool get_document(hom_asset_t* a, tool::value& out) {
 
 // ---- loading ------------------------------------------------------------------------------------
 
+// Empties the frame without unloading its document, which a history keeps as it is: its scripts'
+// `document` stays the object the page sees when the document comes back.
+void take_out_kept(host_view* v, element* frame) {
+  tool::handle<document> doc(frame_ctl::child_document(frame));
+  tool::handle<script_ref> wrapper = doc ? doc->script_object : nullptr;
+  frame->remove_all_children(nullptr);
+  if (doc && !doc->script_object) doc->script_object = wrapper;
+  v->queue_element_update(frame, UPDATE_CHILDREN_CHANGED);
+}
+
 void add_content_style(host_view* v, document* doc, const tool::string& url) {
   tool::handle<request> rq(new request(url, DATA_STYLE));
   rq->for_element = doc;
@@ -191,24 +199,6 @@ void add_content_style(host_view* v, document* doc, const tool::string& url) {
 
 // ---- shared helpers -------------------------------------------------------------------------------
 
-element* first_element_below(element* root, const std::function<bool(element*)>& accept) {
-  if (!root) return nullptr;
-  for (element* e = root->first_element_child() ? root->next_in_subtree(root) : nullptr; e;) {
-    if (e->is_document()) {
-      e = e->next_after_subtree(root);
-      continue;
-    }
-    if (accept(e)) return e;
-    e = e->next_in_subtree(root);
-  }
-  return nullptr;
-}
-
-bool attribute_is(const element* el, uint32_t name, tool::wchars text) {
-  tool::ustring value;
-  return el && el->attributes.get(name, value) && value() == text;
-}
-
 int request_add_consumer(view* v, element* el, request* rq) {
   if (!rq) return -1;
   const void* party = el;
@@ -223,20 +213,7 @@ int request_add_consumer(view* v, element* el, request* rq) {
 
 bool issue_request(view* v, request* rq) {
   host_view* hv = live_view(v);
-  if (!hv || !rq) return false;
-  tool::handle<request> hold(rq);
-  if (!hv->request(rq)) return false;
-  if (rq->is_complete() && !rq->is_consumed()) {
-    // Answered at once by a local source: delivered from the queue, after the caller returns.
-    tool::weak_handle<view> weak(hv);
-    hv->post_functor(
-        [weak, hold] {
-          if (tool::handle<view> alive = weak.lock()) static_cast<host_view*>(alive.ptr())->request_done(hold);
-          return true;
-        },
-        false);
-  }
-  return true;
+  return hv && hv->issue_request(rq);
 }
 
 bool issue_document_request(view* v, element* owner, const tool::string& url, element* initiator,
@@ -264,10 +241,8 @@ bool unload_document(view* v, element* frame, document* doc) {
   host_view* hv = live_view(v);
   bool pushed = hv && hv->push_update_scope(doc);
   doc->state &= ~state_bits::READY;
-  if (hv) {
-    tool::handle<event_behavior> e(new event_behavior(doc, doc, frame_close_event, 0));
-    hv->send_event(e);
-  }
+  // "close" goes to the document, and its script context goes with it.
+  if (hv) hv->on_close(doc);
   doc->load_state = DOC_UNLOADED;
   if (frame && doc->parent_ptr() == frame) frame->remove_all_children(v);
   if (pushed) hv->pop_update_scope();
@@ -430,8 +405,7 @@ bool frame_ctl::load_document(view* v, element* el, const tool::string& url, too
     tool::handle<event_behavior> replacing(new event_behavior(old, el, DOCUMENT_REPLACING, 0));
     if (hv->send_event(replacing)) {
       // A history keeps the document as it is: out of the frame, not unloaded.
-      el->remove_all_children(nullptr);
-      hv->queue_element_update(el, UPDATE_CHILDREN_CHANGED);
+      take_out_kept(hv, el);
     } else {
       unload_document(v, el, old);
     }
@@ -454,6 +428,7 @@ bool frame_ctl::load_document(view* v, element* el, const tool::string& url, too
   // The frame's box is the document's viewport: what does not fit scrolls inside it.
   doc->set_runtime_style_text(css_property::PROP_OVERFLOW, u"auto");
   loaded_request = nullptr;
+  hv->init_document_scripting(doc);
 
   bool pushed = hv->push_update_scope(doc);
   parse_html(hv, in, doc, doc);
@@ -468,10 +443,9 @@ bool frame_ctl::load_document(view* v, element* el, const tool::string& url, too
   tool::string style_url = content_style_url(el);
   if (style_url.length()) add_content_style(hv, doc, style_url);
 
-  doc->state |= state_bits::READY;
-  tool::handle<event_behavior> ready(new event_behavior(doc, doc, frame_ready_event, had_old ? 1 : 0));
-  ready->set_data(tool::value::make_string(url, tool::string_kind::plain_narrow));
-  hv->post_event(ready, false);
+  // Its scripts run, then "ready" is posted; a script may have replaced the document meanwhile.
+  hv->on_document_ready(doc, had_old);
+  if (doc->parent_ptr() != el) return false;
   tool::handle<event_behavior> loaded(new event_behavior(doc, doc, frame_content_changed, had_old ? 3 : 1));
   hv->post_event(loaded, false);
 
@@ -581,8 +555,7 @@ bool frame_ctl::on_method_call(view* v, element* el, call_record& rec) {
   if (st.doc && st.doc == current) {
     current->set_scroll_position(hv, {st.scroll_x, st.scroll_y});
   } else {
-    el->remove_all_children(nullptr);
-    hv->queue_element_update(el, UPDATE_CHILDREN_CHANGED);
+    take_out_kept(hv, el);
     if (tool::handle<document> shown = st.doc) {
       if (element* p = shown->parent_element()) p->remove_child(shown);
       el->append_child(shown, hv);

@@ -13,6 +13,7 @@
 #include "base/weak.h"
 #include "dom/document.h"
 #include "dom/element.h"
+#include "dom/element_find.h"
 #include "dom/ports/control.h"
 #include "dom/ports/document_resources.h"
 #include "dom/ports/request.h"
@@ -106,10 +107,6 @@ int request_add_consumer(view* v, element* el, request* rq);
 // The element that scopes frame lookups by target name: the nearest ancestor-or-self with a
 // "history" behavior, else with a "frame" behavior, else the view's document.
 element* find_navigation_scope(view* v, element* frame);
-// The first element below root (document order, not into nested documents) that the test accepts.
-element* first_element_below(element* root, const std::function<bool(element*)>& accept);
-// The attribute equals the text exactly.
-bool attribute_is(const element* el, uint32_t name, tool::wchars text);
 // Issues the request through the view; an answer that came at once is delivered through the
 // view's queue. False without a live view or when the view refused it.
 bool issue_request(view* v, request* rq);

@@ -3,6 +3,7 @@
 #include "controls/column_resizer.h"
 #include "controls/control_support.h"
 #include "controls/frame.h"
+#include "dom/attribute_names.h"
 #include "dom/css_property.h"
 #include "dom/layout_data.h"
 #include "dom/ports/style.h"

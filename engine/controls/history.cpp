@@ -70,19 +70,35 @@ const hom_class_record* history_ctl::script_class() {
   return &record;
 }
 
-bool history_ctl::attach(view*, element* el) {
+bool history_ctl::attach(view* v, element* el) {
   element_ = el;
+  view_ = v;
   return true;
 }
 
-void history_ctl::detach(view* v, element*) {
-  for (int i = entries.length(); i-- > 0;) {
+namespace {
+
+// Kept documents are out of every tree: one the history lets go of goes now, with its scripts.
+void forget_kept_documents(view* v, tool::array<history_entry>& entries, int from) {
+  host_view* hv = live_view(v);
+  for (int i = entries.length(); i-- > from;) {
     history_entry& e = entries[i];
-    // Kept documents are out of every tree: they go now, without a view to tell.
-    if (e.doc && !e.doc->parent_ptr()) e.doc->unbind(nullptr);
-    (void)v;
+    if (e.doc && !e.doc->parent_ptr()) e.doc->unbind(hv);
   }
-  entries.clear();
+  if (from < entries.length()) entries.remove(from, entries.length() - from);
+}
+
+}  // namespace
+
+// An element leaving its tree lets go of its controls without detaching them: what the history
+// kept still goes, with the scripts of its documents.
+history_ctl::~history_ctl() {
+  tool::handle<view> v = view_.lock();
+  forget_kept_documents(v.ptr(), entries, 0);
+}
+
+void history_ctl::detach(view* v, element*) {
+  forget_kept_documents(v, entries, 0);
   // Nothing lies behind an empty history.
   position = 0;
 }
@@ -99,7 +115,7 @@ void history_ctl::changed(view* v) {
 
 void history_ctl::push(view* v, element* frame, document* doc) {
   int32_t keep = position < 0 ? 0 : position;
-  if (keep < entries.length()) entries.remove(keep, entries.length() - keep);
+  forget_kept_documents(v, entries, keep);
   history_entry e;
   e.frame = frame;
   e.doc = doc;

@@ -22,6 +22,7 @@ struct history_entry {
 
 class history_ctl : public ctl {
  public:
+  ~history_ctl() override;
   const hom_class_record* script_class() override;
   tool::chars behavior_name() const override { return tool::chars("history"); }
   bool attach(view* v, element* el) override;
@@ -38,6 +39,8 @@ class history_ctl : public ctl {
   int32_t forward_length() const { return entries.length() - position; }
 
   tool::weak_handle<element> element_;
+  // The view of the element, told when kept documents go with the history.
+  tool::weak_handle<view> view_;
   tool::array<history_entry> entries;
   int32_t position = 0;
 

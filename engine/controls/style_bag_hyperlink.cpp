@@ -6,6 +6,7 @@
 #include "controls/control_factory.h"
 #include "controls/control_support.h"
 #include "controls/form.h"
+#include "controls/file_input.h"
 #include "controls/frame.h"
 #include "controls/frame_set.h"
 #include "controls/history.h"
@@ -233,6 +234,7 @@ void register_frame_behaviors() {
   behavior_registry::register_factory(new control_factory<frame_set_ctl>("frame-set"));
   behavior_registry::register_factory(new control_factory<form_ctl>("form"));
   behavior_registry::register_factory(new control_factory<style_bag_ctl>("style-bag"));
+  register_file_input_behavior();
 }
 
 void register_hyperlink_behavior() { behavior_registry::register_factory(new control_factory<hyperlink_ctl>("hyperlink")); }

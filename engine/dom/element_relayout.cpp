@@ -9,46 +9,44 @@ namespace html {
 
 namespace {
 
-layout_services* services() { return installed_layout_services(); }
-
 bool has_own_layout(const element* el) { return el->layout && el->layout != layout_data::default_instance(); }
 
 }  // namespace
 
 bool element::relayout_in_place(view* v) {
-  layout_services* s = services();
+  layout_services* s = installed_layout_services();
   return s && has_own_layout(this) && s->relayout_in_place(v, this);
 }
 
 bool element::refresh_layout(view* v) {
-  if (layout_services* s = services()) s->refresh_layout(v, this);
+  if (layout_services* s = installed_layout_services()) s->refresh_layout(v, this);
   return false;
 }
 
 bool element::height_is_content_sized(view* v) {
-  layout_services* s = services();
+  layout_services* s = installed_layout_services();
   return !s || s->height_is_content_sized(v, this);
 }
 
 bool element::has_x_overflow_clip(view* v) {
-  layout_services* s = services();
+  layout_services* s = installed_layout_services();
   return s && has_own_layout(this) && s->overflow_clips_text(v, this, true);
 }
 
 bool element::has_y_overflow_clip(view* v) {
-  layout_services* s = services();
+  layout_services* s = installed_layout_services();
   return s && has_own_layout(this) && s->overflow_clips_text(v, this, false);
 }
 
 bool element::fits_in_ancestors(view* v) {
-  layout_services* s = services();
+  layout_services* s = installed_layout_services();
   return !s || s->fits_in_ancestors(v, this);
 }
 
 // ---- pagination ----------------------------------------------------------------------------------
 
 int32_t element::paginate(view* v, page_span span, page_span& breaks, int32_t& counter, int32_t page) {
-  layout_services* s = services();
+  layout_services* s = installed_layout_services();
   if (!s || !has_own_layout(this)) return 0;
   return s->paginate(v, this, span.top, span.bottom, breaks.top, breaks.bottom, counter, page);
 }

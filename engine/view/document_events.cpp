@@ -5,8 +5,9 @@
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/document.h"
+#include "dom/element_find.h"
+#include "dom/tag_table.h"
 #include "dom/ports/request.h"
-#include "style/selectors/selector_query.h"
 #include "sys/shell/execute.h"
 #include "view/commands.h"
 #include "view/element_scrolling.h"
@@ -39,14 +40,15 @@ bool open_with_system(const tool::string& href) {
   return ShellExecuteExW(&info) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32;
 }
 
-// The first frame named by the target in this document, then in the documents that hold it.
+// The first shown frame whose id or name is the target, in this document (and the documents its
+// frames hold), then in the documents that hold it. The target is compared as it is.
 element* find_frame(host_view* v, element* doc, tool::wchars target) {
-  tool::ustring t(target);
-  tool::ustring selector = tool::ustring(u"frame[id='") + t() + tool::wchars(u"'],frame[name='") + t() +
-                           tool::wchars(u"'],iframe[id='") + t() + tool::wchars(u"'],iframe[name='") + t() +
-                           tool::wchars(u"']");
+  auto named = [v, target](element* e) {
+    return (e->tag == TAG_FRAME || e->tag == TAG_IFRAME) &&
+           (attribute_is(e, ATTR_ID, target) || attribute_is(e, ATTR_NAME, target)) && e->is_visible(v);
+  };
   for (element* d = doc; d; d = d->parent_element() ? d->parent_element()->get_document() : nullptr)
-    if (element* f = select_first_element(v, d, selector(), true, true)) return f;
+    if (element* f = first_element_below(d, named, true)) return f;
   return nullptr;
 }
 
@@ -54,7 +56,8 @@ bool load_into(host_view* v, element* requester, element* doc, const tool::strin
   tool::handle<html::request> rq(new html::request(href, DATA_HTML));
   rq->for_element = requester;
   rq->initiator = doc;
-  v->request(rq.ptr());
+  // A local page answers at once: it still arrives through the queue, as a network answer does.
+  v->issue_request(rq.ptr());
   return true;
 }
 
@@ -72,9 +75,8 @@ bool navigate_hyperlink(host_view* v, element* doc, element* link) {
   u.parse_url(href());
   if (!u.hash.is_empty() && u.protocol.is_empty() && u.hostname.is_empty() && u.port <= 0) {
     tool::ustring name = tool::utf8_to_ustring(u.hash());
-    tool::ustring selector = tool::ustring(u"[id='") + name() + tool::wchars(u"'],[name='") + name() +
-                             tool::wchars(u"']");
-    if (element* found = select_first_element(v, doc, selector(), false, false)) {
+    auto anchored = [&name](element* e) { return attribute_is(e, ATTR_ID, name()) || attribute_is(e, ATTR_NAME, name()); };
+    if (element* found = first_element_below(doc, anchored)) {
       v->request_scroll(found, 1, 0);
       return true;
     }

@@ -363,7 +363,9 @@ void host_view::release_element(element* el, bool close_popups) {
 void host_view::element_unbinding(element* el) {
   if (!el) return;
   // Scripts drop its window-level subscriptions and tell its component it leaves.
-  if ((el->flags2 & element_flags::OWNS_GLOBAL_SUBSCRIPTIONS) || el->script_object)
+  // A document inside a frame takes its own script context with it.
+  if ((el->flags2 & element_flags::OWNS_GLOBAL_SUBSCRIPTIONS) || el->script_object ||
+      (el->is_document() && static_cast<html::document*>(el)->script))
     if (script_hook* hook = installed_script_hook()) hook->element_unbinding(this, el);
   if (el->animations) stop_animation(el, nullptr);
   // Its timers go with it.

@@ -672,7 +672,11 @@ class host_view : public view, public event_handler, public pump {
   void notify_request_made(html::request* rq);
   // Tells a further party (an element holding the requester) once, before the request is sent.
   void notify_request_party(element* party, html::request* rq);
-  // Document hooks; views with scripts extend the first two.
+  // The document (the view's own or one inside a frame) gets its script context, before it is
+  // parsed.
+  void init_document_scripting(element* doc);
+  // Document hooks; views with scripts extend the first two. A frame runs the ready and close
+  // hooks for the documents it holds.
   virtual void on_document_created(element* doc);
   virtual void on_document_ready(element* doc, bool had_previous);
   virtual void on_document_complete(element* doc);
@@ -732,6 +736,9 @@ class host_view : public view, public event_handler, public pump {
   element* find_popup_owner(element* el) override;
   resolution_pair resolution() override;
   bool request(html::request* rq) override;
+  // Issues the request; an answer that came at once (from a local source) is delivered through the
+  // queue after the caller returns, as a network answer is. False when the view refused it.
+  bool issue_request(html::request* rq);
   void request_delivered(element* requester, html::request* rq) override;
   void document_complete(element* doc, const tool::string& url) override;
   tool::ustring default_language() override { return language(); }

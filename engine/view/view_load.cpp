@@ -204,6 +204,22 @@ int host_view::host_load_data(html::request* rq) {
 
 view* host_view::parent_view() { return owner_.lock().ptr(); }
 
+bool host_view::issue_request(html::request* rq) {
+  if (!rq) return false;
+  tool::handle<html::request> hold(rq);
+  if (!request(rq)) return false;
+  if (rq->is_complete() && !rq->is_consumed()) {
+    tool::weak_handle<view> weak(this);
+    post_functor(
+        [weak, hold] {
+          if (tool::handle<view> alive = weak.lock()) static_cast<host_view*>(alive.ptr())->request_done(hold);
+          return true;
+        },
+        false);
+  }
+  return true;
+}
+
 void host_view::request_delivered(element* requester, html::request* rq) {
   if (rq) notify_request_once(requester, rq);
 }
@@ -328,9 +344,13 @@ bool host_view::unload_document(bool force) {
 
 // ---- document hooks -------------------------------------------------------------------------------
 
-void host_view::on_document_created(element* doc) {
-  if (script_hook* h = installed_script_hook(); h && doc->is_document())
+void host_view::init_document_scripting(element* doc) {
+  if (script_hook* h = installed_script_hook(); h && doc && doc->is_document())
     h->document_created(this, static_cast<html::document*>(doc));
+}
+
+void host_view::on_document_created(element* doc) {
+  init_document_scripting(doc);
   tool::handle<event_behavior> e(new event_behavior(doc, doc, EV_NEW_DOCUMENT, 0));
   e->set_data(url_value(doc));
   send_event(e);
@@ -340,8 +360,9 @@ void host_view::on_document_ready(element* doc, bool had_previous) {
   if (script_hook* h = installed_script_hook(); h && doc->is_document()) {
     tool::handle<element> hold(doc);
     h->document_parsed(this, static_cast<html::document*>(doc));
-    // A script may have replaced or unloaded the document: "ready" belongs to the one that stayed.
-    if (doc_.ptr() != doc) return;
+    // A script may have replaced or unloaded the document: "ready" belongs to the one that stayed
+    // (the view's own, or one still held by its frame).
+    if (doc_.ptr() != doc && !doc->parent_ptr()) return;
   }
   doc->state |= state_bits::READY;
   tool::handle<event_behavior> e(new event_behavior(doc, doc, EV_READY, had_previous ? 1 : 0));

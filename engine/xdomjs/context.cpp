@@ -247,8 +247,15 @@ bool context::run_document_scripts() {
     int index = 0;
     // SCRIPT elements in document order; handles keep them while scripts change the tree.
     tool::array<tool::handle<html::element>> scripts;
-    for (html::element* e = d->next_in_subtree(d); e; e = e->next_in_subtree(d))
+    // Documents inside frames run theirs in contexts of their own.
+    for (html::element* e = d->next_in_subtree(d); e;) {
+      if (e->is_document()) {
+        e = e->next_after_subtree(d);
+        continue;
+      }
       if (e->tag == html::TAG_SCRIPT) scripts.push(tool::handle<html::element>(e));
+      e = e->next_in_subtree(d);
+    }
     for (const tool::handle<html::element>& el : scripts()) {
       ++index;
       running_script_ = el.ptr();

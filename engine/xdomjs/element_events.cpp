@@ -161,15 +161,16 @@ void xview::remove_global_subscriptions(html::element* el) {
 }
 
 void xview::run_element_timer(uint64_t key) {
-  tool::handle<context> cx = cx_;
   auto it = std::find_if(element_timers.begin(), element_timers.end(),
                          [key](const element_timer& t) { return t.key == key; });
-  if (!cx || it == element_timers.end()) return;
+  if (it == element_timers.end()) return;
   element_timer t = *it;
   element_timers.erase(it);
   tool::handle<html::element> el = t.el.lock();
+  // It runs in the context of the element's document (one inside a frame has its own).
+  tool::handle<context> cx(el ? context_for(el) : nullptr);
   JSValueConst fn = handler_object(t.fn);
-  if (!el || JS_IsUndefined(fn)) return;
+  if (!el || !cx || JS_IsUndefined(fn)) return;
   JSContext* c = cx->ctx();
   JSValue self = wrap_node(c, el);
   JSValue r = cx->call(fn, self, 0, nullptr);

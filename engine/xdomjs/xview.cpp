@@ -36,20 +36,60 @@ xview* xview::of(html::host_view* v, bool make) {
   return side;
 }
 
-void xview::create_context(html::document* doc) {
-  drop_context();
-  if (!doc || !view_) return;
-  cx_ = new context(doc, this, rt_);
-  doc->script = cx_.ptr();
+context* xview::context_of(const html::document* doc) const {
+  if (!doc) return nullptr;
+  if (cx_ && cx_->document() == doc) return cx_.ptr();
+  for (const tool::handle<context>& c : frame_contexts_)
+    if (c->document() == doc) return c.ptr();
+  return nullptr;
 }
 
-bool xview::run_scripts() {
-  if (!cx_) return false;
-  tool::handle<context> hold = cx_;
-  return hold->run_document_scripts();
+context* xview::context_for(const html::element* el) const {
+  if (context* own = context_of(el ? html::as_document(el->get_document()) : nullptr)) return own;
+  return cx_.ptr();
+}
+
+std::vector<tool::handle<context>> xview::all_contexts() const {
+  std::vector<tool::handle<context>> out;
+  if (cx_) out.push_back(cx_);
+  out.insert(out.end(), frame_contexts_.begin(), frame_contexts_.end());
+  return out;
+}
+
+void xview::create_context(html::document* doc) {
+  if (!doc || !view_) return;
+  if (!doc->parent_ptr()) {
+    drop_context();
+    cx_ = new context(doc, this, rt_);
+    doc->script = cx_.ptr();
+    return;
+  }
+  // A document inside a frame: its scripts see it, not the view's document, as `document`.
+  drop_context_of(doc);
+  tool::handle<context> cx(new context(doc, this, rt_));
+  frame_contexts_.push_back(cx);
+  doc->script = cx.ptr();
+}
+
+bool xview::run_scripts(html::document* doc) {
+  tool::handle<context> hold(context_of(doc));
+  return hold && hold->run_document_scripts();
+}
+
+void xview::release_frame_context(tool::handle<context> cx) {
+  if (html::document* d = cx->document())
+    if (d->script.ptr() == cx.ptr()) d->script.release();
+  cx->forget_host();
+  // One of its scripts may be what replaced its document: the context itself goes once the view's
+  // queue gets to it, after that script returned.
+  if (view_ && !view_->is_destroyed())
+    view_->post_functor([cx] { return true; }, false);
 }
 
 void xview::drop_context() {
+  std::vector<tool::handle<context>> frames;
+  frames.swap(frame_contexts_);
+  for (tool::handle<context>& c : frames) release_frame_context(c);
   if (!cx_) return;
   tool::handle<context> cx = std::move(cx_);
   cx_ = nullptr;
@@ -62,6 +102,21 @@ void xview::drop_context() {
   cx->forget_host();
 }
 
+void xview::drop_context_of(const html::document* doc) {
+  if (!doc) return;
+  if (cx_ && cx_->document() == doc) {
+    drop_context();
+    return;
+  }
+  for (size_t i = frame_contexts_.size(); i-- > 0;) {
+    html::document* d = frame_contexts_[i]->document();
+    if (d && d != doc) continue;
+    tool::handle<context> gone = frame_contexts_[i];
+    frame_contexts_.erase(frame_contexts_.begin() + ptrdiff_t(i));
+    release_frame_context(gone);
+  }
+}
+
 void xview::detach_view() {
   drop_context();
   // The return value stays for the modal caller that holds the view.
@@ -71,14 +126,25 @@ void xview::detach_view() {
 }
 
 void xview::timer_fired(uint64_t key) {
-  tool::handle<context> cx = cx_;
-  if (!cx) return;
-  if (key == SCRIPT_TIMERS_KEY)
-    cx->run_due_timers();
-  else if (key == ANIMATION_FRAME_KEY)
-    cx->run_animation_frames();
-  else if (key >= ELEMENT_TIMER_KEYS)
+  if (key == SCRIPT_TIMERS_KEY || key == ANIMATION_FRAME_KEY) {
+    // The view's timer serves every context of its documents; one dropped meanwhile is skipped.
+    for (const tool::handle<context>& cx : all_contexts()) {
+      if (cx->host() != this) continue;
+      if (key == SCRIPT_TIMERS_KEY)
+        cx->run_due_timers();
+      else
+        cx->run_animation_frames();
+    }
+  } else if (key >= ELEMENT_TIMER_KEYS) {
     run_element_timer(key);
+  }
+}
+
+uint64_t xview::earliest_timer_due() const {
+  uint64_t earliest = 0;
+  for (const tool::handle<context>& cx : all_contexts())
+    if (uint64_t due = cx->next_timer_due(); due && (!earliest || due < earliest)) earliest = due;
+  return earliest;
 }
 
 bool xview::get_global_variable(tool::chars name, tool::value& out) {
@@ -126,7 +192,9 @@ void xview::request_job_pump() {
   view_->post_functor(
       [self] {
         self->jobs_posted_ = false;
-        if (tool::handle<context> cx = self->cx_) cx->run_jobs();
+        // The jobs of every context wait in the one runtime.
+        std::vector<tool::handle<context>> all = self->all_contexts();
+        if (!all.empty()) all.front()->run_jobs();
         return true;
       },
       false);
@@ -134,6 +202,8 @@ void xview::request_job_pump() {
 
 void xview::request_timer(uint64_t due_100ns) {
   if (!view_) return;
+  // One view timer serves the contexts of all its documents: it is set for the earliest of them.
+  if (uint64_t earliest = earliest_timer_due(); earliest && earliest < due_100ns) due_100ns = earliest;
   uint64_t now = sys::now_100ns();
   // Rounded up: a timer that fires early finds nothing due.
   uint64_t ms = due_100ns > now ? (due_100ns - now + 9999) / 10000 : 0;
@@ -167,13 +237,12 @@ class view_script_hook : public html::script_hook {
   }
   void document_parsed(html::host_view* v, html::document* doc) override {
     xview* side = xview::of(v, false);
-    if (!side || !side->script_context() || side->script_context()->document() != doc) return;
+    if (!side || !side->context_of(doc)) return;
     tool::handle<xview> hold(side);
-    side->run_scripts();
+    side->run_scripts(doc);
   }
   void document_closed(html::host_view* v, html::document* doc) override {
-    xview* side = xview::of(v, false);
-    if (side && side->script_context() && side->script_context()->document() == doc) side->drop_context();
+    if (xview* side = xview::of(v, false)) side->drop_context_of(doc);
   }
   bool get_global(html::host_view* v, tool::chars name, tool::value& out) override {
     xview* side = xview::of(v, false);
@@ -197,22 +266,28 @@ class view_script_hook : public html::script_hook {
     if (!side) return;
     tool::handle<xview> hold(side);
     if (el->flags2 & html::element_flags::OWNS_GLOBAL_SUBSCRIPTIONS) side->remove_global_subscriptions(el);
-    if (context* cx = side->script_context()) unmount_component(cx, el);
+    // A document leaving with its frame (or with the history that kept it) takes its context along.
+    if (el->is_document() && side->context_of(static_cast<html::document*>(el)) != side->script_context())
+      side->drop_context_of(static_cast<html::document*>(el));
+    if (context* cx = side->context_for(el)) unmount_component(cx, el);
   }
   void element_mounted(html::host_view* v, html::element* el) override {
     xview* side = xview::of(v, false);
-    if (!side || !side->script_context()) return;
+    context* cx = side ? side->context_for(el) : nullptr;
+    if (!cx) return;
     tool::handle<xview> hold(side);
-    record_callbacks(side->script_context(), el);
-    mount_component(side->script_context(), el);
+    tool::handle<context> hold_cx(cx);
+    record_callbacks(cx, el);
+    mount_component(cx, el);
   }
   bool draw_layer(html::host_view* v, html::element* el, int layer, gool::graphics* g, gool::point at) override {
     xview* side = xview::of(v, false);
-    if (!side || !side->script_context()) return false;
+    context* cx = side ? side->context_for(el) : nullptr;
+    if (!cx) return false;
     tool::handle<xview> hold(side);
     // Painting hands a surface: the handler draws on it through a Graphics.
-    if (g) return call_paint_handler(side->script_context(), el, layer, g, at);
-    return call_layer_painter(side->script_context(), el, layer);
+    if (g) return call_paint_handler(cx, el, layer, g, at);
+    return call_layer_painter(cx, el, layer);
   }
   void request_notice(html::host_view* v, html::element* el, html::request* rq, bool response) override {
     xview* side = xview::of(v, false);

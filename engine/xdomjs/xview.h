@@ -36,13 +36,22 @@ class xview : public tool::resource, public script_host {
   html::host_view* view() const { return view_; }
   // The context of the view's current document, or null.
   context* script_context() const { return cx_.ptr(); }
+  // The context of a document of this view: the view's own or one inside a frame (or kept by a
+  // navigation history); null when it has none here.
+  context* context_of(const html::document* doc) const;
+  // The context an element's scripts run in: its document's, else the view's.
+  context* context_for(const html::element* el) const;
 
-  // A new context for the document (the previous one goes); the document holds it too.
+  // A new context for the document, which holds it too. The view's own document replaces the
+  // previous one; a document inside a frame gets one of its own beside it.
   void create_context(html::document* doc);
-  // Runs the scripts of the context's document; false when one failed.
-  bool run_scripts();
-  // Lets go of the context: the document forgets it and it asks nothing more of this side.
+  // Runs the scripts of the document's context; false when one failed or it has none.
+  bool run_scripts(html::document* doc);
+  // Lets go of the view's context and of every frame document's: the documents forget them and
+  // they ask nothing more of this side.
   void drop_context();
+  // Lets go of the document's context (the view's own: all of them).
+  void drop_context_of(const html::document* doc);
   // The view is gone: nothing more goes to it.
   void detach_view();
   void timer_fired(uint64_t key);
@@ -95,7 +104,15 @@ class xview : public tool::resource, public script_host {
  private:
   html::host_view* view_;     // owns this side; cleared when it is destroyed
   tool::handle<runtime> rt_;  // the thread's runtime lives while a view does
+  // Every context: the view's first, then the frame documents' (a copy: scripts may add or drop
+  // contexts while one runs).
+  std::vector<tool::handle<context>> all_contexts() const;
+  uint64_t earliest_timer_due() const;
+  void release_frame_context(tool::handle<context> cx);
+
   tool::handle<context> cx_;
+  // Contexts of the documents inside this view's frames, in the order they were made.
+  std::vector<tool::handle<context>> frame_contexts_;
   bool jobs_posted_ = false;
 };
 

@@ -21,6 +21,8 @@
 #include "script_page.h"
 #include "support/http_exchange.h"
 #include "support/temp_dir.h"
+#include "sys/nls/utf.h"
+#include "sys/shell/dialogs.h"
 
 namespace {
 
@@ -67,6 +69,18 @@ class Frames : public test_api::ScriptPage {
   html::element* in_child(const char16_t* frame_id, const char16_t* id) {
     html::document* d = child(frame_id);
     return d ? d->find_by_id(tool::wchars(id, std::char_traits<char16_t>::length(id))) : nullptr;
+  }
+
+  // Presses the main button on the middle of the element and moves it by (dx, dy) in five steps.
+  void drag(const char16_t* id, int32_t dx, int32_t dy) {
+    gool::rect grip = box_of(id);
+    ASSERT_GT(grip.width(), 0);
+    int32_t x = (grip.left + grip.right) / 2, y = (grip.top + grip.bottom) / 2;
+    SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    for (int step = 1; step <= 5; ++step)
+      SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + step * dx / 5, y + step * dy / 5));
+    SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
   }
 
   test_support::temp_dir dir;
@@ -320,13 +334,7 @@ TEST_F(Frames, FrameSetSplittersResizeFixedPanes) {
   EXPECT_EQ(run("document.$('#p').frameset.state.map(String).join()"), "0.3*,200ppx");
   EXPECT_EQ(run("document.$('#s').xcall('framesetState').map(String).join()"), "200ppx,1*");
 
-  gool::rect grip = box_of(u"grip");
-  ASSERT_GT(grip.width(), 0);
-  int32_t x = (grip.left + grip.right) / 2, y = (grip.top + grip.bottom) / 2;
-  SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-  for (int step = 1; step <= 5; ++step) SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + step * 10, y));
-  SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x + 50, y));
+  drag(u"grip", 50, 0);
   ASSERT_TRUE(draw());
   EXPECT_EQ(run("document.$('#s').frameset.state.map(String).join()"), "250ppx,1*");
   EXPECT_EQ(box_of(u"c").width(), 250);
@@ -518,6 +526,306 @@ TEST_F(Frames, StyleBagRulesFollowTheBag) {
   bag->behaviors->set_text(v, bag, u"#t { color: rgb(0, 0, 255) }");
   ASSERT_TRUE(draw());
   EXPECT_EQ(color(), "rgb(0,0,255)");
+}
+
+}  // namespace
+
+namespace {
+
+// The scripts of a document inside a frame run in a context of its own: `document` is the frame's
+// document, its globals are its own, the page holding the frame is reached through the frame
+// element, and the page reaches the frame's globals through the document's `globalThis`.
+TEST_F(Frames, ScriptsOfAFrameDocumentRunInAContextOfTheirOwn) {
+  dir.write("kid.htm", "<html><body><p id=k>kid</p><script>"
+                       "globalThis.mine = document.$('#k').innerText;"
+                       "globalThis.holder = document.parentNode.id;"
+                       "document.parentNode.ownerDocument.globalThis.heard = mine;"
+                       "document.$('#k').on('ping', function () { globalThis.pinged = document.$('#k').innerText });"
+                       "</script></body></html>");
+  open("<html><body><p id=k>page</p><frame id=f src='kid.htm' style='width:300px;height:100px'></frame></body></html>");
+  settle();
+  struct check {
+    const char* code;
+    const char* answer;
+  } checks[] = {
+      {"globalThis.f = document.$('#f').frame; f.document.globalThis.mine", "kid"},
+      {"f.document.globalThis.holder", "f"},
+      {"typeof globalThis.mine", "undefined"},  // the page's globals are not the frame's
+      {"globalThis.heard", "kid"},
+      {"f.document.globalThis.document === f.document", "true"},
+      {"f.document.globalThis.Window.this === Window.this", "true"},  // one window holds both
+      {"f.document.$('#k').dispatchEvent(new Event('ping')); f.document.globalThis.pinged", "kid"},
+  };
+  for (const check& c : checks) EXPECT_EQ(run(c.code), c.answer) << c.code;
+}
+
+// A frame document's timers run while it is shown or kept by a history, and stop with its context
+// when it goes: replaced, its frame removed, dropped from a history as a forward entry, or with the
+// history that kept it. Going back shows the kept document with the script state it had.
+TEST_F(Frames, FrameDocumentScriptsLiveAsLongAsTheirDocument) {
+  open("<html><body><div id=h style='behavior:history'><frame id=f style='width:300px;height:100px'></frame></div>"
+       "<frame id=g style='width:300px;height:100px'></frame></body></html>");
+  // T(key): markup whose script counts page.ticks[key] up on an interval.
+  ASSERT_EQ(run("globalThis.ticks = {}; globalThis.f = document.$('#f').frame; globalThis.g = document.$('#g').frame;"
+                "globalThis.h = document.$('#h').history;"
+                "globalThis.T = k => '<p>ticking</p><input id=i><script>var page = document.parentNode.ownerDocument.globalThis;'"
+                "  + 'globalThis.count = 1; setInterval(function () { page.ticks.' + k + ' = (page.ticks.' + k"
+                "  + ' || 0) + 1 }, 16)</script>'; 'ok'"),
+            "ok");
+  // Whether the document's count of ticks moves within a while of pumping.
+  auto ticking_now = [&](const std::string& key) {
+    std::string before = run("String(ticks." + key + ")");
+    for (int i = 0; i < 60; ++i) {
+      pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (run("String(ticks." + key + ")") != before) return true;
+    }
+    return false;
+  };
+
+  ASSERT_EQ(run("f.loadHtml(T('back'), 't.htm') && (f.document.globalThis.count = 5)"), "5");
+  html::element* input = in_child(u"f", u"i");
+  ASSERT_NE(input, nullptr);
+  v->set_focus(input);
+  ASSERT_EQ(run("f.loadHtml('<p>two</p>', '2.htm')"), "true");
+  settle();
+  EXPECT_NE(v->focus_element(), input);
+  EXPECT_TRUE(ticking_now("back")) << "a kept document's timers go on";
+  ASSERT_EQ(run("h.back()"), "true");
+  settle();
+  EXPECT_EQ(run("f.document.globalThis.count"), "5");
+  EXPECT_EQ(run("f.document.globalThis.document === f.document"), "true");
+  EXPECT_EQ(v->focus_element(), input) << "back gives the focus to the element that had it";
+
+  struct ending {
+    const char* key;
+    const char* setup;  // leaves the key's ticking document in a frame or a history
+    const char* code;   // makes it go
+  } endings[] = {
+      {"replaced", "g.loadHtml(T('replaced'), 't.htm')", "g.loadHtml('<p>x</p>', 'x.htm')"},
+      {"removed", "g.loadHtml(T('removed'), 't.htm')", "document.$('#g').remove()"},
+      {"forward", "f.loadHtml('<p>a</p>', 'a.htm'); f.loadHtml(T('forward'), 't.htm'); h.back()",
+       "f.loadHtml('<p>c</p>', 'c.htm')"},
+      // The history goes once nothing holds it: its element left the tree and scripts let go of it.
+      {"left", "f.loadHtml(T('left'), 't.htm'); f.loadHtml('<p>d</p>', 'd.htm')", "h = null; document.$('#h').remove()"},
+  };
+  for (const ending& e : endings) {
+    run(e.setup);
+    settle();
+    EXPECT_TRUE(ticking_now(e.key)) << e.key;
+    run(e.code);
+    settle();
+    EXPECT_FALSE(ticking_now(e.key)) << e.key;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file input asks the platform's open-file dialog for a file (by the mouse or the keyboard),
+// filtered by its "accept" extensions; the form holding it posts a multipart body with the file,
+// whatever its method says, and leaves out a file that vanished before the upload. A page cannot
+// put a path into the input itself.
+TEST_F(Frames, FileInputsChooseAFileThatTheFormUploads) {
+  std::string up = dir.write("up.txt", "file bytes");
+  std::vector<http_request> seen;
+  scripted_server server(
+      [&](int fd) {
+        seen.push_back(read_http_request(fd));
+        write_all(fd, http_response(200, "Content-Type: text/html\r\n", "<p>stored</p>"));
+      },
+      2);
+  std::string action = "http://127.0.0.1:" + std::to_string(server.port()) + "/up";
+  open("<html><body><frame id=out name=out style='width:400px;height:60px'></frame>"
+       "<form id=f target=out action='" + action + "'><input name=note value=hi>"
+       "<input type=file id=pick name=doc accept='.txt, image/png,md,*'>"
+       "<button id=go name=go type=submit>Go</button></form></body></html>");
+  ASSERT_TRUE(draw());
+  std::vector<std::u16string> answer;
+  sys::file_dialog_request asked;
+  int asked_times = 0;
+  sys::install_file_dialog_provider([&](const sys::file_dialog_request& rq) {
+    asked = rq;
+    ++asked_times;
+    return answer;
+  });
+  struct {
+    const char* how;
+    const char* answer;  // the dialog's answer ("" cancels)
+    const char* value;   // the input's value after
+  } picks[] = {
+      {"mouse", "", "undefined"},
+      {"mouse", "up.txt", "up.txt"},
+      {"space", "", "up.txt"},  // a cancelled dialog keeps the file
+  };
+  html::element* pick = by_id(u"pick");
+  ASSERT_NE(pick, nullptr);
+  for (const auto& p : picks) {
+    answer.clear();
+    if (*p.answer)
+      for (answer.emplace_back(); char c : dir / p.answer) answer.back() += char16_t(uint8_t(c));
+    int before = asked_times;
+    if (std::string(p.how) == "mouse") {
+      activate(pick);
+    } else {
+      v->set_focus(pick);
+      v->process_key_input(0, 32, 0, -1);
+      v->process_key_input(1, 32, 0, -1);
+    }
+    settle();
+    EXPECT_EQ(asked_times, before + 1) << p.how;
+    std::string value = run("var x = document.$('#pick').value; x ? x.slice(x.lastIndexOf('/') + 1) : String(x)");
+    EXPECT_EQ(value, p.value) << p.how << " " << p.answer;
+  }
+  ASSERT_EQ(asked.filters.size(), 2u);
+  EXPECT_EQ(sys::to_utf8(asked.filters[0].second), "*.txt;*.md");
+  EXPECT_EQ(sys::to_utf8(asked.filters[1].second), "*.*");
+  EXPECT_NE(asked.owner, nullptr) << "the dialog belongs to the page's window";
+  sys::install_file_dialog_provider(nullptr);
+  EXPECT_EQ(run("document.$('#pick').$('caption').innerText"), "up.txt");
+  EXPECT_EQ(run("document.$('#pick').value = '/etc/passwd'; var x = document.$('#pick').value; x.slice(x.lastIndexOf('/') + 1)"),
+            "up.txt")
+      << "a page cannot choose the file";
+
+  std::string note = "Content-Disposition: form-data; name=\"note\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nhi\r\n";
+  std::string file = "Content-Disposition: form-data; name=\"doc\"; filename=\"up.txt\"\r\nContent-Type: text/plain\r\n\r\n"
+                     "file bytes\r\n";
+  std::string go = "Content-Disposition: form-data; name=\"go\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\ntrue\r\n";
+  struct {
+    bool file_gone;
+    std::vector<std::string> parts;
+  } posts[] = {{false, {note, file, go}}, {true, {note, go}}};
+  for (const auto& p : posts) {
+    if (p.file_gone) std::filesystem::remove(up);
+    size_t before = seen.size();
+    activate(by_id(u"go"));
+    for (int i = 0; i < 400 && seen.size() == before; ++i) {
+      pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(seen.size(), before + 1) << p.file_gone;
+    const http_request& rq = seen.back();
+    EXPECT_EQ(rq.method, "POST");
+    std::string type = rq.header("content-type");
+    ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
+    std::string boundary = type.substr(type.find('=') + 1);
+    std::string expected;
+    for (const std::string& part : p.parts) expected += "--" + boundary + "\r\n" + part;
+    expected += "--" + boundary + "--\r\n\r\n";
+    EXPECT_EQ(rq.body, expected) << p.file_gone;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Splitters dragged in a right-to-left column set (the pane before the splitter, on the right,
+// takes the new width and the widest flexible pane the rest) and in a row set; a frame set made
+// narrower than its panes need scales the fixed panes in proportion, and growing again leaves them.
+TEST_F(Frames, FrameSetDragsAcrossDirectionsAndShrinking) {
+  open("<html><head><style>body { margin: 0 } frameset { width: 600px; height: 300px }</style></head><body>"
+       "<frameset id=r cols='200,*' style='direction: rtl'><frame id=r1></frame><splitter id=rg></splitter>"
+       "<frame id=r2></frame></frameset>"
+       "<frameset id=w rows='100,*'><frame id=w1></frame><splitter id=wg></splitter><frame id=w2></frame></frameset>"
+       "<frameset id=p cols='200,100,*'><frame id=p1></frame><frame id=p2></frame><frame id=p3></frame></frameset>"
+       "</body></html>");
+  ASSERT_TRUE(draw());
+  struct {
+    const char16_t* grip;
+    int32_t dx, dy;
+    const char* set;
+    const char* state;
+    const char16_t* pane;
+    int32_t edge;  // the pane's far edge after: right for the RTL columns, bottom for the rows
+  } drags[] = {
+      {u"rg", -50, 0, "r", "250ppx,1*", u"r1", 600},
+      {u"wg", 0, 30, "w", "130ppx,1*", u"w1", 0},
+  };
+  for (const auto& d : drags) {
+    int32_t top = box_of(d.pane).top;
+    drag(d.grip, d.dx, d.dy);
+    ASSERT_TRUE(draw());
+    EXPECT_EQ(run(std::string("document.$('#") + d.set + "').frameset.state.map(String).join()"), d.state) << d.set;
+    gool::rect pane = box_of(d.pane);
+    if (d.dx) {
+      EXPECT_EQ(pane.right, d.edge) << "the right-to-left set keeps its first pane on the right";
+    }
+    EXPECT_EQ(d.dx ? pane.width() : pane.height(), d.dx ? 250 : 130) << d.set;
+    EXPECT_EQ(pane.top, top) << d.set;
+  }
+
+  struct {
+    const char* width;
+    const char* state;
+  } sizes[] = {
+      {"150px", "100ppx,50ppx,1*"},  // 200 and 100 scaled by 150 / 300
+      {"600px", "100ppx,50ppx,1*"},
+  };
+  for (const auto& z : sizes) {
+    run(std::string("document.$('#p').style.width = '") + z.width + "'");
+    ASSERT_TRUE(draw());
+    EXPECT_EQ(run("document.$('#p').frameset.state.map(String).join()"), z.state) << z.width;
+  }
+}
+
+// Enter and keypad Enter press the form's default button and Escape its cancel button, whatever
+// the modifiers; other keys press nothing.
+TEST_F(Frames, FormKeysPressTheDefaultAndCancelButtons) {
+  open("<html><body><form id=f><input name=a id=a>"
+       "<button id=ok role=default-button>OK</button><button id=no role=cancel-button>Cancel</button></form>"
+       "<script>globalThis.log = '';"
+       "document.$('#ok').on('click', () => log += 'ok ');"
+       "document.$('#no').on('click', () => log += 'cancel ');</script></body></html>");
+  ASSERT_TRUE(draw());
+  struct {
+    uint32_t key, modifiers;
+    const char* log;
+  } keys[] = {
+      {257, 0, "ok "}, {335, 0, "ok "}, {257, 2, "ok "}, {256, 0, "cancel "}, {65, 0, ""},
+  };
+  for (const auto& k : keys) {
+    run("log = ''");
+    v->set_focus(by_id(u"a"));
+    v->process_key_input(0, k.key, k.modifiers, -1);
+    v->process_key_input(1, k.key, k.modifiers, -1);
+    settle();
+    EXPECT_EQ(run("log"), k.log) << k.key << " " << k.modifiers;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Links of the page itself: a target or an anchor name holding quotes and brackets is compared as
+// it is, so the link loads the frame of that name or scrolls to the element of that name rather
+// than replacing the page.
+TEST_F(Frames, PageLinksCompareTargetsAndAnchorsAsTheyAre) {
+  dir.write("side.htm", "<p>side page</p>");
+  std::string odd = "o']x[\\\"";
+  open("<html><body><frame id=other name=\"o']x[\\&quot;\" style='width:300px;height:100px'></frame>"
+       "<frame id=plain name=plain style='width:300px;height:100px'></frame><a id=near href=side.htm target=plain>near</a>"
+       "<a id=there href=side.htm target=\"o']x[\\&quot;\">there</a>"
+       "<a id=jump href=\"#a']b[\">jump</a><div style='height:3000px'></div><p name=\"a']b[\">down</p></body></html>");
+  ASSERT_TRUE(draw());
+  html::element* page = v->document();
+  ASSERT_EQ(run("document.$('#other').getAttribute('name')"), odd);
+  // A local page answers at once; it reaches the frame all the same.
+  for (const char16_t* link : {u"near", u"there"}) {
+    activate(by_id(link));
+    settle();
+    EXPECT_EQ(v->document(), page) << "the page stays";
+  }
+  EXPECT_EQ(text_in(u"plain"), "side page");
+  EXPECT_EQ(text_in(u"other"), "side page");
+  int32_t before = page->scroll_position().y;
+  activate(by_id(u"jump"));
+  settle();
+  ASSERT_TRUE(draw());
+  EXPECT_EQ(v->document(), page) << "the page stays";
+  EXPECT_GT(page->scroll_position().y, before + 1000) << "scrolled to the named element";
 }
 
 }  // namespace
