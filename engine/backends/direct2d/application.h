@@ -22,10 +22,15 @@
 #include "sys/d2d/d2d1_1.h"
 #include "sys/d3d11/d3d11.h"
 
+namespace html::tflow {
+struct shaped_text;
+struct work_run;
+}  // namespace html::tflow
+
 namespace d2d {
 
-struct shaped_text;
-struct text_run;
+using shaped_text = html::tflow::shaped_text;
+using text_run = html::tflow::work_run;
 class ResourceFontCollectionLoader;
 class ResourceFontFileLoader;
 class custom_font_data;
