@@ -46,6 +46,8 @@ class application : public mswin::application, public gool::application_fonts {
   // ---- the application object (application_windows.cpp)
   tool::handle<gool::path> create_path() override;
   tool::handle<gool::graphics> surface_for(gool::bitmap* target, gool::argb clear, bool) override;
+  tool::handle<mswin::window> create_composition_window(const mswin::window_params& params,
+                                                        IDXGISwapChain* chain) override;
   tool::handle<mswin::window> create_child_window(const mswin::window_params& params) override;
   tool::handle<mswin::window> create_frame_window(const mswin::window_params& params) override;
   tool::handle<mswin::window> create_dialog_window(const mswin::window_params& params) override;
