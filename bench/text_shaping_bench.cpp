@@ -1,12 +1,18 @@
 // Analysing and shaping 1 MB (UTF-8 size) of mixed-script text with the Direct2D backend's text
 // analysis: breaks, bidi levels, scripts, fonts with fallback and shaping, paragraph by paragraph;
-// and the layer's analyzer alone (scripts, bidi levels, breaks without fonts and shaping).
+// the same with the GDI+ backend's Uniscribe analysis; and, as the peer, HarfBuzz called directly
+// (one shaping per paragraph in one font, no itemisation, breaks or fallback).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include <hb.h>
+
 #include "backends/direct2d/text_analysis.h"
+#include "backends/gdiplus/text_analysis.h"
+#include "sys/dwrite/font_store.h"
+#include "sys/gdiplus/gdiplus.h"
 
 namespace {
 
@@ -64,5 +70,59 @@ void BM_analyse_and_shape_1mb(benchmark::State& state) {
   state.counters["glyphs"] = double(glyphs) / double(state.iterations());
 }
 BENCHMARK(BM_analyse_and_shape_1mb)->Unit(benchmark::kMillisecond);
+
+void BM_uniscribe_analyse_and_shape_1mb(benchmark::State& state) {
+  ULONG_PTR token = 0;
+  GdiplusStartupInput input;
+  if (GdiplusStartup(&token, &input, nullptr) != Ok) {
+    state.SkipWithError("GDI+ does not start");
+    return;
+  }
+  {
+    tool::handle<html::tflow::analysis_style> style(new html::tflow::analysis_style());
+    style->font_family = tool::ustring(u"Segoe UI, sans-serif");
+    style->font = gdi::fonts().create_font(gdi::fonts().resolve_font_family(style->font_family), 16, 400, false, 1);
+    size_t glyphs = 0;
+    for (auto _ : state) {
+      for (const std::u16string& p : paragraphs()) {
+        gdi::text_analysis a(gdi::fonts());
+        a.append_run(tool::wchars(p.data(), p.size()), style);
+        html::tflow::shaped_text out;
+        a.analyze(out);
+        glyphs += size_t(out.glyphs.length());
+      }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) << 20);
+    state.counters["glyphs"] = double(glyphs) / double(state.iterations());
+  }
+  gdi::fonts().drop_fonts();
+  GdiplusShutdown(token);
+}
+BENCHMARK(BM_uniscribe_analyse_and_shape_1mb)->Unit(benchmark::kMillisecond);
+
+void BM_harfbuzz_directly_1mb(benchmark::State& state) {
+  d2d::application app;
+  tool::handle<gool::font> font = app.create_font(tool::ustring(u"Segoe UI"), 16, 400, false, 1);
+  sys::dwrite::face_data* face = font ? sys::dwrite::face_of(font->dwrite_face()) : nullptr;
+  if (!face || !face->hb) {
+    state.SkipWithError("no face");
+    return;
+  }
+  hb_buffer_t* buf = hb_buffer_create();
+  size_t glyphs = 0;
+  for (auto _ : state) {
+    for (const std::u16string& p : paragraphs()) {
+      hb_buffer_reset(buf);
+      hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(p.data()), int(p.size()), 0, int(p.size()));
+      hb_buffer_guess_segment_properties(buf);
+      hb_shape(face->hb, buf, nullptr, 0);
+      glyphs += hb_buffer_get_length(buf);
+    }
+  }
+  hb_buffer_destroy(buf);
+  state.SetBytesProcessed(int64_t(state.iterations()) << 20);
+  state.counters["glyphs"] = double(glyphs) / double(state.iterations());
+}
+BENCHMARK(BM_harfbuzz_directly_1mb)->Unit(benchmark::kMillisecond);
 
 }  // namespace

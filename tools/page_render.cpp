@@ -9,6 +9,7 @@
 #include "base/utf.h"
 #include "backends/direct2d/graphics.h"
 #include "backends/direct2d/text_flow_analysis.h"
+#include "backends/gdiplus/text_analysis.h"
 #include "backends/gdiplus/glyph_painter.h"
 #include "backends/gdiplus/graphics.h"
 #include "graphics/image/bitmap.h"
@@ -79,6 +80,11 @@ d2d::application& install_painting() {
   d2d::install_text_layout(fonts);
   gool::install_application(&fonts);  // images the engine has no reader of its own for
   d2d::install_glyph_painter();
+  // Pages painted through GDI+ are laid out with Uniscribe and the backend's own fonts.
+  if (chosen_backend == backend::gdiplus && start_gdiplus()) {
+    html::tflow::install_text_analysis(&gdi::gdi_text_layout());
+    gdi::install_glyph_painter();  // in front of the Direct2D painter installed again above
+  }
   html::install_builtin_archive();
   html::install_document_images();
   html::install_svg_images();

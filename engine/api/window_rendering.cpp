@@ -33,6 +33,8 @@ bool paint_window_now(HWINDOW hwnd, bool) {
     html::host_view::idle_tick();
     face->call_in_view_scope();
   }
+  // A window over the host's swap chain draws into its back buffer; the host presents it.
+  if (auto* composed = dynamic_cast<d2d::dx_window*>(dw)) return composed->render_frame();
   if (!dw->is_shown()) return false;
   // The window's pixels are reached only inside its paint, so the paint runs now, synchronously.
   InvalidateRect(hwnd, nullptr, FALSE);

@@ -39,6 +39,9 @@ class font : public tool::resource {
 
   virtual tool::ustring family_name() const { return family; }
   virtual uint32_t hash() const = 0;
+  // The pools' hash of the key fields: MurmurHash3 (seed 37) of the family's UTF-16 bytes mixed with
+  // the weight, the italic flag, the bits of the size and the metrics mode.
+  uint32_t pool_hash() const;
   virtual bool has_glyph(uint32_t code_point) = 0;
   virtual uint16_t glyph_index(uint32_t code_point) = 0;
   virtual bool glyph_metrics(uint16_t /*glyph*/, float /*size*/, float& /*advance_width*/,

@@ -154,3 +154,88 @@ TEST(Gdi, ScreenCapabilities) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiFonts, LogicalFontsMatchTheShippedFamilies) {
+  int before = sys::gdi_object_count();
+  HFONT f = CreateFontW(-16, 0, 0, 0, 700, 1, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, u"Arial");
+  ASSERT_NE(f, nullptr);
+  LOGFONTW w{};
+  ASSERT_EQ(GetObjectW(f, sizeof w, &w), int(sizeof(LOGFONTW)));
+  EXPECT_EQ(w.lfHeight, -16);
+  EXPECT_EQ(w.lfWeight, 700);
+  EXPECT_EQ(std::u16string(w.lfFaceName), u"Arial");
+  LOGFONTA a{};
+  EXPECT_EQ(GetObjectA(f, 4, &a), 0);
+  ASSERT_EQ(GetObjectA(f, sizeof a, &a), int(sizeof(LOGFONTA)));
+  EXPECT_STREQ(a.lfFaceName, "Arial");
+  EXPECT_EQ(a.lfItalic, 1);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetFontUnicodeRanges(dc, nullptr), 0u);  // no font yet
+  EXPECT_EQ(SelectObject(dc, f), f);
+  float em = 0;
+  EXPECT_NE(sys::dc_font_face(dc, &em), nullptr);
+  EXPECT_EQ(em, 16);
+  DWORD size = GetFontUnicodeRanges(dc, nullptr);
+  ASSERT_GT(size, sizeof(GLYPHSET));
+  std::vector<uint8_t> bytes(size);
+  auto* set = reinterpret_cast<GLYPHSET*>(bytes.data());
+  ASSERT_EQ(GetFontUnicodeRanges(dc, set), size);
+  auto covers = [&](WCHAR c) {
+    for (DWORD i = 0; i < set->cRanges; ++i)
+      if (c >= set->ranges[i].wcLow && c < set->ranges[i].wcLow + set->ranges[i].cGlyphs) return true;
+    return false;
+  };
+  EXPECT_TRUE(covers(u'A'));
+  EXPECT_TRUE(covers(0x05D0));   // Liberation Sans has Hebrew
+  EXPECT_FALSE(covers(0x6F22));  // and no ideographs
+  WORD glyphs[3];
+  const WCHAR text[] = {u'A', 0x6F22, u' '};
+  ASSERT_EQ(GetGlyphIndicesW(dc, text, 3, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 3u);
+  EXPECT_NE(glyphs[0], 0);
+  EXPECT_EQ(glyphs[1], 0xFFFF);
+  EXPECT_EQ(GetGlyphIndicesW(nullptr, text, 3, glyphs, 0), GDI_ERROR);
+  DeleteDC(dc);
+  EXPECT_TRUE(DeleteObject(f));
+  EXPECT_EQ(sys::gdi_object_count(), before);
+}
+
+TEST(GdiFonts, UnknownFacesMapToTheDefaultAndFamiliesAreListed) {
+  HFONT f = CreateFontW(12, 0, 0, 0, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"No Such Family 123");
+  ASSERT_NE(f, nullptr);  // the mapper always finds something
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, f);
+  float em = 0;
+  EXPECT_NE(sys::dc_font_face(dc, &em), nullptr);
+  EXPECT_GT(em, 8);  // a cell height of 12 is a smaller em
+  EXPECT_LE(em, 12);
+  DeleteDC(dc);
+  DeleteObject(f);
+
+  struct found {
+    bool dejavu = false;
+    int count = 0;
+  } seen;
+  auto callback = [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LONG_PTR p) -> int {
+    auto* s = reinterpret_cast<found*>(p);
+    s->dejavu |= std::u16string(lf->lfFaceName) == u"DejaVu Sans" && (type & TRUETYPE_FONTTYPE);
+    return ++s->count < 100000;
+  };
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EXPECT_EQ(EnumFontFamiliesExW(nullptr, &all, callback, reinterpret_cast<LONG_PTR>(&seen), 0), 1);
+  EXPECT_TRUE(seen.dejavu);
+  // A callback that answers 0 stops the listing.
+  int calls = 0;
+  auto stop = [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LONG_PTR p) -> int {
+    ++*reinterpret_cast<int*>(p);
+    return 0;
+  };
+  EXPECT_EQ(EnumFontFamiliesExW(nullptr, &all, stop, reinterpret_cast<LONG_PTR>(&calls), 0), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(CreateFontIndirectW(nullptr), nullptr);
+}
+
+}  // namespace

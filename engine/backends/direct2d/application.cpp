@@ -13,29 +13,7 @@ namespace {
 constexpr unsigned font_pool_buckets = 32;
 constexpr int purge_every = 101;
 
-bool is_space(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-
 }  // namespace
-
-// Items of a family list: split at "," and ";", trimmed of white space; empty items are skipped.
-tool::array<tool::ustring> split_family_list(const tool::ustring& list) {
-  tool::array<tool::ustring> items;
-  const char16_t* p = list.c_str();
-  size_t n = list.length(), start = 0;
-  for (size_t i = 0; i <= n; ++i) {
-    if (i < n && p[i] != ',' && p[i] != ';') continue;
-    size_t a = start, b = i;
-    while (a < b && is_space(p[a])) ++a;
-    while (b > a && is_space(p[b - 1])) --b;
-    if (b > a) items.push(tool::ustring(tool::wchars(p + a, b - a)));
-    start = i + 1;
-  }
-  return items;
-}
-
-bool is_system_item(const tool::ustring& item) {
-  return item.length() >= 6 && tool::eq_ci(tool::wchars(item.c_str(), 6), tool::wchars(u"system", 6));
-}
 
 application::application() : pool_(std::make_unique<tool::handle_pool<font>>(font_pool_buckets)) {
   sys::com_ptr<IUnknown> unknown;

@@ -22,10 +22,15 @@
 #include "sys/d2d/d2d1_1.h"
 #include "sys/d3d11/d3d11.h"
 
+namespace html::tflow {
+struct shaped_text;
+struct work_run;
+}  // namespace html::tflow
+
 namespace d2d {
 
-struct shaped_text;
-struct text_run;
+using shaped_text = html::tflow::shaped_text;
+using text_run = html::tflow::work_run;
 class ResourceFontCollectionLoader;
 class ResourceFontFileLoader;
 class custom_font_data;
@@ -41,6 +46,8 @@ class application : public mswin::application, public gool::application_fonts {
   // ---- the application object (application_windows.cpp)
   tool::handle<gool::path> create_path() override;
   tool::handle<gool::graphics> surface_for(gool::bitmap* target, gool::argb clear, bool) override;
+  tool::handle<mswin::window> create_composition_window(const mswin::window_params& params,
+                                                        IDXGISwapChain* chain) override;
   tool::handle<mswin::window> create_child_window(const mswin::window_params& params) override;
   tool::handle<mswin::window> create_frame_window(const mswin::window_params& params) override;
   tool::handle<mswin::window> create_dialog_window(const mswin::window_params& params) override;

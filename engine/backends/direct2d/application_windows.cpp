@@ -33,6 +33,17 @@ tool::handle<mswin::window> application::create_child_window(const mswin::window
   return tool::handle<mswin::window>(new window(view.ptr(), params));
 }
 
+tool::handle<mswin::window> application::create_composition_window(const mswin::window_params& params,
+                                                                  IDXGISwapChain* chain) {
+  if (!chain || !params.hwnd || !IsWindow(params.hwnd)) return {};
+  tool::handle<html::window_view> view = mswin::make_view(params);
+  if (!view) return {};
+  tool::handle<dx_window> w(new dx_window(view.ptr(), params, chain));
+  w->set_hwnd(params.hwnd);
+  w->on_create();
+  return tool::handle<mswin::window>(w.ptr());
+}
+
 tool::handle<mswin::window> application::create_frame_window(const mswin::window_params& params) {
   return make_top_level<mswin::frame<window>>(params);
 }

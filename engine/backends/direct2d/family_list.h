@@ -1,14 +1,11 @@
-// Family lists as style sheets give them: names separated by "," or ";", padded with white space.
+// Family lists as style sheets give them: the shared helpers of the graphics core.
 #pragma once
 
-#include "base/array.h"
-#include "base/string.h"
+#include "graphics/font_keys.h"
 
 namespace d2d {
 
-// The trimmed, non-empty items in order.
-tool::array<tool::ustring> split_family_list(const tool::ustring& list);
-// Items beginning with "system" (any case) stand for the system font.
-bool is_system_item(const tool::ustring& item);
+using gool::is_system_item;
+using gool::split_family_list;
 
 }  // namespace d2d

@@ -7,55 +7,8 @@
 
 namespace d2d {
 
-uint32_t murmur3_32(const void* data, size_t length, uint32_t seed) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  const uint32_t c1 = 0xcc9e2d51, c2 = 0x1b873593;
-  uint32_t h = seed;
-  auto rotl = [](uint32_t x, int r) { return (x << r) | (x >> (32 - r)); };
-  size_t blocks = length / 4;
-  for (size_t i = 0; i < blocks; ++i) {
-    uint32_t k;
-    std::memcpy(&k, p + i * 4, 4);
-    k *= c1;
-    k = rotl(k, 15);
-    k *= c2;
-    h ^= k;
-    h = rotl(h, 13);
-    h = h * 5 + 0xe6546b64;
-  }
-  const uint8_t* tail = p + blocks * 4;
-  uint32_t k = 0;
-  switch (length & 3) {
-    case 3:
-      k ^= uint32_t(tail[2]) << 16;
-      [[fallthrough]];
-    case 2:
-      k ^= uint32_t(tail[1]) << 8;
-      [[fallthrough]];
-    case 1:
-      k ^= tail[0];
-      k *= c1;
-      k = rotl(k, 15);
-      k *= c2;
-      h ^= k;
-  }
-  h ^= uint32_t(length);
-  h ^= h >> 16;
-  h *= 0x85ebca6b;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35;
-  h ^= h >> 16;
-  return h;
-}
+uint32_t font::hash() const { return pool_hash(); }
 
-uint32_t font::hash() const {
-  uint32_t h = murmur3_32(family.c_str(), family.length() * sizeof(char16_t), 37);
-  uint32_t size_bits;
-  std::memcpy(&size_bits, &size, 4);
-  for (uint32_t v : {uint32_t(weight), uint32_t(italic), size_bits, uint32_t(design_metrics)})
-    h = (h ^ (v + 0x9e3779b9 + (h << 6) + (h >> 2)));
-  return h;
-}
 
 bool font::has_glyph(uint32_t cp) {
   if (cp <= 32) return true;

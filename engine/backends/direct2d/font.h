@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/font.h"
+#include "graphics/font_keys.h"
 #include "sys/dwrite/dwrite.h"
 
 namespace d2d {
@@ -33,7 +34,6 @@ class font : public gool::font {
   friend bool operator==(const font& a, const font& b) { return a.same_key(b); }
 };
 
-// MurmurHash3, x86 32-bit variant.
-uint32_t murmur3_32(const void* data, size_t length, uint32_t seed);
+using gool::murmur3_32;
 
 }  // namespace d2d

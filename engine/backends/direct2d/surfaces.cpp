@@ -20,9 +20,22 @@ dc_graphics::dc_graphics(HDC dc, const RECT& r) : graphics(true) {
 }
 
 tool::handle<dx_surface_graphics> dx_surface_graphics::create(IDXGISurface* surface) {
+  tool::handle<dx_surface_graphics> s(new dx_surface_graphics());
+  return s->make_target(surface) ? s : tool::handle<dx_surface_graphics>();
+}
+
+tool::handle<dx_window_graphics> dx_window_graphics::create(IDXGISwapChain* chain) {
+  sys::com_ptr<IDXGISurface> buffer;
+  if (!chain || FAILED(chain->GetBuffer(0, IID_IDXGISurface, reinterpret_cast<void**>(buffer.put()))) || !buffer)
+    return {};
+  tool::handle<dx_window_graphics> s(new dx_window_graphics());
+  return s->make_target(buffer.get()) ? s : tool::handle<dx_window_graphics>();
+}
+
+bool dx_surface_graphics::make_target(IDXGISurface* surface) {
   ID2D1Factory* f = d2d_factory();
   DXGI_SURFACE_DESC desc{};
-  if (!f || !surface || FAILED(surface->GetDesc(&desc))) return {};
+  if (!f || !surface || FAILED(surface->GetDesc(&desc))) return false;
   D2D1_RENDER_TARGET_PROPERTIES p{D2D1_RENDER_TARGET_TYPE_DEFAULT,
                                   {DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_PREMULTIPLIED},
                                   96,
@@ -30,11 +43,10 @@ tool::handle<dx_surface_graphics> dx_surface_graphics::create(IDXGISurface* surf
                                   D2D1_RENDER_TARGET_USAGE_NONE,
                                   D2D1_FEATURE_LEVEL_DEFAULT};
   sys::com_ptr<ID2D1RenderTarget> t;
-  if (FAILED(f->CreateDxgiSurfaceRenderTarget(surface, &p, t.put())) || !t) return {};
-  tool::handle<dx_surface_graphics> s(new dx_surface_graphics());
-  s->set_render_target(t.get());
-  s->clip_ = gool::rect(0, 0, int32_t(desc.Width), int32_t(desc.Height));
-  return s;
+  if (FAILED(f->CreateDxgiSurfaceRenderTarget(surface, &p, t.put())) || !t) return false;
+  set_render_target(t.get());
+  clip_ = gool::rect(0, 0, int32_t(desc.Width), int32_t(desc.Height));
+  return true;
 }
 
 bitmap_graphics::bitmap_graphics(graphics* parent, gool::bitmap* b, gool::argb clear)

@@ -53,9 +53,22 @@ class dx_surface_graphics : public graphics {
   static tool::handle<dx_surface_graphics> create(IDXGISurface* surface);
   int32_t graphics_layer() const override { return layer_; }
 
- private:
+ protected:
   dx_surface_graphics() : graphics(true) {}
+  // Draws into the surface; false when Direct2D cannot.
+  bool make_target(IDXGISurface* surface);
   int32_t layer_ = 0;
+};
+
+// A surface over the back buffer of a host's swap chain; the host presents it.
+class dx_window_graphics : public dx_surface_graphics {
+ public:
+  // Null when the swap chain gives no buffer or no render target can be made over it.
+  static tool::handle<dx_window_graphics> create(IDXGISwapChain* chain);
+  gool::size buffer_size() const { return clip_.dimension(); }
+
+ private:
+  dx_window_graphics() = default;
 };
 
 // A surface drawing into the bitmap on the parent's device; null when the bitmap exceeds the

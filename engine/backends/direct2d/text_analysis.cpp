@@ -10,103 +10,20 @@ namespace d2d {
 
 namespace {
 
-// The code point at i (a lone surrogate reads as itself) and its length in code units.
+using html::tflow::continues_emoji_sequence;
 inline uint32_t code_point_at(const char16_t* t, uint32_t end, uint32_t i, uint32_t& units) {
-  tool::wchars rest(t + i, end - i);
-  uint32_t cp = tool::u16::getc(rest);
-  units = uint32_t(rest.start - (t + i));
-  return cp;
+  return html::tflow::code_point_at_unit(t, end, i, units);
 }
 
-// What continues an emoji sequence into one picture: the joiner, skin tones, the presentation
-// selectors, the keycap mark and the tag characters of subdivision flags.
-inline bool continues_emoji(uint32_t cp) {
-  return cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF) || cp == 0xFE0E || cp == 0xFE0F || cp == 0x20E3 ||
-         (cp >= 0xE0020 && cp <= 0xE007F);
-}
 // Two regional indicators make a flag.
 inline bool is_regional_indicator(uint32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
 
-// A position that does not cut a character, its marks or a joined sequence apart.
-bool can_split_before(const char16_t* t, uint32_t at, uint32_t end) {
-  char16_t c = t[at];
-  if (c >= 0xDC00 && c <= 0xDFFF) return false;
-  if (t[at - 1] == 0x200D || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F)) return false;
-  uint32_t units;
-  uint32_t cp = code_point_at(t, end, at, units);
-  return !tool::char_table::is_class(cp,
-                                     tool::char_table::mask1(tool::char_table::NONSPACING_MARK) |
-                                         tool::char_table::mask1(tool::char_table::SPACING_MARK) |
-                                         tool::char_table::mask1(tool::char_table::ENCLOSING_MARK),
-                                     0) &&
-         !continues_emoji(cp);
-}
-
-enum : uint8_t { cond_may_not = 2, cond_must = 3 };
 
 }  // namespace
 
-text_analysis::text_analysis(application& app) : app_(app) { add_ref(); }
-
-void text_analysis::append_run(tool::wchars chars, run_style* style, int32_t node_offset, uint16_t collector) {
-  text_run r;
-  r.start = uint32_t(text_.length());
-  r.count = uint32_t(chars.length);
-  r.node_offset = node_offset;
-  r.style = style;
-  r.collector = collector;
-  r.next = runs_.length() + 1;
-  if (style && style->rtl) r.analysis |= 1u << analysis_bidi_shift;
-  if (chars.length) text_.push(chars.start, int(chars.length));
-  runs_.push(r);
-}
+text_analysis::text_analysis(application& app) : html::tflow::run_analysis(app), app_(app) {}
 
 // --- run list ---------------------------------------------------------------------------------
-
-void text_analysis::select_run_at(uint32_t position) {
-  const text_run& cur = runs_[current_];
-  if (current_ < runs_.length() && position >= cur.start && position < cur.start + cur.count) return;
-  for (int i = 0; i < runs_.length(); ++i)
-    if (position >= runs_[i].start && position < runs_[i].start + runs_[i].count) {
-      current_ = i;
-      return;
-    }
-  current_ = 0;
-}
-
-text_run& text_analysis::split_at(uint32_t position) {
-  text_run& cur = runs_[current_];
-  if (current_ < runs_.length() && cur.start < position && position < cur.start + cur.count) {
-    text_run piece = cur;
-    uint32_t offset = position - cur.start;
-    piece.start += offset;
-    piece.node_offset += int32_t(offset);
-    piece.count -= offset;
-    int index = runs_.push(piece);
-    if (index < 0) return runs_[current_];
-    text_run& first = runs_[current_];
-    first.count = offset;
-    first.next = index;
-    current_ = index;
-  }
-  return runs_[current_];
-}
-
-text_run* text_analysis::isolate_range(uint32_t& count) {
-  if (current_ < 0 || current_ >= runs_.length()) {
-    count = 0;
-    return nullptr;
-  }
-  int index = current_;
-  if (runs_[index].count > count) {
-    split_at(runs_[index].start + count);  // the second piece becomes current
-    count = 0;
-    return &runs_[index];
-  }
-  count -= runs_[index].count;
-  current_ = runs_[index].next;
-  return &runs_[index];
-}
 
 template <typename F>
 HRESULT text_analysis::each_piece(UINT32 position, UINT32 length, const F& set) {
@@ -217,32 +134,6 @@ HRESULT text_analysis::SetNumberSubstitution(UINT32 position, UINT32 length, IDW
 
 // --- itemisation ----------------------------------------------------------------------------------
 
-void text_analysis::adjust_no_wrap_breaks(const text_run& run) {
-  if (run.count == 0) return;
-  auto set = [&](uint32_t at, bool before) {
-    uint8_t& f = break_flags_[int(at)];
-    int shift = before ? 0 : 2;
-    if (((f >> shift) & 3) != cond_must) f = uint8_t((f & ~(3 << shift)) | (cond_may_not << shift));
-  };
-  uint32_t first = run.start, last = run.start + run.count - 1;
-  for (uint32_t i = first; i <= last; ++i) {
-    if (i != first) set(i, true);
-    if (i != last) set(i, false);
-  }
-  set(first, false);
-  set(last, true);
-}
-
-void text_analysis::cut_range(uint32_t start, uint32_t count, gool::font* f) {
-  select_run_at(start);
-  if (split_at(start).start != start) return;
-  while (count > 0) {
-    text_run* r = isolate_range(count);
-    if (!r) return;
-    r->font = f;
-  }
-}
-
 void text_analysis::assign_fonts(int index) {
   text_run& run = runs_[index];
   if (!run.style || !run.style->font) return;
@@ -286,7 +177,7 @@ void text_analysis::assign_fonts(int index) {
       uint32_t u;
       uint32_t next = code_point_at(t, end, i, u);
       bool second_of_flag = indicators % 2 == 1 && is_regional_indicator(next);
-      bool joins = continues_emoji(next) || second_of_flag ||
+      bool joins = continues_emoji_sequence(next) || second_of_flag ||
                    (tool::char_table::script_group(prev) != tool::char_table::SCRIPT_SYMBOLS &&
                     !primary->has_glyph(next) && f->has_glyph(next));
       if (!joins) break;
@@ -297,21 +188,6 @@ void text_analysis::assign_fonts(int index) {
     ranges.push(range{from, i - from, f});
   }
   for (const range& r : ranges) cut_range(r.start, r.count, r.font);
-}
-
-void text_analysis::split_long_runs() {
-  const char16_t* t = text_.head();
-  for (int i = 0; i < runs_.length(); ++i) {
-    while (runs_[i].count > max_shaped_run) {
-      uint32_t at = runs_[i].start + max_shaped_run;
-      uint32_t safe = at;
-      uint32_t end = runs_[i].start + runs_[i].count;
-      while (safe > runs_[i].start + 1 && !can_split_before(t, safe, end)) --safe;
-      if (safe <= runs_[i].start + 1) safe = at;
-      current_ = i;
-      split_at(safe);
-    }
-  }
 }
 
 bool text_analysis::analyze(shaped_text& out) {
@@ -350,12 +226,7 @@ bool text_analysis::analyze(shaped_text& out) {
   }
   split_long_runs();
 
-  out.breaks = break_flags_;
-  for (int i = 0, guard = 0; i < runs_.length() && guard < runs_.length(); i = runs_[i].next, ++guard) {
-    text_run r = runs_[i];
-    r.next = 0;
-    out.runs.push(r);
-  }
+  hand_over_runs(out);
   shape(out, analyzer.get());
   return true;
 }

@@ -1,14 +1,10 @@
-// d2d::text_analysis: the analysis of one text block with DirectWrite. The layout's content walker
-// appends the block's text run by run (one run per stretch of one node); analyze() then finds the
-// line-break opportunities, bidi levels and scripts (splitting runs on their borders), gives every
-// run a font (with fallback for characters the run's font lacks), and shapes the runs into the
-// glyph arrays of a shaped_text, which the line builder, the painter and the caret code read.
-//
-// Runs are kept in a work array with a `next` link, so that a split appends the second piece at the
-// end while the list keeps logical order.
+// d2d::text_analysis: the analysis of one text block with DirectWrite over the shared run list
+// (layout/text/run_analysis.h): line-break opportunities, bidi levels and scripts from the text
+// analyzer, fonts with fallback for characters the run's font lacks, and shaping.
 #pragma once
 
 #include "backends/direct2d/application.h"
+#include "layout/text/run_analysis.h"
 #include "base/array.h"
 #include "base/resource.h"
 #include "base/string.h"
@@ -16,96 +12,24 @@
 
 namespace d2d {
 
-// What the analysis reads of the style of a run (filled by the caller from the computed style).
-struct run_style : tool::resource {
-  tool::ustring font_family;      // the font-family text
-  tool::handle<gool::font> font;  // the style's font
-  tool::ustring locale;           // lower-cased "lang" of the run's element (inherited)
-  bool rtl = false;               // direction: rtl
-  bool no_wrap = false;           // white-space nowrap or pre, on a style other than the block's
-  uint8_t ligatures_off = 0;  // font-variant-ligatures: 1 common, 2 discretionary, 4 historical, 8 contextual
-  uint8_t caps = 0;           // font-variant-caps (caps_ values below)
-  int32_t rendering_mode = 0;  // font-rendering-mode; 0 places glyphs by design metrics
-  float inline_width = 0;      // width of the inline box a U+0000 placeholder stands for
+using run_style = html::tflow::analysis_style;
+using text_run = html::tflow::work_run;
+using shaped_text = html::tflow::shaped_text;
+using html::tflow::max_shaped_run;
+using html::tflow::analysis_script_mask;
+using html::tflow::analysis_no_visual;
+using html::tflow::analysis_bidi_shift;
+using html::tflow::analysis_bidi_mask;
+using html::tflow::analysis_digit_substitution;
+using html::tflow::analysis_sideways;
 
-  enum : uint8_t {
-    caps_normal = 0,
-    caps_small = 1,
-    caps_all_small = 2,
-    caps_petite = 3,
-    caps_all_petite = 4,
-    caps_unicase = 5,
-    caps_titling = 6
-  };
-};
-
-// Bits of the run's analysis word (the layout of SCRIPT_ANALYSIS).
-enum : uint32_t {
-  analysis_script_mask = 0x3FF,
-  analysis_no_visual = 1u << 15,
-  analysis_bidi_shift = 16,
-  analysis_bidi_mask = 0x1Fu << 16,
-  analysis_digit_substitution = 1u << 24,
-  analysis_sideways = 1u << 29,
-};
-
-struct text_run {
-  int32_t node_offset = 0;  // position of the first character in its node's text
-  uint32_t start = 0;       // code-unit range in the text
-  uint32_t count = 0;
-  uint32_t first_glyph = 0;  // range in the glyph arrays
-  uint32_t glyph_count = 0;
-  uint32_t analysis = 0;
-  tool::handle<run_style> style;
-  tool::handle<gool::font> font;
-  uint16_t collector = 0;  // the text collector's own value
-  int32_t next = 0;        // work list only: index of the following run
-
-  unsigned bidi_level() const { return (analysis & analysis_bidi_mask) >> analysis_bidi_shift; }
-  bool is_inline_box(const char16_t* text) const { return count == 1 && text[start] == 0; }
-};
-
-// The arrays an analysis fills: characters, runs in text order, break bytes (DWRITE_LINE_BREAKPOINT
-// layout), per code unit the 16-bit glyph position of its cluster relative to its run's first
-// glyph, and per glyph its index, advance, adjustable advance and offsets.
-struct shaped_text {
-  tool::array<char16_t> chars;
-  tool::array<text_run> runs;
-  tool::array<uint8_t> breaks;
-  tool::array<uint16_t> clusters;
-  tool::array<uint16_t> glyphs;
-  tool::array<float> advances;
-  tool::array<float> justified_advances;
-  tool::array<DWRITE_GLYPH_OFFSET> offsets;
-};
-
-// Longest run handed to shaping: far enough below 65,535 that even scripts that make several glyphs
-// per code unit keep their glyph positions inside the 16-bit cluster map.
-inline constexpr uint32_t max_shaped_run = 16384;
-
-class text_analysis : public tool::resource, public IDWriteTextAnalysisSource, public IDWriteTextAnalysisSink {
+class text_analysis : public html::tflow::run_analysis,
+                      public IDWriteTextAnalysisSource,
+                      public IDWriteTextAnalysisSink {
  public:
-  // The caller's reference is taken here, so DirectWrite's AddRef and Release never free it.
   explicit text_analysis(application& app);
-  ~text_analysis() override = default;
 
-  bool paragraph_rtl = false;  // the block's direction is rtl
-  tool::ustring locale;        // the block element's lower-cased "lang"
-  // Set when the block's content is a single text node that is empty or only white space: an
-  // empty text then gets one U+2009 run of this style, so the block has a line and a caret.
-  tool::handle<run_style> empty_block_style;
-
-  // Appends characters as one run of `style`.
-  void append_run(tool::wchars chars, run_style* style, int32_t node_offset = 0, uint16_t collector = 0);
-  // Itemises, assigns fonts and shapes into `out` (emptied first). False when DirectWrite cannot
-  // analyse; `out` then holds the characters only.
-  bool analyze(shaped_text& out);
-
-  // Run list operations of the sink callbacks.
-  void select_run_at(uint32_t position);
-  text_run& split_at(uint32_t position);
-  text_run* isolate_range(uint32_t& count);
-  const tool::array<text_run>& work_runs() const { return runs_; }
+  bool analyze(shaped_text& out) override;
 
   // IUnknown (the count is the resource's).
   HRESULT WINAPI QueryInterface(REFIID iid, void** object) override;
@@ -126,17 +50,10 @@ class text_analysis : public tool::resource, public IDWriteTextAnalysisSource, p
  private:
   template <typename F>
   HRESULT each_piece(UINT32 position, UINT32 length, const F& set);
-  void adjust_no_wrap_breaks(const text_run& run);
   void assign_fonts(int run_index);
-  void cut_range(uint32_t start, uint32_t count, gool::font* f);
-  void split_long_runs();
   void shape(shaped_text& out, IDWriteTextAnalyzer* analyzer);
 
   application& app_;
-  tool::array<char16_t> text_;
-  tool::array<text_run> runs_;
-  tool::array<uint8_t> break_flags_;
-  int current_ = 0;
 };
 
 }  // namespace d2d

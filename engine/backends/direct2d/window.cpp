@@ -169,3 +169,47 @@ tool::handle<mswin::popup> window::make_popup(int kind, int placement) {
 }
 
 }  // namespace d2d
+
+namespace d2d {
+
+dx_window::dx_window(html::window_view* view, const mswin::window_params& params, IDXGISwapChain* chain)
+    : window(view, params), chain_(chain) {}
+
+dx_window::~dx_window() {
+  target_ = nullptr;
+  chain_.reset();
+}
+
+bool dx_window::render_frame() {
+  // The host's window: its messages reach the host's procedure, so its size is asked afresh.
+  RECT r{};
+  if (!hwnd_ || !GetClientRect(hwnd_, &r)) return false;
+  gool::size client(r.right - r.left, r.bottom - r.top);
+  if (!view_ || !chain_ || client.x <= 0 || client.y <= 0) return false;
+  tool::handle<mswin::window> self(this);  // the view may destroy the window while it draws
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // A resized buffer needs a new render target: the old one still holds the old buffer.
+    if (target_ && target_->buffer_size() != client) {
+      target_ = nullptr;
+      chain_->ResizeBuffers(0, UINT(client.x), UINT(client.y), DXGI_FORMAT_UNKNOWN, 0);
+    }
+    if (!target_) target_ = dx_window_graphics::create(chain_.get());
+    if (!target_) return false;
+    tool::handle<dx_window_graphics> s = target_;
+    ID2D1RenderTarget* t = s->render_target();
+    gool::size size = s->buffer_size();
+    s->reset_counter();
+    t->BeginDraw();
+    D2D1_COLOR_F clear{0, 0, 0, 0};
+    t->Clear(&clear);
+    view_->draw(s.ptr(), gool::rect(0, 0, size.x, size.y));
+    s->restore_state_to(0);
+    while (s->layer_depth() > 0) s->pop_layer();
+    if (SUCCEEDED(t->EndDraw(nullptr, nullptr))) return true;
+    target_ = nullptr;
+    view_->surface_lost();
+  }
+  return false;
+}
+
+}  // namespace d2d

@@ -5,6 +5,7 @@
 // (application.h) makes these windows.
 #pragma once
 
+#include "backends/direct2d/surfaces.h"
 #include "backends/direct2d/window_graphics.h"
 #include "platform/windows/application.h"
 #include "platform/windows/window.h"
@@ -41,6 +42,24 @@ class window : public mswin::window {
   uint8_t transparent_ = 255;
   int32_t layer_ = 3;
   uint8_t painted_once_ = 255;
+};
+
+// A window whose document the host renders into the back buffer of its own swap chain and
+// presents itself: paints from the system draw nothing, and the surface follows the buffer's size.
+class dx_window : public window {
+ public:
+  dx_window(html::window_view* view, const mswin::window_params& params, IDXGISwapChain* chain);
+  ~dx_window() override;
+
+  // The window is only validated: the host decides when to render.
+  void paint(HDC, const RECT&) override {}
+  // Draws the whole client area into the back buffer; false without a buffer to draw into.
+  bool render_frame();
+  IDXGISwapChain* swap_chain() const { return chain_.get(); }
+
+ private:
+  sys::com_ptr<IDXGISwapChain> chain_;
+  tool::handle<dx_window_graphics> target_;
 };
 
 }  // namespace d2d

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "backends/gdiplus/font.h"
 #include "backends/gdiplus/graphics.h"
+#include "backends/gdiplus/text_analysis.h"
 #include "backends/gdiplus/path.h"
 #include "backends/gdiplus/window.h"
 #include "platform/windows/frame.h"
@@ -28,6 +30,8 @@ bool gdiplus_started() {
 
 void application::shutdown() {
   mswin::application::shutdown();
+  // GDI+ fonts do not outlive GDI+; fonts still held realize themselves again on their next use.
+  fonts().drop_fonts();
   std::lock_guard<std::mutex> g(start_lock());
   if (started_marker != 1) return;
   GdiplusShutdown(token);
@@ -82,6 +86,8 @@ mswin::application* make_application() {
   if (started_marker == 1 && token && token != made) GdiplusShutdown(token);
   token = made;
   started_marker = 1;
+  // Text is analysed with Uniscribe and drawn in the backend's own fonts from now on.
+  html::tflow::install_text_analysis(&gdi_text_layout());
   return app;
 }
 

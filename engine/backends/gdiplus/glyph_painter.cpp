@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "backends/gdiplus/font.h"
 #include "backends/gdiplus/graphics.h"
 #include "graphics/font.h"
 
@@ -34,7 +35,9 @@ void place_glyphs(const html::glyph_span& span, gool::pointf origin, glyph_posit
 void draw_glyph_run(graphics* surface, const html::glyph_span& span, gool::pointf origin, gool::argb c) {
   if (!surface || !span.font || !span.glyphs || !span.count || c.alpha == 0) return;
   if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return;
-  GpFont* font = sys::gdiplus::font_over_face(span.font->dwrite_face(), span.font->size);
+  // The run's own GDI+ font; a font of the other backend is drawn through its face.
+  auto* own = dynamic_cast<gdi::font*>(span.font);
+  GpFont* font = own ? own->gp_font : sys::gdiplus::font_over_face(span.font->dwrite_face(), span.font->size);
   if (!font) return;
   glyph_position_buffer positions;
   place_glyphs(span, origin, positions);
@@ -44,7 +47,7 @@ void draw_glyph_run(graphics* surface, const html::glyph_span& span, gool::point
                          nullptr);
     GdipDeleteBrush(brush);
   }
-  GdipDeleteFont(font);
+  if (!own) GdipDeleteFont(font);
 }
 
 void glyph_painter::draw_glyphs(gool::graphics* surface, const html::glyph_span& span, gool::pointf baseline,

@@ -15,6 +15,7 @@
 #include "dom/ports/view.h"
 #include "graphics/ports/application.h"
 #include "platform/windows/window_params.h"
+#include "sys/d3d11/d3d11.h"
 
 namespace html {
 class window_view;
@@ -90,6 +91,9 @@ class application : public html::application_port, public gool::application {
   // application. No flavour makes one yet: the paging control and the print targets that use it
   // are not built.
   virtual tool::handle<html::view> create_print_view() { return {}; }
+  // A window of the host's window (params.hwnd) whose document the host renders into its swap
+  // chain and presents itself; only the Direct2D flavour makes one.
+  virtual tool::handle<window> create_composition_window(const window_params&, IDXGISwapChain*) { return {}; }
 
   // The face, size in device-independent pixels, weight and italic flag of a system font:
   // "system-caption", "system-menu", "system-status"; any other name gives the message font.

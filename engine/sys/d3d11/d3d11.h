@@ -147,6 +147,8 @@ HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driver_t
 
 namespace sys::d3d11 {
 
+// A B8G8R8A8 texture in CPU memory (zeroed) that answers IDXGISurface; the caller checks the size.
+ID3D11Texture2D* make_cpu_texture(const D3D11_TEXTURE2D_DESC& desc);
 // Whether the machine has a hardware device; returns the previous setting.
 bool set_hardware_present(bool present);
 bool hardware_present();
@@ -154,3 +156,74 @@ bool hardware_present();
 D3D_DRIVER_TYPE driver_type_of(IDXGIDevice* device);
 
 }  // namespace sys::d3d11
+
+// --- DXGI factories and swap chains ---------------------------------------------------------------
+// Swap chains keep their buffers in CPU memory; buffer 0 is the back buffer, which answers
+// IDXGISurface (Direct2D draws into it through CreateDxgiSurfaceRenderTarget). Present copies it
+// into the window of a window's swap chain; a composition swap chain has no window and keeps it
+// for whoever composes it (tests read it back).
+
+struct DXGI_SWAP_CHAIN_DESC1 {
+  UINT Width;
+  UINT Height;
+  DXGI_FORMAT Format;
+  BOOL Stereo;
+  DXGI_SAMPLE_DESC SampleDesc;
+  UINT BufferUsage;
+  UINT BufferCount;
+  UINT Scaling;
+  UINT SwapEffect;
+  UINT AlphaMode;
+  UINT Flags;
+};
+#define DXGI_USAGE_RENDER_TARGET_OUTPUT 0x20u
+#define DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL 3u
+#define DXGI_ALPHA_MODE_PREMULTIPLIED 1u
+#define DXGI_ERROR_INVALID_CALL (static_cast<HRESULT>(0x887A0001))
+
+struct IDXGISwapChain : IUnknown {
+  virtual HRESULT WINAPI GetBuffer(UINT buffer, REFIID iid, void** surface) = 0;
+  virtual HRESULT WINAPI Present(UINT sync_interval, UINT flags) = 0;
+  // Buffers of a new size (0 keeps the window's client size, or the old size without a window);
+  // fails while a buffer is still held outside the swap chain.
+  virtual HRESULT WINAPI ResizeBuffers(UINT count, UINT width, UINT height, DXGI_FORMAT format, UINT flags) = 0;
+
+ protected:
+  ~IDXGISwapChain() = default;
+};
+struct IDXGISwapChain1 : IDXGISwapChain {
+  virtual HRESULT WINAPI GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc) = 0;
+  virtual HRESULT WINAPI GetHwnd(HWND* hwnd) = 0;
+
+ protected:
+  ~IDXGISwapChain1() = default;
+};
+struct IDXGIOutput;
+struct IDXGIFactory1 : IUnknown {
+ protected:
+  ~IDXGIFactory1() = default;
+};
+struct IDXGIFactory2 : IDXGIFactory1 {
+  // A size of 0 takes the window's client size. The device must be one of this layer's.
+  virtual HRESULT WINAPI CreateSwapChainForHwnd(IUnknown* device, HWND hwnd, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                                const void* fullscreen, IDXGIOutput* restrict_to,
+                                                IDXGISwapChain1** swap_chain) = 0;
+  // A swap chain of no window; a size of 0 is refused.
+  virtual HRESULT WINAPI CreateSwapChainForComposition(IUnknown* device, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                                       IDXGIOutput* restrict_to, IDXGISwapChain1** swap_chain) = 0;
+
+ protected:
+  ~IDXGIFactory2() = default;
+};
+
+inline constexpr IID IID_IDXGISwapChain = {
+    0x310d36a0, 0xd2e7, 0x4c0a, {0xaa, 0x04, 0x6a, 0x9d, 0x23, 0xb8, 0x88, 0x6a}};
+inline constexpr IID IID_IDXGISwapChain1 = {
+    0x790a45f7, 0x0d42, 0x4876, {0x98, 0x3a, 0x0a, 0x55, 0xcf, 0xe6, 0xf4, 0xaa}};
+inline constexpr IID IID_IDXGIFactory1 = {
+    0x770aae78, 0xf26f, 0x4dba, {0xa8, 0x29, 0x25, 0x3c, 0x83, 0xd1, 0xb3, 0x87}};
+inline constexpr IID IID_IDXGIFactory2 = {
+    0x50c83a1c, 0xe072, 0x4c48, {0x87, 0xb0, 0x36, 0x30, 0xfa, 0x36, 0xa6, 0xd0}};
+
+HRESULT WINAPI CreateDXGIFactory1(REFIID iid, void** factory);
+HRESULT WINAPI CreateDXGIFactory2(UINT flags, REFIID iid, void** factory);

@@ -145,6 +145,8 @@ class device final : public ID3D11Device1, public IDXGIDevice {
 
 }  // namespace
 
+ID3D11Texture2D* make_cpu_texture(const D3D11_TEXTURE2D_DESC& desc) { return new texture(desc); }
+
 bool set_hardware_present(bool present) {
   bool was = hardware_present();
   hardware_setting().store(present ? 1 : 0);

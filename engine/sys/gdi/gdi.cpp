@@ -1,4 +1,5 @@
 #include "sys/gdi/gdi.h"
+#include "sys/gdi/gdi_objects.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,39 +12,7 @@
 #include "sys/user/metrics.h"
 #include "sys/user/syscolor.h"
 
-namespace {
-
-enum class kind { bitmap, dc, icon, brush };
-
-struct gdi_object {
-  kind k;
-  virtual ~gdi_object() = default;
-  explicit gdi_object(kind kk) : k(kk) {}
-};
-
-struct bitmap_object : gdi_object {
-  LONG width = 0, height = 0, stride = 0;
-  WORD bits_per_pixel = 0;
-  bool dib = false;
-  uint8_t* bits = nullptr;  // rows top-down
-  bitmap_object() : gdi_object(kind::bitmap) {}
-  ~bitmap_object() override { std::free(bits); }
-};
-
-struct dc_object : gdi_object {
-  HGDIOBJ selected = nullptr;
-  dc_object() : gdi_object(kind::dc) {}
-};
-
-struct brush_object : gdi_object {
-  COLORREF color = 0;
-  brush_object() : gdi_object(kind::brush) {}
-};
-
-struct icon_object : gdi_object {
-  ICONINFO info{};
-  icon_object() : gdi_object(kind::icon) {}
-};
+namespace sys::gdi_objects {
 
 std::mutex& registry_lock() {
   static std::mutex m;
@@ -60,14 +29,6 @@ void* enlist(gdi_object* o) {
   return o;
 }
 
-template <typename T>
-T* find(void* h, kind k) {
-  if (!h) return nullptr;
-  std::lock_guard<std::mutex> g(registry_lock());
-  auto it = registry().find(h);
-  return it != registry().end() && it->second->k == k ? static_cast<T*>(it->second) : nullptr;
-}
-
 bool destroy(void* h, kind k) {
   gdi_object* o = nullptr;
   {
@@ -80,6 +41,31 @@ bool destroy(void* h, kind k) {
   delete o;
   return true;
 }
+
+}  // namespace sys::gdi_objects
+
+namespace {
+
+using namespace sys::gdi_objects;
+
+struct bitmap_object : gdi_object {
+  LONG width = 0, height = 0, stride = 0;
+  WORD bits_per_pixel = 0;
+  bool dib = false;
+  uint8_t* bits = nullptr;  // rows top-down
+  bitmap_object() : gdi_object(kind::bitmap) {}
+  ~bitmap_object() override { std::free(bits); }
+};
+
+struct brush_object : gdi_object {
+  COLORREF color = 0;
+  brush_object() : gdi_object(kind::brush) {}
+};
+
+struct icon_object : gdi_object {
+  ICONINFO info{};
+  icon_object() : gdi_object(kind::icon) {}
+};
 
 // Row sizes in bytes: DIB rows are DWORD aligned, device-dependent bitmap rows WORD aligned.
 LONG row_bytes(LONG width, WORD bpp, int align) {
@@ -150,10 +136,11 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bpp, const 
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
-  return destroy(object, kind::bitmap) || destroy(object, kind::brush) ? 1 : 0;
+  return destroy(object, kind::bitmap) || destroy(object, kind::brush) || destroy(object, kind::font) ? 1 : 0;
 }
 
 int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID out) {
+  if (auto* f = find<font_object>(object, kind::font)) return copy_logical_font(*f, size, out, false);
   auto* b = find<bitmap_object>(object, kind::bitmap);
   if (!b) return 0;
   if (!out) return int(sizeof(BITMAP));
@@ -205,6 +192,12 @@ BOOL WINAPI DeleteDC(HDC dc) { return destroy(dc, kind::dc) ? 1 : 0; }
 
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
   auto* d = find<dc_object>(dc, kind::dc);
+  if (d && find<font_object>(object, kind::font)) {
+    // As with bitmaps, the first font selected answers itself in place of a stock font.
+    HGDIOBJ old_font = d->font;
+    d->font = object;
+    return old_font ? old_font : object;
+  }
   if (!d || !find<bitmap_object>(object, kind::bitmap)) return nullptr;
   HGDIOBJ old = d->selected;
   d->selected = object;

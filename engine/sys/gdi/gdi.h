@@ -4,8 +4,11 @@
 // leave the engine (clipboard, cursors).
 #pragma once
 
+#include <string>
+
 #include "sys/wintypes.h"
 
+struct IDWriteFontFace;
 struct HGDIOBJ__;
 typedef HGDIOBJ__* HGDIOBJ;
 typedef HGDIOBJ HBITMAP;
@@ -155,4 +158,104 @@ bool fill_dc(HDC dc, LONG left, LONG top, LONG right, LONG bottom, COLORREF colo
 bool dc_dib_bits(HDC dc, uint8_t** bits, LONG* width, LONG* height, LONG* stride);
 // Live GDI objects (bitmaps, device contexts, icons): tests check that callers delete what they make.
 int gdi_object_count();
+}  // namespace sys
+
+// --- Fonts -------------------------------------------------------------------------------------------
+// Logical fonts are matched to the fonts of the layer's DirectWrite store (fontconfig with the
+// project's aliases) when they are made: the face name by family, then the weight and italic flag.
+// A face name no family has takes the default UI family, as the font mapper would.
+
+inline constexpr int LF_FACESIZE = 32;
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+inline constexpr BYTE OUT_DEFAULT_PRECIS = 0;
+inline constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
+inline constexpr BYTE CLEARTYPE_QUALITY = 5;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+inline constexpr DWORD GGI_MARK_NONEXISTING_GLYPHS = 0x0001;
+inline constexpr DWORD GDI_ERROR = 0xFFFFFFFF;
+
+struct LOGFONTW {
+  LONG lfHeight;  // negative: the em height in pixels; positive: the cell height
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTW) == 92);
+struct LOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  char lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTA) == 60);
+
+struct TEXTMETRICW {
+  LONG tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading, tmAveCharWidth, tmMaxCharWidth,
+      tmWeight, tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
+  WCHAR tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar;
+  BYTE tmItalic, tmUnderlined, tmStruckOut, tmPitchAndFamily, tmCharSet;
+};
+
+struct WCRANGE {
+  WCHAR wcLow;
+  USHORT cGlyphs;
+};
+struct GLYPHSET {
+  DWORD cbThis;
+  DWORD flAccel;
+  DWORD cGlyphsSupported;
+  DWORD cRanges;
+  WCRANGE ranges[1];
+};
+
+typedef HGDIOBJ HFONT;
+typedef int(WINAPI* FONTENUMPROCW)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LONG_PTR param);
+
+HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                         DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision,
+                         DWORD clip_precision, DWORD quality, DWORD pitch_and_family, const WCHAR* face);
+HFONT WINAPI CreateFontIndirectW(const LOGFONTW* font);
+// The LOGFONTA of a font, its face name in the ANSI code page (UTF-8 here).
+int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out);
+// The BMP ranges of the selected font's characters; without `out` the size the set needs. 0 when
+// the device context has no font.
+DWORD WINAPI GetFontUnicodeRanges(HDC dc, GLYPHSET* out);
+// The glyph of each character in the selected font; 0 (or 0xFFFF with GGI_MARK_NONEXISTING_GLYPHS)
+// for a character it lacks. GDI_ERROR without a font.
+DWORD WINAPI GetGlyphIndicesW(HDC dc, const WCHAR* text, int count, WORD* out, DWORD flags);
+// Calls back once per installed family (the face name in the LOGFONTW, TRUETYPE_FONTTYPE) until the
+// callback answers 0; answers the callback's last answer.
+int WINAPI EnumFontFamiliesExW(HDC dc, LOGFONTW* filter, FONTENUMPROCW callback, LONG_PTR param, DWORD flags);
+
+namespace sys {
+// The face of the font selected into the device context and its em size in pixels (borrowed);
+// null without a font. Uniscribe and GDI+ shape and draw with it.
+IDWriteFontFace* dc_font_face(HDC dc, float* em_pixels);
+// The matched face of a logical font (the same match CreateFontIndirectW makes), a new reference;
+// the em size in pixels from its height. Null when the store has no fonts at all.
+IDWriteFontFace* match_logical_font(const WCHAR* face_name, LONG height, LONG weight, bool italic,
+                                    float* em_pixels);
+// The first installed family (in the store's order) with a glyph for the code point; empty when
+// none has one. The GDI backend links fonts for characters with it.
+std::u16string family_with_character(uint32_t code_point);
 }  // namespace sys

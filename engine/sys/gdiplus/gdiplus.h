@@ -352,6 +352,20 @@ GpStatus WINAPI GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL
 // Text: glyphs at explicit positions (flags 0: the text is glyph indices, one position per glyph).
 enum DriverStringOptions : int { DriverStringOptionsCmapLookup = 1, DriverStringOptionsRealizedAdvance = 4 };
 GpStatus WINAPI GdipDeleteFont(GpFont* font);
+// Fonts of device-context fonts, sized in pixels: from a LOGFONTA (its face name in the ANSI code
+// page) on a device context, or from the font selected into it.
+struct GpFontFamily;
+enum FontStyle : int { FontStyleRegular = 0, FontStyleBold = 1, FontStyleItalic = 2, FontStyleBoldItalic = 3 };
+GpStatus WINAPI GdipCreateFontFromLogfontA(HDC dc, const LOGFONTA* logical, GpFont** font);
+GpStatus WINAPI GdipCreateFontFromDC(HDC dc, GpFont** font);
+GpStatus WINAPI GdipGetFamily(GpFont* font, GpFontFamily** family);
+GpStatus WINAPI GdipDeleteFontFamily(GpFontFamily* family);
+GpStatus WINAPI GdipGetFontSize(GpFont* font, REAL* size);
+// Design units of the family's face.
+GpStatus WINAPI GdipGetEmHeight(const GpFontFamily* family, INT style, WORD* em_height);
+GpStatus WINAPI GdipGetLineSpacing(const GpFontFamily* family, INT style, WORD* line_spacing);
+GpStatus WINAPI GdipGetCellAscent(const GpFontFamily* family, INT style, WORD* cell_ascent);
+GpStatus WINAPI GdipGetCellDescent(const GpFontFamily* family, INT style, WORD* cell_descent);
 GpStatus WINAPI GdipDrawDriverString(GpGraphics* graphics, const uint16_t* text, INT length, const GpFont* font,
                                      const GpBrush* brush, const GpPointF* positions, INT flags,
                                      const GpMatrix* matrix);

@@ -88,7 +88,7 @@ struct state {
   std::mutex lock;
   std::set<ULONG_PTR> tokens;
   ULONG_PTR next_token = 0x6d70;
-  std::set<const void*> graphics, images, paths, matrices, attributes, fonts;
+  std::set<const void*> graphics, images, paths, matrices, attributes, fonts, families;
   struct brush_entry {
     brush_body* body = nullptr;
     void (*destroy)(const GpBrush*) = nullptr;

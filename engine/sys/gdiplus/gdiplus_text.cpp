@@ -10,6 +10,7 @@
 #include "sys/dwrite/font_store.h"
 #include "sys/gdiplus/gdiplus.h"
 #include "sys/gdiplus/gdiplus_objects.h"
+#include "sys/nls/utf.h"
 
 struct GpFont {
   sys::dwrite::face_data* face = nullptr;
@@ -81,4 +82,98 @@ GpStatus WINAPI GdipDrawDriverString(GpGraphics* g, const uint16_t* text, INT le
   cairo_restore(cr);
   cairo_surface_flush(cairo_get_target(cr));
   return Ok;
+}
+
+// A family is the face a font was made over: its design metrics answer the family questions.
+struct GpFontFamily {
+  sys::com_ptr<IDWriteFontFace> owner;
+};
+
+namespace {
+
+GpStatus enlist_font_over(IDWriteFontFace* face, float em, GpFont** out) {
+  sys::dwrite::face_data* data = face ? sys::dwrite::face_of(face) : nullptr;
+  if (!data || !data->cairo || !(em > 0) || !std::isfinite(em)) return FontFamilyNotFound;
+  auto* f = new GpFont();
+  f->face = data;
+  f->owner = sys::com_ptr<IDWriteFontFace>(face);
+  f->em = em;
+  st().fonts.insert(f);
+  *out = f;
+  return Ok;
+}
+
+GpStatus family_metric(const GpFontFamily* family, WORD* out, WORD (*pick)(const DWRITE_FONT_METRICS&)) {
+  GDIPLUS_ENTER;
+  if (!live(st().families, family) || !out) return InvalidParameter;
+  DWRITE_FONT_METRICS m{};
+  family->owner->GetMetrics(&m);
+  *out = pick(m);
+  return Ok;
+}
+
+}  // namespace
+
+GpStatus WINAPI GdipCreateFontFromLogfontA(HDC, const LOGFONTA* logical, GpFont** font) {
+  if (font) *font = nullptr;
+  if (!logical || !font) return InvalidParameter;
+  size_t n = 0;
+  while (n < size_t(LF_FACESIZE) && logical->lfFaceName[n]) ++n;
+  std::u16string name = sys::to_utf16(std::string_view(logical->lfFaceName, n));
+  float em = 0;
+  sys::com_ptr<IDWriteFontFace> face;
+  *face.put() = sys::match_logical_font(name.c_str(), logical->lfHeight, logical->lfWeight,
+                                        logical->lfItalic != 0, &em);
+  GDIPLUS_ENTER;
+  return enlist_font_over(face.get(), em, font);
+}
+
+GpStatus WINAPI GdipCreateFontFromDC(HDC dc, GpFont** font) {
+  if (font) *font = nullptr;
+  if (!font) return InvalidParameter;
+  float em = 0;
+  IDWriteFontFace* face = sys::dc_font_face(dc, &em);
+  GDIPLUS_ENTER;
+  if (!face) return InvalidParameter;
+  return enlist_font_over(face, em, font);
+}
+
+GpStatus WINAPI GdipGetFamily(GpFont* font, GpFontFamily** family) {
+  GDIPLUS_ENTER;
+  if (!live(st().fonts, font) || !family) return InvalidParameter;
+  auto* f = new GpFontFamily();
+  f->owner = font->owner;
+  st().families.insert(f);
+  *family = f;
+  return Ok;
+}
+
+GpStatus WINAPI GdipDeleteFontFamily(GpFontFamily* family) {
+  GDIPLUS_ENTER;
+  if (!live(st().families, family)) return InvalidParameter;
+  st().families.erase(family);
+  delete family;
+  return Ok;
+}
+
+GpStatus WINAPI GdipGetFontSize(GpFont* font, REAL* size) {
+  GDIPLUS_ENTER;
+  if (!live(st().fonts, font) || !size) return InvalidParameter;
+  *size = font->em;
+  return Ok;
+}
+
+GpStatus WINAPI GdipGetEmHeight(const GpFontFamily* family, INT, WORD* out) {
+  return family_metric(family, out, [](const DWRITE_FONT_METRICS& m) { return m.designUnitsPerEm; });
+}
+GpStatus WINAPI GdipGetLineSpacing(const GpFontFamily* family, INT, WORD* out) {
+  return family_metric(family, out, [](const DWRITE_FONT_METRICS& m) {
+    return WORD(std::min<unsigned>(unsigned(m.ascent) + m.descent + (m.lineGap > 0 ? unsigned(m.lineGap) : 0u), 65535u));
+  });
+}
+GpStatus WINAPI GdipGetCellAscent(const GpFontFamily* family, INT, WORD* out) {
+  return family_metric(family, out, [](const DWRITE_FONT_METRICS& m) { return m.ascent; });
+}
+GpStatus WINAPI GdipGetCellDescent(const GpFontFamily* family, INT, WORD* out) {
+  return family_metric(family, out, [](const DWRITE_FONT_METRICS& m) { return m.descent; });
 }

@@ -1,5 +1,6 @@
 #include "sys/user/paint.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sys/gdi/gdi.h"
@@ -199,3 +200,26 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!rect || !sys::brush_color(brush, &color)) return 0;
   return sys::fill_dc(dc, rect->left, rect->top, rect->right, rect->bottom, color) ? 1 : 0;
 }
+
+namespace sys {
+
+bool present_to_window(HWND hwnd, const uint8_t* bits, LONG width, LONG height, LONG stride) {
+  auto w = find(hwnd);
+  if (!w || !bits || width <= 0 || height <= 0 || stride < width * 4) return false;
+  {
+    guard g(lock());
+    fit_surface(*w);
+    BITMAP bm{};
+    if (!w->surface || !GetObjectW(w->surface, sizeof bm, &bm) || !bm.bmBits) return false;
+    LONG rows = std::min(height, bm.bmHeight), columns = std::min(width, bm.bmWidth);
+    for (LONG y = 0; y < rows; ++y)
+      std::memcpy(static_cast<uint8_t*>(bm.bmBits) + size_t(y) * size_t(bm.bmWidthBytes),
+                  bits + size_t(y) * size_t(stride), size_t(columns) * 4);
+  }
+  RECT c;
+  GetClientRect(hwnd, &c);
+  current_driver().window_painted(hwnd, c);
+  return true;
+}
+
+}  // namespace sys

@@ -28,3 +28,10 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC dst_dc, const POINT* dst, const S
 
 // Fills with a brush (a solid brush or a system-colour brush, COLOR_* + 1); answers 1, 0 on failure.
 int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+
+namespace sys {
+// What a swap chain's Present does: the 32-bit pixels (rows of `stride` bytes) become the window's
+// client pixels where they overlap (the rest is left alone), and the driver shows them. The update
+// region is untouched. False for a window without client pixels.
+bool present_to_window(HWND hwnd, const uint8_t* bits, LONG width, LONG height, LONG stride);
+}  // namespace sys

@@ -33,23 +33,7 @@ struct HIGHCONTRASTW {
   WCHAR* lpszDefaultScheme;
 };
 
-struct LOGFONTW {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  WCHAR lfFaceName[32];
-};
-static_assert(sizeof(LOGFONTW) == 92);
+// LOGFONTW comes with the device contexts (sys/gdi/gdi.h).
 
 struct NONCLIENTMETRICSW {
   UINT cbSize;

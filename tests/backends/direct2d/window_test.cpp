@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "sys/d2d/d2d1.h"
+#include "sys/d3d11/d3d11.h"
 #include "sys/fail.h"
 #include "sys/kernel/command_line.h"
 #include "sys/kernel/thread.h"
@@ -110,6 +111,70 @@ TEST_F(D2DWindowTest, TheViewIsDrawnAndFollowsTheSize) {
   EXPECT_EQ(pixel(h, 149, 50), red);
   EXPECT_EQ(pixel(h, 150, 50), blue);
   EXPECT_EQ(pixel(h, 299, 99), blue);
+}
+
+// A host's window with a swap chain of its own: the engine draws the document into the back buffer
+// when the host asks, the host's Present shows it; paints from the system draw nothing, a resized
+// window gets a resized buffer, and bad swap chains make no window.
+TEST_F(D2DWindowTest, AHostSwapChainShowsTheDocumentAfterPresent) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"HostSwapChainWindow";
+  RegisterClassExW(&wc);
+  HWND host = CreateWindowExW(0, u"HostSwapChainWindow", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_TRUE(host);
+  made.push_back(host);
+  sys::com_ptr<ID3D11Device> device;
+  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                              D3D11_SDK_VERSION, device.put(), nullptr, nullptr),
+            S_OK);
+  sys::com_ptr<IDXGIFactory2> factory;
+  ASSERT_EQ(CreateDXGIFactory2(0, IID_IDXGIFactory2, reinterpret_cast<void**>(factory.put())), S_OK);
+  DXGI_SWAP_CHAIN_DESC1 desc{};
+  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.BufferCount = 2;
+  sys::com_ptr<IDXGISwapChain1> chain;
+  ASSERT_EQ(factory->CreateSwapChainForHwnd(device.get(), host, &desc, nullptr, nullptr, chain.put()), S_OK);
+
+  mswin::window_params p(4);
+  p.hwnd = host;
+  EXPECT_FALSE(mswin::get_application()->create_composition_window(p, nullptr));
+  mswin::window_params no_window(4);
+  EXPECT_FALSE(mswin::get_application()->create_composition_window(no_window, chain.get()));
+  tool::handle<mswin::window> w = mswin::get_application()->create_composition_window(p, chain.get());
+  ASSERT_TRUE(w);
+  auto* dx = dynamic_cast<d2d::dx_window*>(w.ptr());
+  ASSERT_TRUE(dx);
+  view = g_view;
+  view->on_size(200, 100);
+  // A paint from the system leaves the host's pixels alone.
+  repaint(host);
+  EXPECT_NE(pixel(host, 10, 10), red);
+  ASSERT_TRUE(dx->render_frame());
+  EXPECT_NE(pixel(host, 10, 10), red);  // not shown before the host presents
+  ASSERT_EQ(chain->Present(1, 0), S_OK);
+  EXPECT_EQ(pixel(host, 10, 10), red);
+  EXPECT_EQ(pixel(host, 99, 99), red);
+  EXPECT_EQ(pixel(host, 100, 0), blue);
+  EXPECT_EQ(pixel(host, 199, 99), blue);
+
+  // A wider window: the buffer follows it.
+  SetWindowPos(host, nullptr, 0, 0, 300, 100, SWP_NOMOVE | SWP_NOZORDER);
+  view->on_size(300, 100);
+  ASSERT_TRUE(dx->render_frame());
+  ASSERT_EQ(chain->Present(1, 0), S_OK);
+  DXGI_SWAP_CHAIN_DESC1 got{};
+  chain->GetDesc1(&got);
+  EXPECT_EQ(got.Width, 300u);
+  EXPECT_EQ(pixel(host, 149, 50), red);
+  EXPECT_EQ(pixel(host, 150, 50), blue);
+  // An empty client area draws nothing and fails cleanly.
+  SetWindowPos(host, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_FALSE(dx->render_frame());
+  w->destroy_window();
 }
 
 TEST_F(D2DWindowTest, FailedFramesAreTriedAgain) {
