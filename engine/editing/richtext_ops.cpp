@@ -378,20 +378,6 @@ bool in_pre_block(view* v, const bookmark& j) {
   return tb && tb->tag == TAG_PRE;
 }
 
-// The lines of a text: CR LF, CR and LF end a line; `breaks` tells, per line, whether one followed.
-void split_lines(tool::wchars s, tool::array<tool::ustring>& lines, tool::array<bool>& breaks) {
-  size_t start = 0;
-  for (size_t i = 0; i < s.length; ++i) {
-    if (s[i] != u'\r' && s[i] != u'\n') continue;
-    lines.push(tool::ustring(s.sub(start, i)));
-    breaks.push(true);
-    if (s[i] == u'\r' && i + 1 < s.length && s[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  lines.push(tool::ustring(s.sub(start, s.length)));
-  breaks.push(false);
-}
-
 int code_points(tool::wchars s) {
   int n = 0;
   for (size_t i = 0; i < s.length; ++i)
@@ -450,13 +436,11 @@ bool richtext_ctl::replace_range_with_text(view* v, bookmark s, bookmark e, tool
       j = s;
     }
     require(j.valid(), "pos.valid()");
-    tool::array<tool::ustring> lines;
-    tool::array<bool> breaks;
-    split_lines(chars, lines, breaks);
+    tool::array<tool::ustring> lines = split_text_lines(chars);
     if (in_pre_block(v, j)) {
       for (int i = 0; i < lines.length(); ++i) {
         tool::ustring line = lines[i];
-        if (breaks[i]) line += tool::ustring(u"\n");
+        if (i + 1 < lines.length()) line += tool::ustring(u"\n");
         if (line.length()) do_insert_text(v, *this, *a, j, line());
       }
     } else {
