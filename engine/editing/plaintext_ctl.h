@@ -27,6 +27,7 @@ class plaintext_ctl : public richtext_ctl {
   tool::chars behavior_name() const override { return tool::chars("plaintext"); }
   int type_code() const override { return CTL_PLAINTEXT; }
   const hom_class_record* script_class() override;
+  bool is_plain() const override { return true; }
 
   bool attach(view* v, element* el) override;
   void detach(view* v, element* el) override;
@@ -47,9 +48,9 @@ class plaintext_ctl : public richtext_ctl {
   // the newest "insert text" step continues it.
   bool replace_range_with_text(view* v, bookmark s, bookmark e, tool::wchars chars) override;
   // Enter: the range goes, and the line is split at the place (a new empty line at a line's end).
-  bool insert_break(view* v, bookmark s, bookmark e);
-  bool paste(view* v);
-  bool can_paste(view* v);
+  bool insert_break(view* v, bookmark s, bookmark e) override;
+  bool paste(view* v) override;
+  bool can_paste(view* v) override;
   // Every line is empty or white space only.
   bool all_lines_empty() const;
   // The element is editable: neither read-only nor disabled.

@@ -372,12 +372,6 @@ bookmark richtext_ctl::delete_character(view* v, bookmark p, bool forward) {
 
 namespace {
 
-bool in_pre_block(view* v, const bookmark& j) {
-  if (!j.valid() || !j.node->is_text()) return false;
-  element* tb = text_block_of(v, j.node);
-  return tb && tb->tag == TAG_PRE;
-}
-
 int code_points(tool::wchars s) {
   int n = 0;
   for (size_t i = 0; i < s.length; ++i)
@@ -437,7 +431,7 @@ bool richtext_ctl::replace_range_with_text(view* v, bookmark s, bookmark e, tool
     }
     require(j.valid(), "pos.valid()");
     tool::array<tool::ustring> lines = split_text_lines(chars);
-    if (in_pre_block(v, j)) {
+    if (position_in_pre(v, j)) {
       for (int i = 0; i < lines.length(); ++i) {
         tool::ustring line = lines[i];
         if (i + 1 < lines.length()) line += tool::ustring(u"\n");
@@ -559,7 +553,7 @@ bool richtext_ctl::insert_element(view* v, bookmark s, bookmark e, element* n) {
 }
 
 bool richtext_ctl::insert_soft_break(view* v, bookmark s, bookmark e) {
-  if (in_pre_block(v, s)) return replace_range_with_text(v, s, e, tool::wchars(u"\n", 1));
+  if (position_in_pre(v, s)) return replace_range_with_text(v, s, e, tool::wchars(u"\n", 1));
   tool::handle<element> br(new element(TAG_BR));
   return insert_element(v, s, e, br);
 }
