@@ -8,6 +8,7 @@
 #include "dom/tag_table.h"
 #include "dom/text.h"
 #include "editing/plaintext_ctl.h"
+#include "editing/range_ops.h"
 #include "view/clipboard.h"
 #include "view/host_view.h"
 #include "view/update_queue.h"

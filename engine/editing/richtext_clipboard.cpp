@@ -5,6 +5,7 @@
 #include "editing/editing_events.h"
 #include "editing/range_ops.h"
 #include "editing/richtext_ctl.h"
+#include "editing/table_ops.h"
 #include "editing/structure_changes.h"
 #include "view/clipboard.h"
 #include "view/host_view.h"
@@ -12,6 +13,8 @@
 namespace html::behavior {
 
 bool richtext_ctl::delete_forward(view* v) {
+  // Delete over selected cells takes whole rows or columns out, or merges the rectangle.
+  if (selection_spans_cells(v, *this)) return delete_table_cell_range(v, *this);
   if (differs(sel_->caret, sel_->anchor)) return delete_selection(v);
   return sel_->caret.valid() && delete_character(v, sel_->caret, true).valid();
 }

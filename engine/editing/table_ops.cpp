@@ -96,26 +96,14 @@ bool grid_size(element* body, int32_t& rows, int32_t& columns) {
 table_scope choose_cells(view* v, richtext_ctl& ed) {
   table_scope out;
   selection_ctx* s = ed.selection_context();
-  if (!s || !selection_has_valid_end(*s)) return out;
-  if (s->selection_table && s->selected_cells.length() &&
-      (s->last_row > s->first_row || s->last_column > s->first_column)) {
+  if (selection_spans_cells(v, ed)) {
     out.body = s->selection_table;
     out.r0 = s->first_row, out.r1 = s->last_row, out.c0 = s->first_column, out.c1 = s->last_column;
     out.several = true;
     return out;
   }
-  element* cell = nullptr;
-  if (s->selection_table && s->selected_cells.length()) {
-    cell = table_cell_at(s->selection_table, s->first_row, s->first_column);
-  } else {
-    element* own = container_of(s->caret);
-    cell = own ? own->table_cell_of() : nullptr;
-    if (cell && s->anchor.valid()) {
-      element* other = container_of(s->anchor);
-      if (!other || other->table_cell_of() != cell) cell = nullptr;
-    }
-  }
-  if (!cell || !cell->is_descendant_of(ed.root(), false)) return out;
+  element* cell = current_table_cell(v, ed);
+  if (!cell) return out;
   element* row = cell->parent_ptr();
   element* body = row ? row->parent_ptr() : nullptr;
   require(body != nullptr, "table_body");
@@ -312,6 +300,34 @@ position_pair delete_cell_range(view* v, richtext_ctl& ed, action& a, const tabl
 }
 
 }  // namespace
+
+bool selection_spans_cells(view* v, richtext_ctl& ed) {
+  selection_ctx* s = ed.selection_context();
+  return s && selection_has_valid_end(*s) && s->update_type(v) == SELECTION_CELLS && s->selection_table &&
+         s->selected_cells.length() &&
+         (s->last_row > s->first_row || s->last_column > s->first_column);
+}
+
+element* current_table_cell(view* v, richtext_ctl& ed) {
+  selection_ctx* s = ed.selection_context();
+  if (!s || !selection_has_valid_end(*s)) return nullptr;
+  element* cell = nullptr;
+  if (s->update_type(v) == SELECTION_CELLS && s->selection_table && s->selected_cells.length()) {
+    cell = table_cell_at(s->selection_table, s->first_row, s->first_column);
+  } else {
+    element* own = container_of(s->caret);
+    cell = own ? own->table_cell_of() : nullptr;
+    if (cell && s->anchor.valid()) {
+      element* other = container_of(s->anchor);
+      if (!other || other->table_cell_of() != cell) cell = nullptr;
+    }
+  }
+  return cell && cell->is_descendant_of(ed.root(), false) ? cell : nullptr;
+}
+
+bool table_cell_spans(const element* cell) {
+  return cell && (span_of(cell, ATTR_ROWSPAN) > 1 || span_of(cell, ATTR_COLSPAN) > 1);
+}
 
 bool merge_table_cells(view* v, richtext_ctl& ed) {
   table_scope s = choose_cells(v, ed);

@@ -9,10 +9,19 @@
 namespace html {
 
 class view;
+class element;
 
 namespace behavior {
 
 class richtext_ctl;
+
+// The cell selection spans more than one slot.
+bool selection_spans_cells(view* v, richtext_ctl& ed);
+// The one cell the operations work on without such a selection: the cell of a one-slot cell
+// selection, or the cell that holds both the caret and the anchor; null when there is none.
+element* current_table_cell(view* v, richtext_ctl& ed);
+// The cell's rowspan or colspan is above 1.
+bool table_cell_spans(const element* cell);
 
 // The cell selection when it spans several cells; else nothing happens (false).
 bool merge_table_cells(view* v, richtext_ctl& ed);

@@ -14,6 +14,8 @@
 #include "host_document.h"
 #include "layout/selection_ctx.h"
 #include "layout/table_structure.h"
+#include "base/utf.h"
+#include "view/event.h"
 
 namespace {
 
@@ -195,4 +197,47 @@ TEST_F(TableEditing, AnOpenTransactionTakesTheChanges) {
   ed->open_transaction->undo(v, *ed);
   EXPECT_EQ(rows(), std::string(three_by_three));
   ed->open_transaction = nullptr;
+}
+
+namespace {
+
+// One pass of a command sent to the editor: the state the check wrote (-1: not handled) or, for
+// the run, 1 when it was handled.
+int32_t send_command(html::view* v, richtext_ctl& ed, const char16_t* name, uint32_t pass) {
+  tool::handle<html::event_command> e(new html::event_command(ed.self(), pass, tool::ustring(name)));
+  if (!ed.on_command(v, ed.self(), e)) return -1;
+  return pass == 0 ? e->result().get_int(-2) : 1;
+}
+
+}  // namespace
+
+TEST_F(TableEditing, CommandRowsReportAvailabilityAndRun) {
+  open("<tr><td colspan=\"2\">ab</td></tr><tr><td>c</td><td>d</td></tr>");
+  struct {
+    int r0, c0, r1, c1;
+    const char16_t* name;
+    int32_t state;
+  } checks[] = {
+      {1, 0, 1, 1, u"edit:merge-table-cells", 0},  {1, 0, -1, -1, u"edit:merge-table-cells", 2},
+      {0, 0, -1, -1, u"edit:split-table-cells", 0}, {1, 1, -1, -1, u"edit:split-table-cells", 2},
+      {0, 0, 1, 1, u"edit:split-table-cells", 0},   {1, 1, -1, -1, u"edit:delete-table-rows", 0},
+      {1, 1, -1, -1, u"edit:insert-table-row:after", 0},
+  };
+  for (auto& k : checks) {
+    SCOPED_TRACE(std::string(tool::ustring_to_utf8(tool::wchars(k.name, std::char_traits<char16_t>::length(k.name))).c_str()));
+    if (k.r1 < 0)
+      caret_in(k.r0, k.c0);
+    else
+      select_cells(k.r0, k.c0, k.r1, k.c1);
+    EXPECT_EQ(send_command(v, *ed, k.name, 0), k.state);
+  }
+  caret_in(1, 1);
+  EXPECT_EQ(send_command(v, *ed, u"edit:insert-table-row:after", 1), 1);
+  EXPECT_EQ(rows(), "<tr><td colspan=\"2\">ab</td></tr><tr><td>c</td><td>d</td></tr><tr><td></td><td></td></tr>");
+  // Without a cell the rows are not handled; Delete over selected whole rows removes them.
+  ed->set_selection(v, html::bookmark(), html::bookmark());
+  EXPECT_EQ(send_command(v, *ed, u"edit:delete-table-rows", 1), -1);
+  select_cells(1, 0, 2, 1);
+  EXPECT_TRUE(ed->delete_forward(v));
+  EXPECT_EQ(rows(), "<tr><td colspan=\"2\">ab</td></tr>");
 }
