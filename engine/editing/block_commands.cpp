@@ -1,5 +1,6 @@
 #include "editing/block_commands.h"
 #include "editing/block_tag_ops.h"
+#include "editing/indent_ops.h"
 #include "editing/list_ops.h"
 #include "editing/richtext_ctl.h"
 #include "editing/selection_walks.h"
@@ -9,8 +10,8 @@
 
 namespace html::behavior {
 
-// The indentation and preformat operations are not built yet: their rows answer "not handled",
-// so their commands neither run nor show as available.
+// The preformat operations are not built yet: their row answers "not handled", so the command
+// neither runs nor shows as available.
 
 // In effect when part of the selection lies in an item of the list kind: the run then takes the
 // items out of their lists, else it makes the selected blocks items.
@@ -31,7 +32,17 @@ command_reply list_command(const command_call& c, uint32_t list_tag, tool::wchar
 
 command_reply pre_command(const command_call&) { return command_reply::not_handled; }
 
-command_reply indent_command(const command_call&, bool) { return command_reply::not_handled; }
+// "format:indent" and "format:unindent": available when the blocks can move a level.
+command_reply indent_command(const command_call& c, bool out) {
+  richtext_ctl& r = c.editor;
+  if (c.check) {
+    bool possible = out ? can_unindent(c.v, r) : can_indent(c.v, r);
+    c.set_state(possible ? 0 : 2);
+    return c.editable() ? command_reply::done : command_reply::refused;
+  }
+  if (!c.editable()) return command_reply::refused;
+  return (out ? unindent(c.v, r) : indent(c.v, r)) ? command_reply::done : command_reply::refused;
+}
 
 // "format:morph-block:<tag>" retags the text blocks; "format:toggle-block:<tag>" puts the blocks
 // into an element of the tag, or takes them out again when they are in one.

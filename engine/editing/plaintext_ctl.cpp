@@ -4,6 +4,7 @@
 #include "base/url.h"
 #include "base/utf.h"
 #include "base/value_text.h"
+#include "dom/attribute_names.h"
 #include "dom/bookmark.h"
 #include "dom/document.h"
 #include "dom/element_state.h"
