@@ -21,6 +21,7 @@
 #include "controls/textarea.h"
 #include "controls/control_factory.h"
 #include "editing/htmlarea_ctl.h"
+#include "editing/plaintext_ctl.h"
 #include "controls/windowed.h"
 
 namespace html {
@@ -61,6 +62,8 @@ void register_builtin_behaviors() {
   behavior::register_virtual_list_behavior();
   // The selectable area of the editing folder.
   behavior_registry::register_factory(new control_factory<behavior::htmlarea_ctl>("selectable"));
+  // The plain-text editor: lines of text on the rich-text editor's machinery.
+  behavior_registry::register_factory(new control_factory<behavior::plaintext_ctl>("plaintext"));
   behavior::register_hyperlink_behavior();
   behavior::register_frame_behaviors();
   // Registered last, after the window classes its windows use.

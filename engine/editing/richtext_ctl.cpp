@@ -1,6 +1,7 @@
 #include "editing/richtext_ctl.h"
 #include "dom/element_state.h"
 #include "dom/tag_table.h"
+#include "editing/command_executor.h"
 #include "editing/editing_events.h"
 #include "view/host_view.h"
 
@@ -28,6 +29,10 @@ void richtext_ctl::detach(view* v, element* el) {
   el->state &= ~CONTENT_EDITABLE;
   if (v) v->queue_element_update(el, UPDATE_CHILDREN_CHANGED);
   htmlarea_ctl::detach(v, el);
+}
+
+bool richtext_ctl::on_command(view* v, element* el, event_command* e) {
+  return execute_editing_command(v, *this, el, e);
 }
 
 element* richtext_ctl::block_of_node(view* v, node* n) {

@@ -39,6 +39,11 @@ class richtext_ctl : public htmlarea_ctl {
   int type_code() const override { return CTL_RICHTEXT; }
   bool is_read_only(const element* el) const override;
   void detach(view* v, element* el) override;
+  // The command table (command_executor.cpp).
+  bool on_command(view* v, element* el, event_command* e) override;
+  // The plain-text editor keeps only the text rows of the command table.
+  virtual bool is_plain() const { return false; }
+  bool can_cut() { return self_ && is_enabled(self_) && has_selection(); }
 
   // ---- editing context ------------------------------------------------------------------------
   element* root() override { return content_root ? content_root.ptr() : self_; }
@@ -98,6 +103,33 @@ class richtext_ctl : public htmlarea_ctl {
   void remove_spans_in_range(view* v, action& a, bookmark& s, bookmark& e, tool::slice<uint32_t> tags,
                              const attribute_list& attributes);
 
+  // One caret stop forward or backward from P; false when there is none.
+  bool step(view* v, bookmark& p, bool forward) { return advance(v, p, forward ? 1 : 0, sel_->caret_point); }
+  // Delete and Backspace: the selection when there is one, else one character.
+  bool delete_forward(view* v);
+  bool delete_backward(view* v);
+  // Ends an input-method composition in progress, keeping its text.
+  virtual void end_composition(view*) {}
+
+  // ---- breaks (break_ops.cpp) -------------------------------------------------------------------
+  // Enter: a new block after the caret's (a new item in a list, "\n" in PRE); an empty list item
+  // or quotation leaves its container.
+  virtual bool insert_break(view* v, bookmark s, bookmark e);
+  // The block break: inside a paragraph as Enter, elsewhere the text after the caret goes into a
+  // new P inside the block.
+  bool split_paragraph(view* v, bookmark s, bookmark e);
+  // A new row before or after the row the position lies in (between its cells).
+  bool insert_row_at_position(view* v, const bookmark& p);
+
+  // ---- HTML and the clipboard (richtext_clipboard.cpp) -------------------------------------------
+  // Puts the UTF-8 markup in place of the range (no position: the selection); with the clipboard
+  // flag the page may take the paste over ("pastehtml").
+  virtual bool insert_html(view* v, tool::bytes utf8, bookmark at, bool from_clipboard);
+  bool cut(view* v);
+  virtual bool can_paste(view* v);
+  virtual bool paste(view* v);
+  bool paste_text(view* v);
+
   // ---- undo state -------------------------------------------------------------------------------
   tool::handle<element> content_root;
   tool::array<tool::handle<action>> undo_stack;
@@ -112,6 +144,16 @@ class richtext_ctl : public htmlarea_ctl {
   static uint64_t identity_of(const action* a) { return a ? a->serial : 0; }
   uint64_t clean_marker_ = 0;
 };
+
+// Moves U out of its container next to it (an item of a nested list to the outer list carrying
+// the items after it) and gives it the tag it takes there; null when U has no grandparent.
+element* lift_block(view* v, editing_ctx& x, action& a, element* u);
+// The block commands' variant: U leaves its parent, retagged P when T is its parent's tag.
+element* lift_block_as(view* v, editing_ctx& x, action& a, element* u, uint32_t t);
+// Moves the inline run after J, up to the next block of M, into a new P at J; J goes into it.
+tool::handle<element> wrap_run_in_paragraph(view* v, editing_ctx& x, action& a, element* m, bookmark& j);
+// The position lies in text laid out by a PRE.
+bool position_in_pre(view* v, const bookmark& j);
 
 // The "input" reason of a pushed action: its own when set, else from its name.
 int32_t input_reason_of(const action& a);

@@ -372,26 +372,6 @@ bookmark richtext_ctl::delete_character(view* v, bookmark p, bool forward) {
 
 namespace {
 
-bool in_pre_block(view* v, const bookmark& j) {
-  if (!j.valid() || !j.node->is_text()) return false;
-  element* tb = text_block_of(v, j.node);
-  return tb && tb->tag == TAG_PRE;
-}
-
-// The lines of a text: CR LF, CR and LF end a line; `breaks` tells, per line, whether one followed.
-void split_lines(tool::wchars s, tool::array<tool::ustring>& lines, tool::array<bool>& breaks) {
-  size_t start = 0;
-  for (size_t i = 0; i < s.length; ++i) {
-    if (s[i] != u'\r' && s[i] != u'\n') continue;
-    lines.push(tool::ustring(s.sub(start, i)));
-    breaks.push(true);
-    if (s[i] == u'\r' && i + 1 < s.length && s[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  lines.push(tool::ustring(s.sub(start, s.length)));
-  breaks.push(false);
-}
-
 int code_points(tool::wchars s) {
   int n = 0;
   for (size_t i = 0; i < s.length; ++i)
@@ -450,13 +430,11 @@ bool richtext_ctl::replace_range_with_text(view* v, bookmark s, bookmark e, tool
       j = s;
     }
     require(j.valid(), "pos.valid()");
-    tool::array<tool::ustring> lines;
-    tool::array<bool> breaks;
-    split_lines(chars, lines, breaks);
-    if (in_pre_block(v, j)) {
+    tool::array<tool::ustring> lines = split_text_lines(chars);
+    if (position_in_pre(v, j)) {
       for (int i = 0; i < lines.length(); ++i) {
         tool::ustring line = lines[i];
-        if (breaks[i]) line += tool::ustring(u"\n");
+        if (i + 1 < lines.length()) line += tool::ustring(u"\n");
         if (line.length()) do_insert_text(v, *this, *a, j, line());
       }
     } else {
@@ -575,7 +553,7 @@ bool richtext_ctl::insert_element(view* v, bookmark s, bookmark e, element* n) {
 }
 
 bool richtext_ctl::insert_soft_break(view* v, bookmark s, bookmark e) {
-  if (in_pre_block(v, s)) return replace_range_with_text(v, s, e, tool::wchars(u"\n", 1));
+  if (position_in_pre(v, s)) return replace_range_with_text(v, s, e, tool::wchars(u"\n", 1));
   tool::handle<element> br(new element(TAG_BR));
   return insert_element(v, s, e, br);
 }

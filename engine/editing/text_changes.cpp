@@ -378,4 +378,18 @@ bookmark remove_node_and_collapse(view* v, editing_ctx& ctx, action& a, node* n,
   return settle();
 }
 
+
+tool::array<tool::ustring> split_text_lines(tool::wchars s) {
+  tool::array<tool::ustring> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < s.length; ++i) {
+    if (s[i] != u'\r' && s[i] != u'\n') continue;
+    lines.push(tool::ustring(s.sub(start, i)));
+    if (s[i] == u'\r' && i + 1 < s.length && s[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  lines.push(tool::ustring(s.sub(start, s.length)));
+  return lines;
+}
+
 }  // namespace html::behavior

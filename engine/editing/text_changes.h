@@ -6,6 +6,7 @@
 // that became empty together with its emptied inline ancestors, and the "has no content" test.
 #pragma once
 #include <cstdint>
+#include "base/array.h"
 #include "base/string.h"
 #include "dom/element.h"
 #include "dom/node.h"
@@ -102,6 +103,9 @@ bool normalize_spaces(view* v, action& a, text* t);
 bookmark remove_node_and_collapse(view* v, editing_ctx& ctx, action& a, node* n, bool backward);
 // Every child is a comment, blank text, a BR or another kind of node; true without children.
 bool has_no_content(const element* el);
+// The lines of a text: CR LF, a lone CR and a lone LF each end a line; a text that ends with a
+// break gets a final empty line, and the empty text is one empty line.
+tool::array<tool::ustring> split_text_lines(tool::wchars text);
 // The text's white space collapses (normal, nowrap, or not styled).
 bool collapses_white_space(view* v, const node* n);
 

@@ -139,8 +139,14 @@ tool::array<tool::handle<host_view>> host_view::registered_views() {
 
 void host_view::set_document(element* doc) {
   if (doc_.ptr() == doc) return;
-  if (doc_)
+  if (doc_) {
+    // The controls of the document let go of it: an editor's undo history holds the very elements
+    // it edits, its own among them, and would otherwise keep the document alive.
+    tool::handle<element> old = doc_;
+    for (element* e = old; e; e = e->next_in_subtree(old))
+      if (e->behaviors) e->detach_all_behaviors(this);
     if (html::document* d = type_cast<html::document>(doc_.ptr())) d->set_view(nullptr);
+  }
   doc_ = doc;
   if (doc)
     if (html::document* d = type_cast<html::document>(doc)) d->set_view(this);

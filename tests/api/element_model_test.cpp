@@ -109,6 +109,8 @@ TEST_F(ElementModel, AControlThatRefusesItsElementLeavesAndSaysWhichElement) {
        "<div id=hidden style='display: none; behavior: host-refuser'>x</div></body></html>");
   fit_to_window();
   by_id(u"hidden")->used_style_for(v);
+  // Both sinks let go of the local text before it goes out of scope.
+  api()->setup_debug_output(nullptr, nullptr, nullptr);
   tool::set_debug_output(&tool::default_debug_output, nullptr);
   EXPECT_EQ(chain(u"rj"), "button");
   EXPECT_EQ(chain(u"hidden"), "");

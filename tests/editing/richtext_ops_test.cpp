@@ -6,7 +6,7 @@
 #include <functional>
 #include "dom/tag_table.h"
 #include "editing/richtext_ctl.h"
-#include "editing_fixture.h"
+#include "editor_fixture.h"
 #include "sys/user/beep.h"
 
 using html::bookmark;
@@ -18,36 +18,7 @@ using editing_test::text_node_at;
 
 namespace {
 
-class RichtextOps : public editing_test::EditingTest {
- protected:
-  void TearDown() override {
-    if (editor) editor->detach(v, editor->self());
-    editor = nullptr;
-    EditingTest::TearDown();
-  }
-  // The editor over the body of the markup, with the selection of the marks.
-  void open(const char* markup_text) {
-    if (editor) editor->detach(v, editor->self());
-    load(markup_text);
-    editor = new richtext_ctl();
-    editor->attach(v, ctx.root_);
-    editor->set_selection(v, ctx.caret_, ctx.anchor_);
-    v->take();
-  }
-  std::string shown() { return markup_of(ctx.root_, editor->caret(), editor->anchor()); }
-  // The behavior events posted since the last call, state changes left out.
-  std::vector<std::string> events() {
-    std::vector<std::string> all = v->take(), out;
-    for (const std::string& e : all)
-      if (e.rfind("149/", 0) != 0) out.push_back(e);
-    return out;
-  }
-  bool type(const char16_t* chars) {
-    return editor->replace_range_with_text(v, editor->caret(), editor->anchor(),
-                                           tool::wchars(chars, std::char_traits<char16_t>::length(chars)));
-  }
-  tool::handle<richtext_ctl> editor;
-};
+class RichtextOps : public editing_test::EditorTest {};
 
 using editor_fn = std::function<bool(html::view*, richtext_ctl&, element* root)>;
 

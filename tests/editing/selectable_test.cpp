@@ -170,3 +170,35 @@ TEST_F(LaidOutArea, BackspacesInOneTextAreOneUndoStep) {
   editor->undo(v);
   EXPECT_EQ(shown(), "abcd|");
 }
+
+// The editor's steps: a selection collapses to its start or end; with the extend flag the caret
+// moves one stop and the anchor stays; the word and line deletions extend, then delete.
+TEST_F(LaidOutArea, EditorStepsAndDeletionCommands) {
+  auto* editor = new richtext_ctl();
+  open("abcd efgh", 300, editor);
+  struct step_case {
+    int anchor, caret;
+    const char16_t* command;
+    bool extend;
+    const char* after;
+  };
+  const step_case cases[] = {
+      {1, 3, u"navigate:backward", false, "a|bcd efgh"},
+      {1, 3, u"navigate:forward", false, "abc|d efgh"},
+      {1, 3, u"navigate:forward", true, "a^bcd| efgh"},
+      {2, 2, u"navigate:forward", false, "abc|d efgh"},
+  };
+  for (const step_case& c : cases) {
+    SCOPED_TRACE(c.after);
+    editor->set_selection(v, bookmark(text(), c.caret, false), bookmark(text(), c.anchor, false));
+    EXPECT_TRUE(command(c.command, c.extend));
+    EXPECT_EQ(shown(), c.after);
+  }
+  editor->set_selection(v, bookmark(text(), 7, false), bookmark());
+  EXPECT_TRUE(command(u"edit:delete-word-prev", false));
+  EXPECT_EQ(shown(), "abcd |gh");
+  EXPECT_TRUE(command(u"edit:delete-line-end", false));
+  EXPECT_EQ(shown(), "abcd&nbsp;|");
+  EXPECT_TRUE(command(u"edit:delete-prev", false));
+  EXPECT_EQ(shown(), "abcd|");
+}
