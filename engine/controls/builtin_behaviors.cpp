@@ -20,6 +20,7 @@
 #include "controls/textarea.h"
 #include "controls/control_factory.h"
 #include "editing/htmlarea_ctl.h"
+#include "editing/richtext_ctl.h"
 #include "controls/windowed.h"
 
 namespace html {
@@ -59,6 +60,8 @@ void register_builtin_behaviors() {
   behavior::register_virtual_list_behavior();
   // The selectable area of the editing folder.
   behavior_registry::register_factory(new control_factory<behavior::htmlarea_ctl>("selectable"));
+  // The rich-text editor of the editing folder.
+  behavior_registry::register_factory(new control_factory<behavior::richtext_ctl>("richtext"));
   behavior::register_hyperlink_behavior();
   behavior::register_frame_behaviors();
   // Registered last, after the window classes its windows use.
