@@ -287,9 +287,11 @@ bool richtext_ctl::place_caret_at_start(view* v, bookmark& p) {
     return false;
   }
   tool::handle<element> t(new element(TAG_TEXT));
-  t->state = (t->state | EDITOR_CONTENT_EDITABLE | state_bits::SYNTHETIC) & ~EDITOR_CONTENT_NON_EDITABLE;
   t->append_child(tool::handle<node>(new text(tool::wchars())), nullptr);
   r->append_child(t, v);
+  // An engine-made line: it holds the caret but is not written out.
+  t->state = (t->state | EDITOR_CONTENT_EDITABLE | state_bits::SYNTHETIC) & ~EDITOR_CONTENT_NON_EDITABLE;
+  t->flags |= element_flags::SYNTHETIC;
   p = bookmark(t->children[0], 0, false);
   return true;
 }
