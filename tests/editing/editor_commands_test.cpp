@@ -206,3 +206,47 @@ TEST_F(EditorCommands, TextHtmlAndDeletionCommandsRecordOneStepEach) {
   ASSERT_EQ(editor->undo_stack.length(), 3);
   EXPECT_EQ(editor->undo_stack[2]->name, tool::ustring(u"insert html"));
 }
+
+namespace {
+
+// A change whose undo breaks part-way, as a change on a tree that a script altered may.
+class failing_change : public atomic_action {
+ public:
+  void undo(html::view*, editing_ctx&) override { throw tool::exception("changed under the step"); }
+  void redo(html::view*, editing_ctx&) override {}
+};
+
+}  // namespace
+
+TEST_F(EditorCommands, AnUndoThatBreaksIsReportedAsFailed) {
+  open("<p>ab|</p>");
+  ASSERT_TRUE(type(u"x"));
+  tool::handle<action> a(new action(*editor, tool::ustring(u"insert text")));
+  a->add(new failing_change());
+  editor->push_undo_action(v, a);
+  EXPECT_FALSE(exec(u"edit:undo"));
+  // The good step below it still undoes.
+  EXPECT_TRUE(exec(u"edit:undo"));
+  EXPECT_EQ(html(), "<p>ab</p>");
+}
+
+TEST_F(EditorCommands, UndoTwiceRedoTwiceAndTheModifiedNotice) {
+  open("<p>ab|</p>");
+  ASSERT_TRUE(exec(u"edit:insert-text", tool::value(tool::ustring(u"1"))));
+  ASSERT_TRUE(exec(u"edit:insert-break"));
+  std::string second = html();
+  events();
+  ASSERT_TRUE(exec(u"edit:undo"));
+  ASSERT_TRUE(exec(u"edit:undo"));
+  EXPECT_EQ(html(), "<p>ab</p>");
+  EXPECT_FALSE(editor->is_modified());
+  ASSERT_TRUE(exec(u"edit:redo"));
+  ASSERT_TRUE(exec(u"edit:redo"));
+  EXPECT_EQ(html(), second);
+  EXPECT_FALSE(exec(u"edit:redo")) << "nothing left to redo";
+  // The notice is posted when the position leaves the clean state and when it comes back.
+  std::vector<std::string> notices;
+  for (const std::string& e : events())
+    if (e.rfind("4/", 0) == 0 || e.rfind("26/", 0) == 0) notices.push_back(e);
+  EXPECT_EQ(notices, (std::vector<std::string>{"4/4", "26/0", "4/4", "26/1", "4/4", "4/4"}));
+}
