@@ -22,6 +22,7 @@
 #include "controls/control_factory.h"
 #include "editing/htmlarea_ctl.h"
 #include "editing/plaintext_ctl.h"
+#include "editing/richtext_ctl.h"
 #include "controls/windowed.h"
 
 namespace html {
@@ -64,6 +65,8 @@ void register_builtin_behaviors() {
   behavior_registry::register_factory(new control_factory<behavior::htmlarea_ctl>("selectable"));
   // The plain-text editor: lines of text on the rich-text editor's machinery.
   behavior_registry::register_factory(new control_factory<behavior::plaintext_ctl>("plaintext"));
+  // The rich-text editor of the editing folder.
+  behavior_registry::register_factory(new control_factory<behavior::richtext_ctl>("richtext"));
   behavior::register_hyperlink_behavior();
   behavior::register_frame_behaviors();
   // Registered last, after the window classes its windows use.

@@ -116,7 +116,10 @@ void insert_block_beside(view* v, editing_ctx& x, action& a, element* m, element
 bool position_in_pre(view* v, const bookmark& j) {
   if (!j.valid() || !j.node->is_text()) return false;
   element* tb = text_block_of(v, j.node);
-  return tb && tb->tag == TAG_PRE;
+  if (tb && tb->tag == TAG_PRE) return true;
+  // Laid out, the lines may belong to an engine-made block inside the PRE.
+  element* b = nearest_block(v, j.node);
+  return b && b->tag == TAG_PRE;
 }
 
 tool::handle<element> wrap_run_in_paragraph(view* v, editing_ctx& x, action& a, element* m, bookmark& j) {

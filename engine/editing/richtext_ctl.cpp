@@ -87,19 +87,24 @@ void richtext_ctl::push_undo_action(view* v, action* a) {
 bool richtext_ctl::undo(view* v) {
   tool::handle<action> p(current_action());
   if (!p) return false;
+  end_composition(v);
   bool was_modified = is_modified();
   --undo_position;
+  bool undone = true;
   try {
     p->undo(v, *this);
   } catch (const tool::error&) {
-    // The step counts as undone: the position has moved.
+    // The position has moved past the step, but what it changed is not all back: the caller
+    // hears of the failure.
+    undone = false;
   }
   if (is_modified() != was_modified) set_modified(v, is_modified());
   post_editing_event(v, self_, self_, INPUT_EVENT, INPUT_UNDO_REDO);
-  return true;
+  return undone;
 }
 
 bool richtext_ctl::redo(view* v) {
+  end_composition(v);
   if (undo_position < 0 || undo_position >= undo_stack.length()) return false;
   bool was_modified = is_modified();
   tool::handle<action> next(undo_stack[undo_position]);

@@ -12,6 +12,7 @@
 #include "dom/attribute_list.h"
 #include "editing/htmlarea_ctl.h"
 #include "editing/undo_action.h"
+#include "dom/ports/request.h"
 
 namespace html::behavior {
 
@@ -39,6 +40,31 @@ class richtext_ctl : public htmlarea_ctl {
   int type_code() const override { return CTL_RICHTEXT; }
   bool is_read_only(const element* el) const override;
   void detach(view* v, element* el) override;
+  // ---- content (richtext_content.cpp) ----------------------------------------------------------
+  bool attach(view* v, element* el) override;
+  bool on_data_request(view* v, element* el, tool::resource* r) override;
+  bool on_data_arrived(view* v, element* el, tool::resource* r) override;
+  bool set_value(view* v, element* el, const tool::value& val) override;
+  bool get_value(view* v, element* el, tool::value& out) override;
+  bool set_text(view* v, element* el, tool::wchars text) override;
+  bool get_text(view* v, element* el, tool::ustring& out) override;
+  const hom_class_record* script_class() override;
+  // Replaces the content by the UTF-8 markup, empties the undo stack and declares it clean.
+  bool set_html(view* v, element* el, tool::bytes utf8);
+  // Puts a fresh content document made of the bytes into the element; the selection markers of
+  // source text become the selection, else the caret goes to the content's start.
+  bool load_content(view* v, element* el, const tool::string& url, tool::bytes bytes, const tool::string& encoding);
+  // The first caret place of the content for an invalid P; an empty root gets an empty line to
+  // hold the caret (true then).
+  bool place_caret_at_start(view* v, bookmark& p);
+  // [source, url, anchor offset, caret offset].
+  tool::value content_to_source();
+  bool source_to_content(view* v, tool::wchars source, tool::wchars url, int32_t a, int32_t b);
+  tool::string content_url() const;
+  tool::array<uint8_t> content_bytes(bool with_bom);
+  // Writes the content with a byte-order mark; declared clean only when all of it was written.
+  bool save(view* v, tool::wchars path);
+
   // The command table (command_executor.cpp).
   bool on_command(view* v, element* el, event_command* e) override;
   // The plain-text editor keeps only the text rows of the command table.
@@ -108,8 +134,24 @@ class richtext_ctl : public htmlarea_ctl {
   // Delete and Backspace: the selection when there is one, else one character.
   bool delete_forward(view* v);
   bool delete_backward(view* v);
-  // Ends an input-method composition in progress, keeping its text.
-  virtual void end_composition(view*) {}
+  // ---- keys, input method, focus and caret (richtext_input.cpp) -------------------------------------
+  bool on_key_down(view* v, element* el, event_key* e) override;
+  bool on_char(view* v, element* el, event_key* e) override;
+  bool on_composition_start(view* v, element* el, event_key* e) override;
+  bool on_composition_end(view* v, element* el, event_key* e) override;
+  bool on_focus(view* v, element* el, event_focus* e) override;
+  bool on_timer(view* v, element* el, uint64_t key, int kind) override;
+  void show_caret(view* v, bool on) override;
+  // Sends the command to the editor's element: check, then run.
+  bool run_command(view* v, const char16_t* name);
+  bool ime_allowed(const element* el) const;
+  // Shows the input method's provisional text at the caret (not recorded for undo).
+  void set_composition(view* v, tool::wchars s);
+  // Takes the provisional text out again; the caret goes where it began.
+  void remove_composition(view* v);
+  // Ends an input-method composition in progress before an edit.
+  void end_composition(view* v);
+  int32_t caret_state() const { return caret_state_; }
 
   // ---- breaks (break_ops.cpp) -------------------------------------------------------------------
   // Enter: a new block after the caret's (a new item in a list, "\n" in PRE); an empty list item
@@ -130,6 +172,8 @@ class richtext_ctl : public htmlarea_ctl {
   virtual bool paste(view* v);
   bool paste_text(view* v);
 
+  tool::handle<request> pending_request;
+
   // ---- undo state -------------------------------------------------------------------------------
   tool::handle<element> content_root;
   tool::array<tool::handle<action>> undo_stack;
@@ -139,11 +183,17 @@ class richtext_ctl : public htmlarea_ctl {
   tool::array<tool::array<uint32_t>> pending_removal;
 
  protected:
+  void reset_content(view* v, element* el);
+  void after_reset(view* v);
   // The identity the clean marker compares: the action's serial number, 0 for none. A serial is
   // never given twice, so an action made after the marked one was dropped never reads as clean.
   static uint64_t identity_of(const action* a) { return a ? a->serial : 0; }
   uint64_t clean_marker_ = 0;
 };
+
+// Sorts loaded content into a head with the document-level elements and a body with the rest;
+// true when something moved.
+bool normalise_head_and_body(element* editor);
 
 // Moves U out of its container next to it (an item of a nested list to the outer list carrying
 // the items after it) and gives it the tag it takes there; null when U has no grandparent.

@@ -39,10 +39,9 @@ void refresh_block_of(view* v, node* n) {
   if (!v) return;
   element* b = nearest_block(v, n);
   if (!b) return;
-  if (b->layout)
-    b->relayout_in_place(v);
-  else
-    queue_changed(v, b);
+  if (b->layout) b->relayout_in_place(v);
+  // Lines measured before the text was made (a text typed into a new block) are measured again.
+  queue_changed(v, b);
 }
 
 element* parent_of_text(view* v, text* t) {

@@ -206,3 +206,112 @@ TEST_F(EditorCommands, TextHtmlAndDeletionCommandsRecordOneStepEach) {
   ASSERT_EQ(editor->undo_stack.length(), 3);
   EXPECT_EQ(editor->undo_stack[2]->name, tool::ustring(u"insert html"));
 }
+
+namespace {
+
+// A change whose undo breaks part-way, as a change on a tree that a script altered may.
+class failing_change : public atomic_action {
+ public:
+  void undo(html::view*, editing_ctx&) override { throw tool::exception("changed under the step"); }
+  void redo(html::view*, editing_ctx&) override {}
+};
+
+}  // namespace
+
+TEST_F(EditorCommands, AnUndoThatBreaksIsReportedAsFailed) {
+  open("<p>ab|</p>");
+  ASSERT_TRUE(type(u"x"));
+  tool::handle<action> a(new action(*editor, tool::ustring(u"insert text")));
+  a->add(new failing_change());
+  editor->push_undo_action(v, a);
+  EXPECT_FALSE(exec(u"edit:undo"));
+  // The good step below it still undoes.
+  EXPECT_TRUE(exec(u"edit:undo"));
+  EXPECT_EQ(html(), "<p>ab</p>");
+}
+
+TEST_F(EditorCommands, UndoTwiceRedoTwiceAndTheModifiedNotice) {
+  open("<p>ab|</p>");
+  ASSERT_TRUE(exec(u"edit:insert-text", tool::value(tool::ustring(u"1"))));
+  ASSERT_TRUE(exec(u"edit:insert-break"));
+  std::string second = html();
+  events();
+  ASSERT_TRUE(exec(u"edit:undo"));
+  ASSERT_TRUE(exec(u"edit:undo"));
+  EXPECT_EQ(html(), "<p>ab</p>");
+  EXPECT_FALSE(editor->is_modified());
+  ASSERT_TRUE(exec(u"edit:redo"));
+  ASSERT_TRUE(exec(u"edit:redo"));
+  EXPECT_EQ(html(), second);
+  EXPECT_FALSE(exec(u"edit:redo")) << "nothing left to redo";
+  // The notice is posted when the position leaves the clean state and when it comes back.
+  std::vector<std::string> notices;
+  for (const std::string& e : events())
+    if (e.rfind("4/", 0) == 0 || e.rfind("26/", 0) == 0) notices.push_back(e);
+  EXPECT_EQ(notices, (std::vector<std::string>{"4/4", "26/0", "4/4", "26/1", "4/4", "4/4"}));
+}
+
+TEST_F(EditorCommands, InsertedMarkupGoesInRunsAroundTheCaret) {
+  struct html_case {
+    const char* before;
+    const char16_t* markup;
+    const char* after;
+  };
+  const html_case cases[] = {
+      // Two paragraphs split the paragraph around them.
+      {"<p>ab|cd</p>", u"<p>1</p><p>2</p>", "<p>ab</p><p>1</p><p>2</p><p>cd</p>"},
+      // Inline markup goes into the paragraph at the caret.
+      {"<p>ab|cd</p>", u"<b>y</b>", "<p>ab<b>y</b>cd</p>"},
+      // Only what lies between the fragment markers.
+      {"<p>ab|cd</p>", u"<p>x<!--StartFragment--><i>y</i><!--EndFragment-->z</p>", "<p>ab<i>y</i>cd</p>"},
+      // Markers in reverse order still delimit the fragment.
+      {"<p>ab|cd</p>", u"<p>x<!--EndFragment--><i>y</i><!--StartFragment-->z</p>", "<p>ab<i>y</i>cd</p>"},
+      // A selection is replaced.
+      {"<p>a^bc|d</p>", u"<u>z</u>", "<p>a<u>z</u>d</p>"},
+  };
+  for (const html_case& c : cases) {
+    SCOPED_TRACE(c.before);
+    open(c.before);
+    std::string original = html();
+    ASSERT_TRUE(exec(u"edit:insert-html", tool::value(tool::ustring(c.markup))));
+    EXPECT_EQ(html(), c.after);
+    ASSERT_EQ(editor->undo_stack.length(), 1);
+    EXPECT_EQ(editor->undo_stack[0]->name, tool::ustring(u"insert html"));
+    std::string changed = html();
+    ASSERT_TRUE(editor->undo(v));
+    EXPECT_EQ(html(), original);
+    ASSERT_TRUE(editor->redo(v));
+    EXPECT_EQ(html(), changed);
+  }
+}
+
+namespace {
+
+// A page whose "pastehtml" handler takes every paste over.
+class pastehtml_taker : public editing_test::recording_view {
+ public:
+  bool send_event(html::event_behavior* e) override {
+    if (e->type() != 143) return recording_view::send_event(e);
+    ++taken;
+    return true;
+  }
+  int taken = 0;
+};
+
+}  // namespace
+
+TEST_F(EditorCommands, AHandledPastehtmlChangesNothingAndPushesNothing) {
+  tool::handle<pastehtml_taker> taker(new pastehtml_taker());
+  v->on_destroy();
+  v = taker.ptr();
+  open("<p>ab|cd</p>");
+  std::string s = "<p>1</p><p>2</p>";
+  ASSERT_TRUE(editor->insert_html(v, tool::bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size()), bookmark(), true));
+  EXPECT_EQ(taker->taken, 1);
+  EXPECT_EQ(html(), "<p>abcd</p>");
+  EXPECT_EQ(editor->undo_stack.length(), 0);
+  // Without the clipboard there is no event to take it over.
+  ASSERT_TRUE(editor->insert_html(v, tool::bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size()), bookmark(), false));
+  EXPECT_EQ(taker->taken, 1);
+  EXPECT_EQ(html(), "<p>ab</p><p>1</p><p>2</p><p>cd</p>");
+}

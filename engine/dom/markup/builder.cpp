@@ -409,8 +409,8 @@ void builder::add_text(tool::wchars s, int32_t a, int32_t b) {
     int32_t c = offset < length - 1 ? offset : length - 1;
     return c < 0 ? 0 : c;
   };
-  if (a != scanner::no_offset) selection_start = bookmark(t, clamp(a), false);
-  if (b != scanner::no_offset) selection_end = bookmark(t, clamp(b), b >= length);
+  if (a != scanner::no_offset) selection_start = bookmark(t, clamp(a), a >= length && length > 0);
+  if (b != scanner::no_offset) selection_end = bookmark(t, clamp(b), b >= length && length > 0);
 }
 
 void builder::add_comment(tool::wchars s) { append_node(tool::handle<node>(new comment(s))); }

@@ -91,7 +91,8 @@ void element::emit_content(ostream& os, const emit_range* range) const {
 void element::emit(ostream& os, const emit_range* range) const {
   mark(range, start_position());
   if ((state & state_bits::SYNTHETIC) || (flags & element_flags::SYNTHETIC)) {
-    emit_content(os, nullptr);
+    // An element the parser implied writes no tags, but the ends of the range inside it still count.
+    emit_content(os, range);
   } else if (emit_start_tag(os)) {
     emit_content(os, range);
     emit_end_tag(os);

@@ -11,6 +11,7 @@
 #include "dom/markup/html_ostream.h"
 #include "dom/markup/html_parse.h"
 #include "dom/markup/istream.h"
+#include "dom/text.h"
 #include "dom/tree_dump.h"
 #include "support/dom_fakes.h"
 
@@ -321,6 +322,56 @@ TEST(HtmlParse, SelectionMarkers) {
   EXPECT_EQ(end.node.ptr(), y);
   EXPECT_EQ(end.pos, 0);
   EXPECT_TRUE(end.after);
+
+  // A marker at the end of a text stands after its last character, whichever marker it is.
+  struct marker_case {
+    const char* markup;
+    int start_pos;
+    bool start_after;
+    int end_pos;
+    bool end_after;
+  };
+  const marker_case cases[] = {
+      {"<p>abc\xC2\x86\xC2\x87</p>", 2, true, 2, true},
+      {"<p>\xC2\x87" "ab\xC2\x86</p>", 1, true, 0, false},
+      {"<p>a\xC2\x86" "bc\xC2\x87</p>", 1, false, 2, true},
+  };
+  for (const marker_case& c : cases) {
+    SCOPED_TRACE(c.markup);
+    tool::handle<element> d(new dom_test::fake_document(&view));
+    std::string b = std::string("\xEF\xBB\xBF") + c.markup;
+    html::istream is(tool::bytes(reinterpret_cast<const uint8_t*>(b.data()), b.size()), tool::string(doc_url));
+    html::bookmark s, e;
+    html::parse_html(&view, is, d, nullptr, &s, &e);
+    ASSERT_TRUE(s.node && e.node);
+    EXPECT_EQ(s.pos, c.start_pos);
+    EXPECT_EQ(s.after, c.start_after);
+    EXPECT_EQ(e.pos, c.end_pos);
+    EXPECT_EQ(e.after, c.end_after);
+  }
+}
+
+// The writer reports where the ends of a range fall in its output, also inside elements the parser
+// implied (which write no tags of their own).
+TEST(HtmlParse, WrittenRangeEndsInsideImpliedElements) {
+  tool::handle<element> body(new element(html::TAG_BODY));
+  body->state |= html::state_bits::SYNTHETIC;
+  tool::handle<element> p(new element(html::TAG_P));
+  tool::handle<node> t(new html::text(tool::wchars(u"alpha beta", 10)));
+  p->append_child(t, nullptr);
+  body->append_child(p, nullptr);
+  html::ostream_8 os;
+  int start = -1, end = -1;
+  html::emit_range range;
+  range.start = html::bookmark(t, 6, false);
+  range.end = html::bookmark(t, 9, true);
+  range.start_marker = [&] { start = int(os.length()); };
+  range.end_marker = [&] { end = int(os.length()); };
+  body->emit(os, &range);
+  std::string out(reinterpret_cast<const char*>(os.output.head()), size_t(os.output.length()));
+  ASSERT_GE(start, 0) << out;
+  ASSERT_GE(end, 0) << out;
+  EXPECT_EQ(out.substr(size_t(start), size_t(end - start)), "beta");
 }
 
 TEST(HtmlParse, StyleAndScriptBookkeeping) {

@@ -1,0 +1,160 @@
+// The rich-text editor as a page meets it: an htmlarea edited with keys and commands, the script
+// class "richtext" loading, converting and saving its content, its modified state through undo,
+// and loaded content that stays data (its scripts never run).
+#include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include "editing/richtext_ctl.h"
+#include "script_page.h"
+#include "support/temp_dir.h"
+#include "view/event.h"
+
+namespace {
+
+class RichtextEditor : public test_api::ScriptPage {
+ protected:
+  void open(const std::string& content) {
+    load("<html><body><htmlarea id=e style='width:300px;height:150px'>" + content + "</htmlarea></body></html>");
+    fit_to_window();
+    pump();
+    run("globalThis.e = document.$('#e'); globalThis.r = e.richtext;");
+  }
+  html::behavior::richtext_ctl* editor() {
+    html::element* el = by_id(u"e");
+    return el ? dynamic_cast<html::behavior::richtext_ctl*>(el->find_behavior(tool::chars("richtext"))) : nullptr;
+  }
+  void focus() {
+    v->set_focus(by_id(u"e"));
+    pump();
+  }
+  void key(uint32_t code, uint32_t state = 0) {
+    v->process_key_input(0, code, state, -1);
+    pump();
+  }
+  void type(const char* text) {
+    for (const char* c = text; *c; ++c) v->process_key_input(2, uint32_t(uint8_t(*c)), 0, -1);
+    pump();
+  }
+  // The content's body as markup, without the new-line indentation of new blocks.
+  std::string body() {
+    std::string s = run("r.body.innerHTML");
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+        for (i += 2; i < s.size() && s[i] == '\t';) ++i;
+        --i;
+        continue;
+      }
+      out += s[i];
+    }
+    return out;
+  }
+  test_support::temp_dir dir;
+};
+
+TEST_F(RichtextEditor, KeysTypeFormatAndBreakBlocks) {
+  open("");
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(run("r.load('<p>one</p><ul><li>item</li></ul><pre>ab</pre>', 'about:blank')"), "true");
+  focus();
+  // Ctrl+B at a collapsed caret makes the next typed text bold; a second Ctrl+B cancels it.
+  ASSERT_EQ(run("var s = r.contentToSource(); var i = s[0].indexOf('one') + 3; r.sourceToContent(s[0], s[1], i, i)"),
+            "true");
+  key('B', html::CONTROL_KEY_PRESSED);
+  EXPECT_EQ(run("e.queryCommand('format:toggle-span:b|strong')"), "1");
+  type("X");
+  key('B', html::CONTROL_KEY_PRESSED);
+  key('B', html::CONTROL_KEY_PRESSED);
+  type("Y");
+  EXPECT_EQ(body(), "<p>one<b>XY</b></p><ul><li>item</li></ul><pre>ab</pre>");
+}
+
+TEST_F(RichtextEditor, EnterInListsAndPreformattedText) {
+  open("");
+  struct enter_case {
+    const char* source;  // with | for the caret
+    const char* after;
+  };
+  const enter_case cases[] = {
+      {"<ul><li>item|</li></ul>", "<ul><li>item</li><li></li></ul>"},
+      {"<ul><li>a</li><li>|</li></ul>", "<ul><li>a</li></ul><p></p>"},
+      {"<pre>a|b</pre>", "<pre>a\nb</pre>"},
+  };
+  for (const enter_case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string src = c.source;
+    size_t at = src.find('|');
+    src.erase(at, 1);
+    std::string html = "<html><body>" + src + "</body></html>";
+    int offset = int(at + 12);
+    ASSERT_EQ(run("r.sourceToContent('" + html + "', 'about:blank', " + std::to_string(offset) + ", " +
+                  std::to_string(offset) + ")"),
+              "true");
+    focus();
+    key(257);
+    EXPECT_EQ(body(), c.after);
+  }
+}
+
+TEST_F(RichtextEditor, ScriptClassLoadsConvertsAndSaves) {
+  open("<p>own content</p>");
+  EXPECT_EQ(run("r.body === e"), "true") << "nothing loaded: the editor edits its own element";
+  EXPECT_EQ(run("r.loadEmpty()"), "true");
+  EXPECT_EQ(run("r.isModified"), "false");
+  EXPECT_EQ(run("r.url"), "about:blank");
+  EXPECT_EQ(run("e.execCommand('edit:insert-text', 'abc')"), "true");
+  EXPECT_EQ(run("r.isModified"), "true");
+  EXPECT_EQ(run("e.execCommand('edit:undo')"), "true");
+  EXPECT_EQ(run("r.isModified"), "false");
+  EXPECT_EQ(run("e.execCommand('edit:redo')"), "true");
+  EXPECT_EQ(run("e.execCommand('edit:redo')"), "false") << "nothing left to redo";
+
+  // Error values.
+  EXPECT_EQ(run("r.load(42)"), "html,url expected");
+  EXPECT_EQ(run("r.bytesToContent('text', 'x.htm')"), "bad source");
+  EXPECT_EQ(run("r.bytesToContent(new ArrayBuffer(2), 42)"), "bad document url");
+
+  // Source with the selection in it comes back with the selection.
+  ASSERT_EQ(run("r.load('<p>alpha beta gamma</p>', 'doc.htm')"), "true");
+  EXPECT_EQ(run("r.isModified"), "false");
+  ASSERT_EQ(run("var s = r.contentToSource(); var i = s[0].indexOf('beta'); "
+                "r.sourceToContent(s[0], s[1], i + 4, i)"),
+            "true");
+  EXPECT_EQ(run("var t = r.contentToSource(); t[0].substring(t[2], t[3])"), "beta");
+  ASSERT_EQ(run("var u = r.contentToSource(); r.sourceToContent(u[0], u[1], u[2], u[3])"), "true");
+  EXPECT_EQ(run("var w = r.contentToSource(); [w[0] === u[0], w[2] === u[2], w[3] === u[3]].join()"),
+            "true,true,true");
+
+  // Bytes: no byte-order mark out; save writes one and declares the content clean.
+  EXPECT_EQ(run("new Uint8Array(r.contentToBytes())[0]"), "60");
+  run("e.execCommand('edit:insert-text', 'x')");
+  EXPECT_EQ(run("r.isModified"), "true");
+  std::string file = dir / "saved.htm";
+  EXPECT_EQ(run("r.save('" + file + "')"), "true");
+  EXPECT_EQ(run("r.isModified"), "false");
+  std::ifstream in(file, std::ios::binary);
+  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(saved.find("alpha"), std::string::npos);
+  // A file that cannot be written keeps the content modified.
+  run("e.execCommand('edit:insert-text', 'y')");
+  EXPECT_EQ(run("r.save('" + (dir / "no-such-folder/x.htm") + "')"), "false");
+  EXPECT_EQ(run("r.isModified"), "true");
+}
+
+// Content loaded or pasted into the editor is data: its scripts never run.
+TEST_F(RichtextEditor, LoadedAndPastedScriptsNeverRun) {
+  open("");
+  run("globalThis.ran = 0;");
+  EXPECT_EQ(run("r.load('<p>text</p><script>globalThis.ran = 1;</script>', 'about:blank')"), "true");
+  pump();
+  EXPECT_EQ(run("ran"), "0");
+  EXPECT_EQ(run("typeof r"), "object") << "the page's own context stays in place";
+  EXPECT_EQ(run("e.execCommand('edit:insert-html', '<p>pasted</p><script>globalThis.ran = 2;</script>')"), "true");
+  pump();
+  EXPECT_EQ(run("ran"), "0");
+  EXPECT_NE(body().find("pasted"), std::string::npos);
+}
+
+}  // namespace
