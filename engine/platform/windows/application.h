@@ -14,7 +14,9 @@
 #include "dom/ports/application.h"
 #include "dom/ports/view.h"
 #include "graphics/ports/application.h"
+#include "platform/windows/printers.h"
 #include "platform/windows/window_params.h"
+#include "sys/gdi/gdi.h"
 
 namespace html {
 class window_view;
@@ -90,6 +92,18 @@ class application : public html::application_port, public gool::application {
   // application. No flavour makes one yet: the paging control and the print targets that use it
   // are not built.
   virtual tool::handle<html::view> create_print_view() { return {}; }
+
+  // Printing (printers.h). The printers, the default one first; null when there are none.
+  tool::handle<printer_list> get_printers() { return mswin::get_printers(); }
+  // The print target of the named printer, of the print setup dialog's choice (with an owner) or of
+  // the default printer (neither); null when none is chosen.
+  tool::handle<gool::print_target> print_dialog(window* owner, tool::wchars printer_name) {
+    return choose_printer(create_print_target(), owner, printer_name);
+  }
+  // A new empty print target of the flavour.
+  virtual tool::handle<gool::print_target> create_print_target() { return new hdc_print_target(this); }
+  // A drawing surface on a printer's device context; null when the flavour cannot draw there.
+  virtual tool::handle<gool::graphics> create_print_surface(HDC dc);
 
   // The face, size in device-independent pixels, weight and italic flag of a system font:
   // "system-caption", "system-menu", "system-status"; any other name gives the message font.
