@@ -8,7 +8,15 @@
 #include "graphics/brush.h"
 #include "graphics/graphics.h"
 #include "sys/fail.h"
+#include "sys/nls/utf.h"
 #include "sys/print/winspool.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -94,6 +102,64 @@ TEST_P(GdiPrinting, AFailedJobOrPageAbandonsTheDocumentAndAnswersFalse) {
     EXPECT_EQ(calls, r.calls);
     EXPECT_TRUE(sys::take_printed_pages().empty());
   }
+}
+
+// A page of a PDF file as pixels, through poppler's pdftoppm at `dpi`; empty when it cannot run.
+struct ppm_picture {
+  int width = 0, height = 0;
+  std::string rgb;
+  uint32_t at(int x, int y) const {
+    size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return (uint32_t(uint8_t(rgb[i])) << 16) | (uint32_t(uint8_t(rgb[i + 1])) << 8) | uint8_t(rgb[i + 2]);
+  }
+};
+
+ppm_picture pdf_page_picture(const std::string& pdf, int page, int dpi, const std::string& out_stem) {
+  ppm_picture p;
+  std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                        std::to_string(page) + " -singlefile '" + pdf + "' '" + out_stem + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return p;
+  std::ifstream in(out_stem + ".ppm", std::ios::binary);
+  std::string magic;
+  int max = 0;
+  in >> magic >> p.width >> p.height >> max;
+  in.get();
+  p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
+  in.read(p.rgb.data(), std::streamsize(p.rgb.size()));
+  if (magic != "P6" || !in) p = ppm_picture();
+  return p;
+}
+
+TEST_P(GdiPrinting, ThePdfPrinterWritesTheDrawingAtItsPlaceOnTheSheet) {
+  if (std::system("pdftoppm -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / ("halvir-pdf-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  sys::restore_printers();
+  sys::set_print_folder(sys::to_utf16(folder.string()));
+  sys::take_printed_files();
+  tool::handle<gool::print_target> t = app->print_dialog(nullptr, tool::wchars());
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->printer_name() == tool::wchars(u"PDF", 3));
+  // An A4 sheet at 600 DPI; pages 1 and 2 have a one-inch square at one and at two inches.
+  EXPECT_TRUE(t->print(tool::wchars(u"Squares", 7), [](gool::graphics* g, int page) {
+    g->fill_rect_color(gool::argb(0, 0, 255), gool::rect(600 * page, 600 * page, 600 * page + 600, 600 * page + 600));
+    return page < 2;
+  }));
+  auto files = sys::take_printed_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(sys::to_utf8(files[0]), (folder / "Squares.pdf").string());
+  for (int page = 1; page <= 2; ++page) {
+    ppm_picture p = pdf_page_picture(sys::to_utf8(files[0]), page, 20, (folder / "page").string());
+    ASSERT_EQ(p.width, 166);  // 210 mm at 20 DPI, rounded up
+    ASSERT_EQ(p.height, 234);
+    int inch = 20 * page;
+    EXPECT_EQ(p.at(inch + 10, inch + 10), 0x0000FFu) << page;
+    EXPECT_EQ(p.at(inch - 3, inch + 10), 0xFFFFFFu) << page;
+    EXPECT_EQ(p.at(inch + 23, inch + 10), 0xFFFFFFu) << page;
+  }
+  fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, GdiPrinting, ::testing::Values(false, true),
