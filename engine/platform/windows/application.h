@@ -89,8 +89,7 @@ class application : public html::application_port, public gool::application {
   virtual bool has_d2d_factory1() { return false; }
   virtual bool has_d2d_factory1_or_gdi() { return false; }
   // A view without a window in which a document is laid out and drawn for printing, bound to this
-  // application. No flavour makes one yet: the paging control and the print targets that use it
-  // are not built.
+  // application. No flavour makes one yet: the paging control that uses it is not built.
   virtual tool::handle<html::view> create_print_view() { return {}; }
 
   // Printing (printers.h). The printers, the default one first; null when there are none.
