@@ -100,7 +100,7 @@ class application : public html::application_port, public gool::application {
     return choose_printer(create_print_target(), owner, printer_name);
   }
   // A new empty print target of the flavour.
-  virtual tool::handle<gool::print_target> create_print_target() { return new hdc_print_target(this); }
+  virtual tool::handle<gool::print_target> create_print_target() { return new hdc_print_target(); }
   // A drawing surface on a printer's device context; null when the flavour cannot draw there.
   virtual tool::handle<gool::graphics> create_print_surface(HDC dc);
 

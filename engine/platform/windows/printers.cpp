@@ -175,7 +175,8 @@ bool hdc_print_target::print(tool::wchars document_name, page_callback callback)
       ok = false;
       break;
     }
-    tool::handle<gool::graphics> surface = app_ ? app_->create_print_surface(dc) : tool::handle<gool::graphics>();
+    application* app = get_application();
+    tool::handle<gool::graphics> surface = app ? app->create_print_surface(dc) : tool::handle<gool::graphics>();
     bool more = false;
     if (surface) {
       surface->translate(gool::pointf{-ox, -oy});

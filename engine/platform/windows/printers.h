@@ -35,22 +35,19 @@ tool::handle<printer_list> get_printers();
 
 // The print target of the printer of exactly that name; with an empty name, the one the print
 // setup dialog (owned by the window) chooses, or the default printer without a window. Null when
-// no printer has that name, the dialog was cancelled or there is no default printer. `make_target`
-// gives the empty target of the application's flavour.
+// no printer has that name, the dialog was cancelled or there is no default printer. `target` is
+// the empty target of the application's flavour, which this fills.
 tool::handle<gool::print_target> choose_printer(tool::handle<gool::print_target> target, window* owner,
                                                 tool::wchars printer_name);
 
-// Prints through a GDI+ surface on the printer's device context.
+// Prints through a surface on the printer's device context, made by the process application (a
+// GDI+ or a Direct2D one).
 class hdc_print_target : public gool::print_target {
  public:
-  explicit hdc_print_target(application* app) : app_(app) {}
   // Each page: StartPage, a surface moved so that the callback draws in sheet coordinates, the
   // callback, EndPage; then EndDoc. A job that cannot start, a page that cannot start or end, or a
   // surface that cannot be made abandons the document (AbortDoc) and answers false.
   bool print(tool::wchars document_name, page_callback callback) override;
-
- private:
-  application* app_;
 };
 
 }  // namespace mswin
