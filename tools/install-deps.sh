@@ -37,6 +37,8 @@ packages=(
   zlib1g-dev libminizip-dev libuv1-dev libmbedtls-dev openssl
   # Scripts' network and sound: the HTTP client over libcurl, audio decoding and output.
   libcurl4-openssl-dev libsndfile1-dev libasound2-dev
+  # Printing: reading the PDF files the virtual printer writes back as text and pictures (tests).
+  poppler-utils
   # Spell checking.
   libhunspell-dev hunspell-en-us
   # Lottie animations.

@@ -10,6 +10,7 @@
 #include "sys/kernel/version.h"
 #include "sys/nls/locale.h"
 #include "sys/nls/mlang.h"
+#include "sys/print/winspool.h"
 #include "sys/shell/folders.h"
 #include "sys/shell/shell_item.h"
 #include "sys/spell/spell_checker_factory.h"
@@ -53,6 +54,9 @@ std::vector<exported_function> exported_functions() {
       {u"dwmapi.dll", "DwmSetWindowAttribute", as_farproc(&DwmSetWindowAttribute)},
       {u"uiautomationcore.dll", "UiaReturnRawElementProvider", as_farproc(&UiaReturnRawElementProvider)},
       {u"uiautomationcore.dll", "UiaHostProviderFromHwnd", as_farproc(&UiaHostProviderFromHwnd)},
+      {u"winspool.drv", "EnumPrintersW", as_farproc(&EnumPrintersW)},
+      {u"winspool.drv", "GetDefaultPrinterW", as_farproc(&GetDefaultPrinterW)},
+      {u"winspool.drv", "#203", as_farproc(&GetDefaultPrinterW)},
       {u"uiautomationcore.dll", "UiaClientsAreListening", as_farproc(&UiaClientsAreListening)},
       {u"uiautomationcore.dll", "UiaRaiseAutomationEvent", as_farproc(&UiaRaiseAutomationEvent)},
   };

@@ -63,6 +63,9 @@ class application : public mswin::application, public gool::application_fonts {
   int graphics_caps() override { return mswin::graphics_layer(); }
   bool has_d2d_factory1() override { return bool(factory1_); }
   bool has_d2d_factory1_or_gdi() override { return bool(factory1_); }
+  bool supports_printing() override { return true; }
+  // A Direct2D surface on the printer's page.
+  tool::handle<gool::graphics> create_print_surface(HDC dc) override;
   // Drops the font and factory state the flavour holds (the application object stays).
   void shutdown() override;
 

@@ -23,6 +23,8 @@ tool::handle<mswin::window> make_top_level(const mswin::window_params& params) {
 
 tool::handle<gool::path> application::create_path() { return tool::handle<gool::path>(new d2d::path()); }
 
+tool::handle<gool::graphics> application::create_print_surface(HDC dc) { return print_dc_graphics::create(dc); }
+
 tool::handle<gool::graphics> application::surface_for(gool::bitmap* target, gool::argb clear, bool) {
   return tool::handle<gool::graphics>(create_bitmap_bits_graphics(target, clear).ptr());
 }

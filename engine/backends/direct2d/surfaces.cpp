@@ -19,6 +19,22 @@ dc_graphics::dc_graphics(HDC dc, const RECT& r) : graphics(true) {
   t->BindDC(dc, &r);
 }
 
+tool::handle<print_dc_graphics> print_dc_graphics::create(HDC dc) {
+  sys::dc_device* device = sys::device_of_dc(dc);
+  if (!device || !device->drawing_surface()) return {};
+  RECT r{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
+  tool::handle<print_dc_graphics> s(new print_dc_graphics(dc, r));
+  ID2D1RenderTarget* t = s->render_target();
+  if (!t) return {};
+  t->BeginDraw();
+  s->clip_ = gool::rect(r.left, r.top, r.right, r.bottom);
+  return s;
+}
+
+print_dc_graphics::~print_dc_graphics() {
+  if (ID2D1RenderTarget* t = render_target()) t->EndDraw(nullptr, nullptr);
+}
+
 tool::handle<dx_surface_graphics> dx_surface_graphics::create(IDXGISurface* surface) {
   tool::handle<dx_surface_graphics> s(new dx_surface_graphics());
   return s->make_target(surface) ? s : tool::handle<dx_surface_graphics>();

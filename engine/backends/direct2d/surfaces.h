@@ -19,6 +19,17 @@ class dc_graphics : public graphics {
   dc_graphics(HDC dc, const RECT& r);
 };
 
+// A printer's page: drawing runs between the construction and the destruction.
+class print_dc_graphics : public dc_graphics {
+ public:
+  // Null when the device context has no page to draw on.
+  static tool::handle<print_dc_graphics> create(HDC dc);
+  ~print_dc_graphics() override;
+
+ private:
+  print_dc_graphics(HDC dc, const RECT& r) : dc_graphics(dc, r) {}
+};
+
 class bitmap_graphics : public graphics {
  public:
   bitmap_graphics(graphics* parent, gool::bitmap* target, gool::argb clear);

@@ -45,6 +45,8 @@ tool::handle<gool::graphics> application::surface_for(gool::bitmap* target, gool
   return bitmap_bits_graphics::make(target, clear, 0);
 }
 
+tool::handle<gool::graphics> application::create_print_surface(HDC dc) { return graphics::create_for_dc(dc); }
+
 namespace {
 template <class T>
 tool::handle<mswin::window> make_gdi_top_level(const mswin::window_params& params) {

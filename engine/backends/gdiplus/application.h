@@ -20,6 +20,8 @@ class application : public mswin::application {
   tool::handle<mswin::window> create_child_window(const mswin::window_params& params) override;
   tool::handle<mswin::window> create_frame_window(const mswin::window_params& params) override;
   tool::handle<mswin::window> create_dialog_window(const mswin::window_params& params) override;
+  // A GDI+ surface on the printer's page.
+  tool::handle<gool::graphics> create_print_surface(HDC dc) override;
 
   // The layer's shutdown, then GDI+ stops.
   void shutdown() override;
@@ -29,6 +31,7 @@ class application : public mswin::application {
   bool is_type(const mswin::backend_tag* tag) override { return tag == &mswin::GDIPLUS_TAG; }
   bool is_gdi_flavour() override { return true; }
   bool has_d2d_factory1_or_gdi() override { return true; }
+  bool supports_printing() override { return true; }
 };
 
 // The maker that install_backends takes for the GDI+ flavour: a new application once GDI+ has

@@ -14,8 +14,10 @@
 #include "dom/ports/application.h"
 #include "dom/ports/view.h"
 #include "graphics/ports/application.h"
+#include "platform/windows/printers.h"
 #include "platform/windows/window_params.h"
 #include "sys/d3d11/d3d11.h"
+#include "sys/gdi/gdi.h"
 
 namespace html {
 class window_view;
@@ -88,12 +90,23 @@ class application : public html::application_port, public gool::application {
   virtual bool has_d2d_factory1() { return false; }
   virtual bool has_d2d_factory1_or_gdi() { return false; }
   // A view without a window in which a document is laid out and drawn for printing, bound to this
-  // application. No flavour makes one yet: the paging control and the print targets that use it
-  // are not built.
+  // application. No flavour makes one yet: the paging control that uses it is not built.
   virtual tool::handle<html::view> create_print_view() { return {}; }
   // A window of the host's window (params.hwnd) whose document the host renders into its swap
   // chain and presents itself; only the Direct2D flavour makes one.
   virtual tool::handle<window> create_composition_window(const window_params&, IDXGISwapChain*) { return {}; }
+
+  // Printing (printers.h). The printers, the default one first; null when there are none.
+  tool::handle<printer_list> get_printers() { return mswin::get_printers(); }
+  // The print target of the named printer, of the print setup dialog's choice (with an owner) or of
+  // the default printer (neither); null when none is chosen.
+  tool::handle<gool::print_target> print_dialog(window* owner, tool::wchars printer_name) {
+    return choose_printer(create_print_target(), owner, printer_name);
+  }
+  // A new empty print target of the flavour.
+  virtual tool::handle<gool::print_target> create_print_target() { return new hdc_print_target(); }
+  // A drawing surface on a printer's device context; null when the flavour cannot draw there.
+  virtual tool::handle<gool::graphics> create_print_surface(HDC dc);
 
   // The face, size in device-independent pixels, weight and italic flag of a system font:
   // "system-caption", "system-menu", "system-status"; any other name gives the message font.

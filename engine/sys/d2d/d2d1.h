@@ -450,7 +450,8 @@ struct ID2D1BitmapRenderTarget : ID2D1RenderTarget {
 };
 
 struct ID2D1DCRenderTarget : ID2D1RenderTarget {
-  // Draws into the 32-bit DIB section selected into the device context, within the rectangle.
+  // Draws into the 32-bit DIB section selected into the device context, within the rectangle; on a
+  // printer's device context, onto the page being printed.
   virtual HRESULT WINAPI BindDC(HDC dc, const RECT* subRect) = 0;
 
  protected:

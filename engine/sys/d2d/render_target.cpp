@@ -819,7 +819,15 @@ class dc_target final : public cairo_target<ID2D1DCRenderTarget> {
   HRESULT WINAPI BindDC(HDC dc, const RECT* r) override {
     uint8_t* bits = nullptr;
     LONG w = 0, h = 0, stride = 0;
-    if (!r || !dc_dib_bits(dc, &bits, &w, &h, &stride)) return E_INVALIDARG;
+    if (!r) return E_INVALIDARG;
+    if (!dc_dib_bits(dc, &bits, &w, &h, &stride)) {
+      // A printer: the page being printed, while there is one.
+      dc_device* device = device_of_dc(dc);
+      cairo_surface_t* page = device ? device->drawing_surface() : nullptr;
+      if (!page) return E_INVALIDARG;
+      attach(page);
+      return S_OK;
+    }
     if (r->left < 0 || r->top < 0 || r->right > w || r->bottom > h || r->right <= r->left || r->bottom <= r->top)
       return E_INVALIDARG;
     cairo_surface_t* s = cairo_image_surface_create_for_data(

@@ -206,8 +206,15 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
   return old ? old : object;
 }
 
+int WINAPI SetMapMode(HDC dc, int mode) {
+  if (!find<dc_object>(dc, kind::dc) || mode != MM_TEXT) return 0;
+  return MM_TEXT;
+}
+
 int WINAPI GetDeviceCaps(HDC dc, int index) {
-  if (!find<dc_object>(dc, kind::dc)) return 0;
+  auto* d = find<dc_object>(dc, kind::dc);
+  if (!d) return 0;
+  if (d->device) return d->device->caps(index);
   const int dpi = int(GetDpiForSystem());
   auto millimetres = [dpi](int pixels) {
     return dpi > 0 ? int((int64_t(pixels) * 254 + dpi * 5) / (dpi * 10)) : 0;
@@ -281,6 +288,18 @@ BOOL WINAPI DestroyIcon(HICON icon) {
 BOOL WINAPI DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
 
 namespace sys {
+HDC make_device_dc(dc_device* device) {
+  if (!device) return nullptr;
+  auto* d = new dc_object();
+  d->device = device;
+  return HDC(enlist(d));
+}
+
+dc_device* device_of_dc(HDC dc) {
+  auto* d = find<dc_object>(dc, kind::dc);
+  return d ? d->device : nullptr;
+}
+
 bool dc_dib_bits(HDC dc, uint8_t** bits, LONG* width, LONG* height, LONG* stride) {
   auto* d = find<dc_object>(dc, kind::dc);
   auto* b = d ? find<bitmap_object>(d->selected, kind::bitmap) : nullptr;

@@ -35,6 +35,12 @@ inline constexpr int RC_DI_BITMAP = 0x0080;
 inline constexpr int RC_STRETCHBLT = 0x0800;
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
+// Printer capabilities: the whole sheet and the offset of its printable area, in device pixels.
+inline constexpr int PHYSICALWIDTH = 110;
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;
+inline constexpr int PHYSICALOFFSETY = 113;
+inline constexpr int MM_TEXT = 1;
 
 #pragma pack(push, 2)
 struct BITMAPINFOHEADER {
@@ -145,10 +151,32 @@ BOOL WINAPI GetIconInfo(HICON icon, ICONINFO* info);
 BOOL WINAPI DestroyIcon(HICON icon);
 BOOL WINAPI DestroyCursor(HCURSOR cursor);
 
+// Device contexts map one device pixel to one unit; MM_TEXT is the only mode. Answers the previous
+// mode, 0 for an unknown context or another mode.
+int WINAPI SetMapMode(HDC dc, int mode);
+
 // A brush of one colour (0x00BBGGRR).
 HGDIOBJ WINAPI CreateSolidBrush(COLORREF color);
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace sys {
+// A device behind a device context other than the screen and memory (printers). The context owns
+// it; DeleteDC destroys it.
+class dc_device {
+ public:
+  virtual ~dc_device() = default;
+  // GetDeviceCaps for the device; 0 for indexes it does not know.
+  virtual int caps(int index) = 0;
+  // Where drawing on the context goes now (origin at the printable area's top left corner, one
+  // unit per device pixel); null when the device takes no drawing (outside a page).
+  virtual cairo_surface_t* drawing_surface() = 0;
+};
+// A device context over the device; null for none.
+HDC make_device_dc(dc_device* device);
+// The device of a device context made by make_device_dc; null for others.
+dc_device* device_of_dc(HDC dc);
+
 // The colour of a solid brush; also the system-colour brushes (COLOR_* + 1). False for anything else.
 bool brush_color(HGDIOBJ brush, COLORREF* color);
 // Fills a rectangle of the 32-bit bitmap selected into `dc` (clipped to it); false without one.

@@ -21,7 +21,9 @@ struct gdi_object {
 struct dc_object : gdi_object {
   HGDIOBJ selected = nullptr;  // the bitmap
   HGDIOBJ font = nullptr;
+  sys::dc_device* device = nullptr;  // owned: a printer's page, for device contexts made for one
   dc_object() : gdi_object(kind::dc) {}
+  ~dc_object() override { delete device; }
 };
 
 // A logical font and the face it was matched to when it was made.

@@ -93,7 +93,14 @@ GpStatus WINAPI GdipCreateFromHDC(HDC dc, GpGraphics** out) {
   GDIPLUS_ENTER;
   uint8_t* bits = nullptr;
   LONG w = 0, h = 0, stride = 0;
-  if (!sys::dc_dib_bits(dc, &bits, &w, &h, &stride)) return InvalidParameter;
+  if (!sys::dc_dib_bits(dc, &bits, &w, &h, &stride)) {
+    // A printer: the page being printed, while there is one.
+    sys::dc_device* device = sys::device_of_dc(dc);
+    cairo_surface_t* page = device ? device->drawing_surface() : nullptr;
+    if (!page) return InvalidParameter;
+    *out = sys::gdiplus::graphics_on(page);
+    return Ok;
+  }
   cairo_surface_t* s =
       cairo_image_surface_create_for_data(bits, CAIRO_FORMAT_ARGB32, int(w), int(h), int(stride));
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {

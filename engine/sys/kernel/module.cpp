@@ -185,8 +185,12 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // A value below 0x10000 is an ordinal; the table lists exports by ordinal as "#n".
+  std::string wanted = reinterpret_cast<uintptr_t>(name) < 0x10000
+                           ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name))
+                           : std::string(name);
   for (const function_entry& f : m->functions)
-    if (f.name == name) return f.address;
+    if (f.name == wanted) return f.address;
   SetLastError(ERROR_PROC_NOT_FOUND);
   return nullptr;
 }

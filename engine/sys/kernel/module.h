@@ -15,7 +15,8 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR file_name);
 HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE reserved, DWORD flags);
 // Null gives the executable. Only modules that are loaded are found.
 HMODULE WINAPI GetModuleHandleW(LPCWSTR module_name);
-// A missing function fails with ERROR_PROC_NOT_FOUND.
+// A missing function fails with ERROR_PROC_NOT_FOUND. A name below 0x10000 is an ordinal, found
+// among the table's exports named "#<ordinal>".
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 BOOL WINAPI FreeLibrary(HMODULE module);
 // The executable's path for null; the text is cut to the buffer, which then holds size - 1

@@ -180,6 +180,16 @@ void install_file_dialog_provider(file_dialog_provider provider) {
 
 std::vector<std::u16string> zenity_file_dialog(const file_dialog_request& request) {
   if (std::strcmp(user::current_driver().name(), "x11") != 0 || !on_path("zenity")) return {};
+  if (request.kind == file_dialog_request::PRINTER) {
+    std::vector<std::string> list = {"zenity", "--list", "--column=Printer", "--hide-header"};
+    list.push_back("--title=" + (request.title.empty() ? std::string("Print Setup") : to_utf8(request.title)));
+    for (const std::u16string& name : request.choices) list.push_back(to_utf8(name));
+    std::string picked;
+    if (!run_for_output(list, picked)) return {};
+    while (!picked.empty() && (picked.back() == '\n' || picked.back() == '\r')) picked.pop_back();
+    if (picked.empty()) return {};
+    return {to_utf16(picked)};
+  }
   std::vector<std::string> args = {"zenity", "--file-selection"};
   if (request.kind == file_dialog_request::SAVE) args.push_back("--save");
   if (request.kind == file_dialog_request::FOLDER) args.push_back("--directory");
@@ -209,6 +219,10 @@ std::vector<std::u16string> zenity_file_dialog(const file_dialog_request& reques
   }
   return chosen;
 }
+
+std::vector<std::u16string> ask_dialog_provider(const file_dialog_request& request) { return ask(request); }
+
+void set_dialog_error(DWORD error) { g_dialog_error = error; }
 
 }  // namespace sys
 

@@ -24,6 +24,7 @@ inline constexpr DWORD OFN_EXPLORER = 0x00080000;
 // needed, in characters).
 inline constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 inline constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
+inline constexpr DWORD CDERR_MEMALLOCFAILURE = 0x0009;
 
 struct OPENFILENAMEW {
   DWORD lStructSize;
@@ -86,9 +87,12 @@ BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path);
 namespace sys {
 
 // What a dialog asks, in the platform's terms: the caption, the filter's (description, pattern)
-// pairs, the start folder and file name, the default extension.
+// pairs, the start folder and file name, the default extension. The printer dialog (PRINTER) asks
+// for one of `choices`, the printers' names, starting at `file_name`, the current one; its answer
+// is the chosen name.
 struct file_dialog_request {
-  enum kind_t { OPEN, SAVE, FOLDER } kind = OPEN;
+  enum kind_t { OPEN, SAVE, FOLDER, PRINTER } kind = OPEN;
+  std::vector<std::u16string> choices;
   bool multiple = false;
   std::u16string title;
   std::vector<std::pair<std::u16string, std::u16string>> filters;
@@ -103,5 +107,9 @@ using file_dialog_provider = std::function<std::vector<std::u16string>(const fil
 void install_file_dialog_provider(file_dialog_provider provider);
 // The default provider's answer.
 std::vector<std::u16string> zenity_file_dialog(const file_dialog_request& request);
+// The installed provider's answer (the default's without one), for the other dialogs of the layer.
+std::vector<std::u16string> ask_dialog_provider(const file_dialog_request& request);
+// What CommDlgExtendedError answers next on this thread.
+void set_dialog_error(DWORD error);
 
 }  // namespace sys
