@@ -321,8 +321,14 @@ bool text_analysis::analyze(shaped_text& out) {
     char16_t thin_space = 0x2009;
     append_run(tool::wchars(&thin_space, 1), empty_block_style);
   }
-  out.chars = text_;
   uint32_t length = uint32_t(text_.length());
+  // Whatever the outcome, the characters end in `out`: moved there once the analysis is done with
+  // them, rather than copied at the start.
+  struct hand_over_chars {
+    tool::array<char16_t>& from;
+    tool::array<char16_t>& to;
+    ~hand_over_chars() { to = std::move(from); }
+  } hand_over{text_, out.chars};
   if (length == 0) return true;
 
   sys::com_ptr<IDWriteTextAnalyzer> analyzer;
@@ -350,13 +356,13 @@ bool text_analysis::analyze(shaped_text& out) {
   }
   split_long_runs();
 
-  out.breaks = break_flags_;
   for (int i = 0, guard = 0; i < runs_.length() && guard < runs_.length(); i = runs_[i].next, ++guard) {
     text_run r = runs_[i];
     r.next = 0;
     out.runs.push(r);
   }
   shape(out, analyzer.get());
+  out.breaks = std::move(break_flags_);
   return true;
 }
 

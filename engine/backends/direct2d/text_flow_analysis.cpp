@@ -103,10 +103,17 @@ bool text_flow_analysis::analyse_text_flow(html::view* v, html::element* block, 
   flow.cluster_map = std::move(out.clusters);
   flow.glyph_ids = out.glyphs;
   flow.advances = out.advances;
-  flow.glyph_offsets.size(out.offsets.length() * 2);
-  for (int i = 0; i < out.offsets.length(); ++i) {
-    flow.glyph_offsets[2 * i] = out.offsets[i].advanceOffset;
-    flow.glyph_offsets[2 * i + 1] = out.offsets[i].ascenderOffset;
+  // Most text has no glyph offsets at all: painting takes a missing array for zeros, and the flow
+  // keeps none rather than 8 bytes a glyph.
+  bool offset = false;
+  for (const DWRITE_GLYPH_OFFSET& o : out.offsets)
+    if (o.advanceOffset != 0 || o.ascenderOffset != 0) offset = true;
+  if (offset) {
+    flow.glyph_offsets.size(out.offsets.length() * 2);
+    for (int i = 0; i < out.offsets.length(); ++i) {
+      flow.glyph_offsets[2 * i] = out.offsets[i].advanceOffset;
+      flow.glyph_offsets[2 * i + 1] = out.offsets[i].ascenderOffset;
+    }
   }
   flow.runs.reserve(flow.runs.length() + out.runs.length());
   for (const d2d::text_run& r : out.runs) {
