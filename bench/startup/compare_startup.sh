@@ -10,7 +10,8 @@ set -euo pipefail
 halrun=${1:-build/launcher/halrun}
 page=$(realpath "${2:-samples/hello/main.html}")
 runs=${3:-9}
-display=:$((90 + RANDOM % 9))
+# BENCH_DISPLAY names the X display to start (":N"); a random one in :90-:98 otherwise.
+display=${BENCH_DISPLAY:-:$((90 + RANDOM % 9))}
 
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!

@@ -22,6 +22,7 @@ class scroll_animator : public animation {
 
   tool::chars class_name() const override { return tool::chars("scroll_animator"); }
   tool::chars name() const override { return tool::chars("scroll", 6); }
+  bool restyles_when_stopped() const override { return false; }
   uint32_t start(view* v, element* el, style_port* now, style_port* before) override;
   uint32_t step(view* v, element* el, uint32_t now) override;
   void stop(view* v, element* el) override;

@@ -75,8 +75,9 @@ bool host_view::start_animation_default_styles(element* el, animation* a) {
 void host_view::stop_animation(element* el, animation* a) {
   if (!el) return;
   stop_animations_if(el, [a](animation* x) { return !a || x == a; });
-  // Stopping always asks for an update, also when the animation had already left the chain.
-  if (belongs_to(el, this)) el->queue_update(this);
+  // Stopping always asks for an update, also when the animation had already left the chain; an
+  // ended scroll leaves nothing to restyle (a restyle of a scrolled document is one of all of it).
+  if (belongs_to(el, this) && (!a || a->restyles_when_stopped())) el->queue_update(this);
 }
 
 void host_view::stop_animations_if(element* el, const std::function<bool(animation*)>& pred) {
@@ -110,7 +111,9 @@ void host_view::stop_animations_if(element* el, const std::function<bool(animati
     set_animating(el, false);
     el->used_style = el->computed_style;
   }
-  if (!stopped.is_empty() && belongs_to(el, this)) el->queue_update(this);
+  bool restyle = false;
+  for (const tool::handle<animation>& s : stopped) restyle = restyle || s->restyles_when_stopped();
+  if (restyle && belongs_to(el, this)) el->queue_update(this);
 }
 
 void host_view::stop_all_animations() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "dom/ports/layout_services.h"
+#include "layout/text/text_flow.h"
 #include "layout/layout_engine.h"
 #include "page_render.h"
 #include "support/pixel_match.h"
@@ -115,6 +116,55 @@ TEST(htmlpaint_pages, InlineElementsDirectlyInTheDocumentAreDrawn) {
   auto red = rows_with(0xFFFF0000), blue = rows_with(0xFF0000FF);
   EXPECT_GE(red.first, 20) << "the span is drawn below the paragraph";
   EXPECT_GT(blue.first, red.second) << "the em is drawn below the span";
+}
+
+// The bytes a text flow holds per character in its arrays sized by the text: the text, its break
+// flags and cluster map, and the glyph arrays (2 + 1 + 2 + 2 + 4 + 4 for one glyph a character).
+double flow_bytes_per_char(const html::tflow::text_flow& f) {
+  size_t bytes = size_t(f.text.capacity()) * 2 + size_t(f.break_flags.capacity()) +
+                 size_t(f.cluster_map.capacity()) * 2 + size_t(f.glyph_ids.capacity()) * 2 +
+                 size_t(f.advances.capacity()) * 4 + size_t(f.line_advances.capacity()) * 4 +
+                 size_t(f.glyph_offsets.capacity()) * 4;
+  return f.text.length() ? double(bytes) / double(f.text.length()) : 0;
+}
+
+html::tflow::text_flow* first_text_flow(html::element* el) {
+  if (auto* f = tool::type_cast<html::tflow::text_flow>(el->layout.ptr())) return f;
+  for (int i = 0; i < el->children.length(); ++i)
+    if (html::element* c = html::as_element(el->children[i].ptr()))
+      if (html::tflow::text_flow* f = first_text_flow(c)) return f;
+  return nullptr;
+}
+
+// Large pages: many paragraphs and one very long text node reach a first frame, and a flow keeps
+// only what its text needs: no glyph offsets where every glyph sits on its pen position, and no
+// spare room in its glyph arrays.
+TEST(htmlpaint_pages, LargeTextsKeepOnlyWhatTheyNeed) {
+  std::string many = "<html><body style='margin:0'>";
+  for (int i = 0; i < 3000; ++i)
+    many += "<div><p style='margin:0'>Paragraph " + std::to_string(i) +
+            " with <b>bold words</b> and a <a href='#x'>link</a>.</p></div>";
+  many += "</body></html>";
+  std::string long_text = "<html><body style='margin:0'><p style='margin:0'>";
+  for (int i = 0; i < 40000; ++i) long_text += "word text ";
+  long_text += "</p></body></html>";
+  struct row {
+    const char* name;
+    const std::string& markup;
+  } rows[] = {{"3,000 paragraphs", many}, {"one 400,000-character text", long_text}};
+  for (const row& r : rows) {
+    page_render::page pg(std::vector<uint8_t>(r.markup.begin(), r.markup.end()), "page.html", 400, 200);
+    page_render::picture pic;
+    ASSERT_TRUE(pg.paint() && pg.read(pic)) << r.name;
+    bool inked = false;
+    for (uint32_t px : pic.pixels) inked = inked || !test_support::near_pixel(px, 0xFFFFFFFF, 60);
+    EXPECT_TRUE(inked) << r.name << ": the first screen shows text";
+    html::tflow::text_flow* f = first_text_flow(pg.root());
+    ASSERT_TRUE(f && f->text.length() > 0) << r.name;
+    EXPECT_EQ(f->glyph_offsets.length(), 0) << r.name;
+    EXPECT_EQ(f->glyph_ids.capacity(), f->glyph_ids.length()) << r.name;
+    EXPECT_LE(flow_bytes_per_char(*f), 16.0) << r.name;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "view/element_scrolling.h"
+#include "support/dom_fakes.h"
 #include "view/scroll_animator.h"
 #include "view_fixture.h"
 
@@ -57,6 +58,27 @@ TEST_F(ScrollGlideTest, AGlideCoversAThirdOfTheRestPerFrame) {
   EXPECT_EQ(list->scroll_position().y, 300);
   EXPECT_EQ(events->starts, 1);
   EXPECT_EQ(events->ends, 1);
+}
+
+// A scroll changes no style: neither its steps nor its end restyle what it scrolled (a restyle of a
+// scrolled document would resolve every style in it again).
+TEST_F(ScrollGlideTest, AGlideRestylesNothing) {
+  html::element* content = list->first_element_child();
+  ASSERT_TRUE(content);
+  int resolved = 0;
+  auto restore = dom_test::resolve_hook;
+  dom_test::resolve_hook = [&](html::element* e, html::view* v) {
+    if (e == content || e == list) ++resolved;
+    restore(e, v);
+  };
+  ASSERT_TRUE(view->scroll_to({0, 300}, list, 3, false, false));
+  settle_animations();
+  pump();
+  view->update_now(false);
+  dom_test::resolve_hook = restore;
+  EXPECT_EQ(list->scroll_position().y, 300);
+  EXPECT_EQ(events->ends, 1);
+  EXPECT_EQ(resolved, 0);
 }
 
 TEST_F(ScrollGlideTest, LateTicksNewTargetsAndTheRangeEnd) {

@@ -197,8 +197,14 @@ bool text_analysis::analyze(shaped_text& out) {
     char16_t thin_space = 0x2009;
     append_run(tool::wchars(&thin_space, 1), empty_block_style);
   }
-  out.chars = text_;
   uint32_t length = uint32_t(text_.length());
+  // Whatever the outcome, the characters end in `out`: moved there once the analysis is done with
+  // them, rather than copied at the start.
+  struct hand_over_chars {
+    tool::array<char16_t>& from;
+    tool::array<char16_t>& to;
+    ~hand_over_chars() { to = std::move(from); }
+  } hand_over{text_, out.chars};
   if (length == 0) return true;
 
   sys::com_ptr<IDWriteTextAnalyzer> analyzer;
@@ -228,6 +234,7 @@ bool text_analysis::analyze(shaped_text& out) {
 
   hand_over_runs(out);
   shape(out, analyzer.get());
+  out.breaks = std::move(break_flags_);
   return true;
 }
 

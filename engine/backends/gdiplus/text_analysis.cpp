@@ -173,6 +173,7 @@ bool text_analysis::analyze(shaped_text& out) {
   split_long_runs();
   hand_over_runs(out);
   shape(out);
+  out.breaks = std::move(break_flags_);
   return true;
 }
 

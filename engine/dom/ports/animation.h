@@ -42,6 +42,9 @@ class animation : public tool::resource {
   virtual uint32_t event_code() const { return 160; }
   // Whether it writes values into the element's used style.
   virtual bool animates_style() const { return false; }
+  // Whether the element (and its subtree) is restyled when it stops: whatever it changed may have
+  // reached styles. A scroll changes no style.
+  virtual bool restyles_when_stopped() const { return true; }
   // Milliseconds until the first step; 0: nothing to animate. Either style may be null.
   virtual uint32_t start(view*, element*, style_port* /*now*/, style_port* /*before*/) { return 0; }
   // Milliseconds until the next step; 0: finished.

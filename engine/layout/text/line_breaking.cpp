@@ -207,6 +207,8 @@ int32_t layout_lines(text_flow& f, view* v, element* block) {
   f.building = 1;
   f.glyph_runs.clear();
   f.lines.clear();
+  // Each text run makes at least one glyph run: room for them at once rather than growing by steps.
+  f.glyph_runs.reserve(f.runs.length());
   f.line_advances = f.advances;
   const layout_data& d = *block->layout;
   int64_t y = 0;

@@ -149,7 +149,6 @@ void run_analysis::split_long_runs() {
 }
 
 void run_analysis::hand_over_runs(shaped_text& out) {
-  out.breaks = break_flags_;
   for (int i = 0, guard = 0; i < runs_.length() && guard < runs_.length(); i = runs_[i].next, ++guard) {
     work_run r = runs_[i];
     r.next = 0;
@@ -230,10 +229,17 @@ bool fill_text_flow(view* v, element* block, text_flow& flow, run_analysis& a) {
   flow.cluster_map = std::move(out.clusters);
   flow.glyph_ids = out.glyphs;
   flow.advances = out.advances;
-  flow.glyph_offsets.size(out.offsets.length() * 2);
-  for (int i = 0; i < out.offsets.length(); ++i) {
-    flow.glyph_offsets[2 * i] = out.offsets[i].advanceOffset;
-    flow.glyph_offsets[2 * i + 1] = out.offsets[i].ascenderOffset;
+  // Most text has no glyph offsets at all: painting takes a missing array for zeros, and the flow
+  // keeps none rather than 8 bytes a glyph.
+  bool offset = false;
+  for (const DWRITE_GLYPH_OFFSET& o : out.offsets)
+    if (o.advanceOffset != 0 || o.ascenderOffset != 0) offset = true;
+  if (offset) {
+    flow.glyph_offsets.size(out.offsets.length() * 2);
+    for (int i = 0; i < out.offsets.length(); ++i) {
+      flow.glyph_offsets[2 * i] = out.offsets[i].advanceOffset;
+      flow.glyph_offsets[2 * i + 1] = out.offsets[i].ascenderOffset;
+    }
   }
   flow.runs.reserve(flow.runs.length() + out.runs.length());
   for (const work_run& r : out.runs) {

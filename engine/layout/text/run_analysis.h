@@ -131,7 +131,7 @@ class run_analysis : public tool::resource {
   void adjust_no_wrap_breaks(const work_run& run);
   void cut_range(uint32_t start, uint32_t count, gool::font* f);
   void split_long_runs();
-  // The runs in link order into `out`, with the break bytes.
+  // The runs in link order into `out` (the break bytes follow once shaping is done with them).
   void hand_over_runs(shaped_text& out);
 
   gool::application_fonts& fonts_;

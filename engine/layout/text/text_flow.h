@@ -29,7 +29,7 @@ class text_flow : public block_layout_data {
   tool::array<uint16_t> glyph_ids;
   tool::array<float> advances;
   tool::array<float> line_advances;
-  tool::array<float> glyph_offsets;  // x, y per glyph
+  tool::array<float> glyph_offsets;  // x, y per glyph; empty when every offset is zero
   tool::array<glyph_run> glyph_runs;
   tool::array<text_line> lines;
   uint8_t hit_testing = 0;  // a hit test walks the glyph runs: no reset meanwhile

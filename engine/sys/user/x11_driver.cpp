@@ -6,8 +6,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +115,11 @@ struct shown {
   bool fixed_size = false;
   RECT hinted{};
   long wm_state = 0;  // WM_STATE last seen from a window manager (1 normal, 3 iconic)
+  // The image in memory shared with the server that painted pixels are presented through, kept
+  // from one frame to the next (null until the first, or when the server cannot share memory).
+  XImage* shared_image = nullptr;
+  XShmSegmentInfo shared_segment{};
+  bool presented_shared = false;  // the last pixels went through it
 };
 
 // The Motif decoration bits a window manager draws for a style (0: none).
@@ -127,6 +135,14 @@ long decorations_of(DWORD style) {
 
 // A capture outside the root window fails with BadMatch: that is an answer, not a fault.
 int ignore_capture_errors(Display*, XErrorEvent*) { return 0; }
+
+// Set by the error handler while a shared-memory segment is being attached: a server on another
+// machine (or one that refuses) answers the attach with an error rather than a reply.
+bool shared_attach_refused = false;
+int note_shared_attach_error(Display*, XErrorEvent*) {
+  shared_attach_refused = true;
+  return 0;
+}
 
 // An event that must run on the window's own thread (it calls the window's procedure).
 struct pending {
@@ -159,6 +175,9 @@ class x11_driver : public user::driver {
   Window selection_window = 0;
   Atom clipboard = 0, targets = 0, text_html = 0, text_plain = 0, transfer = 0;
   bool selection_notified = false;
+  // Painted pixels reach the server through shared memory when it offers the extension; plain
+  // image requests carry them otherwise, and after the server refused an attach.
+  bool share_memory = false;
   XSelectionEvent last_notify{};
 
   const char* name() const override { return "x11"; }
@@ -395,6 +414,7 @@ class x11_driver : public user::driver {
   void free_window(shown& s) {
     if (s.ic) XDestroyIC(s.ic);
     s.ic = nullptr;
+    free_shared_image(s);
     if (s.gc) XFreeGC(dpy, s.gc);
     if (s.xid) XDestroyWindow(dpy, s.xid);
     if (s.colormap) XFreeColormap(dpy, s.colormap);
@@ -682,7 +702,63 @@ class x11_driver : public user::driver {
     return t->handle;
   }
 
-  // Copies a window's painted pixels (client coordinates) onto the X window of its top level.
+  // A shared image of at least w x h for the window, made or grown on demand; null when the server
+  // cannot share memory with us (which turns sharing off for the connection).
+  XImage* shared_image_for(shown& s, int w, int h) {
+    if (!share_memory) return nullptr;
+    if (s.shared_image && s.shared_image->width >= w && s.shared_image->height >= h) return s.shared_image;
+    if (s.shared_image) {
+      w = std::max(w, s.shared_image->width);
+      h = std::max(h, s.shared_image->height);
+      free_shared_image(s);
+    }
+    XShmSegmentInfo& seg = s.shared_segment;
+    seg = XShmSegmentInfo{};
+    XImage* img = XShmCreateImage(dpy, s.visual, unsigned(s.depth), ZPixmap, nullptr, &seg, unsigned(w), unsigned(h));
+    if (!img) return nullptr;
+    seg.shmid = shmget(IPC_PRIVATE, size_t(img->bytes_per_line) * size_t(img->height), IPC_CREAT | 0600);
+    void* at = seg.shmid >= 0 ? shmat(seg.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (at == reinterpret_cast<void*>(-1)) {
+      if (seg.shmid >= 0) shmctl(seg.shmid, IPC_RMID, nullptr);
+      XDestroyImage(img);
+      share_memory = false;
+      return nullptr;
+    }
+    seg.shmaddr = img->data = static_cast<char*>(at);
+    seg.readOnly = False;
+    shared_attach_refused = false;
+    XErrorHandler was = XSetErrorHandler(note_shared_attach_error);
+    Status attached = XShmAttach(dpy, &seg);
+    XSync(dpy, False);
+    XSetErrorHandler(was);
+    // Marked for removal now: the segment goes when both sides have let go of it, even if we crash.
+    shmctl(seg.shmid, IPC_RMID, nullptr);
+    if (!attached || shared_attach_refused) {
+      shmdt(seg.shmaddr);
+      img->data = nullptr;
+      XDestroyImage(img);
+      seg = XShmSegmentInfo{};
+      share_memory = false;
+      return nullptr;
+    }
+    s.shared_image = img;
+    return img;
+  }
+
+  void free_shared_image(shown& s) {
+    if (!s.shared_image) return;
+    XShmDetach(dpy, &s.shared_segment);
+    XSync(dpy, False);
+    shmdt(s.shared_segment.shmaddr);
+    s.shared_image->data = nullptr;
+    XDestroyImage(s.shared_image);
+    s.shared_image = nullptr;
+    s.shared_segment = XShmSegmentInfo{};
+  }
+
+  // Copies a window's painted pixels (client coordinates) onto the X window of its top level:
+  // through the shared image when there is one (the server reads the pixels where they are), else
+  // in an image request.
   void blit(HWND h, const RECT& area) {
     POINT off;
     HWND top = top_of(h, off);
@@ -693,6 +769,7 @@ class x11_driver : public user::driver {
     if (it == windows.end()) return;
     shown& s = it->second;
     std::vector<uint32_t> px;
+    XImage* shared = nullptr;
     int pw = 0, ph = 0;
     {
       std::lock_guard<std::recursive_mutex> lg(user::lock());
@@ -703,18 +780,36 @@ class x11_driver : public user::driver {
       if (r.right <= r.left || r.bottom <= r.top) return;
       pw = r.right - r.left;
       ph = r.bottom - r.top;
-      px.resize(size_t(pw) * size_t(ph));
+      // The shared image is made at the whole surface's size, so that later partial frames fit.
+      shared = shared_image_for(s, std::max<int>(pw, bm.bmWidth), std::max<int>(ph, bm.bmHeight));
+      uint32_t* to = nullptr;
+      size_t stride = size_t(pw);
+      if (shared) {
+        to = reinterpret_cast<uint32_t*>(shared->data);
+        stride = size_t(shared->bytes_per_line) / 4;
+      } else {
+        px.resize(size_t(pw) * size_t(ph));
+        to = px.data();
+      }
+      // Opaque windows ignore the alpha their surface keeps.
+      uint32_t alpha = s.layered ? 0 : 0xFF000000u;
       for (int y = 0; y < ph; ++y) {
-        auto* row = static_cast<const uint8_t*>(bm.bmBits) + size_t(r.top + y) * size_t(bm.bmWidthBytes) +
-                    size_t(r.left) * 4;
-        std::memcpy(px.data() + size_t(y) * size_t(pw), row, size_t(pw) * 4);
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bm.bmBits) +
+                                                      size_t(r.top + y) * size_t(bm.bmWidthBytes)) +
+                    r.left;
+        uint32_t* out = to + size_t(y) * stride;
+        for (int x = 0; x < pw; ++x) out[x] = row[x] | alpha;
       }
       off.x += r.left;
       off.y += r.top;
     }
-    // Opaque windows ignore the alpha their surface keeps.
-    if (!s.layered)
-      for (uint32_t& p : px) p |= 0xFF000000;
+    s.presented_shared = shared != nullptr;
+    if (shared) {
+      XShmPutImage(dpy, s.xid, s.gc, shared, 0, 0, off.x, off.y, unsigned(pw), unsigned(ph), False);
+      // The next frame writes into the same memory: the server must have read this one first.
+      XSync(dpy, False);
+      return;
+    }
     XImage* img = XCreateImage(dpy, s.visual, unsigned(s.depth), ZPixmap, 0,
                                reinterpret_cast<char*>(px.data()), unsigned(pw), unsigned(ph), 32, pw * 4);
     if (!img) return;
@@ -1328,6 +1423,7 @@ class x11_driver : public user::driver {
 };
 
 x11_driver* driver_ = nullptr;
+bool share_memory_wanted = true;
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
@@ -1364,6 +1460,7 @@ bool install(const char* display, std::string* error) {
   XkbQueryExtension(dpy, &opcode, &event, &err, &major, &minor);
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(dpy, True, &detectable);
+  d->share_memory = share_memory_wanted && XShmQueryExtension(dpy);
   // The virtual screen is the X screen.
   headless::monitor mon;
   mon.area = RECT{0, 0, DisplayWidth(dpy, d->screen), DisplayHeight(dpy, d->screen)};
@@ -1396,6 +1493,8 @@ void uninstall() {
 
 bool installed() { return driver_ != nullptr; }
 
+void use_shared_memory(bool share) { share_memory_wanted = share; }
+
 native_info describe(HWND hwnd) {
   native_info out;
   if (!driver_) return out;
@@ -1411,6 +1510,7 @@ native_info describe(HWND hwnd) {
   out.depth = a.depth;
   out.override_redirect = a.override_redirect;
   out.viewable = a.map_state == IsViewable;
+  out.presented_shared = it->second.presented_shared;
   int x = 0, y = 0;
   Window child;
   XTranslateCoordinates(dpy, xid, driver_->root, 0, 0, &x, &y, &child);

@@ -19,6 +19,9 @@ bool install(const char* display, std::string* error);
 // Destroys the driver's X windows, closes the display and puts the headless driver back.
 void uninstall();
 bool installed();
+// Whether drivers installed from now on present painted pixels through shared memory when the
+// server offers it (the default), or always in plain image requests (tests of that path).
+void use_shared_memory(bool share);
 // What the X server holds for a top-level window, read back from it (hosts and tests).
 struct native_info {
   unsigned long id = 0;  // 0: the window is not shown by the driver
@@ -32,6 +35,7 @@ struct native_info {
   long decorations = -1;            // of _MOTIF_WM_HINTS (-1: none set)
   bool fixed_size = false;          // WM_NORMAL_HINTS give equal minimum and maximum sizes
   std::vector<unsigned long> icon;  // _NET_WM_ICON: width, height, ARGB pixels, then the next icon
+  bool presented_shared = false;    // its last pixels reached the server through shared memory
 };
 native_info describe(HWND hwnd);
 

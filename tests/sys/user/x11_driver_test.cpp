@@ -183,28 +183,47 @@ TEST_F(X11DriverTest, WindowsBecomeXWindowsOfTheirKind) {
   EXPECT_EQ(sys::x11::describe(owner).title, "Fenêtre ✓");
 }
 
+// The server shows what the window painted, presented through memory shared with the server (which
+// Xvfb offers) or, with sharing turned off, in plain image requests; a smaller repaint after the
+// first frame reuses the shared image.
 TEST_F(X11DriverTest, ScreenshotMatchesThePaintedPixels) {
-  HWND h = make(WS_POPUP | WS_VISIBLE, 0, {20, 30, 220, 130});
-  pump();
-  int w = 0, hgt = 0;
-  std::vector<uint32_t> painted = sys::headless::window_pixels(h, &w, &hgt);
-  ASSERT_EQ(w, 200);
-  ASSERT_EQ(hgt, 100);
-  test_support::temp_dir dir;
-  std::string png = dir.path() + "/shot.png";
-  ASSERT_TRUE(server->screenshot(png));
-  UINT sw = 0, sh = 0;
-  std::vector<uint32_t> shot;
-  ASSERT_TRUE(SUCCEEDED(sys::d2d::read_png(png.c_str(), &sw, &sh, &shot)));
-  ASSERT_EQ(sw, 640u);
-  int differing = 0;
-  for (int y = 0; y < hgt; ++y)
-    for (int x = 0; x < w; ++x)
-      if ((shot[size_t(30 + y) * sw + size_t(20 + x)] & 0xFFFFFF) != painted[size_t(y) * size_t(w) + size_t(x)])
-        ++differing;
-  EXPECT_EQ(differing, 0);
-  EXPECT_EQ(painted[0], 0xFF0000u);              // red at the left
-  EXPECT_EQ(painted[size_t(w) - 1], 0x0000FFu);  // blue at the right
+  for (bool shared : {true, false}) {
+    sys::x11::uninstall();
+    sys::x11::use_shared_memory(shared);
+    std::string error;
+    ASSERT_TRUE(server->install_driver(&error)) << error;
+    sys::x11::use_shared_memory(true);
+    HWND h = make(WS_POPUP | WS_VISIBLE, 0, {20, 30, 220, 130});
+    pump();
+    InvalidateRect(h, nullptr, FALSE);
+    UpdateWindow(h);
+    RECT part{10, 10, 60, 40};
+    InvalidateRect(h, &part, FALSE);
+    UpdateWindow(h);
+    pump();
+    EXPECT_EQ(sys::x11::describe(h).presented_shared, shared);
+    int w = 0, hgt = 0;
+    std::vector<uint32_t> painted = sys::headless::window_pixels(h, &w, &hgt);
+    ASSERT_EQ(w, 200);
+    ASSERT_EQ(hgt, 100);
+    test_support::temp_dir dir;
+    std::string png = dir.path() + "/shot.png";
+    ASSERT_TRUE(server->screenshot(png));
+    UINT sw = 0, sh = 0;
+    std::vector<uint32_t> shot;
+    ASSERT_TRUE(SUCCEEDED(sys::d2d::read_png(png.c_str(), &sw, &sh, &shot)));
+    ASSERT_EQ(sw, 640u);
+    int differing = 0;
+    for (int y = 0; y < hgt; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((shot[size_t(30 + y) * sw + size_t(20 + x)] & 0xFFFFFF) != painted[size_t(y) * size_t(w) + size_t(x)])
+          ++differing;
+    EXPECT_EQ(differing, 0) << (shared ? "shared" : "plain");
+    EXPECT_EQ(painted[0], 0xFF0000u);              // red at the left
+    EXPECT_EQ(painted[size_t(w) - 1], 0x0000FFu);  // blue at the right
+    DestroyWindow(h);
+    pump();
+  }
 }
 
 TEST_F(X11DriverTest, ServerPlacementReachesTheWindow) {
