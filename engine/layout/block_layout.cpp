@@ -265,6 +265,14 @@ void block_class::calc_intrinsic_widths(view* v, element* el) const {
   if (defined(d.min_width) && defined(d.max_width)) return;
   d.min_height = d.max_height = UNDEF;
   int64_t mn = 0, mx = 0;
+  // Floats in a row sit side by side at the widest: their widths add up on each side until a
+  // block in flow or a float that clears the side starts a new row.
+  int64_t row_left = 0, row_right = 0;
+  auto end_float_row = [&](int clear) {
+    mx = std::max(mx, row_left + row_right);
+    if (clear == 1 || clear == 3) row_left = 0;
+    if (clear == 2 || clear == 3) row_right = 0;
+  };
   auto* kids = layout_children_of(el);
   for (int i = 0; kids && i < kids->length(); ++i) {
     tool::handle<element> c((*kids)[i]);
@@ -275,11 +283,19 @@ void block_class::calc_intrinsic_widths(view* v, element* el) const {
     if (position_of(cs) >= 2) continue;
     const layout_data& cd = *c->layout;
     int64_t o = int64_t(outer(cd, 0)) + outer(cd, 2);
-    mn = std::max(mn, c->min_width(v, d.width) + o);
+    mn = std::max<int64_t>(mn, int64_t(min_width_within_max_of(v, c, d.width)) + o);
     int32_t cmx = c->max_width(v, d.width);
     if (!defined(cmx)) cmx = val(cd.max_width);
+    int fs = cs.get_float();
+    if (fs == 1 || fs == 2) {
+      end_float_row(kw_or(cs.clear, 0));
+      (c->float_side(v) == 2 ? row_right : row_left) += cmx + o;
+      continue;
+    }
+    end_float_row(3);
     mx = std::max(mx, cmx + o);
   }
+  end_float_row(3);
   mx = std::max(mx, mn);
   const style& st = style_of(v, el);
   if (box_sizing(st, true) >= 1 || box_sizing(st, false) >= 1) {

@@ -152,6 +152,13 @@ int32_t min_width_of(view* v, element* el, int32_t base) {
   return r;
 }
 
+int32_t min_width_within_max_of(view* v, element* el, int32_t base) {
+  int32_t mn = el->min_width(v, base), mx = el->max_width(v, base);
+  if (!defined(mx) || mx >= mn) return mn;
+  const style& st = style_of(v, el);
+  return std::max(mx, is_plain_length(st.min_width) ? to_px(v, el, st.min_width, {base, 0}, true) : 0);
+}
+
 int32_t max_width_of(view* v, element* el, int32_t base) {
   if (!has_own_layout(el)) return UNDEF;
   const style& st = style_of(v, el);

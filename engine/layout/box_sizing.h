@@ -16,6 +16,9 @@ int32_t used_width_of(view* v, element* el, int32_t available);
 int32_t used_height_of(view* v, element* el, int32_t available);
 int32_t min_width_of(view* v, element* el, int32_t base);
 int32_t max_width_of(view* v, element* el, int32_t base);
+// The narrowest an element asks its container for: its minimum width held to its maximum width,
+// unless its min-width says more.
+int32_t min_width_within_max_of(view* v, element* el, int32_t base);
 int32_t min_height_of(view* v, element* el, int32_t base);
 int32_t max_height_of(view* v, element* el, int32_t base);
 int32_t preferred_width_of(view* v, element* el, int32_t base);

@@ -109,9 +109,17 @@ void wrap_run(view* v, element* container, const std::vector<tool::handle<node>>
     w->children.push(n);
     n->layout_parent = w.ptr();
   }
-  // A plain block box; the text layout reads the text properties through the container.
+  // A plain block box that inherits from the container what a child of it would (the alignment,
+  // indent and line height of its lines); the text runs read their own properties through their
+  // DOM parents.
   tool::handle<style> ws = new_private_style(nullptr);
   ws->display = DISPLAY_BLOCK;
+  if (const style* cs = tool::type_cast<style>(container->used_style_for(v))) {
+    ws->inherit_from(v, *cs);
+    // The container's first line is indented, and only that one.
+    auto* before = layout_children_of(container);
+    ws->text_indent = before && before->length() ? length_triple() : cs->text_indent;
+  }
   w->used_style = ws.ptr();
   container->layout->adopt(v, container, w);
   w->flags |= element_flags::MEASURED | element_flags::LAYOUT_VALID;

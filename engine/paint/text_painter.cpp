@@ -146,6 +146,17 @@ class run_painter {
     return false;
   }
 
+  // The text of an inline element that is not visible, or that sits in one, takes its room but is
+  // not drawn.
+  bool run_hidden(const glyph_run& r) const {
+    for (element* e = r.element(); e && e != block_; e = e->parent_ptr()) {
+      const style& es = style_of(v_, e);
+      if (is_set(es.visibility) && es.visibility != 0) return true;
+      if (is_set(es.display) && es.display != DISPLAY_INLINE) break;
+    }
+    return false;
+  }
+
   const style& run_style(const glyph_run& r) const {
     if (r.style) return *r.style;
     return style_of(v_, r.element() ? r.element() : block_);
@@ -354,6 +365,7 @@ class run_painter {
       return;
     }
     if (!r.node || r.first_glyph >= flow_.glyph_ids.length() || flow_.glyph_ids[r.first_glyph] == 0) return;
+    if (run_hidden(r)) return;
     take_style(r);
     float baseline = baseline_of(r, line);
     int32_t top = origin_.y + line.top, bottom = origin_.y + line.top + line.height;

@@ -121,7 +121,27 @@ INSTANTIATE_TEST_SUITE_P(
         block_row{"a gap already below the float needs no clearance",
             "<div style='float:left;width:50px;height:10px'></div>"
             "<div id=c style='clear:both;margin-top:30px;height:10px'></div>",
-            "c", "(0,30) 300x10"}));
+            "c", "(0,30) 300x10"},
+        block_row{"a float is as wide as the floats it holds side by side",
+            "<div id=c style='float:left'><div style='float:left;width:40px;height:10px'></div>"
+            "<div style='float:right;width:50px;height:10px'></div></div>",
+            "c", "(0,0) 90x10"},
+        block_row{"a float that clears starts a new row of the floats a float holds",
+            "<div id=c style='float:left'><div style='float:left;width:40px;height:10px'></div>"
+            "<div style='float:left;clear:left;width:50px;height:10px'></div></div>",
+            "c", "(0,0) 50x20"},
+        block_row{"a block in flow ends the row of floats before it",
+            "<div id=c style='float:left'><div style='float:left;width:40px;height:10px'></div>"
+            "<div style='width:30px;height:10px'></div><div style='float:left;width:50px;height:10px'></div></div>",
+            "c", "(0,0) 50x20"},
+        block_row{"a child held to a maximum width asks no more of a float that holds it",
+            "<div id=c style='float:left'><div style='max-width:40px'><div style='width:100px;height:10px'>"
+            "</div></div></div>",
+            "c", "(0,0) 40x10"},
+        block_row{"a minimum width wins over a smaller maximum in what a float holds",
+            "<div id=c style='float:left'><div style='max-width:40px;min-width:60px'><div "
+            "style='width:100px;height:10px'></div></div></div>",
+            "c", "(0,0) 60x10"}));
 
 TEST(block_layout, rem_measures_the_root_font) {
   auto doc = lay_out(

@@ -229,7 +229,7 @@ TEST_F(text_layout, wraps_and_aligns) {
   } rows[] = {
       {"", "aaaa bbbb cccc", "aaaa|bbbb|cccc", 0},
       {"text-align:right", "aaaa bbbb cccc", "aaaa|bbbb|cccc", 40},
-      {"text-align:center", "aaaa bbbb cccc", "aaaa|bbbb|cccc", 20.5f},
+      {"text-align:center", "aaaa bbbb cccc", "aaaa|bbbb|cccc", 20},
       {"white-space:nowrap", "aaaa bbbb cccc", "aaaa bbbb cccc", 0},
       {"white-space:pre-wrap", "aaaa bbbb", "aaaa |bbbb", 0},
       {"word-wrap:break-word", "aaaaaaaaaaaaaa", "aaaaaaa|aaaaaaa", 0},
@@ -406,6 +406,43 @@ TEST(inline_boxes, placed_by_vertical_align) {
 }  // namespace
 
 namespace {
+
+TEST(inline_boxes, an_inline_table_sits_on_its_first_row_baseline) {
+  test_support::install_fake_text_analysis();
+  auto doc = lay_out(
+      "<html style='margin:0'><body style='margin:0'><div id=p style='font-size:20px'>a <table id=t "
+      "style='display:inline-table;border-spacing:0;padding:0'><tr><td style='padding:0'>b</td></tr>"
+      "<tr><td style='padding:0'>c</td></tr></table> d</div></body></html>");
+  auto* f = tool::type_cast<text_flow>(doc["p"]->layout.ptr());
+  ASSERT_TRUE(f);
+  ASSERT_EQ(f->lines.length(), 1);
+  // Its first row's text shares the line's baseline; the second row hangs below.
+  EXPECT_EQ(layout_test::box(doc["t"]).substr(0, 6), "(20,0)");
+  EXPECT_EQ(f->lines[0].baseline, 15);
+  html::tflow::install_text_analysis(nullptr);
+}
+
+TEST(inline_boxes, text_between_blocks_is_aligned_and_indented_as_its_container_says) {
+  test_support::install_fake_text_analysis();
+  struct row {
+    const char* what;
+    const char* markup;
+    const char* box;
+  } rows[] = {
+      {"aligned right", "<div style='text-align:right'>x<span id=c style='display:inline-block;width:10px;height:10px;vertical-align:top'></span><div></div>y</div>", "(290,0) 10x10"},
+      {"the first line indented", "<div style='text-indent:20px'><span id=c style='display:inline-block;width:10px;height:10px;vertical-align:top'></span>x<div></div>y</div>",
+       "(20,0) 10x10"},
+      {"the text after a block not indented",
+       "<div style='text-indent:20px;line-height:20px'>x<div style='height:5px'></div><span id=c style='display:inline-block;width:10px;height:10px;vertical-align:top'></span>y</div>",
+       "(0,25) 10x10"},
+  };
+  for (const auto& r : rows) {
+    auto doc = lay_out(std::string("<html style='margin:0'><body style='margin:0'>") + r.markup + "</body></html>",
+                       300, 300);
+    EXPECT_EQ(layout_test::box(doc["c"]), r.box) << r.what;
+  }
+  html::tflow::install_text_analysis(nullptr);
+}
 
 TEST(inline_boxes, flexible_box_takes_the_free_space_of_its_line) {
   test_support::install_fake_text_analysis();

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 #include "dom/tag_table.h"
+#include "layout/block_layout.h"
 #include "layout/box_sizing.h"
 #include "layout/flex_list.h"
 #include "layout/floats_ctx.h"
@@ -72,15 +73,38 @@ struct box_metrics {
   int32_t a = 0, d = 0, h = 0;
 };
 
-// An inline box's baseline: its last line's when it lays out text, else its bottom margin edge.
-box_metrics baseline_metrics(element* e) {
+// The first line of text laid out in an inline table (its first row's, found through the
+// bodies, rows and cells in order), as a distance below the table's box top; false without one.
+bool inline_table_first_line(view* v, element* table, element* el, int depth, int64_t& y) {
+  if (el != table)
+    if (auto* f = tool::type_cast<text_flow>(el->layout.ptr()); f && !f->lines.is_empty()) {
+      y = int64_t(offset_in(el, table).y) + f->lines[0].top + f->lines[0].baseline;
+      return true;
+    }
+  auto* kids = depth < 16 ? layout_children_of(el) : nullptr;
+  for (int i = 0; kids && i < kids->length(); ++i) {
+    element* c = (*kids)[i];
+    if (!c || !c->layout) continue;
+    const style& cs = style_of(v, c);
+    if (position_of(cs) >= 2 || cs.get_float() == 1 || cs.get_float() == 2) continue;
+    if (inline_table_first_line(v, table, c, depth + 1, y)) return true;
+  }
+  return false;
+}
+
+// An inline box's baseline: an inline table's first line's, another box's last line's when it
+// lays out text, else its bottom margin edge.
+box_metrics baseline_metrics(view* v, element* e) {
   const layout_data& d = *e->layout;
   box_metrics m;
   m.h = sat(int64_t(outer(d, 1)) + d.height + outer(d, 3));
   m.a = m.h;
+  int64_t first = 0;
   if (auto* f = tool::type_cast<text_flow>(e->layout.ptr()); f && !f->lines.is_empty()) {
     const text_line& l = f->lines.last();
     m.a = std::clamp(sat(int64_t(outer(d, 1)) + l.top + l.baseline), 0, m.h);
+  } else if (style_of(v, e).display == DISPLAY_INLINE_TABLE && inline_table_first_line(v, e, e, 0, first)) {
+    m.a = std::clamp(sat(int64_t(outer(d, 1)) + first), 0, m.h);
   }
   m.d = m.h - m.a;
   return m;
@@ -239,7 +263,7 @@ int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32
   double xs = x1;
   switch (used_text_align(bs)) {
     case 2:
-      xs = x1 + (double(x2) - x1 + 1 - w) * 0.5;
+      xs = x1 + (double(x2) - x1 - w) * 0.5;
       break;
     case 3:
       xs = double(x2) - w;
@@ -266,7 +290,7 @@ int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32
   std::vector<std::pair<element*, vmetrics>> breaks_on_line;
   // An atomic inline box's share of the line's height by its vertical alignment.
   auto fold_box = [&](element* e, const style& es) {
-    box_metrics bm = baseline_metrics(e);
+    box_metrics bm = baseline_metrics(v, e);
     int32_t va = kw_or(es.vertical_align, VA_BASELINE);
     int32_t d = es.display;
     if (d != DISPLAY_INLINE && d != DISPLAY_INLINE_BLOCK && d != DISPLAY_CONTENTS && d != DISPLAY_INLINE_TABLE)
@@ -435,7 +459,7 @@ int32_t compose_line(text_flow& f, view* v, element* block, bool collapse, int32
         break;
       }
       default: {
-        box_metrics bm = baseline_metrics(e);
+        box_metrics bm = baseline_metrics(v, e);
         int32_t s = baseline_shift(v, e, block);
         by = int64_t(y) + top_inset + s + line.baseline - (bm.a + bm.d >= bm.h ? bm.a : bm.h);
         break;
