@@ -10,7 +10,7 @@ namespace {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 
-std::shared_ptr<sys::user::window> live(HWND hwnd) {
+std::shared_ptr<sys::user::window> live_scroll_window(HWND hwnd) {
   auto w = sys::user::find(hwnd);
   return w && !w->destroying ? w : nullptr;
 }
@@ -18,7 +18,7 @@ std::shared_ptr<sys::user::window> live(HWND hwnd) {
 }  // namespace
 
 int WINAPI SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
-  auto w = live(hwnd);
+  auto w = live_scroll_window(hwnd);
   if (!w || !info || (bar != SB_HORZ && bar != SB_VERT)) return 0;
   DWORD style_bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
   bool was_shown = false, shown = false;
@@ -54,7 +54,7 @@ int WINAPI SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw
 }
 
 BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
-  auto w = live(hwnd);
+  auto w = live_scroll_window(hwnd);
   if (!w || !info || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
   guard g(sys::user::lock());
   const sys::user::scroll_bar& b = w->bars[bar];
@@ -72,7 +72,7 @@ BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
 namespace sys::headless {
 
 void drag_scroll_thumb(HWND hwnd, int bar, int position) {
-  auto w = live(hwnd);
+  auto w = live_scroll_window(hwnd);
   if (!w || (bar != SB_HORZ && bar != SB_VERT)) return;
   {
     guard g(sys::user::lock());
@@ -83,7 +83,7 @@ void drag_scroll_thumb(HWND hwnd, int bar, int position) {
 }
 
 int scroll_redraws(HWND hwnd, int bar) {
-  auto w = live(hwnd);
+  auto w = live_scroll_window(hwnd);
   if (!w || (bar != SB_HORZ && bar != SB_VERT)) return 0;
   guard g(sys::user::lock());
   return w->bars[bar].redraws;
