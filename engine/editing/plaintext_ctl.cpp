@@ -70,7 +70,9 @@ bool plaintext_ctl::editable() const { return self_ && !is_read_only(self_) && !
 // ---- attaching and values ------------------------------------------------------------------------
 
 bool plaintext_ctl::attach(view* v, element* el) {
-  richtext_ctl::attach(v, el);
+  // The rich editor's own attach loads "src" as HTML and places a caret in its content: a
+  // plain-text editor does neither, its lines are set up below.
+  htmlarea_ctl::attach(v, el);
   owner_ = v;
   el->state |= PLAIN_CONTENT_EDITABLE;
   el->state &= ~PLAIN_CONTENT_NON_EDITABLE;

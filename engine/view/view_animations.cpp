@@ -74,6 +74,8 @@ bool host_view::start_animation_default_styles(element* el, animation* a) {
 
 void host_view::stop_animation(element* el, animation* a) {
   if (!el) return;
+  // The chain may hold the last reference: the animation is asked below whether it restyles.
+  tool::handle<animation> hold(a);
   stop_animations_if(el, [a](animation* x) { return !a || x == a; });
   // Stopping always asks for an update, also when the animation had already left the chain; an
   // ended scroll leaves nothing to restyle (a restyle of a scrolled document is one of all of it).

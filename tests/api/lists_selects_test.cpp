@@ -613,6 +613,43 @@ TEST_F(AnswersInPlace, WritesIntoTheEventDataReachTheList) {
   EXPECT_EQ(run("l.vlist.itemsBefore + ' ' + l.vlist.itemsAfter"), "3 7");
 }
 
+// Answers of the wrong kinds and selectors that name nothing: the lists and buttons go on with
+// nothing counted and nothing shown.
+const char odd_answers_page[] = R"(<html><head><style>
+  body { margin: 0 } .vl { behavior: virtual-list; height: 60px; overflow: auto } .vl > div { height: 20px }
+</style></head><body>
+<div class=vl id=text></div><div class=vl id=number></div><div class=vl id=fields></div>
+<button id=nomenu style="behavior:button popup-menu" menu="#nothing-here">None</button>
+<button id=badmenu style="behavior:button popup-menu" menu="[broken">Broken</button>
+<div id=log></div>
+<script>
+  document.getElementById("text").addEventListener("contentrequired", (e) => { e.data = "nonsense"; return true; });
+  document.getElementById("number").addEventListener("contentrequired", (e) => { e.data = 42; return true; });
+  document.getElementById("fields").addEventListener("contentrequired", (e) => {
+    e.data = {morebefore: "many", moreafter: null, start: {}};
+    return true;
+  });
+</script></body></html>)";
+
+class OddAnswers : public ListsSelects {
+ protected:
+  const char* markup() override { return odd_answers_page; }
+};
+
+TEST_F(OddAnswers, ListsAndMenusGoOnWithNothing) {
+  pump();
+  for (const char* id : {"text", "number", "fields"}) {
+    std::string list = std::string("document.getElementById('") + id + "').vlist";
+    EXPECT_EQ(run(list + ".itemsBefore + ' ' + " + list + ".itemsAfter + ' ' + " + list + ".itemsTotal"), "0 0 0") << id;
+    EXPECT_EQ(run(list + ".scrollBy(40)"), "false") << id;
+  }
+  for (const char16_t* id : {u"nomenu", u"badmenu"}) {
+    click(id);
+    EXPECT_FALSE(by_id(id)->state & POPUP);
+  }
+  EXPECT_EQ(run("document.querySelectorAll(':popup').length"), "0") << "no popup was opened";
+}
+
 // A list of a million rows of 20 px, made on demand: the handler answers every request with the
 // rows asked for and the counts of those left before and after.
 const char million_page[] = R"(<html><head><style>

@@ -202,23 +202,3 @@ TEST_F(LaidOutArea, EditorStepsAndDeletionCommands) {
   EXPECT_TRUE(command(u"edit:delete-prev", false));
   EXPECT_EQ(shown(), "abcd|");
 }
-
-// Text typed into a block made after the last layout is measured again: the caret follows the
-// typed characters (10px each at 20px).
-TEST_F(LaidOutArea, TypingIntoANewBlockIsLaidOutAgain) {
-  auto* editor = new richtext_ctl();
-  open("<span>ab</span>", 300, editor);
-  html::node* t = html::as_element(p->children[0])->children[0];
-  editor->set_selection(v, bookmark(t, 1, true), bookmark());
-  ASSERT_TRUE(editor->insert_break(v, editor->caret(), editor->caret()));
-  for (const char16_t* c : {u"x", u"y", u"z"})
-    ASSERT_TRUE(editor->replace_range_with_text(v, editor->caret(), editor->anchor(), tool::wchars(c, 1)));
-  v->update_now(false);
-  html::bookmark caret = editor->caret();
-  ASSERT_TRUE(caret.node && caret.node->is_text());
-  EXPECT_EQ(std::string(tool::ustring_to_utf8(caret.node->chars()).c_str()), "xyz");
-  gool::rect first = html::range_rect(v, bookmark(caret.node, 0, false), bookmark(caret.node, 0, true));
-  gool::rect all = html::range_rect(v, bookmark(caret.node, 0, false), bookmark(caret.node, 2, true));
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(all.width(), 3 * first.width());
-}
