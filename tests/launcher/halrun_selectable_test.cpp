@@ -35,7 +35,9 @@ class HalrunSelectable : public halrun_test::HalrunWindow {
  protected:
   void SetUp() override { start(selectable_page); }
   std::string w() { return std::to_string(window); }
-  void keys(const std::string& k) { xdotool("key --window " + w() + " --delay 30 " + k); }
+  // Keys go through the server's input queue, as the clicks do (the pointer is over the window): a
+  // key sent straight to the window can overtake a click still waiting in that queue.
+  void keys(const std::string& k) { xdotool("key --delay 30 " + k); }
 };
 
 TEST_F(HalrunSelectable, DoubleClickShiftClickCopyAndPaste) {

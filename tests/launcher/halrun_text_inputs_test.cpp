@@ -40,24 +40,26 @@ class HalrunTextInputs : public halrun_test::HalrunWindow {
   void SetUp() override { start(text_inputs_page); }
   std::string w() { return std::to_string(window); }
   void click(int x, int y) { xdotool("mousemove --window " + w() + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
-  void keys(const std::string& k) { xdotool("key --window " + w() + " --delay 30 " + k); }
+  // Keys go through the server's input queue, as the clicks do (the pointer is over the window): a
+  // key sent straight to the window can overtake a click still waiting in that queue.
+  void keys(const std::string& k) { xdotool("key --delay 30 " + k); }
 };
 
 TEST_F(HalrunTextInputs, TypeSelectCopyPasteUndoAndDrag) {
   shot s = wait_for(35, 215, 0x808080);
   ASSERT_EQ(s.at(35, 215), 0x808080u) << "the page did not show";
   click(100, 32);
-  xdotool("type --window " + w() + " --delay 40 'hello world'");
-  xdotool("keydown --window " + w() + " shift");
+  xdotool("type --delay 40 'hello world'");
+  xdotool("keydown shift");
   keys("Left Left Left Left Left");
-  xdotool("keyup --window " + w() + " shift");
+  xdotool("keyup shift");
   s = wait_for(35, 215, text_green);
   EXPECT_EQ(s.at(35, 215), text_green) << "typed text and Shift+arrow selection";
 
   keys("ctrl+c");
   click(150, 110);
   keys("ctrl+v Left");
-  xdotool("type --window " + w() + " --delay 40 x");
+  xdotool("type --delay 40 x");
   s = wait_for(75, 215, text_green);
   EXPECT_EQ(s.at(75, 215), text_green) << "paste, caret move and typing in the textarea";
 
