@@ -15,7 +15,8 @@ namespace {
 class ScriptDom : public test_api::HostDocument {};
 
 TEST_F(ScriptDom, StylesReadAndWritten) {
-  load("<html><body><p id=p style='color:red;width:10px'>x</p><p id=q style='a:1;b:2;a:3'>y</p></body></html>");
+  load("<html><body><p id=p style='color:red;width:10px'>x</p><p id=q style='a:1;b:2;a:3'>y</p>"
+       "<ul><li id=pic style='background-image:url(halvir:icon-copy-sign.png);list-style-image:url(halvir:icon-none-sign.png)'>z</li></ul></body></html>");
   fit_to_window();
   struct {
     const char* name;
@@ -34,8 +35,16 @@ TEST_F(ScriptDom, StylesReadAndWritten) {
        "TypeError: bad variable value,"},
       {"variables set and read", "var s = document.$('#p').style; s.variable('gap', '4px'); String(s.variable('gap'))", "4px"},
       {"pixels of a length", "document.$('#p').style.pixelsOf('width')", "10"},
+      {"the colour of a colour property", "var c = document.$('#q').style.colorOf('color'); [c instanceof Graphics.Color, c.a].join()", "true,1"},
+      {"colours of what is no colour", "var s = document.$('#p').style; [s.colorOf('width'), s.colorOf('no-such')].join()", ","},
+      {"background and marker pictures", "var s = document.$('#pic').style; s.imageOf('background-image').width", "13"},
+      {"other image names and none", "var s = document.$('#pic').style; [s.imageOf('border-image'), s.imageOf('foreground-image'), document.$('#p').style.imageOf('background-image')].join()", ",,"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.name;
+  // The marker's picture arrives with its load.
+  run("document.$('#pic').style.imageOf('list-style-image')");
+  pump();
+  EXPECT_EQ(run("document.$('#pic').style.imageOf('list-style-image').width"), "13");
 }
 
 TEST_F(ScriptDom, GeometryScrollingAndOcclusion) {
