@@ -1,4 +1,5 @@
 #include "controls/calendar.h"
+#include "base/class_record.h"
 #include <iterator>
 #include "base/symbol_table.h"
 #include "base/utf.h"

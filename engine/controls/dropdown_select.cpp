@@ -1,4 +1,5 @@
 #include "controls/dropdown_select.h"
+#include "base/class_record.h"
 #include <algorithm>
 #include <cstdio>
 #include "controls/behavior_registry.h"

@@ -1,6 +1,7 @@
 // The single-line ("edit") and password forms of the plain-text editor, the three factories, and
 // the script interface the forms share: the classes "textarea" and "edit" and the calls by name.
 #include "controls/edit_forms.h"
+#include "base/class_record.h"
 #include <algorithm>
 #include "base/symbol_table.h"
 #include "base/value_text.h"

@@ -1,4 +1,5 @@
 #include "controls/form.h"
+#include "base/class_record.h"
 #include "base/mime.h"
 #include "base/mm_file.h"
 #include "base/url.h"

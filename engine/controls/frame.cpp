@@ -1,4 +1,5 @@
 #include "controls/frame.h"
+#include "base/class_record.h"
 #include <cstdio>
 #include "base/mm_file.h"
 #include "base/symbol_table.h"

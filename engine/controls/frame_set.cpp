@@ -1,4 +1,5 @@
 #include "controls/frame_set.h"
+#include "base/class_record.h"
 #include <algorithm>
 #include "controls/column_resizer.h"
 #include "controls/control_support.h"

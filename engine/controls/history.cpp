@@ -1,4 +1,5 @@
 #include "controls/history.h"
+#include "base/class_record.h"
 #include "controls/control_support.h"
 #include "controls/frame.h"
 #include "view/host_view.h"

@@ -1,4 +1,5 @@
 #include "controls/lottie.h"
+#include "base/class_record.h"
 #include <rlottie.h>
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,7 @@
 // class "masked".
 #include <iterator>
 #include "base/value_text.h"
+#include "base/class_record.h"
 #include "controls/control_support.h"
 #include "controls/input_parts.h"
 #include "controls/masked_edit.h"

@@ -1,4 +1,5 @@
 #include "controls/scroll_bar.h"
+#include "base/class_record.h"
 #include <algorithm>
 #include "controls/behavior_registry.h"
 #include "controls/control_factory.h"

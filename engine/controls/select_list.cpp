@@ -1,4 +1,5 @@
 #include "controls/select_list.h"
+#include "base/class_record.h"
 #include "controls/behavior_registry.h"
 #include "controls/control_factory.h"
 #include "controls/control_support.h"

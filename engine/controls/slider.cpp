@@ -1,4 +1,5 @@
 #include "controls/slider.h"
+#include "base/class_record.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,5 @@
 #include "controls/virtual_list.h"
+#include "base/class_record.h"
 #include <algorithm>
 #include <cmath>
 #include "controls/behavior_registry.h"

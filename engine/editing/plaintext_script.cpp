@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 #include "base/value_text.h"
+#include "base/class_record.h"
 #include "dom/bookmark.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"

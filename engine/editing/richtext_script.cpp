@@ -1,6 +1,7 @@
 // The script class "richtext": loading, saving and converting the editor's content. Script calls
 // never throw: wrong arguments give error values, a missing view false.
 #include "base/asset.h"
+#include "base/class_record.h"
 #include "base/url.h"
 #include "base/utf.h"
 #include "dom/document.h"
