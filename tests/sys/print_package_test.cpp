@@ -5,6 +5,7 @@
 
 #include "sys/d2d/d2d1_1.h"
 #include "sys/fail.h"
+#include "sys/kernel/error.h"
 #include "sys/print/document_target.h"
 #include "sys/print/spooler.h"
 #include "raster_printer.h"

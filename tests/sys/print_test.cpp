@@ -12,6 +12,7 @@
 
 #include "sys/fail.h"
 #include "sys/gdiplus/gdiplus.h"
+#include "sys/kernel/error.h"
 #include "sys/kernel/module.h"
 #include "sys/nls/utf.h"
 #include "sys/print/winspool.h"

@@ -3,6 +3,7 @@
 // package target started with a print ticket made from the printer's device settings.
 #pragma once
 
+#include "graphics/geom.h"
 #include "graphics/print_target.h"
 #include "sys/d2d/d2d1_1.h"
 
