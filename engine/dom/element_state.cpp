@@ -5,6 +5,7 @@
 #include "base/utf.h"
 #include "dom/attribute_names.h"
 #include "dom/element.h"
+#include "graphics/graphics.h"
 #include "dom/tag_table.h"
 #include "dom/text.h"
 
@@ -244,6 +245,10 @@ tool::ustring element::descriptor() const {
     out += cls;
   }
   return out;
+}
+
+bool view::painted_in_own_pass(gool::graphics* surface, element* el) {
+  return el && surface && (el->state & state_bits::POPUP) && surface->root_element && surface->root_element != el;
 }
 
 void view::change_element_state(element* el, uint64_t bits, bool set) {

@@ -178,12 +178,8 @@ element_boxes boxes_of(const element* el, gool::point at) {
   return b;
 }
 
-bool skip_in_paint(gool::graphics* g, element* el) {
-  return (el->state & state_bits::POPUP) && g->root_element && g->root_element != el;
-}
-
 void element_draw(element* el, view* v, gool::graphics* g, gool::point at, bool allow_animation_painting) {
-  if (!el || !g || skip_in_paint(g, el)) return;
+  if (!el || !g || (v ? v->skip_element(g, el) : view::painted_in_own_pass(g, el))) return;
   style_port* used = el->used_style_for(v);
   el->previous_style = el->computed_style;
   const style& s = style_of(v, el);

@@ -99,7 +99,4 @@ element_boxes boxes_of(const element* el, gool::point at);
 // The element clips its overflow (the larger of overflow-x and overflow-y is above visible).
 bool clips_overflow(const style& s);
 
-// True when the element is not drawn on this surface: a popup drawn on its owner's surface.
-bool skip_in_paint(gool::graphics* g, element* el);
-
 }  // namespace html

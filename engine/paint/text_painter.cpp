@@ -369,6 +369,8 @@ class run_painter {
     take_style(r);
     float baseline = baseline_of(r, line);
     int32_t top = origin_.y + line.top, bottom = origin_.y + line.top + line.height;
+    // A print view drawing one page's band leaves out the lines that are not wholly on it.
+    if (v_ && !v_->draws_text_line(line.page, float(top), float(bottom))) return;
     if (marks_ && selection_overlaps(marks_->start, marks_->end, r)) {
       fill_run_background(r, r.first_glyph, r.glyph_count, x, baseline);
       paint_run_selected_part(r, x, baseline, top, bottom);

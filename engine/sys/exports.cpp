@@ -10,6 +10,7 @@
 #include "sys/kernel/version.h"
 #include "sys/nls/locale.h"
 #include "sys/nls/mlang.h"
+#include "sys/print/document_target.h"
 #include "sys/print/winspool.h"
 #include "sys/shell/folders.h"
 #include "sys/shell/shell_item.h"
@@ -57,6 +58,9 @@ std::vector<exported_function> exported_functions() {
       {u"winspool.drv", "EnumPrintersW", as_farproc(&EnumPrintersW)},
       {u"winspool.drv", "GetDefaultPrinterW", as_farproc(&GetDefaultPrinterW)},
       {u"winspool.drv", "#203", as_farproc(&GetDefaultPrinterW)},
+      {u"prntvpt.dll", "PTOpenProvider", as_farproc(&PTOpenProvider)},
+      {u"prntvpt.dll", "PTConvertDevModeToPrintTicket", as_farproc(&PTConvertDevModeToPrintTicket)},
+      {u"prntvpt.dll", "PTCloseProvider", as_farproc(&PTCloseProvider)},
       {u"uiautomationcore.dll", "UiaClientsAreListening", as_farproc(&UiaClientsAreListening)},
       {u"uiautomationcore.dll", "UiaRaiseAutomationEvent", as_farproc(&UiaRaiseAutomationEvent)},
   };
@@ -67,6 +71,7 @@ std::vector<exported_class> exported_classes() {
       {CLSID_CMultiLanguage, &nls::create_multi_language},
       {CLSID_SpellCheckerFactory, &spell::create_spell_checker_factory},
       {CLSID_WICImagingFactory, &wic::create_imaging_factory},
+      {CLSID_PrintDocumentPackageTargetFactory, &print::create_document_target_factory},
   };
 }
 

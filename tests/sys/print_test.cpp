@@ -12,10 +12,12 @@
 
 #include "sys/fail.h"
 #include "sys/gdiplus/gdiplus.h"
+#include "sys/kernel/error.h"
 #include "sys/kernel/module.h"
 #include "sys/nls/utf.h"
 #include "sys/print/winspool.h"
 #include "sys/shell/dialogs.h"
+#include "raster_printer.h"
 
 namespace {
 
@@ -28,18 +30,7 @@ sys::virtual_printer printer_named(const char16_t* name, sys::virtual_printer::k
   return p;
 }
 
-// A raster printer at 100 DPI on a 254 x 127 mm sheet (1000 x 500 pixels) with uneven margins.
-sys::virtual_printer raster_printer() {
-  sys::virtual_printer p = printer_named(u"Raster", sys::virtual_printer::RASTER);
-  p.dpi_x = p.dpi_y = 100;
-  p.paper_width = 2540;
-  p.paper_length = 1270;
-  p.margin_left = 30;
-  p.margin_top = 20;
-  p.margin_right = 10;
-  p.margin_bottom = 40;
-  return p;
-}
+using print_test::raster_printer;
 
 struct PrintSpooler : ::testing::Test {
   fs::path folder;

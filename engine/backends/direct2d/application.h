@@ -66,6 +66,8 @@ class application : public mswin::application, public gool::application_fonts {
   bool supports_printing() override { return true; }
   // A Direct2D surface on the printer's page.
   tool::handle<gool::graphics> create_print_surface(HDC dc) override;
+  // Prints through a Direct2D print control (print_target.h).
+  tool::handle<gool::print_target> create_print_target() override;
   // Drops the font and factory state the flavour holds (the application object stays).
   void shutdown() override;
 

@@ -40,6 +40,14 @@ tool::handle<dx_surface_graphics> dx_surface_graphics::create(IDXGISurface* surf
   return s->make_target(surface) ? s : tool::handle<dx_surface_graphics>();
 }
 
+tool::handle<dx_surface_graphics> dx_surface_graphics::create_over(ID2D1DeviceContext* context, gool::size area) {
+  if (!context) return {};
+  tool::handle<dx_surface_graphics> s(new dx_surface_graphics());
+  s->set_render_target(context);
+  s->clip_ = gool::rect(0, 0, area.x, area.y);
+  return s;
+}
+
 tool::handle<dx_window_graphics> dx_window_graphics::create(IDXGISwapChain* chain) {
   sys::com_ptr<IDXGISurface> buffer;
   if (!chain || FAILED(chain->GetBuffer(0, IID_IDXGISurface, reinterpret_cast<void**>(buffer.put()))) || !buffer)

@@ -62,6 +62,9 @@ class dx_surface_graphics : public graphics {
  public:
   // Null when no render target can be made over the surface.
   static tool::handle<dx_surface_graphics> create(IDXGISurface* surface);
+  // Over a device context whose target the caller sets (a print job's command lists); `area` is
+  // the clip box. Null without a context.
+  static tool::handle<dx_surface_graphics> create_over(ID2D1DeviceContext* context, gool::size area);
   int32_t graphics_layer() const override { return layer_; }
 
  protected:

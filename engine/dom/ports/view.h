@@ -210,6 +210,15 @@ class view : public tool::resource, public tool::weakable {
   virtual void stop_animations_if(element* /*el*/, const std::function<bool(animation*)>& /*pred*/) {}
 
   // ---- painting ----
+  // Whether painting leaves the element out: an element shown as a popup is painted only by the
+  // pass that has it as its root. A print view also leaves out what is not on the page it draws.
+  virtual bool skip_element(gool::graphics* surface, element* el) { return painted_in_own_pass(surface, el); }
+  static bool painted_in_own_pass(gool::graphics* surface, element* el);
+  // Whether a line of text is drawn: its page (0: not paged) and its top and bottom on the surface.
+  // Only a print view drawing a page's band leaves lines out.
+  virtual bool draws_text_line(int32_t /*page*/, float /*top*/, float /*bottom*/) { return true; }
+  // The off-screen view that lays documents out and draws them for printing.
+  virtual bool is_print_view() { return false; }
   // Host painters of an element's layers, asked when the element's flags say it has one (script
   // painters set them); true when the host drew the layer. A view without host painters answers
   // false.

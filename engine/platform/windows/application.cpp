@@ -12,6 +12,7 @@
 #include "sys/user/dpi.h"
 #include "sys/user/message.h"
 #include "sys/user/sysparams.h"
+#include "view/print_view.h"
 #include "view/window_view.h"
 
 namespace mswin {
@@ -212,6 +213,10 @@ void reset_application_for_tests() {
   retired().clear();
   set_graphics_layer(default_graphics_layer());
   set_uses_platform_themes(true);
+}
+
+tool::handle<html::print_view> application::create_print_view(html::host_view* host) {
+  return new html::print_view(host);
 }
 
 }  // namespace mswin

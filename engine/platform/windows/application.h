@@ -20,6 +20,8 @@
 #include "sys/gdi/gdi.h"
 
 namespace html {
+class host_view;
+class print_view;
 class window_view;
 }
 
@@ -89,9 +91,10 @@ class application : public html::application_port, public gool::application {
   // there; the GDI+ flavour answers the second question true.
   virtual bool has_d2d_factory1() { return false; }
   virtual bool has_d2d_factory1_or_gdi() { return false; }
-  // A view without a window in which a document is laid out and drawn for printing, bound to this
-  // application. No flavour makes one yet: the paging control that uses it is not built.
-  virtual tool::handle<html::view> create_print_view() { return {}; }
+  // A view without a window in which a document is laid out and drawn for printing, owned by the
+  // host view (view/print_view.h). Both flavours draw it with their own text and glyph painting,
+  // which the process installs, so one kind serves both.
+  virtual tool::handle<html::print_view> create_print_view(html::host_view* host);
   // A window of the host's window (params.hwnd) whose document the host renders into its swap
   // chain and presents itself; only the Direct2D flavour makes one.
   virtual tool::handle<window> create_composition_window(const window_params&, IDXGISwapChain*) { return {}; }

@@ -242,6 +242,16 @@ struct ID2D1Image : IUnknown {
   ~ID2D1Image() = default;
 };
 
+// A recording of drawing calls: a device context drawing into it (SetTarget) records them until it
+// is closed; a print control then replays it onto a page.
+struct ID2D1CommandList : ID2D1Image {
+  // Ends the recording; a second Close answers D2DERR_WRONG_STATE.
+  virtual HRESULT WINAPI Close() = 0;
+
+ protected:
+  ~ID2D1CommandList() = default;
+};
+
 struct ID2D1Bitmap : ID2D1Image {
   virtual D2D1_SIZE_F WINAPI GetSize() = 0;
   virtual D2D1_SIZE_U WINAPI GetPixelSize() = 0;
@@ -479,6 +489,11 @@ struct ID2D1DeviceContext : ID2D1RenderTarget {
   virtual void WINAPI DrawGlyphRun(D2D1_POINT_2F baselineOrigin, const DWRITE_GLYPH_RUN* glyphRun,
                                    const DWRITE_GLYPH_RUN_DESCRIPTION* glyphRunDescription, ID2D1Brush* brush,
                                    DWRITE_MEASURING_MODE measuringMode) = 0;
+  // A new, open command list (consults the failure injection as "CreateCommandList").
+  virtual HRESULT WINAPI CreateCommandList(ID2D1CommandList** commandList) = 0;
+  // Draws into the image from now on: an open command list records, a bitmap takes the pixels.
+  // Anything else (a closed list, an effect's output) is ignored, as Direct2D reports it at EndDraw.
+  virtual void WINAPI SetTarget(ID2D1Image* image) = 0;
 
  protected:
   ~ID2D1DeviceContext() = default;
@@ -536,6 +551,8 @@ inline constexpr IID IID_ID2D1DCRenderTarget = {
     0x1c51bc64, 0xde61, 0x46fd, {0x98, 0x99, 0x63, 0xa5, 0xd8, 0xf0, 0x39, 0x50}};
 inline constexpr IID IID_ID2D1DeviceContext = {
     0xe8f7fe7a, 0x191c, 0x466d, {0xad, 0x95, 0x97, 0x56, 0x78, 0xbd, 0xa9, 0x98}};
+inline constexpr IID IID_ID2D1CommandList = {
+    0xb4f34a19, 0x2383, 0x4d76, {0x94, 0xf6, 0xec, 0x34, 0x36, 0x57, 0xc3, 0xdc}};
 inline constexpr IID IID_ID2D1Image = {
     0x65019f75, 0x8da2, 0x497c, {0xb3, 0x2c, 0xdf, 0xa3, 0x4e, 0x48, 0xed, 0xe6}};
 inline constexpr IID IID_ID2D1Bitmap = {

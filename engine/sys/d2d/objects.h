@@ -50,6 +50,8 @@ class bitmap_object final : public com_object<ID2D1Bitmap> {
   FLOAT dpi_x, dpi_y;
 };
 bitmap_object* bitmap_of(ID2D1Bitmap* b);
+// The recording behind a command list of the layer's and whether it is closed; null for others.
+cairo_surface_t* command_list_recording(ID2D1CommandList* list, bool* closed);
 
 // What every brush of the layer gives a target: a cairo source in world space.
 class brush_source {

@@ -731,6 +731,25 @@ class cairo_target : public com_object<I>, public target_base {
 
 // The device-context interface of a target over cairo: effects, images, and the DrawBitmap and
 // DrawGlyphRun forms of Direct2D 1.1.
+// A command list records onto a cairo recording surface. It is bounded (to more than any sheet
+// measures): cairo's PDF surface keeps unbounded recordings it draws for good.
+constexpr cairo_rectangle_t command_list_extent{0, 0, 32767, 32767};
+
+class command_list final : public com_object<ID2D1CommandList> {
+ public:
+  command_list() : recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &command_list_extent)) {}
+  ~command_list() override { cairo_surface_destroy(recording); }
+  bool answers(REFIID iid) const override { return iid == IID_ID2D1CommandList || iid == IID_ID2D1Image; }
+  HRESULT WINAPI Close() override {
+    if (closed) return D2DERR_WRONG_STATE;
+    cairo_surface_flush(recording);
+    closed = true;
+    return S_OK;
+  }
+  cairo_surface_t* recording;
+  bool closed = false;
+};
+
 template <typename I>
 class context_target : public cairo_target<I> {
  public:
@@ -762,6 +781,26 @@ class context_target : public cairo_target<I> {
   void WINAPI DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* part,
                         D2D1_INTERPOLATION_MODE mode, D2D1_COMPOSITE_MODE composite) override {
     this->draw_image(image, offset, part, mode, composite);
+  }
+  HRESULT WINAPI CreateCommandList(ID2D1CommandList** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (injected_failure("CreateCommandList")) return E_OUTOFMEMORY;
+    auto* list = new command_list();
+    if (cairo_surface_status(list->recording) != CAIRO_STATUS_SUCCESS) {
+      list->Release();
+      return E_OUTOFMEMORY;
+    }
+    *out = list;
+    return S_OK;
+  }
+  void WINAPI SetTarget(ID2D1Image* image) override {
+    if (auto* list = image ? dynamic_cast<command_list*>(image) : nullptr) {
+      if (!list->closed) this->attach(list->recording);
+      return;
+    }
+    if (auto* b = image ? dynamic_cast<ID2D1Bitmap*>(image) : nullptr)
+      if (bitmap_object* own = bitmap_of(b)) this->attach(own->surface);
   }
 };
 
@@ -919,6 +958,12 @@ HRESULT create_memory_render_target(UINT width, UINT height, ID2D1RenderTarget**
   cairo_surface_destroy(s);
   *out = t;
   return S_OK;
+}
+
+cairo_surface_t* command_list_recording(ID2D1CommandList* list, bool* closed) {
+  auto* own = list ? dynamic_cast<command_list*>(list) : nullptr;
+  if (closed) *closed = own && own->closed;
+  return own ? own->recording : nullptr;
 }
 
 const uint8_t* memory_target_pixels(ID2D1RenderTarget* target, UINT* stride) {

@@ -48,6 +48,11 @@ class memory_stream : public com_object<IWICStream> {
     if (position) position->QuadPart = at_;
     return S_OK;
   }
+
+  HRESULT WINAPI Write(const void*, ULONG, ULONG* written) override {
+    if (written) *written = 0;
+    return STG_E_ACCESSDENIED;
+  }
 };
 
 }  // namespace

@@ -82,7 +82,11 @@ inline constexpr GUID GUID_ContainerFormatTiff = {
 struct IStream : IUnknown {
   virtual HRESULT WINAPI Read(void* buffer, ULONG count, ULONG* read) = 0;
   virtual HRESULT WINAPI Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) = 0;
+  // Streams over the caller's memory are read-only (STG_E_ACCESSDENIED).
+  virtual HRESULT WINAPI Write(const void* buffer, ULONG count, ULONG* written) = 0;
 };
+
+inline constexpr HRESULT STG_E_ACCESSDENIED = static_cast<HRESULT>(0x80030005);
 
 struct IWICStream : IStream {
   // The stream reads the caller's bytes in place; they must outlive it.

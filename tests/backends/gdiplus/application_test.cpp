@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/gdiplus/application.h"
+#include "view/print_view.h"
 #include "sys/fail.h"
 #include "sys/gdiplus/gdiplus.h"
 #include "sys/kernel/command_line.h"
@@ -49,7 +50,7 @@ TEST_F(GdiFlavourTest, SwitchesPickTheGdiFlavourWhichRunsWhileGdiplusRuns) {
     EXPECT_EQ(app->graphics_caps(), 1);
     EXPECT_FALSE(app->has_d2d_factory1());
     EXPECT_TRUE(app->has_d2d_factory1_or_gdi());
-    EXPECT_FALSE(app->create_print_view());
+    EXPECT_TRUE(app->create_print_view(nullptr));
     EXPECT_TRUE(app->is_usable());
     EXPECT_TRUE(gdi::gdiplus_started());
     EXPECT_TRUE(sys::gdiplus::started());

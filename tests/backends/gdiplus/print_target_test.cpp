@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "backends/direct2d/application_plus.h"
+#include "backends/direct2d/print_target.h"
 #include "backends/gdiplus/application.h"
+#include "base/func_proxy.h"
+#include "sys/kernel/module.h"
 #include "graphics/brush.h"
 #include "graphics/graphics.h"
 #include "sys/fail.h"
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,10 +91,12 @@ TEST_P(GdiPrinting, PagesAreDrawnInSheetCoordinatesUntilTheCallbackStops) {
 TEST_P(GdiPrinting, AFailedJobOrPageAbandonsTheDocumentAndAnswersFalse) {
   tool::handle<gool::print_target> t = app->print_dialog(nullptr, tool::wchars());
   ASSERT_TRUE(t);
+  // A Direct2D job records a page before it starts it on the printer.
+  const int calls_before_start = GetParam() ? 1 : 0;
   struct row {
     const char* failing;  // null: the printer is gone
     int calls;
-  } rows[] = {{"StartDocW", 0}, {"StartPage", 0}, {"EndPage", 1}, {nullptr, 0}};
+  } rows[] = {{"StartDocW", 0}, {"StartPage", calls_before_start}, {"EndPage", 1}, {nullptr, 0}};
   for (const row& r : rows) {
     if (r.failing)
       sys::fail_next(r.failing, ERROR_INVALID_PARAMETER);
@@ -161,6 +167,47 @@ TEST_P(GdiPrinting, ThePdfPrinterWritesTheDrawingAtItsPlaceOnTheSheet) {
   }
   fs::remove_all(folder);
 }
+
+// The Direct2D flavour prints through a print control: its targets measure the sheet in
+// device-independent pixels, and a job that cannot be set up prints nothing and answers false.
+class Direct2DPrinting : public GdiPrinting {};
+
+TEST_P(Direct2DPrinting, TheSheetIsMeasuredInDeviceIndependentPixels) {
+  tool::handle<gool::print_target> made = app->create_print_target();
+  auto* t = static_cast<d2d::d2d_print_target*>(made.ptr());
+  t->resolution_x = t->resolution_y = 600;
+  t->physical_width = t->page_right = 4961;
+  t->physical_height = t->page_bottom = 7016;
+  EXPECT_NEAR(t->page_size_dips().width, 793.76f, 0.005f);
+  EXPECT_NEAR(t->device_to_dips().x, 0.16f, 1e-6f);
+  EXPECT_NEAR(t->device_to_dips().y, 0.16f, 1e-6f);
+}
+
+TEST_P(Direct2DPrinting, AJobThatCannotBeSetUpAnswersFalse) {
+  tool::handle<gool::print_target> t = app->print_dialog(nullptr, tool::wchars());
+  ASSERT_TRUE(t);
+  struct row {
+    const char* what;
+    std::function<void()> arrange;
+  } rows[] = {
+      {"no print ticket functions", [] { sys::remove_module(u"prntvpt.dll"); }},
+      {"no print control", [] { sys::fail_next("CreatePrintControl", ERROR_OUTOFMEMORY); }},
+      {"the printer is gone", [] { sys::set_printers({}, u""); }},
+  };
+  for (const row& r : rows) {
+    r.arrange();
+    mswin::reset_bindings();
+    int calls = 0;
+    EXPECT_FALSE(t->print(tool::wchars(u"Doc", 3), [&](gool::graphics*, int) { return ++calls < 2; })) << r.what;
+    EXPECT_EQ(calls, 0) << r.what;
+    EXPECT_TRUE(sys::take_printed_pages().empty()) << r.what;
+    sys::restore_modules();
+    mswin::reset_bindings();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, Direct2DPrinting, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return "Direct2D"; });
 
 INSTANTIATE_TEST_SUITE_P(Flavours, GdiPrinting, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Direct2D" : "Gdiplus"; });
