@@ -28,17 +28,6 @@ video_ctl* video_of(hom_asset_t* a) { return static_cast<video_ctl*>(ctl::from_a
 // The event's code without its phase and state flags.
 uint32_t video_event_code_of(const event_behavior* e) { return e->code & 0x7FFF; }
 
-class video_frame_lock {
- public:
-  explicit video_frame_lock(video_ctl* c) : c_(c) { EnterCriticalSection(&c_->frame_lock); }
-  ~video_frame_lock() { LeaveCriticalSection(&c_->frame_lock); }
-  video_frame_lock(const video_frame_lock&) = delete;
-  video_frame_lock& operator=(const video_frame_lock&) = delete;
-
- private:
-  video_ctl* c_;
-};
-
 tool::value video_box_value(video_ctl* c) {
   tool::value out = tool::value::make_array(0);
   if (!c->view_ || !c->element_) return out;
@@ -97,10 +86,10 @@ bool video_ctl::on_event(view*, element*, event_behavior* e) {
     tool::handle<event_behavior> find(new event_behavior(nullptr, element_, VIDEO_FIND_COORDINATOR, 0));
     hv->send_event(find);
     coordinator = find->source();
-    video_frame_lock lock(this);
+    video_frame_guard lock(this);
     if (!coordinator.lock()) start_ticks();
   } else if (code == VIDEO_STOPPED) {
-    video_frame_lock lock(this);
+    video_frame_guard lock(this);
     stop_ticks();
   }
   return false;
@@ -112,7 +101,7 @@ void video_ctl::notify_frame() {
 }
 
 bool video_ctl::take_new_frame() {
-  video_frame_lock lock(this);
+  video_frame_guard lock(this);
   if (!frame_bitmap) return false;
   uint32_t g = frame_bitmap->generation();
   if (frame_bitmap == shown_bitmap && g == shown_generation) return false;
@@ -144,7 +133,7 @@ void video_ctl::stop_ticks() {
 
 bool video_ctl::on_script_call(view*, element*, const tool::string& name, unsigned argc, const tool::value* argv,
                                tool::value& result) {
-  video_frame_lock lock(this);
+  video_frame_guard lock(this);
   auto is = [&](const char* n, unsigned count) { return name == tool::string(n) && argc == count; };
   if (is("videoIsPlaying", 0)) result = tool::value(is_playing());
   else if (is("videoIsEnded", 0)) result = tool::value(is_ended());
@@ -468,7 +457,7 @@ void ds_video_ctl::unload() {
   if (media_control) media_control->Stop();
   if (renderer) renderer->control.store(nullptr);
   {
-    video_frame_lock lock(this);
+    video_frame_guard lock(this);
     frame_bitmap = nullptr;
     converter = nullptr;
   }
@@ -489,7 +478,7 @@ double ds_video_ctl::get_duration() {
 
 gool::size ds_video_ctl::get_frame_size() {
   if (!is_loaded()) return gool::size(0, 0);
-  video_frame_lock lock(this);
+  video_frame_guard lock(this);
   return gool::size(std::abs(format.biWidth), std::abs(format.biHeight));
 }
 

@@ -96,6 +96,18 @@ class video_ctl : public ctl {
   bool ticking = false;
 };
 
+// Holds a video control's frame lock for a scope.
+class video_frame_guard {
+ public:
+  explicit video_frame_guard(video_ctl* c) : c_(c) { EnterCriticalSection(&c_->frame_lock); }
+  ~video_frame_guard() { LeaveCriticalSection(&c_->frame_lock); }
+  video_frame_guard(const video_frame_guard&) = delete;
+  video_frame_guard& operator=(const video_frame_guard&) = delete;
+
+ private:
+  video_ctl* c_;
+};
+
 // The animation in the element's chain that runs a video control's tick.
 class video_animation : public animation {
  public:

@@ -11,17 +11,6 @@ namespace behavior {
 
 namespace {
 
-class host_frame_lock {
- public:
-  explicit host_frame_lock(video_ctl* c) : c_(c) { EnterCriticalSection(&c_->frame_lock); }
-  ~host_frame_lock() { LeaveCriticalSection(&c_->frame_lock); }
-  host_frame_lock(const host_frame_lock&) = delete;
-  host_frame_lock& operator=(const host_frame_lock&) = delete;
-
- private:
-  video_ctl* c_;
-};
-
 bool host_rect_empty(const gool::rect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 }  // namespace
@@ -49,7 +38,7 @@ void zero_video_ctl::set_transport(halvir::video_transport* t) {
 }
 
 bool zero_video_ctl::start_stream(int32_t width, int32_t height, int32_t color_space, halvir::video_transport* t) {
-  host_frame_lock lock(this);
+  video_frame_guard lock(this);
   // A picture larger than the engine's images may be is refused, as is one of no pixels.
   if (width <= 0 || height <= 0 || !gool::bitmap_size_fits(width, height)) return false;
   frame_bitmap = new gool::bitmap(gool::size(width, height), color_space == gool::COLOR_SPACE_RGB32, true);
@@ -62,7 +51,7 @@ bool zero_video_ctl::start_stream(int32_t width, int32_t height, int32_t color_s
 }
 
 bool zero_video_ctl::stop_stream() {
-  host_frame_lock lock(this);
+  video_frame_guard lock(this);
   frame_bitmap = nullptr;
   converter = nullptr;
   set_transport(nullptr);
@@ -82,7 +71,7 @@ bool zero_video_ctl::push_frame(const uint8_t* data, uint32_t size) {
   if (!is_bound()) return false;
   bool written;
   {
-    host_frame_lock lock(this);
+    video_frame_guard lock(this);
     tool::handle<gool::bitmap> b = bound_bitmap();
     if (!b || !converter) return false;
     written = gool::upload_frame(b, data, size, converter);
@@ -95,7 +84,7 @@ bool zero_video_ctl::push_frame_rows(const uint8_t* data, uint32_t size, uint32_
   if (!is_bound()) return false;
   bool written;
   {
-    host_frame_lock lock(this);
+    video_frame_guard lock(this);
     tool::handle<gool::bitmap> b = bound_bitmap();
     if (!b || !converter) return false;
     written = gool::upload_frame_rows(b, data, size, stride, converter);
@@ -108,7 +97,7 @@ bool zero_video_ctl::push_fragment(const uint8_t* data, uint32_t size, int32_t x
                                    int32_t height) {
   if (!is_bound()) return false;
   {
-    host_frame_lock lock(this);
+    video_frame_guard lock(this);
     tool::handle<gool::bitmap> b = bound_bitmap();
     if (!b || !converter) return false;
     // Only fragments that lie inside the frame.
@@ -160,7 +149,7 @@ double zero_video_ctl::get_duration() {
 }
 
 gool::size zero_video_ctl::get_frame_size() {
-  host_frame_lock lock(this);
+  video_frame_guard lock(this);
   return frame_bitmap ? gool::size(frame_bitmap->width(), frame_bitmap->height()) : gool::size(0, 0);
 }
 
@@ -211,7 +200,7 @@ void zero_video_ctl::on_playback_started() {
 
 uint32_t zero_video_ctl::tick() {
   {
-    host_frame_lock lock(this);
+    video_frame_guard lock(this);
     if (host_view* hv = live_view(view_); hv && element_) send_behavior_event(view_, element_, element_, VIDEO_TICK, 0);
     if (take_new_frame()) {
       gool::rect box = element_ && view_ ? element_->content_box(view_, 4) : gool::rect();

@@ -210,6 +210,27 @@ TEST_F(Video, VolumeBalanceAndCallsByName) {
   }
 }
 
+TEST_F(Video, SourceNamesOfLocalFilesAndUrls) {
+  struct {
+    const char* url;
+    const char16_t* name;
+  } cases[] = {
+      {"file:///tmp/a%20b/clip.webm", u"\\tmp\\a b\\clip.webm"},
+      {"/tmp/x/y.webm", u"\\tmp\\x\\y.webm"},
+      {"http://example.com/a%20b.webm", u"http://example.com/a%20b.webm"},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(std::u16string(ds_video_ctl::source_name(tool::string(c.url)).c_str()), std::u16string(c.name)) << c.url;
+  // Such a file plays.
+  ASSERT_FALSE(vp8.empty());
+  std::string spaced = *clips / "with space.webm";
+  std::ifstream in(vp8, std::ios::binary);
+  std::ofstream(spaced, std::ios::binary) << in.rdbuf();
+  open("<video id=v src='file://" + clips->path() + "/with%20space.webm'></video>");
+  ASSERT_TRUE(video());
+  EXPECT_TRUE(video()->is_loaded());
+}
+
 TEST_F(Video, TheRendererTakesVideoFormatsWithAFortyByteHeader) {
   open("<video id=v></video>");
   auto* ds = dynamic_cast<ds_video_ctl*>(video());
