@@ -43,6 +43,10 @@ packages=(
   libhunspell-dev hunspell-en-us
   # Lottie animations.
   librlottie-dev
+  # Video elements: GStreamer decodes files (WebM's VP8 and VP9 from the good plugins); the tools
+  # make the test clips.
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-tools
   # Benchmark peers.
   libfast-float-dev liblitehtml-dev
   # SVG decoding speed peer.

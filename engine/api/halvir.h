@@ -416,6 +416,12 @@ typedef struct halvir_host_api {
    * surface's, after the window's pending animation step. 0 when the object is no DXGI surface or
    * the element is not in the window's document. Window's thread. */
   int (*render_on_dxgi_surface)(HWINDOW hwnd, HELEMENT element, void* dxgi_surface);
+
+  /* Video from the host: the destination of a "custom-video" element (or of a "video" element whose
+   * host took the one offered when it was made), a halvir::video_destination* with a new reference
+   * (C++: halvir_video.h; the host releases it with release_destination); null for any other
+   * element. Frames are then pushed into it from any thread. Any thread. */
+  void* (*video_destination)(HELEMENT element);
 } halvir_host_api;
 
 /* The host table; the same pointer on every call. Any thread. */

@@ -22,6 +22,7 @@
 #include "xdomjs/runtime.h"
 #include "api/window_rendering.h"
 #include "base/xjson.h"
+#include "controls/video_host.h"
 #include "view/event_dispatch.h"
 
 namespace halvir {
@@ -403,6 +404,18 @@ int render_on_dxgi_surface(HWINDOW hwnd, HELEMENT element, void* host_object) {
   return render_onto_dxgi_surface(hwnd, element ? &box : nullptr, static_cast<IUnknown*>(host_object)) ? 1 : 0;
 }
 
+void* video_destination_of(HELEMENT element) {
+  halvir::video_destination* out = nullptr;
+  with_element(element, [&out](html::host_view*, html::element* el) {
+    for (const char* name : {"custom-video", "video"}) {
+      auto* c = dynamic_cast<html::behavior::zero_video_ctl*>(el->find_behavior(tool::chars(name)));
+      if (c && c->get_interface(halvir::VIDEO_DESTINATION_INTERFACE, &out)) return true;
+    }
+    return false;
+  });
+  return out;
+}
+
 const halvir_request_api* request_api() { return request_table(); }
 
 const halvir_graphics_api graphics_table = {sizeof(halvir_graphics_api)};
@@ -443,6 +456,7 @@ halvir_host_api make_table() {
   t.show_popup = &show_popup;
   t.hide_popup = &hide_popup;
   t.destroy_window = &destroy_window;
+  t.video_destination = &video_destination_of;
   return t;
 }
 

@@ -13,6 +13,7 @@
 #include "controls/file_icons.h"
 #include "controls/layer.h"
 #include "controls/lottie.h"
+#include "controls/video.h"
 #include "controls/marquee.h"
 #include "controls/masked_edit.h"
 #include "controls/number_inputs.h"
@@ -49,6 +50,8 @@ void register_builtin_behaviors() {
   behavior::register_text_input_behaviors();
   behavior::register_marquee_behavior();
   behavior::register_lottie_behavior();
+  // "video", "custom-video" and "video-coordinator".
+  behavior::register_video_behaviors();
   behavior::register_layer_behavior();
   behavior::register_file_icon_behaviors();
   behavior::register_swipe_behaviors();

@@ -4,6 +4,7 @@
 #include "sys/d2d/d2d1.h"
 #include "sys/d3d11/d3d11.h"
 #include "sys/dwm/dwmapi.h"
+#include "sys/dshow/dshow.h"
 #include "sys/dwrite/dwrite.h"
 #include "sys/kernel/file.h"
 #include "sys/kernel/sysinfo.h"
@@ -72,6 +73,7 @@ std::vector<exported_class> exported_classes() {
       {CLSID_SpellCheckerFactory, &spell::create_spell_checker_factory},
       {CLSID_WICImagingFactory, &wic::create_imaging_factory},
       {CLSID_PrintDocumentPackageTargetFactory, &print::create_document_target_factory},
+      {CLSID_FilterGraph, &create_filter_graph},
   };
 }
 
