@@ -1,4 +1,5 @@
 #include "controls/video.h"
+#include "base/class_record.h"
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -272,15 +273,7 @@ const hom_class_record* video_ctl::script_class() {
       {nullptr, "play", 0, video_call_play},     {nullptr, "stop", 0, video_call_stop},
       {nullptr, "rewind", 0, video_call_rewind},
   };
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "video";
-    r.properties = properties;
-    r.property_count = int32_t(sizeof properties / sizeof properties[0]);
-    r.methods = methods;
-    r.method_count = int32_t(sizeof methods / sizeof methods[0]);
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("video", properties, methods);
   return &record;
 }
 
@@ -588,13 +581,7 @@ bool coordinator_put_fps(hom_asset_t* a, const tool::value& v) {
 
 const hom_class_record* video_coordinator_ctl::script_class() {
   static const hom_property_entry properties[] = {{nullptr, "FPS", coordinator_get_fps, coordinator_put_fps}};
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "videoCoordinator";
-    r.properties = properties;
-    r.property_count = 1;
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("videoCoordinator", properties);
   return &record;
 }
 

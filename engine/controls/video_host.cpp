@@ -1,4 +1,5 @@
 #include "controls/video_host.h"
+#include "base/class_record.h"
 #include <cstring>
 #include <vector>
 #include "controls/behavior_registry.h"
@@ -243,13 +244,7 @@ bool offer_destination_to_host(view* v, element* el, zero_video_ctl* c) {
 
 const hom_class_record* custom_video_ctl::script_class() {
   static const hom_property_entry properties[] = {{nullptr, "renderingSite", custom_video_get_site, nullptr}};
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "video";
-    r.properties = properties;
-    r.property_count = 1;
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("video", properties);
   return &record;
 }
 
