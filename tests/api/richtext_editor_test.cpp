@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "dom/bookmark.h"
 #include "editing/richtext_ctl.h"
 #include "script_page.h"
 #include "support/temp_dir.h"
@@ -95,6 +96,24 @@ TEST_F(RichtextEditor, EnterInListsAndPreformattedText) {
     key(257);
     EXPECT_EQ(body(), c.after);
   }
+}
+
+// Text typed into a block that Enter made after the last layout is measured again: the range up
+// to each typed character ends further right than the one before.
+TEST_F(RichtextEditor, TypingIntoANewBlockIsLaidOutAgain) {
+  open("<p style='font: 20px monospace'>one</p>");
+  focus();
+  ASSERT_EQ(run("var s = r.contentToSource(); var i = s[0].indexOf('one') + 3; r.sourceToContent(s[0], s[1], i, i)"),
+            "true");
+  key(257);
+  type("xyz");
+  html::bookmark caret = editor()->caret();
+  ASSERT_TRUE(caret.node && caret.node->is_text());
+  EXPECT_EQ(std::string(tool::ustring_to_utf8(caret.node->chars()).c_str()), "xyz");
+  gool::rect to_x = html::range_rect(v, html::bookmark(caret.node, 0, false), html::bookmark(caret.node, 0, true));
+  gool::rect to_y = html::range_rect(v, html::bookmark(caret.node, 0, false), html::bookmark(caret.node, 1, true));
+  ASSERT_FALSE(to_x.empty());
+  EXPECT_GT(to_y.right, to_x.right);
 }
 
 TEST_F(RichtextEditor, ScriptClassLoadsConvertsAndSaves) {
