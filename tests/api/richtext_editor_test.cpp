@@ -9,6 +9,7 @@
 #include "editing/richtext_ctl.h"
 #include "script_page.h"
 #include "support/temp_dir.h"
+#include "view/clipboard.h"
 #include "view/event.h"
 
 namespace {
@@ -114,6 +115,29 @@ TEST_F(RichtextEditor, TypingIntoANewBlockIsLaidOutAgain) {
   gool::rect to_y = html::range_rect(v, html::bookmark(caret.node, 0, false), html::bookmark(caret.node, 1, true));
   ASSERT_FALSE(to_x.empty());
   EXPECT_GT(to_y.right, to_x.right);
+}
+
+// A picture alone on the clipboard pastes as an IMG with a "data:" URL, one undo step; as text
+// there is nothing to paste.
+TEST_F(RichtextEditor, AClipboardPicturePastesAsADataImage) {
+  open("<p>ab</p>");
+  focus();
+  ASSERT_EQ(run("var s = r.contentToSource(); var i = s[0].indexOf('ab') + 1; r.sourceToContent(s[0], s[1], i, i)"),
+            "true");
+  std::string before = body();
+  tool::handle<gool::bitmap> picture(new gool::bitmap(gool::size(2, 1), true, true));
+  picture->pixels()[0] = 0xFF112233;
+  tool::handle<html::clipboard::data> d(new html::clipboard::data());
+  d->set_item(new html::clipboard::image_item(picture.ptr()));
+  ASSERT_TRUE(d->put());
+  EXPECT_EQ(run("e.execCommand('edit:paste-text')"), "false");
+  EXPECT_EQ(body(), before);
+  EXPECT_EQ(run("e.execCommand('edit:paste')"), "true");
+  std::string after = body();
+  EXPECT_EQ(after.rfind("<p>a<img src=\"data:image/png;base64,", 0), 0u) << after;
+  EXPECT_NE(after.find("\"/>b</p>"), std::string::npos) << after;
+  EXPECT_EQ(run("e.execCommand('edit:undo')"), "true");
+  EXPECT_EQ(body(), before);
 }
 
 TEST_F(RichtextEditor, ScriptClassLoadsConvertsAndSaves) {
