@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include "dom/bookmark.h"
 #include "editing/richtext_ctl.h"
 #include "script_page.h"
@@ -138,6 +139,44 @@ TEST_F(RichtextEditor, AClipboardPicturePastesAsADataImage) {
   EXPECT_NE(after.find("\"/>b</p>"), std::string::npos) << after;
   EXPECT_EQ(run("e.execCommand('edit:undo')"), "true");
   EXPECT_EQ(body(), before);
+}
+
+// Left and Right step one character from wherever the caret stands, the end of a line included.
+TEST_F(RichtextEditor, ArrowKeysStepOneCharacter) {
+  open("");
+  struct step_case {
+    const char* source;  // with | for the caret
+    std::vector<uint32_t> keys;
+    const char* after;
+  };
+  constexpr uint32_t right = 262, left = 263, end = 269;
+  const step_case cases[] = {
+      {"<p>abc|</p>", {left}, "<p>ab|c</p>"},
+      {"<p>ab|c</p>", {left}, "<p>a|bc</p>"},
+      {"<p>a|bc</p>", {right}, "<p>ab|c</p>"},
+      {"<p>ab|c</p>", {right}, "<p>abc|</p>"},
+      {"<p>abc</p><p>|de</p>", {left}, "<p>abc|</p><p>de</p>"},
+      {"<p>|abc</p>", {end, left}, "<p>ab|c</p>"},
+      {"<p>|abc</p>", {right, right, right, left}, "<p>ab|c</p>"},
+      {"<p>|abc def</p>", {end, left, left}, "<p>abc d|ef</p>"},
+  };
+  for (const step_case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string src = c.source;
+    size_t at = src.find('|');
+    src.erase(at, 1);
+    std::string html = "<html><body>" + src + "</body></html>";
+    int offset = int(at + 12);
+    ASSERT_EQ(run("r.sourceToContent('" + html + "', 'about:blank', " + std::to_string(offset) + ", " +
+                  std::to_string(offset) + ")"),
+              "true");
+    focus();
+    for (uint32_t k : c.keys) key(k);
+    EXPECT_EQ(run("var t = r.contentToSource(); var b = t[0].indexOf('<body>') + 6; "
+                  "var x = t[0].substring(b, t[0].indexOf('</body>')); var k = t[2] - b; "
+                  "(x.substring(0, k) + '|' + x.substring(k)).replace(/\\r\\n\\t*/g, '')"),
+              c.after);
+  }
 }
 
 TEST_F(RichtextEditor, ScriptClassLoadsConvertsAndSaves) {
