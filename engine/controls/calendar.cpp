@@ -1,4 +1,5 @@
 #include "controls/calendar.h"
+#include "base/class_record.h"
 #include <iterator>
 #include "base/symbol_table.h"
 #include "base/utf.h"
@@ -290,15 +291,7 @@ const hom_property_entry calendar_properties[] = {
 }  // namespace
 
 const hom_class_record* calendar_ctl::script_class() {
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "calendar";
-    r.methods = calendar_methods;
-    r.method_count = int32_t(std::size(calendar_methods));
-    r.properties = calendar_properties;
-    r.property_count = int32_t(std::size(calendar_properties));
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("calendar", calendar_properties, calendar_methods);
   return &record;
 }
 

@@ -1,6 +1,7 @@
 // The single-line ("edit") and password forms of the plain-text editor, the three factories, and
 // the script interface the forms share: the classes "textarea" and "edit" and the calls by name.
 #include "controls/edit_forms.h"
+#include "base/class_record.h"
 #include <algorithm>
 #include "base/symbol_table.h"
 #include "base/value_text.h"
@@ -121,15 +122,7 @@ const hom_property_entry editor_properties[] = {
     {nullptr, "selectionText", p_selection_text, nullptr},
 };
 
-hom_class_record editor_class(const char* name) {
-  hom_class_record r;
-  r.name = name;
-  r.methods = editor_methods;
-  r.method_count = int32_t(std::size(editor_methods));
-  r.properties = editor_properties;
-  r.property_count = int32_t(std::size(editor_properties));
-  return r;
-}
+hom_class_record editor_class(const char* name) { return make_class_record(name, editor_properties, editor_methods); }
 
 }  // namespace
 

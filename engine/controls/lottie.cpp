@@ -1,4 +1,5 @@
 #include "controls/lottie.h"
+#include "base/class_record.h"
 #include <rlottie.h>
 #include <algorithm>
 #include <cmath>
@@ -588,15 +589,7 @@ const hom_class_record* lottie_ctl::script_class() {
       {nullptr, "stop", 0, lottie_call_stop},
       {nullptr, "update", 3, lottie_call_update},
   };
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "lottie";
-    r.properties = properties;
-    r.property_count = int32_t(sizeof properties / sizeof properties[0]);
-    r.methods = methods;
-    r.method_count = int32_t(sizeof methods / sizeof methods[0]);
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("lottie", properties, methods);
   return &record;
 }
 

@@ -1,4 +1,5 @@
 #include "controls/select_list.h"
+#include "base/class_record.h"
 #include "controls/behavior_registry.h"
 #include "controls/control_factory.h"
 #include "controls/control_support.h"
@@ -69,13 +70,7 @@ bool get_options(hom_asset_t* a, tool::value& out) {
 
 const hom_class_record* select_ctl::script_class() {
   static const hom_property_entry properties[] = {{nullptr, "options", get_options, nullptr}};
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "select";
-    r.properties = properties;
-    r.property_count = 1;
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("select", properties);
   return &record;
 }
 

@@ -1,6 +1,7 @@
 // The script class "richtext": loading, saving and converting the editor's content. Script calls
 // never throw: wrong arguments give error values, a missing view false.
 #include "base/asset.h"
+#include "base/class_record.h"
 #include "base/url.h"
 #include "base/utf.h"
 #include "dom/document.h"
@@ -180,15 +181,7 @@ const hom_class_record* richtext_ctl::script_class() {
       {nullptr, "bytesToContent", 2, richtext_bytes_to_content},
       {nullptr, "save", 1, richtext_save},
   };
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "richtext";
-    r.properties = properties;
-    r.property_count = int32_t(sizeof properties / sizeof properties[0]);
-    r.methods = methods;
-    r.method_count = int32_t(sizeof methods / sizeof methods[0]);
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("richtext", properties, methods);
   return &record;
 }
 
