@@ -131,6 +131,33 @@ bool htmlarea_ctl::point_inside(const bookmark& p) const {
   return self_ && p.valid() && p.node->is_inside(self_, true);
 }
 
+bookmark htmlarea_ctl::position_near_point(view* v, element* el, gool::point p) {
+  bookmark at = el->position_at_point(v, p);
+  gool::point origin = el->position_in_document(v);
+  // A position on an element that holds blocks rather than lines is between them.
+  for (int depth = 0; depth < 256 && at.valid() && at.node->is_element(); ++depth) {
+    element* box = static_cast<element*>(at.node.ptr());
+    if (box->is_text_block() || !box->is_inside(el, true)) break;
+    element* nearest = nullptr;
+    int64_t nearest_gap = INT64_MAX;
+    for (node* c : box->children) {
+      element* child = as_element(c);
+      if (!child || !child->is_visible(v)) continue;
+      int64_t top = int64_t(child->position_in_document(v).y) - origin.y;
+      gool::rect b = child->border_box(v, 0);
+      int64_t from = top + b.top, to = top + b.bottom;
+      int64_t gap = p.y < from ? from - p.y : p.y >= to ? p.y - to + 1 : 0;
+      if (gap < nearest_gap) nearest = child, nearest_gap = gap;
+    }
+    if (!nearest) break;
+    gool::point there = nearest->position_in_document(v);
+    bookmark inner = nearest->position_at_point(v, gool::point(p.x - (there.x - origin.x), p.y - (there.y - origin.y)));
+    if (!inner.valid() || !inner.node->is_inside(nearest, true)) break;
+    at = inner;
+  }
+  return at;
+}
+
 // ---- colours, caret area, painting ---------------------------------------------------------------
 
 uint32_t htmlarea_ctl::selection_fill_color(view* v) const {
@@ -410,7 +437,7 @@ bool htmlarea_ctl::on_mouse(view* v, element* el, event_mouse* e) {
       if (hv) hv->change_element_state(el, AREA_PRESSED, false);
       return false;
     case AREA_M_DOWN: {
-      bookmark p = el->position_at_point(v, e->pos);
+      bookmark p = position_near_point(v, el, e->pos);
       if (!point_inside(p) || (button != 1 && button != 2)) return false;
       press_point_ = e->pos;
       invalidate_caret(v);
@@ -444,7 +471,7 @@ bool htmlarea_ctl::on_mouse(view* v, element* el, event_mouse* e) {
     case AREA_M_MOVE: {
       if (!(button & 1) || !(el->state & state_bits::FOCUS) || press_state_ == 1) return false;
       if (e->pos.x == press_point_.x && e->pos.y == press_point_.y) return false;
-      bookmark p = el->position_at_point(v, e->pos);
+      bookmark p = position_near_point(v, el, e->pos);
       if (p.valid()) set_selection(v, p, sel_->anchor);
       return false;
     }

@@ -97,6 +97,10 @@ class htmlarea_ctl : public ctl, public editing_ctx {
   // Selects an element as a whole: from before its first child to after its last.
   void select_element(view* v, element* x);
   bool point_inside(const bookmark& p) const;
+  // The position under a point of the area's coordinates. Where the hit test lands between
+  // blocks (a margin, the space beside or below the content), the nearest line of the nearest
+  // block below it answers, so a click anywhere in the area places a caret.
+  bookmark position_near_point(view* v, element* el, gool::point p);
 
   tool::handle<selection_ctx> sel_;
   element* self_ = nullptr;  // not owned: the control lives no longer than its attachment

@@ -30,7 +30,7 @@ bool richtext_ctl::delete_backward(view* v) {
 
 namespace {
 
-constexpr uint32_t PASTE_HTML_EVENT = 143;
+constexpr uint32_t PASTE_IMAGE_EVENT = 141, PASTE_HTML_EVENT = 143;
 
 bool is_list_element(uint32_t t) { return t == TAG_UL || t == TAG_OL || t == TAG_MENU || t == TAG_DIR; }
 
@@ -172,6 +172,24 @@ bool richtext_ctl::insert_html(view* v, tool::bytes utf8, bookmark at, bool from
   return true;
 }
 
+bool richtext_ctl::insert_image(view* v, gool::image* picture, bookmark at) {
+  host_view* hv = dynamic_cast<host_view*>(v);
+  if (!hv || !picture) return false;
+  element* t = at.valid() ? at.node->element_or_parent() : self_;
+  if (t) {
+    tool::handle<event_behavior> ev(new event_behavior(t, t, PASTE_IMAGE_EVENT, 0));
+    ev->data = tool::value::make_resource(picture);
+    if (hv->send_event(ev)) return true;
+  }
+  if (!self_) return false;
+  tool::string url = picture->data_url();
+  if (url.is_empty()) return false;
+  tool::string markup("\xEF\xBB\xBF<html><body><!--StartFragment--><img src='");
+  markup += url;
+  markup += tool::string("' /><!--EndFragment--></body></html>");
+  return insert_html(v, tool::bytes(reinterpret_cast<const uint8_t*>(markup.c_str()), markup.length()), at, false);
+}
+
 bool richtext_ctl::cut(view* v) {
   if (!can_cut() || !copy_selection(v, self_)) return false;
   return delete_selection(v);
@@ -202,6 +220,10 @@ bool richtext_ctl::paste(view* v) {
       return insert_html(v, tool::bytes(reinterpret_cast<const uint8_t*>(markup.c_str()), markup.length()), bookmark(),
                          true);
     }
+  // After HTML a picture ranks before text.
+  tool::handle<gool::bitmap> picture;
+  if (clipboard::clipboard_get_image(picture) && picture && picture->width() > 0 && picture->height() > 0)
+    return insert_image(v, picture.ptr(), bookmark());
   return paste_text(v);
 }
 

@@ -13,6 +13,7 @@
 #include "editing/htmlarea_ctl.h"
 #include "editing/undo_action.h"
 #include "dom/ports/request.h"
+#include "graphics/image/image.h"
 
 namespace html::behavior {
 
@@ -167,6 +168,9 @@ class richtext_ctl : public htmlarea_ctl {
   // Puts the UTF-8 markup in place of the range (no position: the selection); with the clipboard
   // flag the page may take the paste over ("pastehtml").
   virtual bool insert_html(view* v, tool::bytes utf8, bookmark at, bool from_clipboard);
+  // Puts the picture in as an IMG whose source is a "data:" URL of its bytes, one "insert html"
+  // step; the page may take it over first ("pasteimage").
+  virtual bool insert_image(view* v, gool::image* picture, bookmark at);
   bool cut(view* v);
   virtual bool can_paste(view* v);
   virtual bool paste(view* v);

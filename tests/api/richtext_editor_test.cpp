@@ -5,9 +5,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+#include "dom/bookmark.h"
 #include "editing/richtext_ctl.h"
 #include "script_page.h"
 #include "support/temp_dir.h"
+#include "view/clipboard.h"
 #include "view/event.h"
 
 namespace {
@@ -94,6 +97,85 @@ TEST_F(RichtextEditor, EnterInListsAndPreformattedText) {
     focus();
     key(257);
     EXPECT_EQ(body(), c.after);
+  }
+}
+
+// Text typed into a block that Enter made after the last layout is measured again: the range up
+// to each typed character ends further right than the one before.
+TEST_F(RichtextEditor, TypingIntoANewBlockIsLaidOutAgain) {
+  open("<p style='font: 20px monospace'>one</p>");
+  focus();
+  ASSERT_EQ(run("var s = r.contentToSource(); var i = s[0].indexOf('one') + 3; r.sourceToContent(s[0], s[1], i, i)"),
+            "true");
+  key(257);
+  type("xyz");
+  html::bookmark caret = editor()->caret();
+  ASSERT_TRUE(caret.node && caret.node->is_text());
+  EXPECT_EQ(std::string(tool::ustring_to_utf8(caret.node->chars()).c_str()), "xyz");
+  gool::rect to_x = html::range_rect(v, html::bookmark(caret.node, 0, false), html::bookmark(caret.node, 0, true));
+  gool::rect to_y = html::range_rect(v, html::bookmark(caret.node, 0, false), html::bookmark(caret.node, 1, true));
+  ASSERT_FALSE(to_x.empty());
+  EXPECT_GT(to_y.right, to_x.right);
+}
+
+// A picture alone on the clipboard pastes as an IMG with a "data:" URL, one undo step; as text
+// there is nothing to paste.
+TEST_F(RichtextEditor, AClipboardPicturePastesAsADataImage) {
+  open("<p>ab</p>");
+  focus();
+  ASSERT_EQ(run("var s = r.contentToSource(); var i = s[0].indexOf('ab') + 1; r.sourceToContent(s[0], s[1], i, i)"),
+            "true");
+  std::string before = body();
+  tool::handle<gool::bitmap> picture(new gool::bitmap(gool::size(2, 1), true, true));
+  picture->pixels()[0] = 0xFF112233;
+  tool::handle<html::clipboard::data> d(new html::clipboard::data());
+  d->set_item(new html::clipboard::image_item(picture.ptr()));
+  ASSERT_TRUE(d->put());
+  EXPECT_EQ(run("e.execCommand('edit:paste-text')"), "false");
+  EXPECT_EQ(body(), before);
+  EXPECT_EQ(run("e.execCommand('edit:paste')"), "true");
+  std::string after = body();
+  EXPECT_EQ(after.rfind("<p>a<img src=\"data:image/png;base64,", 0), 0u) << after;
+  EXPECT_NE(after.find("\"/>b</p>"), std::string::npos) << after;
+  EXPECT_EQ(run("e.execCommand('edit:undo')"), "true");
+  EXPECT_EQ(body(), before);
+}
+
+// Left and Right step one character from wherever the caret stands, the end of a line included.
+TEST_F(RichtextEditor, ArrowKeysStepOneCharacter) {
+  open("");
+  struct step_case {
+    const char* source;  // with | for the caret
+    std::vector<uint32_t> keys;
+    const char* after;
+  };
+  constexpr uint32_t right = 262, left = 263, end = 269;
+  const step_case cases[] = {
+      {"<p>abc|</p>", {left}, "<p>ab|c</p>"},
+      {"<p>ab|c</p>", {left}, "<p>a|bc</p>"},
+      {"<p>a|bc</p>", {right}, "<p>ab|c</p>"},
+      {"<p>ab|c</p>", {right}, "<p>abc|</p>"},
+      {"<p>abc</p><p>|de</p>", {left}, "<p>abc|</p><p>de</p>"},
+      {"<p>|abc</p>", {end, left}, "<p>ab|c</p>"},
+      {"<p>|abc</p>", {right, right, right, left}, "<p>ab|c</p>"},
+      {"<p>|abc def</p>", {end, left, left}, "<p>abc d|ef</p>"},
+  };
+  for (const step_case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string src = c.source;
+    size_t at = src.find('|');
+    src.erase(at, 1);
+    std::string html = "<html><body>" + src + "</body></html>";
+    int offset = int(at + 12);
+    ASSERT_EQ(run("r.sourceToContent('" + html + "', 'about:blank', " + std::to_string(offset) + ", " +
+                  std::to_string(offset) + ")"),
+              "true");
+    focus();
+    for (uint32_t k : c.keys) key(k);
+    EXPECT_EQ(run("var t = r.contentToSource(); var b = t[0].indexOf('<body>') + 6; "
+                  "var x = t[0].substring(b, t[0].indexOf('</body>')); var k = t[2] - b; "
+                  "(x.substring(0, k) + '|' + x.substring(k)).replace(/\\r\\n\\t*/g, '')"),
+              c.after);
   }
 }
 
