@@ -13,6 +13,7 @@
 #include "sys/print/winspool.h"
 #include "sys/shell/folders.h"
 #include "sys/shell/shell_item.h"
+#include "sys/shell/virtual_desktops.h"
 #include "sys/spell/spell_checker_factory.h"
 #include "sys/user/input.h"
 #include "sys/user/metrics.h"
@@ -67,6 +68,7 @@ std::vector<exported_class> exported_classes() {
       {CLSID_CMultiLanguage, &nls::create_multi_language},
       {CLSID_SpellCheckerFactory, &spell::create_spell_checker_factory},
       {CLSID_WICImagingFactory, &wic::create_imaging_factory},
+      {CLSID_ImmersiveShell, &shell::create_immersive_shell, CLSCTX_LOCAL_SERVER},
   };
 }
 

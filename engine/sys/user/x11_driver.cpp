@@ -26,6 +26,7 @@
 
 #include "sys/gdi/gdi.h"
 #include "sys/kernel/thread.h"
+#include "sys/shell/virtual_desktops.h"
 #include "sys/ime/imm.h"
 #include "sys/user/clipboard.h"
 #include "sys/user/driver.h"
@@ -164,6 +165,7 @@ class x11_driver : public user::driver {
   std::vector<pending> queue;
   Atom wm_protocols = 0, wm_delete = 0, net_wm_state = 0, net_wm_name = 0, utf8 = 0, motif_hints = 0;
   Atom net_wm_icon = 0, wm_state = 0;
+  Atom net_current_desktop = 0, net_number_of_desktops = 0, net_wm_desktop = 0;
   std::map<uintptr_t, Cursor> cursor_cache;
   Cursor current_cursor = 0;
   Cursor image_cursor_x = 0;  // the X cursor of the last image cursor, and its handle
@@ -1108,7 +1110,39 @@ class x11_driver : public user::driver {
   };
   bridge clipboard_bridge{this};
 
+  // A CARDINAL property of a window; -1 when it is not set.
+  long cardinal(Window w, Atom name) {
+    std::lock_guard<std::recursive_mutex> g(m);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long v = -1;
+    if (XGetWindowProperty(dpy, w, name, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      if (count == 1 && format == 32) v = reinterpret_cast<long*>(data)[0];
+      XFree(data);
+    }
+    return v;
+  }
+
+  // The window manager's desktops: their number and the current one (the layer's one desktop
+  // without a manager that keeps them). A switch tells the shell's receivers.
+  void read_desktops() {
+    long count = cardinal(root, net_number_of_desktops), current = cardinal(root, net_current_desktop);
+    if (count < 1) count = 1;
+    if (current < 0 || current >= count) current = 0;
+    sys::shell::set_virtual_desktops(int(count), int(current));
+  }
+
   void handle(XEvent& e) {
+    if (e.xany.window == root) {
+      if (e.type == PropertyNotify &&
+          (e.xproperty.atom == net_current_desktop || e.xproperty.atom == net_number_of_desktops))
+        read_desktops();
+      return;
+    }
     if (selection_window && e.xany.window == selection_window) {
       std::lock_guard<std::recursive_mutex> g(m);
       if (e.type == SelectionRequest) answer_selection_request(e.xselectionrequest);
@@ -1165,6 +1199,11 @@ class x11_driver : public user::driver {
       }
       case PropertyNotify:
         if (e.xproperty.atom == net_wm_state || e.xproperty.atom == wm_state) later(h, thread, 4, RECT{});
+        if (e.xproperty.atom == net_wm_desktop) {
+          // 0xFFFFFFFF: on every desktop.
+          long d = cardinal(e.xproperty.window, net_wm_desktop);
+          sys::shell::set_window_desktop(h, d < 0 || d == 0xFFFFFFFFL ? -1 : int(d));
+        }
         break;
       case KeyPress:
       case KeyRelease:
@@ -1498,6 +1537,9 @@ bool install(const char* display, std::string* error) {
   d->text_html = d->atom("text/html");
   d->text_plain = d->atom("text/plain;charset=utf-8");
   d->transfer = d->atom("HALVIR_CLIPBOARD");
+  d->net_current_desktop = d->atom("_NET_CURRENT_DESKTOP");
+  d->net_number_of_desktops = d->atom("_NET_NUMBER_OF_DESKTOPS");
+  d->net_wm_desktop = d->atom("_NET_WM_DESKTOP");
   int event = 0, err = 0, major = XkbMajorVersion, minor = XkbMinorVersion, opcode = 0;
   XkbQueryExtension(dpy, &opcode, &event, &err, &major, &minor);
   Bool detectable = False;
@@ -1509,6 +1551,9 @@ bool install(const char* display, std::string* error) {
   mon.work = mon.area;
   mon.name = u"X11 screen";
   headless::set_monitors({mon});
+  // The desktops the window manager keeps, and its switches between them.
+  XSelectInput(dpy, d->root, PropertyChangeMask);
+  d->read_desktops();
   driver_ = d;
   user::set_driver(d);
   sys::clipboard::set_bridge(&d->clipboard_bridge);
