@@ -15,6 +15,7 @@
 #include "sys/print/winspool.h"
 #include "sys/shell/folders.h"
 #include "sys/shell/shell_item.h"
+#include "sys/shell/virtual_desktops.h"
 #include "sys/spell/spell_checker_factory.h"
 #include "sys/user/input.h"
 #include "sys/user/metrics.h"
@@ -74,6 +75,7 @@ std::vector<exported_class> exported_classes() {
       {CLSID_WICImagingFactory, &wic::create_imaging_factory},
       {CLSID_PrintDocumentPackageTargetFactory, &print::create_document_target_factory},
       {CLSID_FilterGraph, &create_filter_graph},
+      {CLSID_ImmersiveShell, &shell::create_immersive_shell, CLSCTX_LOCAL_SERVER},
   };
 }
 

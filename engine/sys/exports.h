@@ -21,6 +21,8 @@ struct exported_class {
   GUID clsid;
   // Makes a new object and asks it for the interface.
   HRESULT (*make)(const GUID& iid, void** object);
+  // The contexts it is made in (CLSCTX_ bits): in-process, or a local server of the system's.
+  DWORD context = 0x1;
 };
 
 std::vector<exported_class> exported_classes();

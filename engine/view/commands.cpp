@@ -100,9 +100,9 @@ void refresh_command_items(host_view* v, element* menu, element* context) {
     e->source_ = item;
     if (!send_command_event(v, context, e.ptr())) continue;
     tool::value r = e->result();
+    // An answer of 0 is a state too: neither checked nor disabled.
     if (r.is_undefined() || r.is_null()) continue;
     int32_t bits = r.get_int();
-    if (!bits) continue;
     element_state& s = item->state;
     if (bits & 2)
       s |= state_bits::DISABLED;

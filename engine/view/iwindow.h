@@ -128,6 +128,14 @@ class iwindow {
   // The focus moved to the element (`flag`: tell MSAA clients too); answers whether MSAA clients
   // are served.
   virtual bool notify_focus(element* /*el*/, bool /*flag*/) { return false; }
+  // A script subscribed to the window event of that name ("spacechange" asks the system for its
+  // virtual-desktop notices).
+  virtual void on_event_subscribed(const tool::ustring& /*name*/) {}
+  // The display space changed (another virtual desktop became current): the media are evaluated
+  // again and "spacechange" is posted.
+  virtual void on_space_change() {}
+  // 1 when the window is on the current virtual desktop, 0 when not, 255 when that cannot be told.
+  virtual int is_on_current_desktop() { return 255; }
 };
 
 }  // namespace html

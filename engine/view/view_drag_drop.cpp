@@ -37,9 +37,11 @@ void host_view::send_exchange(element* to, uint32_t code, int32_t mode, tool::re
 
 bool host_view::process_drag_input(int type, int32_t mode, tool::resource* data, element* under, gool::point at,
                                    element* source) {
-  current_view_scope scope(this);
   tool::handle<view> hold(this);
   tool::handle<element> keep_source(source);
+  // Drag notifications are input: what their handlers change is applied when each ends, even
+  // inside the press that started the drag, so the next hit test sees the document as it is now.
+  event_scope scope(this, under, false, true);
   switch (type) {
     case DRAG_ENTER: {
       tool::handle<element> acceptor = find_drop_acceptor(under, mode, data, at, source);

@@ -1047,6 +1047,22 @@ JSValue window_add_event_listener(JSContext* ctx, JSValueConst this_val, int arg
   });
 }
 
+// The native window hears of each event name subscribed to (without its namespace).
+void tell_window_of_subscriptions(html::host_view* v, const tool::ustring& names) {
+  html::iwindow* w = v ? v->native_window() : nullptr;
+  if (!w) return;
+  const char16_t* p = names.c_str();
+  size_t n = names.length();
+  for (size_t i = 0; i < n;) {
+    while (i < n && p[i] == u' ') ++i;
+    size_t start = i;
+    while (i < n && p[i] != u' ') ++i;
+    size_t end = start;
+    while (end < i && p[end] != u'.') ++end;
+    if (end > start) w->on_event_subscribed(tool::ustring(tool::wchars(p + start, end - start)));
+  }
+}
+
 JSValue window_on(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
   return member(ctx, [&] {
     xview* side = side_for(ctx, this_val);
@@ -1057,6 +1073,7 @@ JSValue window_on(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
     }
     tool::ustring names = value_to_wstring(ctx, arg(argc, argv, 0));
     add_event_subscriptions(ctx, side->global_subscriptions, nullptr, handler, names, {});
+    tell_window_of_subscriptions(unwrap_window(ctx, this_val), names);
     return JS_DupValue(ctx, this_val);
   });
 }

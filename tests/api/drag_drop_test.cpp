@@ -1,6 +1,7 @@
 // Drag and drop inside the process, in windows made through the host table: the element that
 // accepts a drop becomes the drop target and hears "dragenter", "drag", "drop" and "dragleave";
 // a drag started from an element runs the window's drag loop over the injected mouse.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,11 @@ class drop_ctl : public html::ctl {
     if (code == 7) return accepts_;
     if (e->target.ptr() == el) log_.push_back(who_ + ":" + std::to_string(code));
     if (code == 2 && sizes) sizes->push_back(shown_cursor_size());
+    if (e->target.ptr() == el && on_code) on_code(code);
     return code == 3;
   }
   std::vector<gool::size>* sizes = nullptr;  // the pointer's picture at each "drag", when asked
+  std::function<void(uint32_t)> on_code;     // called with each code the element gets as target
 
  private:
   // The size of the shown cursor's picture ({0, 0} for one without pixels).
@@ -211,6 +214,64 @@ TEST_F(DragDrop, DraggingAnElementThroughTheLoop) {
   source->detach(0, v.ptr());
   EXPECT_FALSE(v->drag_element(source.ptr(), data.ptr(), 3, &chosen));
   EXPECT_FALSE(v->drag_element(by_id(u"a"), nullptr, 3, &chosen));
+}
+
+// Elements removed while the loop runs (by the page, from a handler): the drag goes on with the
+// element it holds, events go only to elements still in the document, and the loop ends cleanly.
+TEST_F(DragDrop, ElementsRemovedMidDragLeaveTheLoopSound) {
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  ShowWindow(w, SW_SHOWNORMAL);
+  pump();
+  struct row {
+    const char* what;
+    const char16_t* hooked;  // the element whose event removes...
+    uint32_t at_code;        // ...on this code...
+    const char* removed;     // ...this element
+    const char* log;
+    uint32_t chosen;
+  } rows[] = {
+      {"the source, as the drag enters the first target", u"a", 0, "source", "a:0 a:1 b:0 b:2 b:3", 2},
+      {"the source, as the drag moves over the second", u"b", 2, "source", "a:0 a:1 b:0 b:2 b:3", 2},
+      {"the drop target itself", u"b", 2, "b", "a:0 a:1 b:0 b:2", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    load("<html><body style='margin:0'>"
+         "<div id=a style='height:50px'><span id=inside>in a</span></div>"
+         "<div id=b style='height:50px'>b</div>"
+         "<div id=none style='height:50px'>none</div>"
+         "<div id=source style='width:40px;height:20px'>drag me</div>"
+         "</body></html>");
+    fit_to_window();
+    pump();
+    std::vector<tool::handle<drop_ctl>> controls;
+    for (const char16_t* id : {u"a", u"b"}) {
+      controls.emplace_back(new drop_ctl(log, id == std::u16string(u"a") ? "a" : "b", true));
+      by_id(id)->behaviors = controls.back().ptr();
+    }
+    std::string removal = std::string("document.getElementById('") + r.removed + "').remove(); 1";
+    controls[r.hooked == std::u16string(u"a") ? 0 : 1]->on_code = [&, removal, code = r.at_code](uint32_t got) {
+      if (got == code) EXPECT_EQ(run(removal), "1");
+    };
+    tool::handle<html::element> source = by_id(u"source");
+    sys::headless::mouse_move(origin.x + 5, origin.y + 10);
+    sys::headless::mouse_move(origin.x + 5, origin.y + 70);
+    sys::headless::mouse_up(0);
+    uint32_t chosen = 99;
+    {
+      // As from a press that started the drag: inside the input's event scope.
+      html::host_view::event_scope input(v.ptr(), nullptr, false, false);
+      ASSERT_TRUE(v->drag_element(source.ptr(), data.ptr(), 3, &chosen));
+    }
+    EXPECT_EQ(take_log(), r.log);
+    EXPECT_EQ(chosen, r.chosen);
+    EXPECT_FALSE(v->drag_running());
+    EXPECT_EQ(by_id(std::string(r.removed) == "b" ? u"b" : u"source"), nullptr);
+    for (const char16_t* id : {u"a", u"b"})
+      if (html::element* e = by_id(id)) e->behaviors = nullptr;
+    pump();
+  }
 }
 
 // The pictures a drag shows: the content faded, the arrow over it at the pointer, the copy and

@@ -6,6 +6,7 @@
 #include "platform/windows/window.h"
 #include "sys/dwm/dwmapi.h"
 #include "sys/kernel/module.h"
+#include "sys/user/headless.h"
 #include "sys/user/menu.h"
 #include "view/event.h"
 
@@ -92,6 +93,30 @@ TEST_F(NativeMenus, ChosenItemsRunTheirLIsHandlers) {
   EXPECT_EQ(run("document.$('#bar').remove(); 1"), "1");
   pump();
   EXPECT_FALSE(mw->menu_bar_command(WPARAM(command_of(u"log")), 0));
+}
+
+// The user's way: the bar drawn in the window's frame, a click on "File" opens its submenu, a click
+// on "Open" there runs the LI's handler, and so does a click on "Help" in the bar itself.
+TEST_F(NativeMenus, ClicksOnTheWindowsBarRunTheLIsHandlers) {
+  load(MENU_PAGE);
+  ShowWindow(w, SW_SHOW);
+  pump();
+  logged();
+  HMENU bar = GetMenu(w);
+  ASSERT_NE(bar, nullptr);
+  auto click_item = [&](HMENU menu, UINT item) {
+    RECT r{};
+    ASSERT_TRUE(GetMenuItemRect(w, menu, item, &r)) << item;
+    sys::headless::click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    pump();
+  };
+  click_item(bar, 0);
+  ASSERT_EQ(sys::open_menu_windows().size(), 1u);
+  click_item(GetSubMenu(bar, 0), 0);
+  EXPECT_EQ(logged(), "open;");
+  EXPECT_TRUE(sys::open_menu_windows().empty());
+  click_item(bar, 1);
+  EXPECT_EQ(logged(), "help;");
 }
 
 TEST_F(NativeMenus, RebuildsLeaveExactlyTheNewItems) {

@@ -11,7 +11,7 @@ namespace {
 
 using halrun_test::shot;
 
-const char page[] = R"(<html window-width=400px window-height=300px window-resizable=false>
+const char view_page[] = R"(<html window-width=400px window-height=300px window-resizable=false>
 <head><title>Sized by its root</title><style>
   html, body { margin: 0; background: white }
   #src { position: absolute; left: 20px; top: 20px; width: 100px; height: 40px; background: rgb(255,160,0) }
@@ -33,7 +33,7 @@ const char page[] = R"(<html window-width=400px window-height=300px window-resiz
   });
 </script></body></html>)";
 
-constexpr uint32_t blue = 0x0000FF, green = 0x00A000;
+constexpr uint32_t view_blue = 0x0000FF, view_green = 0x00A000;
 
 // The picture the X server shows for the pointer: its size and hot spot.
 struct pointer_picture {
@@ -53,7 +53,7 @@ pointer_picture shown_pointer(const std::string& display) {
 
 class HalrunView : public halrun_test::HalrunWindow {
  protected:
-  void SetUp() override { start(page); }
+  void SetUp() override { start(view_page); }
   std::string w() { return std::to_string(window); }
   // The viewable top-level windows of the server.
   int viewable_windows() {
@@ -82,7 +82,7 @@ TEST_F(HalrunView, TheRootSizesAndTitlesItsWindow) {
 }
 
 TEST_F(HalrunView, AnElementIsDraggedOntoADropZone) {
-  ASSERT_EQ(wait_for(100, 220, blue).at(100, 220), blue) << "the drop zone did not show";
+  ASSERT_EQ(wait_for(100, 220, view_blue).at(100, 220), view_blue) << "the drop zone did not show";
   xdotool("mousemove --window " + w() + " 60 40 mousedown 1");
   usleep(300000);
   for (int y : {60, 100, 140, 180, 200}) {
@@ -94,12 +94,12 @@ TEST_F(HalrunView, AnElementIsDraggedOntoADropZone) {
   EXPECT_EQ(carried.width, 100);
   EXPECT_EQ(carried.height, 40);
   xdotool("mouseup 1");
-  shot s = wait_for(100, 220, green);
-  EXPECT_EQ(s.at(100, 220), green) << "the drop handler did not get the dragged text";
+  shot s = wait_for(100, 220, view_green);
+  EXPECT_EQ(s.at(100, 220), view_green) << "the drop handler did not get the dragged text";
 }
 
 TEST_F(HalrunView, ATooltipShowsAfterThePointerRests) {
-  ASSERT_EQ(wait_for(100, 220, blue).at(100, 220), blue) << "the page did not show";
+  ASSERT_EQ(wait_for(100, 220, view_blue).at(100, 220), view_blue) << "the page did not show";
   int before = viewable_windows();
   xdotool("mousemove --window " + w() + " 300 30");
   usleep(100000);
@@ -113,7 +113,7 @@ TEST_F(HalrunView, ATooltipShowsAfterThePointerRests) {
 }
 
 TEST_F(HalrunView, AnImageCursorShowsOverItsElement) {
-  ASSERT_EQ(wait_for(100, 220, blue).at(100, 220), blue) << "the page did not show";
+  ASSERT_EQ(wait_for(100, 220, view_blue).at(100, 220), view_blue) << "the page did not show";
   xdotool("mousemove --window " + w() + " 300 170");
   pointer_picture shown;
   for (int i = 0; i < 50 && shown.width != 13; ++i) {

@@ -379,13 +379,14 @@ TEST_F(ContextMenuTest, AKeyboardRequestOpensTheMenuUnderTheFocusAndRefreshesIts
       "<html style='margin:0'><body style='margin:0'>"
       "<div id=list tabindex=0 style='height:40px'><div id=item style='height:10px'></div></div>"
       "<menu id=m tabindex=-1 style='height:20px'><li id=off command='cmd:off'>a</li><li id=on command='cmd:on'>b</li>"
-      "</menu></body></html>",
+      "<li id=plain command='cmd:plain'>c</li></menu></body></html>",
       200, 200);
   keep_fixture_styles();
   html::element* list = by_id("list");
   tool::handle<menu_ctl> handler(new menu_ctl(by_id("m")));
   list->behaviors = handler.ptr();
   by_id("item")->state |= CURRENT;
+  by_id("plain")->state |= CHECKED | DISABLED;  // an answer of 0 clears both
   view->set_focus(list, 0, false);
   EXPECT_EQ(view->context_element(nullptr), by_id("item"));  // down to the current item
   EXPECT_TRUE(view->context_menu_request({-1, -1}));
@@ -393,6 +394,8 @@ TEST_F(ContextMenuTest, AKeyboardRequestOpensTheMenuUnderTheFocusAndRefreshesIts
   EXPECT_FALSE(by_id("on")->state & DISABLED);
   EXPECT_TRUE(by_id("on")->state & CHECKED);
   EXPECT_TRUE(by_id("off")->state & UNCHECKED);
+  EXPECT_FALSE(by_id("plain")->state & (CHECKED | DISABLED));
+  EXPECT_TRUE(by_id("plain")->state & UNCHECKED);
   EXPECT_EQ(view->focus_element(), by_id("m"));
   list->behaviors = nullptr;
 }

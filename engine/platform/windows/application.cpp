@@ -95,7 +95,9 @@ void parse_graphics_switches() {
 
 application::application() { register_child_window_class(); }
 
-application::~application() = default;
+application::~application() {
+  if (desktop_notices_ && desktop_cookie_) desktop_notices_->Unregister(desktop_cookie_);
+}
 
 tool::bytes application::builtin_resource(tool::chars path) {
   return html::builtin_resource(tool::ansi_to_ustring(path)());

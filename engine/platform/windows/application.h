@@ -18,6 +18,7 @@
 #include "platform/windows/window_params.h"
 #include "sys/d3d11/d3d11.h"
 #include "sys/gdi/gdi.h"
+#include "sys/shell/virtual_desktops.h"
 
 namespace html {
 class host_view;
@@ -130,7 +131,16 @@ class application : public html::application_port, public gool::application {
   // Through the maker the composition root installs; null without one.
   tool::handle<gool::text_layout> create_text_layout(tool::wchars text) override;
 
+  // Virtual desktops (application_desktops.cpp). Asks the shell for its desktop manager while it
+  // has none, and registers for its notices; whether the manager is there.
+  bool acquire_desktop_manager();
+  // 1 when the window is on the current desktop, 0 when not, 255 when that cannot be told.
+  int is_on_current_desktop(HWND hwnd);
+
  private:
+  sys::com_ptr<IVirtualDesktopManager> desktop_manager_;
+  sys::com_ptr<IVirtualDesktopNotificationService> desktop_notices_;
+  DWORD desktop_cookie_ = 0;
   std::vector<std::u16string> arguments_;
   std::mutex spell_lock_;
   tool::handle<tool::spell_checker_factory> spell_factory_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/windows/application.h"
 #include "platform/windows/popup.h"
 #include "sys/kernel/thread.h"
 #include "sys/user/input.h"
@@ -161,6 +162,22 @@ void window::on_theme_changed() {
   if (!view_) return;
   view_->on_environment_change();
   view_->raise_window_event(u"mediachange", true);
+}
+
+void window::on_event_subscribed(const tool::ustring& name) {
+  if (name == tool::ustring(u"spacechange"))
+    if (application* app = get_application()) app->acquire_desktop_manager();
+}
+
+void window::on_space_change() {
+  if (!view_) return;
+  view_->on_environment_change();
+  view_->raise_window_event(u"spacechange", true);
+}
+
+int window::is_on_current_desktop() {
+  application* app = get_application();
+  return app && hwnd_ ? app->is_on_current_desktop(hwnd_) : 255;
 }
 
 void window::on_state_change() {

@@ -80,6 +80,9 @@ class window : public tool::resource, public html::iwindow {
   void on_dpi_changed(UINT dpi_x, UINT dpi_y);
   void on_theme_changed();
   void on_state_change();
+  void on_event_subscribed(const tool::ustring& name) override;
+  void on_space_change() override;
+  int is_on_current_desktop() override;
   LRESULT hit_test(WPARAM wparam, LPARAM lparam, int* handled);
   LRESULT on_nc_calc_size(WPARAM wparam, LPARAM lparam, int* handled);
   bool on_sizing(int edge, RECT& rect);

@@ -33,12 +33,11 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, 
   if (!object) return E_POINTER;
   *object = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
-  if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   HRESULT (*make)(const GUID&, void**) = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     for (const com_class& c : classes())
-      if (c.clsid == clsid) make = c.make;
+      if (c.clsid == clsid && (context & c.context)) make = c.make;
   }
   return make ? make(iid, object) : REGDB_E_CLASSNOTREG;
 }

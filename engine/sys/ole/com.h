@@ -31,8 +31,9 @@ void WINAPI CoUninitialize();
 HRESULT WINAPI OleInitialize(LPVOID reserved);
 void WINAPI OleUninitialize();
 
-// REGDB_E_CLASSNOTREG for a class the layer does not have or a context without
-// CLSCTX_INPROC_SERVER, CLASS_E_NOAGGREGATION for an outer object, E_NOINTERFACE from the class.
+// REGDB_E_CLASSNOTREG for a class the layer does not have or does not make in that context (its
+// classes are in-process; the system's local servers it stands in for run in-process too),
+// CLASS_E_NOAGGREGATION for an outer object, E_NOINTERFACE from the class.
 // The calling thread need not have called CoInitialize.
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
 

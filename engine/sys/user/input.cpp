@@ -6,6 +6,7 @@
 #include "sys/kernel/clock.h"
 #include "sys/kernel/error.h"
 #include "sys/user/driver.h"
+#include "sys/user/menu.h"
 #include "sys/user/message.h"
 #include "sys/user/metrics.h"
 #include "sys/user/window.h"
@@ -262,6 +263,7 @@ void input_key(UINT vk, UINT scan, bool extended, bool down) {
   bool was_down = key_down(int(vk));
   std::array<uint8_t, 256> before = state().keys;
   apply_key(state().keys, vk, scan, extended, down);
+  if (sys::user::menu_key(vk, down)) return;  // open menus take the keys
   bool alt = key_down(VK_MENU);
   HWND focus = nullptr;
   {
@@ -337,6 +339,7 @@ void input_mouse_button(int button, bool down) {
   WPARAM wparam = mouse_key_flags();
   if (button >= 3) wparam |= WPARAM(button == 3 ? XBUTTON1 : XBUTTON2) << 16;
   if (down) {
+    sys::user::menu_press(h, hit);
     HWND top = GetAncestor(h, GA_ROOT);
     auto tw = find(top);
     if (tw && tw->thread->active != top && !(tw->ex_style & WS_EX_NOACTIVATE)) {

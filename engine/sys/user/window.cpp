@@ -9,6 +9,7 @@
 #include "sys/user/driver.h"
 #include "sys/user/dpi.h"
 #include "sys/user/input.h"
+#include "sys/user/menu.h"
 #include "sys/user/message.h"
 #include "sys/user/metrics.h"
 #include "sys/user/monitor.h"
@@ -59,6 +60,8 @@ RECT default_client(const window& w, RECT r) {
   r.top -= frame.top;
   r.right -= frame.right;
   r.bottom -= frame.bottom;
+  // A menu bar sits between the caption and the client area.
+  if (is_top_level(w)) r.top += sys::menu_bar_height(w.handle);
   // The window's own scroll bars take their width from the client area, room permitting.
   int bar_w = GetSystemMetricsForDpi(SM_CXVSCROLL, w.dpi), bar_h = GetSystemMetricsForDpi(SM_CYHSCROLL, w.dpi);
   if ((w.style & WS_VSCROLL) && r.right - r.left >= bar_w) r.right -= bar_w;
@@ -355,6 +358,8 @@ LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wpa
 LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto w = find(hwnd);
   if (!w) return 0;
+  LRESULT menu_result = 0;
+  if (sys::user::menu_default_message(hwnd, message, wparam, lparam, &menu_result)) return menu_result;
   switch (message) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lparam);

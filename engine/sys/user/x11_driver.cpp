@@ -26,11 +26,13 @@
 
 #include "sys/gdi/gdi.h"
 #include "sys/kernel/thread.h"
+#include "sys/shell/virtual_desktops.h"
 #include "sys/ime/imm.h"
 #include "sys/user/clipboard.h"
 #include "sys/user/driver.h"
 #include "sys/user/headless.h"
 #include "sys/user/input.h"
+#include "sys/user/menu.h"
 #include "sys/user/message.h"
 #include "sys/user/paint.h"
 #include "sys/user/window.h"
@@ -105,6 +107,7 @@ struct shown {
   bool layered = false;
   bool mapped = false;
   RECT placed{};                   // the client area last given to the X server (screen)
+  int bar = 0;                     // the menu bar's height above it in the X window
   XIC ic = nullptr;                // the window's input context when an input method runs
   std::u16string preedit;          // the composition the input method shows in the window
   std::vector<const char*> state;  // _NET_WM_STATE atoms now set
@@ -162,6 +165,7 @@ class x11_driver : public user::driver {
   std::vector<pending> queue;
   Atom wm_protocols = 0, wm_delete = 0, net_wm_state = 0, net_wm_name = 0, utf8 = 0, motif_hints = 0;
   Atom net_wm_icon = 0, wm_state = 0;
+  Atom net_current_desktop = 0, net_number_of_desktops = 0, net_wm_desktop = 0;
   std::map<uintptr_t, Cursor> cursor_cache;
   Cursor current_cursor = 0;
   Cursor image_cursor_x = 0;  // the X cursor of the last image cursor, and its handle
@@ -213,8 +217,10 @@ class x11_driver : public user::driver {
       client = user::screen_client(*w);
       text = w->text;
     }
+    int bar = sys::menu_bar_height(h);
     std::lock_guard<std::recursive_mutex> g(m);
     shown s;
+    s.bar = bar;
     s.thread = w->thread ? w->thread->id : 0;
     s.layered = ex & WS_EX_LAYERED;
     XSetWindowAttributes a{};
@@ -242,7 +248,7 @@ class x11_driver : public user::driver {
       mask |= CWOverrideRedirect;
       s.override_redirect = true;
     }
-    RECT r = x_rect(client);
+    RECT r = x_rect(with_bar(client, bar));
     s.xid = XCreateWindow(dpy, root, r.left, r.top, unsigned(r.right - r.left), unsigned(r.bottom - r.top), 0,
                           s.depth, InputOutput, s.visual, mask, &a);
     if (!s.xid) return;
@@ -252,7 +258,7 @@ class x11_driver : public user::driver {
     if (it_owner != windows.end()) XSetTransientForHint(dpy, s.xid, it_owner->second.xid);
     shown& kept = windows[h] = s;
     by_xid[s.xid] = h;
-    apply_frame(kept, style, owner, client);
+    apply_frame(kept, style, owner, with_bar(client, bar));
     set_title(h, text);
     set_icon(h);
     if (current_cursor) XDefineCursor(dpy, s.xid, current_cursor);
@@ -421,6 +427,12 @@ class x11_driver : public user::driver {
   }
 
   // X windows cannot be empty: a zero-sized client area is shown as one pixel (and unmapped).
+  // The X window of a top-level window holds its menu bar above the client area.
+  static RECT with_bar(RECT client, int bar) {
+    client.top -= bar;
+    return client;
+  }
+
   static RECT x_rect(const RECT& r) {
     RECT x = r;
     if (x.right <= x.left) x.right = x.left + 1;
@@ -439,11 +451,17 @@ class x11_driver : public user::driver {
       ex = w->ex_style;
       client = user::screen_client(*w);
     }
+    int bar = sys::menu_bar_height(h);
+    std::vector<uint32_t> bar_pixels;
+    int bar_w = 0, bar_h = 0;
+    if (bar) sys::paint_menu_bar(h, bar_pixels, bar_w, bar_h);
     std::lock_guard<std::recursive_mutex> g(m);
     auto it = windows.find(h);
     if (it == windows.end()) return;
     shown& s = it->second;
-    apply_frame(s, style, owner_of(h), client);
+    bool bar_changed = bar != s.bar;
+    s.bar = bar;
+    apply_frame(s, style, owner_of(h), with_bar(client, bar));
     bool minimised = style & WS_MINIMIZE;
     bool empty = client.right <= client.left || client.bottom <= client.top;
     std::vector<const char*> state;
@@ -457,8 +475,8 @@ class x11_driver : public user::driver {
     if (ex & WS_EX_TOPMOST) state.push_back("_NET_WM_STATE_ABOVE");
     publish_state(s, state);
     // A minimised window keeps its place on the X server (the manager parks it off screen).
-    if (!minimised && !empty && std::memcmp(&client, &s.placed, sizeof client) != 0) {
-      RECT r = x_rect(client);
+    if (!minimised && !empty && (bar_changed || std::memcmp(&client, &s.placed, sizeof client) != 0)) {
+      RECT r = x_rect(with_bar(client, bar));
       XMoveResizeWindow(dpy, s.xid, r.left, r.top, unsigned(r.right - r.left), unsigned(r.bottom - r.top));
       s.placed = client;
     }
@@ -471,6 +489,29 @@ class x11_driver : public user::driver {
       s.mapped = false;
     }
     if (minimised && s.mapped) XIconifyWindow(dpy, s.xid, screen);
+    if (!bar_pixels.empty()) put_pixels(s, bar_pixels.data(), bar_w, bar_h, 0, 0);
+    XFlush(dpy);
+  }
+
+  // Shows opaque pixels (rows top-down, `w` to a row) at a point of the window's X window.
+  void put_pixels(shown& s, uint32_t* px, int w, int h, int x, int y) {
+    XImage* img = XCreateImage(dpy, s.visual, unsigned(s.depth), ZPixmap, 0, reinterpret_cast<char*>(px), unsigned(w),
+                               unsigned(h), 32, w * 4);
+    if (!img) return;
+    XPutImage(dpy, s.xid, s.gc, img, 0, 0, x, y, unsigned(w), unsigned(h));
+    img->data = nullptr;  // the caller owns the pixels
+    XDestroyImage(img);
+  }
+
+  // The window's menu bar again (an expose, a change of its items or of the open one).
+  void draw_menu_bar(HWND h) {
+    std::vector<uint32_t> px;
+    int w = 0, bh = 0;
+    if (!sys::paint_menu_bar(h, px, w, bh)) return;
+    std::lock_guard<std::recursive_mutex> g(m);
+    auto it = windows.find(h);
+    if (it == windows.end() || it->second.bar != bh) return;
+    put_pixels(it->second, px.data(), w, bh, 0, 0);
     XFlush(dpy);
   }
 
@@ -768,6 +809,7 @@ class x11_driver : public user::driver {
     auto it = windows.find(top);
     if (it == windows.end()) return;
     shown& s = it->second;
+    off.y += s.bar;
     std::vector<uint32_t> px;
     XImage* shared = nullptr;
     int pw = 0, ph = 0;
@@ -810,12 +852,7 @@ class x11_driver : public user::driver {
       XSync(dpy, False);
       return;
     }
-    XImage* img = XCreateImage(dpy, s.visual, unsigned(s.depth), ZPixmap, 0,
-                               reinterpret_cast<char*>(px.data()), unsigned(pw), unsigned(ph), 32, pw * 4);
-    if (!img) return;
-    XPutImage(dpy, s.xid, s.gc, img, 0, 0, off.x, off.y, unsigned(pw), unsigned(ph));
-    img->data = nullptr;  // the vector owns the pixels
-    XDestroyImage(img);
+    put_pixels(s, px.data(), pw, ph, off.x, off.y);
     XFlush(dpy);
   }
 
@@ -1073,7 +1110,39 @@ class x11_driver : public user::driver {
   };
   bridge clipboard_bridge{this};
 
+  // A CARDINAL property of a window; -1 when it is not set.
+  long cardinal(Window w, Atom name) {
+    std::lock_guard<std::recursive_mutex> g(m);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long v = -1;
+    if (XGetWindowProperty(dpy, w, name, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      if (count == 1 && format == 32) v = reinterpret_cast<long*>(data)[0];
+      XFree(data);
+    }
+    return v;
+  }
+
+  // The window manager's desktops: their number and the current one (the layer's one desktop
+  // without a manager that keeps them). A switch tells the shell's receivers.
+  void read_desktops() {
+    long count = cardinal(root, net_number_of_desktops), current = cardinal(root, net_current_desktop);
+    if (count < 1) count = 1;
+    if (current < 0 || current >= count) current = 0;
+    sys::shell::set_virtual_desktops(int(count), int(current));
+  }
+
   void handle(XEvent& e) {
+    if (e.xany.window == root) {
+      if (e.type == PropertyNotify &&
+          (e.xproperty.atom == net_current_desktop || e.xproperty.atom == net_number_of_desktops))
+        read_desktops();
+      return;
+    }
     if (selection_window && e.xany.window == selection_window) {
       std::lock_guard<std::recursive_mutex> g(m);
       if (e.type == SelectionRequest) answer_selection_request(e.xselectionrequest);
@@ -1130,6 +1199,11 @@ class x11_driver : public user::driver {
       }
       case PropertyNotify:
         if (e.xproperty.atom == net_wm_state || e.xproperty.atom == wm_state) later(h, thread, 4, RECT{});
+        if (e.xproperty.atom == net_wm_desktop) {
+          // 0xFFFFFFFF: on every desktop.
+          long d = cardinal(e.xproperty.window, net_wm_desktop);
+          sys::shell::set_window_desktop(h, d < 0 || d == 0xFFFFFFFFL ? -1 : int(d));
+        }
         break;
       case KeyPress:
       case KeyRelease:
@@ -1287,6 +1361,7 @@ class x11_driver : public user::driver {
             blit_tree(p.hwnd);
           else
             InvalidateRect(p.hwnd, nullptr, TRUE);
+          draw_menu_bar(p.hwnd);
           break;
         }
         case 2:
@@ -1370,9 +1445,15 @@ class x11_driver : public user::driver {
   }
 
   // The X server (or its window manager) moved or resized the window: the client area follows.
-  void configured(HWND h, const RECT& client) {
+  void configured(HWND h, const RECT& area) {
     auto w = user::find(h);
     if (!w) return;
+    RECT client = area;
+    {
+      std::lock_guard<std::recursive_mutex> g(m);
+      auto it = windows.find(h);
+      if (it != windows.end()) client.top += it->second.bar;
+    }
     RECT rect, now;
     {
       std::lock_guard<std::recursive_mutex> g(user::lock());
@@ -1456,6 +1537,9 @@ bool install(const char* display, std::string* error) {
   d->text_html = d->atom("text/html");
   d->text_plain = d->atom("text/plain;charset=utf-8");
   d->transfer = d->atom("HALVIR_CLIPBOARD");
+  d->net_current_desktop = d->atom("_NET_CURRENT_DESKTOP");
+  d->net_number_of_desktops = d->atom("_NET_NUMBER_OF_DESKTOPS");
+  d->net_wm_desktop = d->atom("_NET_WM_DESKTOP");
   int event = 0, err = 0, major = XkbMajorVersion, minor = XkbMinorVersion, opcode = 0;
   XkbQueryExtension(dpy, &opcode, &event, &err, &major, &minor);
   Bool detectable = False;
@@ -1467,6 +1551,9 @@ bool install(const char* display, std::string* error) {
   mon.work = mon.area;
   mon.name = u"X11 screen";
   headless::set_monitors({mon});
+  // The desktops the window manager keeps, and its switches between them.
+  XSelectInput(dpy, d->root, PropertyChangeMask);
+  d->read_desktops();
   driver_ = d;
   user::set_driver(d);
   sys::clipboard::set_bridge(&d->clipboard_bridge);

@@ -1,5 +1,7 @@
 // The X11 driver under a private Xvfb server: windows shown as X windows with the pixels they
 // painted, placement both ways, input from the server, window states and the failure to connect.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,11 +14,14 @@
 #include "sys/d2d/d2d1.h"
 #include "sys/gdi/gdi.h"
 #include "sys/kernel/thread.h"
+#include "sys/shell/virtual_desktops.h"
 #include "sys/user/driver.h"
 #include "sys/user/headless.h"
 #include "sys/user/input.h"
+#include "sys/user/menu.h"
 #include "sys/user/message.h"
 #include "sys/user/paint.h"
+#include "sys/user/syscolor.h"
 #include "sys/user/window.h"
 #include "sys/user/x11_driver.h"
 
@@ -509,6 +514,98 @@ TEST_F(X11DriverTest, BadSizesAndWindowsDestroyedWhilePainting) {
   pump();
   EXPECT_FALSE(IsWindow(gone));
   EXPECT_EQ(sys::x11::describe(gone).id, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The X window holds the menu bar above the client area: the bar in the menu bar colour, the
+// client's pixels below it; a press on a bar item opens its submenu as an override-redirect window.
+TEST_F(X11DriverTest, TheMenuBarIsDrawnAboveTheClientAreaAndOpensItsMenus) {
+  HWND h = make(WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, {40, 20, 340, 220});
+  HMENU bar = CreateMenu(), file = CreatePopupMenu();
+  AppendMenuW(file, MF_STRING, 7, u"Open");
+  AppendMenuW(bar, MF_POPUP, UINT_PTR(file), u"File");
+  ASSERT_TRUE(SetMenu(h, bar));
+  pump();
+  InvalidateRect(h, nullptr, FALSE);
+  UpdateWindow(h);
+  pump();
+  const int bar_h = sys::menu_bar_height(h);
+  ASSERT_GT(bar_h, 0);
+  POINT client{0, 0};
+  ClientToScreen(h, &client);
+  sys::x11::native_info info = sys::x11::describe(h);
+  EXPECT_EQ(info.rect.top, client.y - bar_h);
+  EXPECT_EQ(info.rect.left, client.x);
+  test_support::temp_dir dir;
+  std::string png = dir.path() + "/menu.png";
+  ASSERT_TRUE(server->screenshot(png));
+  UINT sw = 0, sh = 0;
+  std::vector<uint32_t> shot;
+  ASSERT_TRUE(SUCCEEDED(sys::d2d::read_png(png.c_str(), &sw, &sh, &shot)));
+  auto at = [&](LONG x, LONG y) { return shot[size_t(y) * sw + size_t(x)] & 0xFFFFFF; };
+  COLORREF bar_colour = GetSysColor(COLOR_MENUBAR);
+  uint32_t bar_px = (bar_colour & 0xFF) << 16 | (bar_colour & 0xFF00) | (bar_colour >> 16 & 0xFF);
+  RECT c{};
+  GetClientRect(h, &c);
+  EXPECT_EQ(at(client.x + c.right - 3, client.y - bar_h / 2), bar_px);  // the bar's empty end
+  EXPECT_EQ(at(client.x + 5, client.y), 0xFF0000u);                     // the client's first row, red
+  EXPECT_EQ(at(client.x + c.right - 3, client.y + 5), 0x0000FFu);
+
+  sys::x11::send_button(h, 1, 10, -bar_h / 2, true);
+  sys::x11::send_button(h, 1, 10, -bar_h / 2, false);
+  pump();
+  std::vector<HWND> open = sys::open_menu_windows();
+  ASSERT_EQ(open.size(), 1u);
+  sys::x11::native_info popup = sys::x11::describe(open[0]);
+  EXPECT_TRUE(popup.viewable);
+  EXPECT_TRUE(popup.override_redirect);
+  EXPECT_EQ(popup.rect.top, client.y);
+  SetMenu(h, nullptr);
+  DestroyMenu(bar);
+}
+
+// The window manager's desktops: their number and the current one, read from the root window as
+// they change, and each window's desktop.
+TEST_F(X11DriverTest, DesktopSwitchesOfTheWindowManagerReachTheShell) {
+  Display* other = XOpenDisplay(server->display().c_str());
+  ASSERT_NE(other, nullptr);
+  Window root = DefaultRootWindow(other);
+  auto set_cardinal = [&](Window w, const char* name, long value) {
+    XChangeProperty(other, w, XInternAtom(other, name, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+    XSync(other, False);
+    pump();
+  };
+  set_cardinal(root, "_NET_NUMBER_OF_DESKTOPS", 3);
+  set_cardinal(root, "_NET_CURRENT_DESKTOP", 2);
+  EXPECT_EQ(sys::shell::current_virtual_desktop(), 2);
+  HWND h = make(WS_POPUP | WS_VISIBLE, 0, {10, 10, 110, 60});
+  pump();
+  set_cardinal(Window(sys::x11::describe(h).id), "_NET_WM_DESKTOP", 1);
+  sys::com_ptr<IServiceProvider> shell;
+  ASSERT_EQ(CoCreateInstance(CLSID_ImmersiveShell, nullptr, CLSCTX_LOCAL_SERVER, IID_IServiceProvider,
+                             reinterpret_cast<void**>(shell.put())),
+            S_OK);
+  sys::com_ptr<IVirtualDesktopManager> manager;
+  ASSERT_EQ(shell->QueryService(IID_IVirtualDesktopManager, IID_IVirtualDesktopManager,
+                                reinterpret_cast<void**>(manager.put())),
+            S_OK);
+  BOOL on = TRUE;
+  EXPECT_EQ(manager->IsWindowOnCurrentVirtualDesktop(h, &on), S_OK);
+  EXPECT_FALSE(on);
+  set_cardinal(root, "_NET_CURRENT_DESKTOP", 1);
+  EXPECT_EQ(sys::shell::current_virtual_desktop(), 1);
+  EXPECT_EQ(manager->IsWindowOnCurrentVirtualDesktop(h, &on), S_OK);
+  EXPECT_TRUE(on);
+  XDeleteProperty(other, root, XInternAtom(other, "_NET_NUMBER_OF_DESKTOPS", False));
+  XDeleteProperty(other, root, XInternAtom(other, "_NET_CURRENT_DESKTOP", False));
+  XSync(other, False);
+  XCloseDisplay(other);
+  pump();
+  sys::shell::reset_virtual_desktops();
 }
 
 }  // namespace
