@@ -210,7 +210,8 @@ void floats_context::add_float(view* v, int32_t y, element* el, bool left) {
       left ? (clear == (mirrored ? 2 : 1) || clear == 3) : (clear == (mirrored ? 1 : 2) || clear == 3);
   auto& own = left ? left_floats : right_floats;
   const std::vector<placed>& own_placed = placed_of(left);
-  if (clears_own && !own_placed.empty()) y = sat(int64_t(own_placed.back().bottom) + 1);
+  // Clearing moves a float down past the last one of its side, never up above its own place.
+  if (clears_own && !own_placed.empty()) y = std::max(y, sat(int64_t(own_placed.back().bottom) + 1));
   for (bool side : {true, false})
     if (const std::vector<placed>& p = placed_of(side); !p.empty()) y = std::max(y, p.back().top);
   element* parent = el->layout_parent_ptr();

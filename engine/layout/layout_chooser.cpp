@@ -268,8 +268,9 @@ void measure_element(view* v, element* el) {
       el->flags &= ~element_flags::MEASURING;
       return;
     }
-    if (d == 12 && !in_table) d = 1;
-    if (d == 11) d = 1;
+    // Otherwise they are plain blocks: their inline children make lines.
+    if (d == 12 && !in_table) d = 0;
+    if (d == 11) d = 0;
   }
 
   std::vector<tool::handle<node>> nodes;

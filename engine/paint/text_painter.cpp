@@ -162,10 +162,12 @@ class run_painter {
     return style_of(v_, r.element() ? r.element() : block_);
   }
 
-  // The nearest inline element's background between the run's node and the block.
+  // The nearest inline element's background between the run's node and the block. The walk goes
+  // up the document's parents: the text flow makes its block the layout parent of every node in
+  // its lines, nested inline elements included.
   uint64_t run_background_color(const glyph_run& r, const style& s) const {
     if (color_present(s.background_color) && r.element() != block_) return s.background_color;
-    for (element* e = r.element(); e && e != block_; e = e->parent_element()) {
+    for (element* e = r.element(); e && e != block_; e = e->parent_ptr()) {
       const style& es = style_of(v_, e);
       if (es.display != DISPLAY_INLINE) break;
       if (color_present(es.background_color)) return es.background_color;

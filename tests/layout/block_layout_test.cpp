@@ -122,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
             "<div style='float:left;width:50px;height:10px'></div>"
             "<div id=c style='clear:both;margin-top:30px;height:10px'></div>",
             "c", "(0,30) 300x10"},
+        block_row{"a float that clears is not raised above its place to the bottom of an earlier float",
+            "<div style='float:right;width:50px;height:10px'></div><div style='height:40px'></div>"
+            "<div id=c style='float:right;clear:right;width:20px;height:10px'></div>",
+            "c", "(280,40) 20x10"},
         block_row{"a float is as wide as the floats it holds side by side",
             "<div id=c style='float:left'><div style='float:left;width:40px;height:10px'></div>"
             "<div style='float:right;width:50px;height:10px'></div></div>",

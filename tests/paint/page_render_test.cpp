@@ -118,6 +118,35 @@ TEST(htmlpaint_pages, InlineElementsDirectlyInTheDocumentAreDrawn) {
   EXPECT_GT(blue.first, red.second) << "the em is drawn below the span";
 }
 
+// What a page asks for, one pixel each: the inline content of a row or row group outside any
+// table, and currentcolor as a background (the style's own colour, or the one it inherits).
+TEST(htmlpaint_pages, BackgroundsAndContentThePageAsksFor) {
+  struct row {
+    const char* body;
+    int x, y;
+    uint32_t want;
+  } rows[] = {
+      {"<div style='display:table-row'><span style='background:#00f'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</span></div>",
+       3, 6, 0xFF0000FF},
+      {"<div style='display:table-row-group'><span style='background:#00f'>&nbsp;&nbsp;&nbsp;&nbsp;</span></div>",
+       3, 6, 0xFF0000FF},
+      {"<div style='color:#0f0;background-color:#f00;background-color:currentColor;height:20px'></div>", 5, 5,
+       0xFF00FF00},
+      {"<div style='color:#0f0;background:currentcolor;height:20px'></div>", 5, 5, 0xFF00FF00},
+      {"<div style='color:#0f0'><div style='background-color:currentcolor;height:20px'></div></div>", 5, 5,
+       0xFF00FF00},
+  };
+  for (const row& r : rows) {
+    std::string markup =
+        std::string("<html style='margin:0'><body style='margin:0;font-size:20px'>") + r.body + "</body></html>";
+    page_render::page pg(std::vector<uint8_t>(markup.begin(), markup.end()), "page.html", 200, 60);
+    page_render::picture pic;
+    ASSERT_TRUE(pg.paint() && pg.read(pic)) << r.body;
+    uint32_t px = pic.pixels[size_t(r.y) * size_t(pic.width) + size_t(r.x)];
+    EXPECT_TRUE(test_support::near_pixel(px, r.want, 8)) << r.body << " " << std::hex << px;
+  }
+}
+
 // The bytes a text flow holds per character in its arrays sized by the text: the text, its break
 // flags and cluster map, and the glyph arrays (2 + 1 + 2 + 2 + 4 + 4 for one glyph a character).
 double flow_bytes_per_char(const html::tflow::text_flow& f) {

@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
         text_row{"an inline element's background lies behind its run",
             "<div style='font-size:20px'>a<span style='background-color:#ff0'>bc</span></div>",
             "glyphs(1,0,15,ff000000)\nfill_rect_color(ffffff00,10,0,30,20)\nglyphs(2,10,15,ff000000)\n"},
+        text_row{"an inline element's background lies behind the runs of the inline elements inside it",
+            "<div style='font-size:20px'>a<span style='background-color:#ff0'>b<em>c<b>d</b></em></span></div>",
+            "glyphs(1,0,15,ff000000)\nfill_rect_color(ffffff00,10,0,20,20)\nglyphs(1,10,15,ff000000)\n"
+            "fill_rect_color(ffffff00,20,0,30,20)\nglyphs(1,20,15,ff000000)\n"
+            "fill_rect_color(ffffff00,30,0,40,20)\nglyphs(1,30,15,ff000000)\n"},
         text_row{"the text of a hidden inline element keeps its room but is not drawn, nor its background",
             "<div style='font-size:20px'>a<span style='visibility:hidden;background-color:#ff0'>b<span>c</span>"
             "</span>d</div>",

@@ -1,5 +1,6 @@
 #include "style/cascade/rule_collector.h"
 #include "style/cascade/style.h"
+#include "style/values/element_context.h"
 
 namespace html {
 
@@ -50,9 +51,16 @@ void rule_collector::apply_variables(element_context& ctx, style& target) {
 }
 
 void rule_collector::compute(element_context& ctx, style& working, const style* base, view* v) {
+  // A currentcolor met before the style sets a colour of its own is the colour it inherits.
+  const font_basis outer = ctx.basis;
+  if (base && !ctx.basis.has_style) {
+    ctx.basis.has_style = true;
+    ctx.basis.color = base->color;
+  }
   apply_variables(ctx, working);
   apply(ctx, working, 0);
   if (important_count) apply(ctx, working, 1);
+  ctx.basis = outer;
   if (base) working.inherit_from(v, *base);
 }
 

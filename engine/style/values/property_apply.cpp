@@ -371,6 +371,18 @@ bool property_values::apply_style_property(element_context& ctx, style& s, int p
                                            style_bag* bag) {
   if (given.length == 0) return true;
   if (property < 0 || property >= PROP_TOTAL) return false;
+  // currentcolor is the colour the style holds when the declaration is applied; until the style
+  // has one of its own it is the colour the context already carries (the inherited one).
+  const font_basis outer_basis = ctx.basis;
+  struct basis_restore {
+    element_context& c;
+    const font_basis& b;
+    ~basis_restore() { c.basis = b; }
+  } restore_basis{ctx, outer_basis};
+  if (!gool::color(s.color).is_null() && s.color != gool::color::inherit_value) {
+    ctx.basis.has_style = true;
+    ctx.basis.color = s.color;
+  }
   // Evaluated copies: a buffer of 16 in place, longer lists on the heap.
   std::array<value, 16> buffer;
   tool::array<value> heap;
