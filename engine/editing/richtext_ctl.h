@@ -86,6 +86,8 @@ class richtext_ctl : public htmlarea_ctl {
   void drop_redo_tail();
   // The newest done action, or null.
   action* current_action() const;
+  // The action keystrokes may extend: the newest done one, none while a transaction is open.
+  action* mergeable_action() const { return open_transaction ? nullptr : current_action(); }
   // Steps back or forward; false with nothing to undo or redo.
   bool undo(view* v);
   bool redo(view* v);
