@@ -46,6 +46,10 @@ class object_proxy : public resource {
   virtual bool invoke(value&, const value&, unsigned, const value*) { return false; }
   virtual bool each(const enumerator&) { return false; }
   virtual bool isolate(value&) { return false; }
+  // The object can be called as a function.
+  virtual bool is_callable() { return false; }
+  // The native object the script object stands for (a document node), or null.
+  virtual resource* native_resource() { return nullptr; }
 };
 
 }  // namespace tool

@@ -12,8 +12,10 @@ namespace element_flags {
 constexpr uint32_t ACTIVE_CONTROL = 0x1000000;
 // The element has a native child window of its own (the "windowed" behavior).
 constexpr uint32_t WINDOWED = 0x2000000;
+// A script's update of the editor's content runs: the view drops the editor's "input" posts.
+constexpr uint32_t EDITOR_UPDATING = 0x4000000;
 
-constexpr uint32_t CONTROL_MARKS = ACTIVE_CONTROL | WINDOWED;
+constexpr uint32_t CONTROL_MARKS = ACTIVE_CONTROL | WINDOWED | EDITOR_UPDATING;
 static_assert((CONTROL_MARKS & (FOLLOWING_SIBLING_MATCHED | LAYOUT_PENDING | KEEPS_Y_POSITION | KEEPS_X_POSITION |
                                 SCRIPT_SIZE_NOTICE | SCRIPT_VISIBILITY_NOTICE | OWNS_GLOBAL_SUBSCRIPTIONS |
                                 EXECUTING_COMMAND | MOUNT_PENDING | RECONCILIATION_MASK |

@@ -2,6 +2,7 @@
 #include "editing/block_tag_ops.h"
 #include "editing/indent_ops.h"
 #include "editing/list_ops.h"
+#include "editing/pre_ops.h"
 #include "editing/richtext_ctl.h"
 #include "editing/selection_walks.h"
 #include "editing/table_ops.h"
@@ -9,9 +10,6 @@
 #include "view/event.h"
 
 namespace html::behavior {
-
-// The preformat operations are not built yet: their row answers "not handled", so the command
-// neither runs nor shows as available.
 
 // In effect when part of the selection lies in an item of the list kind: the run then takes the
 // items out of their lists, else it makes the selected blocks items.
@@ -30,7 +28,21 @@ command_reply list_command(const command_call& c, uint32_t list_tag, tool::wchar
   return command_reply::done;
 }
 
-command_reply pre_command(const command_call&) { return command_reply::not_handled; }
+// In effect when part of the selection lies in a PRE (the run then turns the PREs into
+// paragraphs); not available when the selected text blocks do not share a parent.
+command_reply pre_command(const command_call& c) {
+  richtext_ctl& r = c.editor;
+  bool in_pre = selector_lookup(c.v, r, tool::wchars(u"pre")) != nullptr;
+  if (c.check) {
+    bool read_only = !r.self() || r.is_read_only(r.self());
+    c.set_state((in_pre ? 1 : 0) | (read_only || !can_apply_pre(c.v, r) ? 2 : 0));
+    return command_reply::done;
+  }
+  if (!c.editable()) return command_reply::not_handled;
+  if (!(in_pre ? remove_pre(c.v, r) : apply_pre(c.v, r))) return command_reply::refused;
+  r.set_selection(c.v, r.caret(), r.anchor());
+  return command_reply::done;
+}
 
 // "format:indent" and "format:unindent": available when the blocks can move a level.
 command_reply indent_command(const command_call& c, bool out) {

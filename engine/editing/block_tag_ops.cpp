@@ -10,16 +10,14 @@
 
 namespace html::behavior {
 
-namespace {
-
-// A block whose content is inline: laid out as a text block, or (not laid out yet) a block-like
-// element without block-like element children.
 bool holds_inline_content(view* v, element* b) {
   if (b->layout && b->layout->flow) return b->is_text_block();
   for (const tool::handle<node>& c : b->children)
     if (element* e = as_element(c); e && is_block_like(v, e)) return false;
   return true;
 }
+
+namespace {
 
 // Puts a new element of the tag between the element and all its children.
 void wrap_all_children(view* v, richtext_ctl& ed, action& a, element* b, uint32_t tag) {

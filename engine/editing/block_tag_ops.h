@@ -9,10 +9,15 @@
 namespace html {
 
 class view;
+class element;
 
 namespace behavior {
 
 class richtext_ctl;
+
+// A block whose content is inline: laid out as a text block, or (not laid out yet) a block-like
+// element without block-like element children.
+bool holds_inline_content(view* v, element* b);
 
 // Without EXECUTE only whether some text block of the range has another tag; with it the change
 // (true also when there was nothing to change).

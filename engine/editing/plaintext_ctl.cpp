@@ -255,7 +255,7 @@ bool plaintext_ctl::replace_range_with_text(view* v, bookmark s, bookmark e, too
   if (!self_ || !s.valid() || !e.valid() || !s.node->is_inside(self_, true) || !e.node->is_inside(self_, true))
     return false;
   if (!differs(s, e) && s.node->is_text() && !has_line_break(chars)) {
-    action* top = current_action();
+    action* top = mergeable_action();
     auto* typed = top ? dynamic_cast<insert_text*>(top->head.ptr()) : nullptr;
     bookmark at = s;
     if (typed) {

@@ -10,6 +10,7 @@
 #include "dom/text.h"
 #include "editing/plaintext_ctl.h"
 #include "editing/range_ops.h"
+#include "editing/transact_ctx.h"
 #include "view/clipboard.h"
 #include "view/host_view.h"
 #include "view/update_queue.h"
@@ -239,7 +240,7 @@ bool plain_iterate(hom_asset_t* a, tool::value& state, tool::value& out) {
 const hom_method_entry plain_methods[] = {
     {nullptr, "selectAll", 0, m_plain_select_all},   {nullptr, "selectRange", 4, m_plain_select_range},
     {nullptr, "insertLine", 2, m_plain_insert_line}, {nullptr, "removeLine", 2, m_plain_remove_line},
-    {nullptr, "appendLine", 1, m_plain_append_line},
+    {nullptr, "appendLine", 1, m_plain_append_line}, {nullptr, "update", 2, editor_update_method},
 };
 const hom_property_entry plain_properties[] = {
     {nullptr, "content", p_plain_content, p_plain_set_content},

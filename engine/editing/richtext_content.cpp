@@ -166,11 +166,13 @@ bool richtext_ctl::attach(view* v, element* el) {
           },
           false);
     }
+    schedule_spellcheck(v);
     return true;
   }
   bookmark start;
   place_caret_at_start(v, start);
   set_selection(v, start, bookmark());
+  schedule_spellcheck(v);
   return true;
 }
 
@@ -252,6 +254,7 @@ bool richtext_ctl::load_content(view* v, element* el, const tool::string& url, t
   else
     set_selection(v, start, bookmark());
   if (refocus) hv->set_focus(doc);
+  schedule_spellcheck(v);
   return true;
 }
 

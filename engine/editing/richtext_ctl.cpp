@@ -75,6 +75,12 @@ int32_t input_reason_of(const action& a) {
 
 void richtext_ctl::push_undo_action(view* v, action* a) {
   if (!a || a->is_empty()) return;
+  // While a script's transaction is open every step joins its action: the transaction is pushed
+  // or undone as one when the script is done.
+  if (open_transaction && a != open_transaction.ptr()) {
+    open_transaction->take_changes(*a);
+    return;
+  }
   bool was_clean = identity_of(current_action()) == clean_marker_;
   drop_redo_tail();
   undo_stack.push(tool::handle<action>(a));

@@ -12,6 +12,7 @@
 #include "dom/attribute_list.h"
 #include "editing/htmlarea_ctl.h"
 #include "editing/undo_action.h"
+#include "base/spell/spell_checker.h"
 #include "dom/ports/request.h"
 #include "graphics/image/image.h"
 
@@ -19,6 +20,9 @@ namespace html::behavior {
 
 // A new element for the block that follows B: DD and DT alternate, LI stays, the rest is P.
 tool::handle<element> new_block_like(const element* b);
+
+// The view timer after which the content's spelling is checked.
+constexpr uint64_t SPELLCHECK_TIMER = 6;
 
 // "input" reasons of the editors.
 enum input_reason : int32_t {
@@ -87,6 +91,8 @@ class richtext_ctl : public htmlarea_ctl {
   void drop_redo_tail();
   // The newest done action, or null.
   action* current_action() const;
+  // The action keystrokes may extend: the newest done one, none while a transaction is open.
+  action* mergeable_action() const { return open_transaction ? nullptr : current_action(); }
   // Steps back or forward; false with nothing to undo or redo.
   bool undo(view* v);
   bool redo(view* v);
@@ -175,6 +181,18 @@ class richtext_ctl : public htmlarea_ctl {
   virtual bool can_paste(view* v);
   virtual bool paste(view* v);
   bool paste_text(view* v);
+
+  // ---- spelling and the context menu (richtext_spelling.cpp) -----------------------------------
+  // Off when the element's "spellcheck" is "false", "no" or "off".
+  bool spellcheck_enabled() const;
+  // (Re)starts the short timer after which the content's misspelled words are marked.
+  bool schedule_spellcheck(view* v);
+  bool spellcheck_now(view* v);
+  // The run of marked characters around the caret.
+  bool misspelled_word_at_caret(bookmark& start, bookmark& end);
+  void setup_context_menu(view* v, event_behavior* e);
+  bool on_event(view* v, element* el, event_behavior* e) override;
+  tool::handle<tool::spell_checker> spell_checker;
 
   tool::handle<request> pending_request;
 

@@ -212,6 +212,7 @@ void richtext_ctl::show_caret(view* v, bool on) {
 }
 
 bool richtext_ctl::on_timer(view* v, element*, uint64_t key, int kind) {
+  if (self_ && kind == 1 && key == SPELLCHECK_TIMER) return spellcheck_now(v);
   if (!self_ || kind != 1 || key != CARET_FADE_TIMER) return false;
   bool focused = self_->state & EDITOR_FOCUS, owns = self_->state & EDITOR_OWNS_FOCUS;
   bool collapsed = !differs(sel_->caret, sel_->anchor) || !sel_->anchor.valid();

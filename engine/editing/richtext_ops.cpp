@@ -320,7 +320,7 @@ bookmark richtext_ctl::delete_character(view* v, bookmark p, bool forward) {
       element* parent = t->parent_ptr();
       bookmark before = parent ? bookmark(parent, t->index, false) : bookmark();
       bookmark after = parent ? bookmark(parent, t->index, true) : bookmark();
-      action* top = current_action();
+      action* top = mergeable_action();
       auto* newest = top ? dynamic_cast<remove_chars*>(top->head.ptr()) : nullptr;
       bool right_kind = newest && (forward ? newest->is_remove_char_forward() : newest->is_remove_char_backward());
       tool::handle<action> a;
@@ -398,7 +398,7 @@ bool richtext_ctl::replace_range_with_text(view* v, bookmark s, bookmark e, tool
     return false;
   // Typing at the end of what the newest action typed continues it.
   if (!differs(s, e) && s.node->is_text() && pending_apply.is_empty() && pending_removal.is_empty()) {
-    action* top = current_action();
+    action* top = mergeable_action();
     auto* typed = top ? dynamic_cast<insert_text*>(top->head.ptr()) : nullptr;
     if (typed) {
       bookmark at = s;

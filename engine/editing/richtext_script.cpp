@@ -6,6 +6,7 @@
 #include "base/utf.h"
 #include "dom/document.h"
 #include "editing/richtext_ctl.h"
+#include "editing/transact_ctx.h"
 #include "view/host_view.h"
 
 namespace html::behavior {
@@ -180,6 +181,7 @@ const hom_class_record* richtext_ctl::script_class() {
       {nullptr, "contentToBytes", 0, richtext_content_to_bytes},
       {nullptr, "bytesToContent", 2, richtext_bytes_to_content},
       {nullptr, "save", 1, richtext_save},
+      {nullptr, "update", 2, editor_update_method},
   };
   static const hom_class_record record = make_class_record("richtext", properties, methods);
   return &record;

@@ -89,6 +89,15 @@ void action::add(atomic_action* change) {
   head = change;
 }
 
+void action::take_changes(action& other) {
+  if (!other.head) return;
+  atomic_action* oldest = other.head;
+  while (oldest->next) oldest = oldest->next;
+  oldest->next = head;
+  head = other.head;
+  other.head = nullptr;
+}
+
 void action::undo_changes(view* v, editing_ctx& ctx) {
   // Each change's undo runs while the action holds the whole chain.
   for (tool::handle<atomic_action> c = head; c; c = c->next) c->undo(v, ctx);

@@ -67,6 +67,8 @@ class action : public tool::resource {
 
   // Adds a change that has just been applied as the newest of the chain.
   void add(atomic_action* change);
+  // Takes the other action's changes over as the newest of this one; the other is left empty.
+  void take_changes(action& other);
   bool is_empty() const { return !head; }
 
   tool::handle<atomic_action> head;

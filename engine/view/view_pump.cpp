@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "base/async/dispatch.h"
+#include "dom/control_marks.h"
 #include "dom/ports/request.h"
 #include "sys/kernel/thread.h"
 #include "style/cascade/style_change.h"
@@ -32,7 +33,9 @@ void host_view::post_event(event_behavior* e, bool once) {
   if (!e || destroyed_ == 1) return;  // a destroyed view delivers nothing more
   tool::handle<posted_event> copy(new posted_event(*e));
   uint32_t code = copy->code & EVENT_TYPE_MASK;
-  if (code == EDIT_VALUE_CHANGED && copy->target && (copy->target->flags & element_flags::SYNTHETIC)) return;
+  if (code == EDIT_VALUE_CHANGED && copy->target &&
+      ((copy->target->flags & element_flags::SYNTHETIC) || (copy->target->flags2 & element_flags::EDITOR_UPDATING)))
+    return;
   if (sends_change_copy(code)) {
     if (on_view_thread()) {
       if (!send_change_copy(copy.ptr())) return;

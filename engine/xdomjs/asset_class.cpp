@@ -2,6 +2,7 @@
 // asset's class record: a property read calls the entry's getter, a write its setter; a method is
 // a script function of the declared parameter count.
 #include <cstring>
+#include "base/utf.h"
 #include "dom/ports/control.h"
 #include "xdomjs/conversions.h"
 #include "xdomjs/dom_binding.h"
@@ -46,8 +47,11 @@ JSValue call_method(JSContext* ctx, JSValueConst this_val, int argc, JSValueCons
     tool::array<tool::value> args;
     for (int i = 0; i < argc; ++i) args.push(script_to_value(ctx, argv[i]));
     tool::value result;
-    if (!rec->methods[index].call(a, unsigned(args.length()), args.length() ? &args[0] : nullptr, result))
+    if (!rec->methods[index].call(a, unsigned(args.length()), args.length() ? &args[0] : nullptr, result)) {
+      // A method that refuses its arguments says why in an error value.
+      if (result.is_error_string()) throw om::type_error(tool::ustring_to_utf8(result.get_chars()).c_str());
       throw om::type_error("The asset is gone");
+    }
     return value_to_script(ctx, result);
   });
 }

@@ -4,6 +4,7 @@
 #include "dom/node.h"
 #include "xdomjs/context.h"
 #include "xdomjs/dom_binding.h"
+#include "xdomjs/element_members.h"
 #include "xdomjs/object_proxy.h"
 #include "xdomjs/om_error.h"
 
@@ -99,6 +100,9 @@ JSValue to_script(JSContext* ctx, const tool::value& v, int depth) {
         return to_script(ctx, copy, depth + 1);
       return JS_UNDEFINED;
     }
+    case tool::t_asset:
+      // Native objects a method hands out (an editor's Transaction).
+      return wrap_asset(ctx, v.get_asset());
     case tool::t_resource:
       // Elements handed out by controls (a list's options, a virtual list's items).
       if (auto* n = dynamic_cast<html::node*>(v.get_resource())) return wrap_any(ctx, n);

@@ -2,6 +2,7 @@
 #include <vector>
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
+#include "xdomjs/dom_binding.h"
 
 namespace qjs {
 
@@ -158,5 +159,9 @@ bool object_proxy::isolate(tool::value& out) {
   out = map;
   return true;
 }
+
+bool object_proxy::is_callable() { return ctx_ && JS_IsFunction(ctx_, obj_); }
+
+tool::resource* object_proxy::native_resource() { return ctx_ ? get_node_native(ctx_, obj_) : nullptr; }
 
 }  // namespace qjs

@@ -24,6 +24,8 @@ class object_proxy : public tool::object_proxy {
   bool invoke(tool::value& out, const tool::value& this_value, unsigned argc, const tool::value* argv) override;
   bool each(const enumerator& callback) override;
   bool isolate(tool::value& out) override;
+  bool is_callable() override;
+  tool::resource* native_resource() override;
 
   bool alive() const { return ctx_ != nullptr; }
   JSContext* ctx() const { return ctx_; }

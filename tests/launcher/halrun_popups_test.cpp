@@ -9,7 +9,7 @@ namespace {
 
 using halrun_test::shot;
 
-const char page[] = R"(<html><head><style>
+const char popups_page[] = R"(<html><head><style>
   html, body { margin: 0; background: white; font-family: sans-serif }
   #dd { position: absolute; left: 20px; top: 60px; width: 160px; font: bold 24px sans-serif; color: rgb(0,0,255) }
   #d { position: absolute; left: 20px; top: 200px; width: 160px; font: bold 20px sans-serif; color: rgb(0,0,255) }
@@ -25,7 +25,7 @@ const char page[] = R"(<html><head><style>
   </script>
 </body></html>)";
 
-constexpr uint32_t blue = 0x0000FF;
+constexpr uint32_t popups_blue = 0x0000FF;
 
 // Pixels of a colour inside a rectangle of a screenshot.
 int count_in(const shot& s, unsigned left, unsigned top, unsigned right, unsigned bottom, uint32_t colour) {
@@ -37,7 +37,7 @@ int count_in(const shot& s, unsigned left, unsigned top, unsigned right, unsigne
 
 class HalrunPopups : public halrun_test::HalrunWindow {
  protected:
-  void SetUp() override { start(page); }
+  void SetUp() override { start(popups_page); }
   std::string w() { return std::to_string(window); }
   void click(int x, int y) {
     xdotool("mousemove --window " + w() + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
@@ -45,8 +45,8 @@ class HalrunPopups : public halrun_test::HalrunWindow {
   void keys(const std::string& k) { xdotool("key --window " + w() + " --delay 40 " + k); }
   // Waits until the box shows at least `least` blue pixels; answers how many the last shot had.
   int blue_in(unsigned left, unsigned top, unsigned right, unsigned bottom, int least) {
-    shot s = wait_until([&](const shot& x) { return count_in(x, left, top, right, bottom, blue) >= least; });
-    return count_in(s, left, top, right, bottom, blue);
+    shot s = wait_until([&](const shot& x) { return count_in(x, left, top, right, bottom, popups_blue) >= least; });
+    return count_in(s, left, top, right, bottom, popups_blue);
   }
 };
 
