@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dom/element.h"
+#include "dom/layout_data.h"
 #include "dom/ports/view.h"
 #include "graphics/graphics.h"
 #include "graphics/ports/application.h"
@@ -265,12 +266,14 @@ bool effect_animator::restyle(view* v, element* el, style_port* now_style, style
 }
 
 bool effect_animator::show_old_state(view* v, element* el) {
+  advance_ink_epoch();
   el->used_style = old_style;
   restyle_children(v, el);
   return true;
 }
 
 bool effect_animator::show_new_state(view* v, element* el) {
+  advance_ink_epoch();
   el->used_style = new_style;
   restyle_children(v, el);
   // Inside the element's restyle its layout is measured by the restyle itself.

@@ -2,6 +2,7 @@
 // element; the tick steps every due animation at most once per 8 ms quantum and takes off the
 // finished ones; hiding the window finishes those that do not outlive it.
 #include "base/utf.h"
+#include "dom/layout_data.h"
 #include "dom/ports/animation.h"
 #include "view/host_view.h"
 #include "view/painting_tick.h"
@@ -15,7 +16,9 @@ constexpr uint32_t TICK_QUANTUM_MS = 8;
 constexpr uint32_t STEP_SLACK_MS = 8;
 constexpr uint32_t FRAME_MS = 16;
 
+// An element that starts or stops animating may draw anywhere, or stops doing so.
 void set_animating(element* el, bool on) {
+  advance_ink_epoch();
   if (on)
     el->state |= state_bits::ANIMATING;
   else
