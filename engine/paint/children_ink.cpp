@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <vector>
 #include "dom/layout_data.h"
+#include "dom/ports/animation.h"
 #include "layout/block_layout.h"
 #include "layout/layout_style.h"
 #include "layout/text/text_flow.h"
 #include "paint/element_painter.h"
-#include "paint/filter_graph.h"
-#include "style/cascade/shadow_def.h"
 
 namespace html {
 
@@ -40,14 +39,13 @@ struct ink_span {
   }
 };
 
-bool has_shadow(const shadow_def* s) { return s && s != no_shadow(); }
-
 // Joins what the element and its subtree draw, the element's box placed at y, into the span.
 void add_subtree_ink(view* v, element* el, int64_t y, ink_span& acc, int depth) {
   if (acc.everywhere || !el || !el->layout) return;
   const style& s = style_of(v, el);
   if (!displayed(s)) return;
-  if (depth > ink_depth_limit || style_draws_anywhere(s) || el->animations) {
+  // An animation that paints pictures of the element (an effect) may slide them anywhere.
+  if (depth > ink_depth_limit || style_draws_anywhere(s) || (el->animations && el->animations->paints_outlines(v, el))) {
     acc.everywhere = true;
     return;
   }
@@ -72,7 +70,7 @@ void add_subtree_ink(view* v, element* el, int64_t y, ink_span& acc, int depth) 
       if (!e || e == el) continue;
       if (e->is_inline_block(v)) {
         add_subtree_ink(v, e, origin + e->box_position().y, acc, depth + 1);
-      } else if (const style& es = style_of(v, e); displayed(es) && (style_draws_anywhere(es) || e->animations)) {
+      } else if (const style& es = style_of(v, e); displayed(es) && style_draws_anywhere(es)) {
         acc.everywhere = true;
       }
       if (acc.everywhere) return;
@@ -115,12 +113,6 @@ children_ink* index_of(view* v, element* block) {
 }
 
 }  // namespace
-
-bool style_draws_anywhere(const style& s) {
-  if (s.transforms && s.transforms->items.length()) return true;
-  if (position_of(s) >= POSITION_RELATIVE) return true;
-  return has_filters(s.filter) || has_shadow(s.text_shadow);
-}
 
 bool children_band::meets(int child, int32_t top, int32_t bottom) const {
   return ink && ink->bottom[size_t(child)] > top && ink->top[size_t(child)] < bottom;

@@ -10,13 +10,9 @@
 #pragma once
 #include <cstdint>
 #include "dom/element.h"
-#include "style/cascade/style.h"
+#include "style/cascade/style_queries.h"
 
 namespace html {
-
-// The style lets the element draw beyond its box and its children's boxes, wherever layout put
-// them (transforms, positioning, filters, text shadows).
-bool style_draws_anywhere(const style& s);
 
 // The children of a block whose extents may meet a vertical band.
 struct children_band {

@@ -90,6 +90,7 @@ bool paint_into(gool::bitmap* target, const gool::rect& area, view* v, element* 
 }  // namespace
 
 uint32_t effect_animator::start(view* v, element* el, style_port* now_style, style_port* before_style) {
+  advance_ink_epoch();  // its pictures may move beyond the box while it runs
   bool forward = true;
   if (!(uses_given_effect() && effect)) {
     if (mode == MODE_UNSET || mode == MODE_UNSET + 1) {

@@ -381,6 +381,7 @@ style_port* resolve_element_style(element* e, view* v, document* d, bool apply_c
       e->state &= ~CONTENT_NON_EDITABLE;
     }
   }
+  tool::handle<style_port> before_resolve = e->computed_style;
   style_port* shared = force ? nullptr : find_shared_style(e, v);
   if (shared) {
     e->computed_style = shared;
@@ -401,7 +402,9 @@ style_port* resolve_element_style(element* e, view* v, document* d, bool apply_c
         relayout = true;
     }
     if (relayout) e->drop_layout(nullptr);
-    advance_ink_epoch();
+    // What painting kept of where subtrees draw stands unless the change moves that.
+    style* was = as_style_record(before_resolve);
+    if (!was || !now || (was != now && ink_reach_differs(*was, *now))) advance_ink_epoch();
     if (apply_changes) apply_style_change(e, v, d);
   }
   e->flags &= ~element_flags::STYLES_FIXED;
