@@ -3,7 +3,6 @@
 // finished ones; hiding the window finishes those that do not outlive it.
 #include "base/utf.h"
 #include "dom/layout_data.h"
-#include "dom/layout_data.h"
 #include "dom/ports/animation.h"
 #include "style/cascade/style_queries.h"
 #include "style/sheets/element_cascade.h"
@@ -19,9 +18,7 @@ constexpr uint32_t TICK_QUANTUM_MS = 8;
 constexpr uint32_t STEP_SLACK_MS = 8;
 constexpr uint32_t FRAME_MS = 16;
 
-// An element that starts or stops animating may draw anywhere, or stops doing so.
 void set_animating(element* el, bool on) {
-  advance_ink_epoch();
   if (on)
     el->state |= state_bits::ANIMATING;
   else
