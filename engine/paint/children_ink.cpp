@@ -45,7 +45,8 @@ void add_subtree_ink(view* v, element* el, int64_t y, ink_span& acc, int depth) 
   const style& s = style_of(v, el);
   if (!displayed(s)) return;
   // An animation that paints pictures of the element (an effect) may slide them anywhere.
-  if (depth > ink_depth_limit || style_draws_anywhere(s) || (el->animations && el->animations->paints_outlines(v, el))) {
+  if (depth > ink_depth_limit || style_draws_anywhere(s) ||
+      (el->animations && el->animations->paints_outlines(v, el))) {
     acc.everywhere = true;
     return;
   }
@@ -102,7 +103,8 @@ children_ink* index_of(view* v, element* block) {
   ink->max_bottom.resize(size_t(n));
   ink->min_top.resize(size_t(n));
   for (int i = 0; i < n; ++i)
-    ink->max_bottom[size_t(i)] = std::max(ink->bottom[size_t(i)], i ? ink->max_bottom[size_t(i - 1)] : -ink_far);
+    ink->max_bottom[size_t(i)] =
+        std::max(ink->bottom[size_t(i)], i ? ink->max_bottom[size_t(i - 1)] : -ink_far);
   for (int i = n; i-- > 0;)
     ink->min_top[size_t(i)] = std::min(ink->top[size_t(i)], i + 1 < n ? ink->min_top[size_t(i + 1)] : ink_far);
   // Computing the extents may have laid out nothing; the epochs are read after, as they stand.
@@ -124,7 +126,8 @@ bool children_meeting(view* v, element* block, int32_t top, int32_t bottom, chil
   out.ink = ink;
   // The children before `first` all end at or above the band; those from `last` on all start at or
   // below it.
-  out.first = int(std::upper_bound(ink->max_bottom.begin(), ink->max_bottom.end(), top) - ink->max_bottom.begin());
+  out.first =
+      int(std::upper_bound(ink->max_bottom.begin(), ink->max_bottom.end(), top) - ink->max_bottom.begin());
   out.last = int(std::lower_bound(ink->min_top.begin(), ink->min_top.end(), bottom) - ink->min_top.begin());
   if (out.last < out.first) out.last = out.first;
   return true;

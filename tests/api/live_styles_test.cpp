@@ -88,9 +88,10 @@ TEST_F(LiveStyles, StateRulesThatMoveFarBoxesIntoViewAreFollowed) {
                       "</div></div>"
                     : "<div style='height:40px'></div>";
   // Row 30 lies at 1,200px, below the window; hovered, its box turns up to 40px.
-  load("<html><head><style>body:hover #far { transform: translate(0, -1160px) }</style></head>"
-       "<body style='margin:0;background:#fff'>" +
-       rows + "</body></html>");
+  load(
+      "<html><head><style>body:hover #far { transform: translate(0, -1160px) }</style></head>"
+      "<body style='margin:0;background:#fff'>" +
+      rows + "</body></html>");
   RECT client;
   GetClientRect(w, &client);
   v->window()->on_size(client.right, client.bottom);
