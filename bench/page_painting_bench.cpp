@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include "dom/element.h"
 #include "page_render.h"
+#include "paint/hit_tester.h"
 
 namespace {
 
@@ -60,8 +62,32 @@ void BM_paint_boxes_and_glyphs(benchmark::State& state) {
   paint_page(state, a + b.substr(b.find("<div")));
 }
 
+// A wheel step over 20,000 paragraphs (a div with a paragraph, bold text and a link each) in a
+// scrolling 1920 x 1080 list: scroll by 40px, paint the window and find the element under the
+// mouse, as the window does for the hover after a step. Each step should fit a frame (16.7 ms).
+void BM_wheel_step_20000_paragraphs(benchmark::State& state) {
+  std::string m = std::string(page_start) + "<div id=list style='height:1080px;overflow:auto'>";
+  for (int i = 0; i < 20000; ++i)
+    m += "<div><p style='margin:4px 0'>Paragraph " + std::to_string(i) +
+         " with <b>bold text</b> and <a href='#'>a link</a>.</p></div>";
+  m += "</div>";
+  page_render::page pg(m, 1920, 1080);
+  if (!pg.paint()) {
+    state.SkipWithError("no memory target");
+    return;
+  }
+  int32_t offset = 200000;
+  for (auto _ : state) {
+    offset += 40;
+    pg.scroll("list", 0, offset);
+    benchmark::DoNotOptimize(pg.paint());
+    benchmark::DoNotOptimize(html::element_at_point(pg.root(), nullptr, gool::pointf(400, 500)));
+  }
+}
+
 BENCHMARK(BM_paint_2000_boxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_20000_glyphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_boxes_and_glyphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_wheel_step_20000_paragraphs)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,6 +30,13 @@ thread_local uint32_t current_layout_epoch = 1;
 uint32_t layout_epoch() { return current_layout_epoch; }
 void advance_layout_epoch() { ++current_layout_epoch; }
 
+namespace {
+thread_local uint32_t current_ink_epoch = 1;
+}  // namespace
+
+uint32_t ink_epoch() { return current_ink_epoch; }
+void advance_ink_epoch() { ++current_ink_epoch; }
+
 void layout_data::drop(view*) {
   measured = 0;
   reset_intrinsic();
@@ -65,6 +72,7 @@ void block_layout_data::drop(view* v) {
   for (int i = layout_children.length(); i-- > 0;)
     if (element* c = layout_children[i]) c->restore_parent();
   layout_children.clear();
+  children_ink.release();
   layout_data::drop(v);
 }
 

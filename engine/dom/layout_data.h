@@ -94,6 +94,12 @@ class layout_data : public tool::resource {
 uint32_t layout_epoch();
 void advance_layout_epoch();
 
+// A count that moves on whenever an element's style may have changed what it draws beyond its
+// box (a transform, a shadow, a filter, positioning): the painters' record of where each child's
+// subtree draws stands while neither this count nor the layout epoch moves.
+uint32_t ink_epoch();
+void advance_ink_epoch();
+
 // The record of blocks and documents: the boxes the block lays out, which may include elements
 // that are not its DOM children.
 class block_layout_data : public layout_data {
@@ -114,6 +120,9 @@ class block_layout_data : public layout_data {
   tool::array<tool::handle<node>> text_run;
   int32_t baseline = UNDEFINED_SIZE;
   uint8_t mode = 0;  // 1: the height pass distributes heights among flexible children
+  // Where each layout child's subtree draws, kept by painting and hit testing to find the
+  // children that meet an area without visiting the others; released with the layout.
+  tool::handle<tool::resource> children_ink;
 };
 
 // The viewport of an SVG root: its size in device-independent pixels, the viewBox (x, y, width,

@@ -69,6 +69,7 @@ void stack_class::order_children(view* v, element* el) const {
     return stacked_below(a.z, a.place, b.z, b.place);
   });
   if (sorted) return;
+  advance_ink_epoch();  // what painting kept of the children's places follows their order
   std::sort(order.begin(), order.end(),
             [](const keyed& a, const keyed& b) { return stacked_below(a.z, a.place, b.z, b.place); });
   tool::array<tool::handle<element>> keep = *kids;

@@ -9,6 +9,7 @@
 #include "layout/layout_style.h"
 #include "layout/positioned_list.h"
 #include "paint/box_painter.h"
+#include "paint/children_ink.h"
 #include "paint/element_painter.h"
 #include "paint/svg_painter.h"
 #include "layout/svg/svg_root.h"
@@ -40,14 +41,6 @@ bool identity_transform(const gool::matrix& m) {
 gool::point child_origin(element* el, gool::point at) {
   const layout_data& d = *el->layout;
   return {at.x - d.content_offset_x, at.y - d.content_offset_y};
-}
-
-// The border box with the content that overflows it.
-gool::rect overflow_box(element* c, gool::point p) {
-  gool::rect r = boxes_of(c, p).border;
-  if (c->layout->scroll_width != UNDEFINED_SIZE && c->layout->scroll_height != UNDEFINED_SIZE)
-    r.unite(gool::rect(p, gool::size(c->layout->scroll_width, c->layout->scroll_height)));
-  return r;
 }
 
 // An animation shows a picture of the element that holds its outlines already.
@@ -128,46 +121,31 @@ void draw_children_impl(element* el, view* v, gool::graphics* g, gool::point at,
   gool::point origin = child_origin(el, at);
   // The negative z-index pass already ran under the element's background.
   if (any_kids) {
-    gool::rect visible = area;
     int first = 0, n = kids->length();
-    bool sorted_walk = false;
+    children_band band;
+    bool banded = false;
+    int32_t band_top = 0, band_bottom = 0;
     if (culled) {
-      visible = visible & g->clip_rect();
+      gool::rect visible = area & g->clip_rect();
       if (visible.empty()) n = 0;
-      // Only children laid out top to bottom can be searched by their place.
-      if (n && identity_transform(g->get_transform()) && (!flow || flow->children_ordered_vertically())) {
-        sorted_walk = true;
-        // The first child whose bottom reaches the area's top.
-        int lo = 0, hi = n;
-        while (lo < hi) {
-          int mid = (lo + hi) / 2;
-          element* c = (*kids)[mid];
-          int32_t bottom =
-              overflow_box(c, gool::point(origin.x + c->layout->x, origin.y + c->layout->y)).bottom;
-          if (bottom < visible.top)
-            lo = mid + 1;
-          else
-            hi = mid;
-        }
-        first = lo;
+      // Under a transform the clip is not in the children's coordinates: they are all drawn.
+      if (n && identity_transform(g->get_transform())) {
+        band_top = visible.top - origin.y, band_bottom = visible.bottom - origin.y;
+        banded = children_meeting(v, el, band_top, band_bottom, band);
+        if (banded) first = band.first, n = std::min(n, band.last);
       }
     }
     for (int i = first; i < n && i < kids->length(); ++i) {
       tool::handle<element> c((*kids)[i]);
       if (!c || !drawn_in_flow(v, c)) continue;
+      if (banded && !band.meets(i, band_top, band_bottom)) continue;
       gool::point p(origin.x + c->layout->x, origin.y + c->layout->y);
-      element_boxes cb = boxes_of(c, p);
-      gool::rect pb = cb.margin;
-      if (c->layout->scroll_width != UNDEFINED_SIZE && c->layout->scroll_height != UNDEFINED_SIZE)
-        pb.unite(gool::rect(p, gool::size(c->layout->scroll_width, c->layout->scroll_height)));
-      bool transformed = style_of(v, c).transforms != nullptr;
-      if (sorted_walk && !transformed) {
-        // Negative margins pull margin boxes inside out: the overflow box tells where a child paints.
-        gool::rect ob = overflow_box(c, p);
-        if (ob.top >= visible.bottom) break;
-        if (ob.bottom <= visible.top) continue;
+      if (!culled) {
+        gool::rect pb = boxes_of(c, p).margin;
+        if (c->layout->scroll_width != UNDEFINED_SIZE && c->layout->scroll_height != UNDEFINED_SIZE)
+          pb.unite(gool::rect(p, gool::size(c->layout->scroll_width, c->layout->scroll_height)));
+        if ((pb & area).empty()) continue;
       }
-      if (!culled && (pb & area).empty()) continue;
       element_draw(c, v, g, p, true);
     }
   }

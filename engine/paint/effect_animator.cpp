@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dom/element.h"
+#include "dom/layout_data.h"
 #include "dom/ports/view.h"
 #include "graphics/graphics.h"
 #include "graphics/ports/application.h"
@@ -89,6 +90,7 @@ bool paint_into(gool::bitmap* target, const gool::rect& area, view* v, element* 
 }  // namespace
 
 uint32_t effect_animator::start(view* v, element* el, style_port* now_style, style_port* before_style) {
+  advance_ink_epoch();  // its pictures may move beyond the box while it runs
   bool forward = true;
   if (!(uses_given_effect() && effect)) {
     if (mode == MODE_UNSET || mode == MODE_UNSET + 1) {
@@ -265,12 +267,14 @@ bool effect_animator::restyle(view* v, element* el, style_port* now_style, style
 }
 
 bool effect_animator::show_old_state(view* v, element* el) {
+  advance_ink_epoch();
   el->used_style = old_style;
   restyle_children(v, el);
   return true;
 }
 
 bool effect_animator::show_new_state(view* v, element* el) {
+  advance_ink_epoch();
   el->used_style = new_style;
   restyle_children(v, el);
   // Inside the element's restyle its layout is measured by the restyle itself.

@@ -7,6 +7,7 @@
 #include "layout/layout_style.h"
 #include "layout/text/text_flow.h"
 #include "dom/ports/element_painting.h"
+#include "paint/children_ink.h"
 #include "paint/element_painter.h"
 #include "paint/table_painter.h"
 
@@ -131,8 +132,14 @@ element* element_at_point(element* el, view* v, gool::pointf p) {
       if (element* hit = table_body_element_at(el, v, content)) return hit;
     } else if (tool::array<tool::handle<element>>* kids = layout_children_of(el)) {
       const layout_data& d = *el->layout;
-      for (int i = kids->length(); i-- > 0;) {
+      // Only the children whose subtrees reach the point's row are asked.
+      int32_t row = int32_t(std::clamp(std::floor(p.y + float(d.content_offset_y)), -1e9f, 1e9f));
+      children_band band;
+      bool banded = children_meeting(v, el, row, row + 1, band);
+      int first = banded ? band.first : 0, last = banded ? std::min(band.last, kids->length()) : kids->length();
+      for (int i = last; i-- > first;) {
         element* c = (*kids)[i];
+        if (banded && !band.meets(i, row, row + 1)) continue;
         if (!c || position_of(style_of(v, c)) >= POSITION_RELATIVE) continue;
         gool::point at(c->layout->x - d.content_offset_x, c->layout->y - d.content_offset_y);
         if (element* hit = element_at_point(c, v, relative(p, at))) return hit;

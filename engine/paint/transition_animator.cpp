@@ -4,6 +4,8 @@
 
 #include "dom/css_property.h"
 #include "dom/element.h"
+#include "dom/layout_data.h"
+#include "style/cascade/style_queries.h"
 #include "dom/ports/view.h"
 #include "style/cascade/style_change.h"
 #include "style/cascade/style_values.h"
@@ -58,6 +60,8 @@ int32_t apply_animations_to_used_style(view* v, element* el) {
   // Where the element shows now is repainted too: a turn or a move leaves that place.
   v->refresh(el);
   el->animations->apply_to_style(v, el, used);
+  // A value that lets the element draw elsewhere than its boxes moves what painting keeps of it.
+  if (ink_reach_differs(*before, *used)) advance_ink_epoch();
   // Animated values never ask for a restyle (that would drop them): a relayout at most. A change
   // that only repaints needs no update pass, unless element children inherit what changed.
   int32_t kind = std::min(classify_style_change(*before, *used), int32_t(STYLE_CHANGE_RELAYOUT));

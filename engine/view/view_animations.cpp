@@ -2,7 +2,10 @@
 // element; the tick steps every due animation at most once per 8 ms quantum and takes off the
 // finished ones; hiding the window finishes those that do not outlive it.
 #include "base/utf.h"
+#include "dom/layout_data.h"
 #include "dom/ports/animation.h"
+#include "style/cascade/style_queries.h"
+#include "style/sheets/element_cascade.h"
 #include "view/host_view.h"
 #include "view/painting_tick.h"
 
@@ -111,6 +114,11 @@ void host_view::stop_animations_if(element* el, const std::function<bool(animati
     }
   if (!el->animations) {
     set_animating(el, false);
+    style* animated = as_style_record(el->used_style);
+    style* computed = as_style_record(el->computed_style);
+    // Painting's record of where subtrees draw follows when the element lets go of animated values.
+    if (animated != computed && (!animated || !computed || ink_reach_differs(*animated, *computed)))
+      advance_ink_epoch();
     el->used_style = el->computed_style;
   }
   bool restyle = false;

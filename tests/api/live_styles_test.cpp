@@ -78,6 +78,31 @@ TEST_F(LiveStyles, StateRulesRepaintFromTheFirstMove) {
   EXPECT_EQ(painted_at(20, 20), 0xFF0000u);
 }
 
+// A state rule that turns a box far down a long list up into the window: painting and hit testing
+// keep where each row's subtree draws to skip the rows away from the window, and the restyle makes
+// them look again, so the box shows and takes the mouse where it is turned to.
+TEST_F(LiveStyles, StateRulesThatMoveFarBoxesIntoViewAreFollowed) {
+  std::string rows;
+  for (int i = 0; i < 40; ++i)
+    rows += i == 30 ? "<div style='height:40px'><div id=far style='width:40px;height:20px;background:#00f'>"
+                      "</div></div>"
+                    : "<div style='height:40px'></div>";
+  // Row 30 lies at 1,200px, below the window; hovered, its box turns up to 40px.
+  load(
+      "<html><head><style>body:hover #far { transform: translate(0, -1160px) }</style></head>"
+      "<body style='margin:0;background:#fff'>" +
+      rows + "</body></html>");
+  RECT client;
+  GetClientRect(w, &client);
+  v->window()->on_size(client.right, client.bottom);
+  ASSERT_EQ(painted_at(20, 50), 0xFFFFFFu);
+  idle();
+  SendMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(100, 10));
+  EXPECT_EQ(painted_at(20, 50), 0x0000FFu);
+  html::element* at = v->hit_test(gool::point(20, 50));
+  EXPECT_EQ(at, by_id(u"far"));
+}
+
 // A "styleset" attribute names a sheet and a set: the sheet is read when the document lacks the
 // set; a set the sheet does not hold is reported once; a sheet that cannot be read is reported.
 TEST_F(LiveStyles, StyleSetsReadTheSheetTheyName) {

@@ -162,3 +162,64 @@ TEST(culling, only_children_in_the_clip_band_are_drawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A subtree that draws away from its box — a transformed or overflowing descendant of a child far
+// from the clip band — is drawn when what it draws reaches the band, while the other children
+// outside the band stay culled. Both on the recording surface and as htmlpaint paints a page.
+TEST(culling, subtrees_drawn_away_from_their_box_reach_the_band) {
+  struct {
+    const char* what;
+    const char* child;  // child 20 (at y 200), far above the band at 1000..1030
+    bool drawn;         // its blue box is drawn in the band
+  } cases[] = {
+      {"a transformed grandchild",
+       "<div style='height:10px'><div style='height:10px;background-color:#00f;transform:translate(0,800px)'>"
+       "</div></div>",
+       true},
+      {"a transformed great-grandchild",
+       "<div style='height:10px'><div><div style='height:10px;background-color:#00f;"
+       "transform:translate(0,800px)'></div></div></div>",
+       true},
+      {"content overflowing a fixed height",
+       "<div style='height:10px'><div style='height:800px'></div>"
+       "<div style='height:10px;background-color:#00f'></div></div>",
+       true},
+      {"a transformed grandchild held by its parent's clip",
+       "<div style='height:10px;overflow:hidden'><div style='height:10px;background-color:#00f;"
+       "transform:translate(0,800px)'></div></div>",
+       false},
+  };
+  const std::string red_rows =
+      "fill_rect_color(ffff0000,0,1000,200,1010)\nfill_rect_color(ffff0000,0,1010,200,1020)\n"
+      "fill_rect_color(ffff0000,0,1020,200,1030)\n";
+  for (const auto& c : cases) {
+    std::string markup;
+    for (int i = 0; i < 1000; ++i)
+      markup += i == 20 ? c.child : "<div style='height:10px;background-color:#f00'></div>";
+    tool::handle<html::element> root = paint_test::lay_out(markup, 200, 12000);
+    tool::handle<test_support::recording_graphics> g(new test_support::recording_graphics());
+    gool::clip_scope band(g, gool::rect(0, 1000, 200, 1030));
+    html::element_draw(root, nullptr, g, gool::point(0, 0), true);
+    std::string red, blue;
+    for (const std::string& line : g->log) {
+      if (line.rfind("fill_rect_color(ffff0000", 0) == 0) red += line + "\n";
+      if (line.rfind("fill_rect_color(ff0000ff", 0) == 0) blue += line + "\n";
+    }
+    EXPECT_EQ(red, red_rows) << c.what;
+    EXPECT_EQ(!blue.empty(), c.drawn) << c.what << "\n" << blue;
+  }
+
+  // A page of 100 rows whose 30th row, below the 200px viewport, holds a box turned up into it.
+  std::string page;
+  for (int i = 0; i < 100; ++i)
+    page += i == 30 ? "<div style='height:10px'><div style='height:10px;background-color:#00f;"
+                      "transform:translate(0,-250px)'></div></div>"
+                    : "<div style='height:10px'></div>";
+  page_render::picture pic = paint_test::picture_of(page, 200, 200);
+  ASSERT_GT(pic.width, 0);
+  EXPECT_EQ(paint_test::pixel_at(pic, 10, 55), 0xff0000ffu);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // Which element is under a point: through transforms, clipping and overflow, and stacking order.
 #include <gtest/gtest.h>
+#include <string>
 #include "dom/attribute_names.h"
 #include "paint/hit_tester.h"
 #include "paint_test_support.h"
@@ -15,16 +16,18 @@ struct hit_row {
 
 class hit_testing : public ::testing::TestWithParam<hit_row> {};
 
+// The id of the element hit, its tag without one, "" for none.
+std::string hit_name(html::element* hit) {
+  if (!hit) return "";
+  tool::ustring id = hit->attributes.find(html::ATTR_ID);
+  return id.length() ? std::string(id().start, id().start + id.length()) : hit->tag_name().c_str();
+}
+
 TEST_P(hit_testing, finds_the_element_under_the_point) {
   const hit_row& r = GetParam();
   tool::handle<html::element> root = paint_test::lay_out(r.markup);
   html::element* hit = html::element_at_point(root, nullptr, gool::pointf(r.x, r.y));
-  std::string got;
-  if (hit) {
-    tool::ustring id = hit->attributes.find(html::ATTR_ID);
-    got = id.length() ? std::string(id().start, id().start + id.length()) : hit->tag_name().c_str();
-  }
-  EXPECT_EQ(got, r.expected) << r.what;
+  EXPECT_EQ(hit_name(hit), r.expected) << r.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,5 +95,54 @@ INSTANTIATE_TEST_SUITE_P(
             "style='width:30px;height:20px'></div>"
             "</div>",
             10, 110, "c"}));
+
+}  // namespace
+
+namespace {
+
+// Forty 10px children c0..c39 of the body, the sixth (at y 50) replaced: hit testing asks only
+// the children whose subtrees reach the point's row, and a subtree that draws outside its box still
+// answers there.
+struct far_subtree_row {
+  const char* what;
+  const char* sixth_child;
+  float y;
+  const char* expected;
+};
+
+TEST(hit_testing_long_lists, subtrees_drawn_away_from_their_box_are_hit_where_drawn) {
+  const far_subtree_row rows[] = {
+      {"a plain child among many", "<div id=c5 style='height:10px'></div>", 255, "c25"},
+      {"a transformed grandchild below the list",
+       "<div style='height:10px'><div id=t style='height:10px;transform:translate(0,400px)'></div></div>", 455,
+       "t"},
+      {"a transformed great-grandchild",
+       "<div style='height:10px'><div><div id=t style='height:10px;transform:translate(0,400px)'></div></div>"
+       "</div>",
+       455, "t"},
+      {"a relatively positioned grandchild",
+       "<div style='height:10px'><div id=t style='position:relative;top:400px;height:10px'></div></div>", 455,
+       "t"},
+      {"content overflowing a fixed height",
+       "<div style='height:10px'><div style='height:400px'></div><div id=t style='height:10px'></div></div>", 455,
+       "t"},
+      {"a transformed child clipped by its parent is not hit outside the clip",
+       "<div id=c5 style='height:10px;overflow:hidden'>"
+       "<div style='height:10px;transform:translate(0,400px)'></div></div>",
+       455, ""},
+  };
+  for (const far_subtree_row& r : rows) {
+    std::string markup;
+    for (int i = 0; i < 40; ++i)
+      markup += i == 5 ? std::string(r.sixth_child)
+                       : "<div id=c" + std::to_string(i) + " style='height:10px'></div>";
+    tool::handle<html::element> root = paint_test::lay_out(markup, 200, 400);
+    // Asked twice: the second answer comes from what the first one kept.
+    for (int pass = 0; pass < 2; ++pass) {
+      html::element* hit = html::element_at_point(root, nullptr, gool::pointf(10, r.y));
+      EXPECT_EQ(hit_name(hit), r.expected) << r.what << " (pass " << pass << ")";
+    }
+  }
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "style/cascade/style_queries.h"
 #include <cmath>
+#include "style/cascade/shadow_def.h"
 
 namespace html {
 
@@ -92,6 +93,20 @@ int32_t content_vertical_alignment(const style& s) {
     return v == 0 || v == UNDEFINED_VALUE ? 1 : v;
   }
   return c >= 1 && c <= 3 ? c : 1;
+}
+
+bool style_draws_anywhere(const style& s) {
+  if (s.transforms && s.transforms->items.length()) return true;
+  int32_t position = s.get_position();
+  if (is_set(position) && position > POSITION_STATIC) return true;
+  if (s.filter && s.filter->items.length()) return true;
+  return s.text_shadow && s.text_shadow.ptr() != no_shadow();
+}
+
+bool ink_reach_differs(const style& a, const style& b) {
+  return style_draws_anywhere(a) != style_draws_anywhere(b) || !shadows_equal(a.box_shadow, b.box_shadow) ||
+         a.get_display() != b.get_display() || a.get_visibility() != b.get_visibility() ||
+         a.clip_box != b.clip_box || a.overflow_x != b.overflow_x || a.overflow_y != b.overflow_y;
 }
 
 }  // namespace html

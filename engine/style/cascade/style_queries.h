@@ -9,6 +9,13 @@ namespace html {
 
 // True when the two records differ in anything drawing depends on.
 bool style_needs_redraw(const style& a, const style& b);
+// The record lets the element draw beyond its box and its children's boxes, wherever layout put
+// them: a transform, positioning, a filter or a text shadow.
+bool style_draws_anywhere(const style& s);
+// True when the two records differ in how far the element or its subtree may draw from where layout
+// put them (what can draw anywhere, box shadows, visibility, clipping), which layout itself does
+// not follow.
+bool ink_reach_differs(const style& a, const style& b);
 // Cached hashes first (both known and different), then counts, then entries first to last.
 bool value_lists_differ(const symbol_value_list& a, const symbol_value_list& b);
 // Flow kinds folded, then the parameters by name and arguments.

@@ -6,6 +6,7 @@
 #include "dom/document.h"
 #include "dom/element.h"
 #include "dom/element_style_set.h"
+#include "dom/layout_data.h"
 #include "base/debug_output.h"
 #include "dom/ports/view.h"
 #include "dom/tag_table.h"
@@ -380,6 +381,7 @@ style_port* resolve_element_style(element* e, view* v, document* d, bool apply_c
       e->state &= ~CONTENT_NON_EDITABLE;
     }
   }
+  tool::handle<style_port> before_resolve = e->computed_style;
   style_port* shared = force ? nullptr : find_shared_style(e, v);
   if (shared) {
     e->computed_style = shared;
@@ -400,6 +402,9 @@ style_port* resolve_element_style(element* e, view* v, document* d, bool apply_c
         relayout = true;
     }
     if (relayout) e->drop_layout(nullptr);
+    // What painting kept of where subtrees draw stands unless the change moves that.
+    style* was = as_style_record(before_resolve);
+    if (!was || !now || (was != now && ink_reach_differs(*was, *now))) advance_ink_epoch();
     if (apply_changes) apply_style_change(e, v, d);
   }
   e->flags &= ~element_flags::STYLES_FIXED;
@@ -421,6 +426,7 @@ style_port* apply_element_runtime_styles(element* e, view* v, document* d, bool 
     ctx.variables = &scope;
     e->runtime_styles->apply(ctx, *current, PART_ALL, 0);
   }
+  advance_ink_epoch();
   if (apply_changes)
     apply_style_change(e, v, d);
   else
