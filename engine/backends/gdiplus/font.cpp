@@ -178,8 +178,9 @@ bool font_service::realize_font(gool::font* gf) {
   if (f->hfont && f->gp_font) return true;
   f->drop();
   tool::ustring name = gdi_face_name(resolve_font_family(f->family), f->weight, f->italic);
-  // A size GDI cannot hold makes no font.
-  if (!std::isfinite(f->size) || f->size < 0 || f->size > 16384) return false;
+  // A size GDI cannot hold makes no font; nor does one that rounds to no pixels, for which GDI
+  // would pick its default height and text of no size would show.
+  if (!std::isfinite(f->size) || f->size < 0.5f || f->size > 16384) return false;
   f->hfont = CreateFontW(-int(f->size + 0.5f), 0, 0, 0, f->weight, f->italic, 0, 0, DEFAULT_CHARSET,
                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, name.c_str());
   HDC dc = CreateCompatibleDC(nullptr);

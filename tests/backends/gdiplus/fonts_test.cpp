@@ -99,7 +99,9 @@ TEST_F(GdiFonts, FallbackFindsAFontWithTheCharacter) {
 
 TEST_F(GdiFonts, BadSizesMakeUnrealizedFontsThatAnswerNothing) {
   gdi::font_service& s = gdi::fonts();
-  for (float size : {std::numeric_limits<float>::quiet_NaN(), -4.0f, 1e9f, std::numeric_limits<float>::infinity()}) {
+  // A size that rounds to no pixels at all would ask GDI for its default height instead.
+  for (float size : {std::numeric_limits<float>::quiet_NaN(), -4.0f, 1e9f, std::numeric_limits<float>::infinity(),
+                     0.0f, 0.4f}) {
     tool::handle<gool::font> f = s.create_font(tool::ustring(u"Arial"), size, 400, false, 1);
     ASSERT_TRUE(f);
     auto* g = dynamic_cast<gdi::font*>(f.ptr());

@@ -93,6 +93,19 @@ std::pair<int, int> ink_columns(const page_render::picture& pic) {
   return ends;
 }
 
+TEST(GdiPages, TextOfNoSizeLeavesNoInk) {
+  for (const char* size : {"0px", "+0pt", "0.2px", "0em"}) {
+    std::string markup = std::string("<html><body style='margin:0; background:#fff'><div style='color:#000; font-size:") +
+                         size + "'>Filler Text</div></body></html>";
+    page_render::use_backend(page_render::backend::gdiplus);
+    page_render::page pg(std::vector<uint8_t>(markup.begin(), markup.end()), "/tmp/no-size.html", 200, 40);
+    page_render::picture pic;
+    ASSERT_TRUE(pg.paint() && pg.read(pic)) << size;
+    EXPECT_EQ(ink_columns(pic).second, -1) << size;
+  }
+  page_render::use_backend(page_render::backend::direct2d);
+}
+
 TEST(GdiPages, StyleSheetFontsSetTextAsThroughDirect2D) {
   // One family from two files that look nothing alike: the upright face monospaced, the bold one a
   // serif. A page in a family GDI does not know would be set in the proportional system font.
