@@ -290,15 +290,7 @@ const hom_property_entry calendar_properties[] = {
 }  // namespace
 
 const hom_class_record* calendar_ctl::script_class() {
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "calendar";
-    r.methods = calendar_methods;
-    r.method_count = int32_t(std::size(calendar_methods));
-    r.properties = calendar_properties;
-    r.property_count = int32_t(std::size(calendar_properties));
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("calendar", calendar_properties, calendar_methods);
   return &record;
 }
 

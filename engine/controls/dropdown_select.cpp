@@ -70,15 +70,7 @@ bool get_popup(hom_asset_t* a, tool::value& out) {
 const hom_class_record* dd_select_ctl::script_class() {
   static const hom_property_entry properties[] = {{nullptr, "options", get_popup, nullptr}};
   static const hom_method_entry methods[] = {{nullptr, "showPopup", 1, call_show}, {nullptr, "hidePopup", 0, call_hide}};
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "select";
-    r.properties = properties;
-    r.property_count = 1;
-    r.methods = methods;
-    r.method_count = 2;
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("select", properties, methods);
   return &record;
 }
 

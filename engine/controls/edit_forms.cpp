@@ -121,15 +121,7 @@ const hom_property_entry editor_properties[] = {
     {nullptr, "selectionText", p_selection_text, nullptr},
 };
 
-hom_class_record editor_class(const char* name) {
-  hom_class_record r;
-  r.name = name;
-  r.methods = editor_methods;
-  r.method_count = int32_t(std::size(editor_methods));
-  r.properties = editor_properties;
-  r.property_count = int32_t(std::size(editor_properties));
-  return r;
-}
+hom_class_record editor_class(const char* name) { return make_class_record(name, editor_properties, editor_methods); }
 
 }  // namespace
 

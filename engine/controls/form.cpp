@@ -79,13 +79,7 @@ const hom_class_record* form_ctl::script_class() {
       {nullptr, "reset", 0, call_form_reset},
       {nullptr, "submit", 0, call_form_submit},
   };
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "form";
-    r.methods = methods;
-    r.method_count = 2;
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("form", methods);
   return &record;
 }
 

@@ -276,15 +276,7 @@ const hom_class_record* frame_ctl::script_class() {
       {nullptr, "loadEmpty", 0, call_load_empty}, {nullptr, "saveFile", 1, call_save_file},
       {nullptr, "saveBytes", 0, call_save_bytes},
   };
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "frame";
-    r.properties = properties;
-    r.property_count = int32_t(sizeof properties / sizeof properties[0]);
-    r.methods = methods;
-    r.method_count = int32_t(sizeof methods / sizeof methods[0]);
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("frame", properties, methods);
   return &record;
 }
 

@@ -75,13 +75,7 @@ bool put_frame_set_state(hom_asset_t* a, const tool::value& val) {
 
 const hom_class_record* frame_set_ctl::script_class() {
   static const hom_property_entry properties[] = {{nullptr, "state", get_frame_set_state, put_frame_set_state}};
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "frameset";
-    r.properties = properties;
-    r.property_count = 1;
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("frameset", properties);
   return &record;
 }
 

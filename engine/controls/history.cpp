@@ -58,15 +58,7 @@ const hom_class_record* history_ctl::script_class() {
       {nullptr, "forward", 0, call_history_forward},
       {nullptr, "go", 1, call_history_go},
   };
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "history";
-    r.properties = properties;
-    r.property_count = 2;
-    r.methods = methods;
-    r.method_count = 3;
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("history", properties, methods);
   return &record;
 }
 

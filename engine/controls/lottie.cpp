@@ -588,15 +588,7 @@ const hom_class_record* lottie_ctl::script_class() {
       {nullptr, "stop", 0, lottie_call_stop},
       {nullptr, "update", 3, lottie_call_update},
   };
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "lottie";
-    r.properties = properties;
-    r.property_count = int32_t(sizeof properties / sizeof properties[0]);
-    r.methods = methods;
-    r.method_count = int32_t(sizeof methods / sizeof methods[0]);
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("lottie", properties, methods);
   return &record;
 }
 

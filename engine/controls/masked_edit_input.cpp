@@ -433,15 +433,7 @@ const hom_property_entry masked_properties[] = {
 }  // namespace
 
 const hom_class_record* masked_edit_ctl::script_class() {
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "masked";
-    r.methods = masked_methods;
-    r.method_count = int32_t(std::size(masked_methods));
-    r.properties = masked_properties;
-    r.property_count = int32_t(std::size(masked_properties));
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("masked", masked_properties, masked_methods);
   return &record;
 }
 

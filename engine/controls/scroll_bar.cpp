@@ -78,15 +78,7 @@ const hom_class_record* scrollbar_ctl::script_class() {
       {nullptr, "step", get_field<&scrollbar::step>, nullptr},
   };
   static const hom_method_entry methods[] = {{nullptr, "values", 5, call_values}};
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "scrollbar";
-    r.properties = properties;
-    r.property_count = 6;
-    r.methods = methods;
-    r.method_count = 1;
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("scrollbar", properties, methods);
   return &record;
 }
 

@@ -69,13 +69,7 @@ bool get_options(hom_asset_t* a, tool::value& out) {
 
 const hom_class_record* select_ctl::script_class() {
   static const hom_property_entry properties[] = {{nullptr, "options", get_options, nullptr}};
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "select";
-    r.properties = properties;
-    r.property_count = 1;
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("select", properties);
   return &record;
 }
 

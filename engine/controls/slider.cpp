@@ -92,13 +92,7 @@ bool set_step(hom_asset_t* a, const tool::value& v) { return set_field(a, v, &sl
 const hom_class_record* slider_ctl::script_class() {
   static const hom_property_entry properties[] = {
       {nullptr, "min", get_min, set_min}, {nullptr, "max", get_max, set_max}, {nullptr, "step", get_step, set_step}};
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "slider";
-    r.properties = properties;
-    r.property_count = 3;
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("slider", properties);
   return &record;
 }
 

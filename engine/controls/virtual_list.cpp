@@ -205,15 +205,7 @@ const hom_class_record* vlist_ctl::script_class() {
       {nullptr, "advanceTo", 1, m_advance},
       {nullptr, "scrollBy", 1, m_scroll_by},
   };
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "vlist";
-    r.properties = properties;
-    r.property_count = int32_t(sizeof properties / sizeof properties[0]);
-    r.methods = methods;
-    r.method_count = int32_t(sizeof methods / sizeof methods[0]);
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("vlist", properties, methods);
   return &record;
 }
 

@@ -250,12 +250,7 @@ const hom_property_entry plain_properties[] = {
 };
 
 hom_class_record plain_class() {
-  hom_class_record r;
-  r.name = "plaintext";
-  r.methods = plain_methods;
-  r.method_count = int32_t(std::size(plain_methods));
-  r.properties = plain_properties;
-  r.property_count = int32_t(std::size(plain_properties));
+  hom_class_record r = make_class_record("plaintext", plain_properties, plain_methods);
   r.get_property = plain_get_item;
   r.set_property = plain_set_item;
   r.iterate = plain_iterate;

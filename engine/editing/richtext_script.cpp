@@ -180,15 +180,7 @@ const hom_class_record* richtext_ctl::script_class() {
       {nullptr, "bytesToContent", 2, richtext_bytes_to_content},
       {nullptr, "save", 1, richtext_save},
   };
-  static const hom_class_record record = [] {
-    hom_class_record r;
-    r.name = "richtext";
-    r.properties = properties;
-    r.property_count = int32_t(sizeof properties / sizeof properties[0]);
-    r.methods = methods;
-    r.method_count = int32_t(sizeof methods / sizeof methods[0]);
-    return r;
-  }();
+  static const hom_class_record record = make_class_record("richtext", properties, methods);
   return &record;
 }
 

@@ -287,20 +287,29 @@ void host_view::notify_size_changed(element* el) {
 }
 
 void host_view::element_size_changed(element* el) {
-  // Layout tells of every element whose size changed: most have no controls at all.
-  if (!el || !el->behaviors || (el->flags & element_flags::SIZE_NOTICE_PENDING)) return;
-  bool wanted = false;
-  for (ctl* c = el->behaviors.ptr(); c && !wanted; c = c->next.ptr()) wanted = (c->subscription_mask & HANDLE_SIZE) != 0;
-  if (!wanted) return;
+  // Layout tells of every element whose size changed: most have no controls and no script
+  // listening, and are passed over at once.
+  if (!el || (el->flags & element_flags::SIZE_NOTICE_PENDING)) return;
+  bool scripts = (el->flags2 & element_flags::SCRIPT_SIZE_NOTICE) != 0;
+  bool controls = false;
+  for (ctl* c = el->behaviors.ptr(); c && !controls; c = c->next.ptr()) controls = (c->subscription_mask & HANDLE_SIZE) != 0;
+  if (!controls && !scripts) return;
   el->flags |= element_flags::SIZE_NOTICE_PENDING;
   tool::handle<element> held(el);
   tool::weak_handle<view> self(this);
+  // Several size changes before the notice runs make one notice.
   post_functor(
       [self, held] {
         held->flags &= ~element_flags::SIZE_NOTICE_PENDING;
         tool::handle<view> v = self.lock();
         host_view* hv = static_cast<host_view*>(v.ptr());
-        if (hv && !hv->is_destroyed() && held->layout) hv->notify_size_changed(held.ptr());
+        if (!hv || hv->is_destroyed() || !held->layout || held->get_view() != hv) return true;
+        hv->notify_size_changed(held.ptr());
+        // Scripts hear "sizechange" through their subscriptions and the onsizechange handler.
+        if (held->flags2 & element_flags::SCRIPT_SIZE_NOTICE) {
+          tool::handle<event_behavior> e(new event_behavior(held.ptr(), held.ptr(), SIZE_CHANGED, 0));
+          hv->send_event(e.ptr());
+        }
         return true;
       },
       false);

@@ -248,6 +248,7 @@ class host_view : public view, public event_handler, public pump {
   virtual bool pump_async();
   void post_content_change(element* el, uint32_t reasons);
   virtual void post_visual_state_change(element* el, uint8_t reason);
+  void post_visibility_event(element* el, bool shown) override;
   // Wakes the pump of the newest registered view's top owner. Any thread.
   static void wake_top_view();
 

@@ -86,7 +86,9 @@ int stock_cursor_number(const gool::cursor* c) {
 
 HCURSOR image_cursor_handle(const gool::cursor* c, view* v, element*) {
   auto* sc = dynamic_cast<const style_cursor*>(c);
-  if (!sc || !sc->use.rec) return nullptr;
+  // A cursor a script made from a picture is ready as it is.
+  if (!sc) return c ? c->handle() : nullptr;
+  if (!sc->use.rec) return nullptr;
   auto* mine = const_cast<style_cursor*>(sc);
   if (mine->made) return mine->made->handle();
   tool::handle<element> d = sc->doc.lock();

@@ -97,6 +97,14 @@ void host_view::post_content_change(element* el, uint32_t reasons) {
 
 void host_view::notify_content_changed(element* el, uint32_t reasons) { post_content_change(el, reasons); }
 
+// Only elements that listen are told: their scripts asked for it, or their controls may.
+void host_view::post_visibility_event(element* el, bool shown) {
+  if (!el || destroyed_ == 1) return;
+  if (!el->behaviors && !(el->flags2 & element_flags::SCRIPT_VISIBILITY_NOTICE)) return;
+  tool::handle<event_behavior> e(new event_behavior(el, el, VISUAL_STATUS_CHANGED, shown ? 1 : 0));
+  post_event(e.ptr(), false);
+}
+
 void host_view::post_visual_state_change(element* el, uint8_t reason) {
   tool::handle<event_behavior> e(new event_behavior(el, el, VISUAL_STATUS_CHANGED, reason));
   post_event(e.ptr(), true);

@@ -7,6 +7,8 @@
 #include "dom/attribute_names.h"
 #include "dom/css_property.h"
 #include "dom/document.h"
+#include "graphics/cursor.h"
+#include "paint/image_layer_painter.h"
 #include "style/cascade/style.h"
 #include "style/cascade/style_values.h"
 #include "style/sheets/inline_style.h"
@@ -18,6 +20,8 @@
 #include "xdomjs/element_companions.h"
 #include "xdomjs/element_geometry.h"
 #include "xdomjs/function_list.h"
+#include "xdomjs/graphics_class.h"
+#include "view/host_view.h"
 
 namespace qjs {
 
@@ -172,6 +176,66 @@ JSValue pixels_of(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst*
   });
 }
 
+JSValue color_of(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  tool::string name = value_to_string(ctx, arg(argc, argv, 0));
+  return member(ctx, [&] {
+    element* el = style_element(this_val);
+    int id = property_id(name);
+    html::style* s = id < 0 ? nullptr : computed(ctx, el);
+    if (!s) return JS_UNDEFINED;
+    tool::value v = html::get_style_property(*s, id);
+    return v.is_color() ? new_color(ctx, tool::color(v.color())) : JS_UNDEFINED;
+  });
+}
+
+// The picture a style image property shows for the element, as painting picks it: the layers'
+// images (an image element's own picture or a control's first), or the list marker's image.
+JSValue image_of(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  tool::string name = value_to_string(ctx, arg(argc, argv, 0));
+  return member(ctx, [&]() -> JSValue {
+    element* el = style_element(this_val);
+    bool background = name == "background-image", foreground = name == "foreground-image";
+    bool marker = name == "list-style-image";
+    if (!background && !foreground && !marker) return JS_NULL;
+    html::style* s = computed(ctx, el);
+    if (!s) return JS_NULL;
+    html::view* v = style_view_of(ctx);
+    gool::image* img = nullptr;
+    if (marker) {
+      html::image_layer layer;
+      layer.image = s->list_style_image;
+      img = html::layer_image(*s, v, layer, false, el);
+    } else {
+      img = html::layer_image(*s, v, foreground ? s->foreground : s->background, foreground, el);
+    }
+    return img ? wrap_image(ctx, img) : JS_NULL;
+  });
+}
+
+// A bitmap with a hot spot becomes the element's run-time cursor; anything else clears it.
+JSValue set_cursor(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv) {
+  return member(ctx, [&] {
+    element* el = style_element(this_val);
+    gool::image* img = unwrap_image(ctx, arg(argc, argv, 0));
+    int32_t x = 0, y = 0;
+    if (argc > 1) JS_ToInt32(ctx, &x, argv[1]);
+    if (argc > 2) JS_ToInt32(ctx, &y, argv[2]);
+    tool::handle<gool::cursor> c;
+    if (img && img->is_bitmap()) c = gool::cursor::from_image(img, gool::point(x, y), tool::ustring());
+    html::view* v = style_view_of(ctx);
+    element* doc = el->get_document();
+    if (v && doc) {
+      tool::value declared = c ? tool::value::make_resource(c.ptr()) : tool::value();
+      el->update_runtime_styles(
+          v, doc, [&](html::style_prop_bag& map) { return map.set_property(uint32_t(html::css_property::PROP_CURSOR), declared); },
+          !c);
+      v->update_now(false);
+      if (auto* hv = dynamic_cast<html::host_view*>(v)) hv->post_mouse_recheck(true);
+    }
+    return JS_TRUE;
+  });
+}
+
 JSValue get_css_text(JSContext* ctx, JSValueConst this_val) {
   return member(ctx, [&] { return new_string_from_wide(ctx, declarations_text(declarations_of(style_element(this_val)))()); });
 }
@@ -313,9 +377,12 @@ const JSCFunctionListEntry style_members[] = {
     function_entry("getPropertyValue", 1, get_property_value),
     function_entry("setProperty", 3, set_property),
     function_entry("removeProperty", 1, remove_property),
+    function_entry("colorOf", 1, color_of),
     function_entry("pixelsOf", 1, pixels_of),
+    function_entry("imageOf", 1, image_of),
     function_entry("variables", 1, variables),
     function_entry("variable", 2, variable),
+    function_entry("setCursor", 3, set_cursor),
     accessor("cssText", get_css_text, set_css_text),
     string_entry("[Symbol.toStringTag]", "Element.Style"),
 };

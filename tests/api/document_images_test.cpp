@@ -182,5 +182,31 @@ TEST_F(DocumentImages, ImageCursorsShowAtOnceFromTheCursorTable) {
   EXPECT_FALSE(doc->cursors.exists(tool::string("halvir:no-such-picture.png")));
 }
 
+// A script's cursor picture is the element's run-time cursor at once, under a still pointer; a
+// call without a picture clears it, and the style's cursor shows again.
+TEST_F(DocumentImages, ScriptCursorPicturesAreSetAndCleared) {
+  load("<html><body style='margin:0;cursor:pointer'><div id=spot style='height:40px'></div></body></html>");
+  fit_to_window();
+  ShowWindow(w, SW_SHOWNORMAL);
+  pump();
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  sys::headless::mouse_move(origin.x + 5, origin.y + 10);
+  pump();
+  HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  EXPECT_EQ(GetCursor(), hand);
+  EXPECT_EQ(run("document.$('#spot').style.setCursor(new Graphics.Image(9, 7, function(g) {}, 'red'), 2, 3)"), "true");
+  pump();
+  shown_cursor_shape shown = shape_of_shown_cursor();
+  EXPECT_EQ(shown.size, gool::size(9, 7));
+  EXPECT_EQ(shown.hot_spot, gool::point(2, 3));
+  EXPECT_EQ(run("document.$('#spot').style.setCursor()"), "true");
+  pump();
+  EXPECT_EQ(GetCursor(), hand);
+  EXPECT_EQ(run("document.$('#spot').style.setCursor('no picture', 1, 1)"), "true");
+  pump();
+  EXPECT_EQ(GetCursor(), hand);
+}
+
 }  // namespace
 }  // namespace test_api

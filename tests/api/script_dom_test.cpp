@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include "host_document.h"
+#include "sys/user/headless.h"
 #include "xdomjs/context.h"
 #include "xdomjs/conversions.h"
 
@@ -15,7 +16,8 @@ namespace {
 class ScriptDom : public test_api::HostDocument {};
 
 TEST_F(ScriptDom, StylesReadAndWritten) {
-  load("<html><body><p id=p style='color:red;width:10px'>x</p><p id=q style='a:1;b:2;a:3'>y</p></body></html>");
+  load("<html><body><p id=p style='color:red;width:10px'>x</p><p id=q style='a:1;b:2;a:3'>y</p>"
+       "<ul><li id=pic style='background-image:url(halvir:icon-copy-sign.png);list-style-image:url(halvir:icon-none-sign.png)'>z</li></ul></body></html>");
   fit_to_window();
   struct {
     const char* name;
@@ -34,8 +36,16 @@ TEST_F(ScriptDom, StylesReadAndWritten) {
        "TypeError: bad variable value,"},
       {"variables set and read", "var s = document.$('#p').style; s.variable('gap', '4px'); String(s.variable('gap'))", "4px"},
       {"pixels of a length", "document.$('#p').style.pixelsOf('width')", "10"},
+      {"the colour of a colour property", "var c = document.$('#q').style.colorOf('color'); [c instanceof Graphics.Color, c.a].join()", "true,1"},
+      {"colours of what is no colour", "var s = document.$('#p').style; [s.colorOf('width'), s.colorOf('no-such')].join()", ","},
+      {"background and marker pictures", "var s = document.$('#pic').style; s.imageOf('background-image').width", "13"},
+      {"other image names and none", "var s = document.$('#pic').style; [s.imageOf('border-image'), s.imageOf('foreground-image'), document.$('#p').style.imageOf('background-image')].join()", ",,"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.name;
+  // The marker's picture arrives with its load.
+  run("document.$('#pic').style.imageOf('list-style-image')");
+  pump();
+  EXPECT_EQ(run("document.$('#pic').style.imageOf('list-style-image').width"), "13");
 }
 
 TEST_F(ScriptDom, GeometryScrollingAndOcclusion) {
@@ -179,6 +189,76 @@ TEST_F(ScriptDom, ScriptPaintersOfLayers) {
   EXPECT_NE(run("calls"), "0");
   // A later assignment replaces the property only: the layer keeps the flag the setter gave it.
   EXPECT_EQ(run("document.$('#taken').paintBackground = 5; document.$('#taken').paintBackground"), "5");
+}
+
+// Elements whose scripts listen hear "sizechange" once per change of their size, after layout,
+// through their subscriptions and their onsizechange handler; others are not told.
+TEST_F(ScriptDom, SizeChangesReachListeningElements) {
+  load("<html><body style='margin:0'><div id=wide style='width:50%;height:10px'></div>"
+       "<div id=fixed style='width:40px;height:10px'></div><div id=quiet style='width:50%;height:10px'></div>"
+       "<script>var heard = [];"
+       "document.$('#wide').on('sizechange', function() { heard.push('on:' + this.clientWidth) });"
+       "document.$('#wide').onsizechange = function() { heard.push('prop') };"
+       "document.$('#fixed').onsizechange = function() { heard.push('fixed') };</script></body></html>");
+  v->window()->on_size(200, 100);
+  pump();
+  run("heard = []");
+  v->window()->on_size(300, 100);
+  v->update_now(false);
+  v->window()->on_size(320, 100);
+  pump();
+  EXPECT_EQ(run("heard.join()"), "on:160,prop");
+  run("heard = []");
+  v->window()->on_size(320, 200);
+  pump();
+  EXPECT_EQ(run("heard.join()"), "") << "a height change of the window leaves these sizes alone";
+}
+
+// An element that listens hears "visualstatechange" when its own style shows or hides it, with
+// the reason 1 for shown and 0 for hidden.
+TEST_F(ScriptDom, VisibilityChangesReachListeningElements) {
+  load("<html><body><div id=box>b</div><div id=other>o</div>"
+       "<script>var heard = [];"
+       "document.$('#box').on('visualstatechange', function(e) { heard.push('on:' + e.reason) });"
+       "document.$('#other').onclick = function() {};</script></body></html>");
+  fit_to_window();
+  pump();
+  run("heard = []");
+  run("document.$('#box').style.display = 'none'; document.$('#other').style.display = 'none'");
+  pump();
+  EXPECT_EQ(run("heard.join()"), "on:0");
+  run("heard = []; document.$('#box').style.display = 'block'");
+  pump();
+  EXPECT_EQ(run("heard.join()"), "on:1");
+  run("heard = []; document.$('#box').style.visibility = 'hidden'");
+  pump();
+  EXPECT_EQ(run("heard.join()"), "on:0");
+}
+
+// Rules on a sibling's state further back ("~") follow that state.
+TEST_F(ScriptDom, SiblingRulesFollowAnEarlierSiblingsState) {
+  load("<html><head><style>#c:hover ~ p { color: red } #c:hover ~ span ~ i { color: blue }</style></head>"
+       "<body style='margin:0'><div id=c style='height:20px'>c</div><b>b</b><span>s</span><i id=i>i</i><p id=p>p</p></body></html>");
+  fit_to_window();
+  ShowWindow(w, SW_SHOWNORMAL);
+  pump();
+  auto colours = [&] {
+    html::element* p = by_id(u"p");
+    html::element* i = by_id(u"i");
+    html::style* ps = html::as_style_record(p->used_style_for(v));
+    html::style* is = html::as_style_record(i->used_style_for(v));
+    return std::string(tool::to_string(html::get_style_property(*ps, html::css_property::PROP_COLOR)).c_str()) + "," +
+           tool::to_string(html::get_style_property(*is, html::css_property::PROP_COLOR)).c_str();
+  };
+  std::string plain = colours();
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  sys::headless::mouse_move(origin.x + 5, origin.y + 5);
+  pump();
+  EXPECT_EQ(colours(), "rgb(255,0,0),rgb(0,0,255)");
+  sys::headless::mouse_move(origin.x + 5, origin.y + 150);
+  pump();
+  EXPECT_EQ(colours(), plain);
 }
 
 }  // namespace

@@ -230,7 +230,12 @@ bool match_rule(const style_def* rule, element* e, element* scope, bool exact) {
         p->flags2 |= element_flags::FOLLOWING_SIBLING_MATCHED;
         if (!match_compound_in_state(l, p, scope)) return false;
       } else {
-        while (p && !match_compound_in_state(l, p, scope)) p = p->previous_element_sibling();
+        // Any sibling tested here may match once its state changes: each one restyles what
+        // follows it then.
+        for (; p; p = p->previous_element_sibling()) {
+          p->flags2 |= element_flags::FOLLOWING_SIBLING_MATCHED;
+          if (match_compound_in_state(l, p, scope)) break;
+        }
         if (!p) return false;
       }
       p->flags |= element_flags::SIBLING_MATCHED;

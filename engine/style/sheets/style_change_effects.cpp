@@ -42,8 +42,10 @@ void queue_change(element* e, view* v, style* before, style* now, const style_po
         break;
     }
   }
+  // The notice goes to the element's view even when layout resolved the style without one.
   bool was_shown = shown(old_port), is_shown = shown(e->used_style);
-  if (v && was_shown != is_shown) v->post_visibility_event(e, is_shown);
+  if (view* notified = v ? v : e->get_view(); notified && was_shown != is_shown)
+    notified->post_visibility_event(e, is_shown);
 }
 
 }  // namespace

@@ -165,10 +165,13 @@ TEST(SelectorMatch, DependencyMarks) {
   EXPECT_TRUE(h->flags & ef::SIBLING_MATCHED);
   EXPECT_TRUE(p->flags & ef::SIBLING_MATCHED);
 
+  // A general sibling rule marks every sibling it tests: any of them may match in another state.
   element* q = by_id(doc, "q");
+  h->flags2 &= ~ef::FOLLOWING_SIBLING_MATCHED;
   EXPECT_TRUE(matches("h1 ~ p", q, doc));
   EXPECT_TRUE(q->flags & ef::SIBLING_MATCHED);
-  EXPECT_FALSE(p->flags2 & ef::FOLLOWING_SIBLING_MATCHED);
+  EXPECT_TRUE(h->flags2 & ef::FOLLOWING_SIBLING_MATCHED);
+  EXPECT_TRUE(p->flags2 & ef::FOLLOWING_SIBLING_MATCHED);
 }
 
 TEST(SelectorMatch, GeneratedBoxes) {
