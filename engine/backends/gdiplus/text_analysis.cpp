@@ -39,6 +39,9 @@ void set_condition(uint8_t& flags, bool before, uint8_t condition) {
 }
 uint8_t condition_of(uint8_t flags, bool before) { return (flags >> (before ? 0 : 2)) & 3; }
 
+// Spaces that join their neighbours: white space after which no line may end.
+bool usp_is_no_break_space(char16_t c) { return c == 0xA0 || c == 0x2007 || c == 0x202F || c == 0xFEFF; }
+
 // Whether a line must end after the unit: a line or paragraph separator, a form feed or vertical
 // tab, or a carriage return that no line feed follows.
 bool usp_ends_line_after(const char16_t* t, uint32_t j, uint32_t length) {
@@ -102,7 +105,7 @@ void text_analysis::itemize() {
       bool last = j + 1 == length;
       if (a.fWhiteSpace) {
         f |= 0x10;
-        if (!last) {
+        if (!last && !usp_is_no_break_space(t[j])) {
           set_condition(f, false, break_may);
           set_condition(break_flags_[int(j + 1)], true, break_may);
         }

@@ -132,6 +132,26 @@ TEST_F(GdiTextFlows, PreformattedLinesEndAtEveryLineSeparator) {
   }
 }
 
+// No-break spaces are white space that joins its neighbours: no line may end after one.
+TEST_F(GdiTextFlows, NoBreakSpacesHoldTheirNeighboursTogether) {
+  const char* texts[] = {"X\u00A0X\u00A0X X", "1\u2007000 m", "a\u202Fb c"};
+  for (const char* text : texts) {
+    std::string paragraph = std::string("<p id=p style='font-family:Arial'>") + text + "</p>";
+    std::vector<bool> breaks[2];
+    const page_render::backend backends[] = {page_render::backend::gdiplus, page_render::backend::direct2d};
+    for (int i = 0; i < 2; ++i) {
+      page_render::use_backend(backends[i]);
+      page_render::page pg(paragraph, 400, 100);
+      html::tflow::text_flow* f = flow_of(by_id(pg, u"p"));
+      ASSERT_TRUE(f);
+      breaks[i] = break_after(f->break_flags);
+    }
+    ASSERT_GT(breaks[0].size(), 2u);
+    EXPECT_FALSE(breaks[0][1]) << text;  // after the no-break space
+    EXPECT_EQ(breaks[0], breaks[1]) << text;
+  }
+}
+
 TEST(GdiTextAnalysis, ARunWhoseGlyphsOverflowTheRoomIsShapedWithMore) {
   ULONG_PTR token = 0;
   GdiplusStartupInput input;
