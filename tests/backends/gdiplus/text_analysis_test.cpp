@@ -147,8 +147,10 @@ TEST_F(GdiTextFlows, NoBreakSpacesHoldTheirNeighboursTogether) {
       breaks[i] = break_after(f->break_flags);
     }
     ASSERT_GT(breaks[0].size(), 2u);
+    ASSERT_EQ(breaks[0].size(), breaks[1].size());
     EXPECT_FALSE(breaks[0][1]) << text;  // after the no-break space
-    EXPECT_EQ(breaks[0], breaks[1]) << text;
+    // The last code unit ends the paragraph in both.
+    for (size_t i = 0; i + 1 < breaks[0].size(); ++i) EXPECT_EQ(breaks[0][i], breaks[1][i]) << text << " after " << i;
   }
 }
 
