@@ -80,10 +80,13 @@ d2d::application& install_painting() {
   d2d::install_text_layout(fonts);
   gool::install_application(&fonts);  // images the engine has no reader of its own for
   d2d::install_glyph_painter();
-  // Pages painted through GDI+ are laid out with Uniscribe and the backend's own fonts.
+  // Pages painted through GDI+ are laid out with Uniscribe and the backend's own fonts, which
+  // style-sheet fonts are registered with.
+  gool::install_sheet_fonts(nullptr);
   if (chosen_backend == backend::gdiplus && start_gdiplus()) {
     html::tflow::install_text_analysis(&gdi::gdi_text_layout());
     gdi::install_glyph_painter();  // in front of the Direct2D painter installed again above
+    gool::install_sheet_fonts(&gdi::fonts());
   }
   html::install_builtin_archive();
   html::install_document_images();

@@ -16,6 +16,7 @@
 #include "style/sheets/element_cascade.h"
 #include "sys/d2d/d2d1.h"
 #include "sys/d3d11/d3d11.h"
+#include "sys/user/headless.h"
 #include "sys/user/window.h"
 #include "view/event.h"
 #include "view/host_view.h"
@@ -370,6 +371,48 @@ TEST_F(HostDocument, RendersOntoTheHostsDxgiSurface) {
   part->Release();
   whole->Release();
   device->Release();
+}
+
+// A host that shows documents in a swap chain of its own window: it draws the view into the
+// chain's back buffer through the DXGI-surface entry, and its Present puts the document on screen.
+TEST_F(HostDocument, AHostSwapChainShowsTheDocumentAfterPresent) {
+  load(
+      "<html><body style='margin:0; background: #fff'>"
+      "<div style='margin: 10px; width: 30px; height: 20px; background: #f00'/></body></html>");
+  fit_to_window();
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"HostChainWindow";
+  RegisterClassExW(&wc);
+  HWND host = CreateWindowExW(0, u"HostChainWindow", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 60, 50, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(host);
+  sys::com_ptr<ID3D11Device> device;
+  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                              D3D11_SDK_VERSION, device.put(), nullptr, nullptr),
+            S_OK);
+  sys::com_ptr<IDXGIFactory2> factory;
+  ASSERT_EQ(CreateDXGIFactory2(0, IID_IDXGIFactory2, reinterpret_cast<void**>(factory.put())), S_OK);
+  DXGI_SWAP_CHAIN_DESC1 desc{};  // the window's size
+  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.BufferCount = 2;
+  sys::com_ptr<IDXGISwapChain1> chain;
+  ASSERT_EQ(factory->CreateSwapChainForHwnd(device.get(), host, &desc, nullptr, nullptr, chain.put()), S_OK);
+  {
+    sys::com_ptr<IDXGISurface> back;
+    ASSERT_EQ(chain->GetBuffer(0, IID_IDXGISurface, reinterpret_cast<void**>(back.put())), S_OK);
+    ASSERT_EQ(media_api()->render_on_dxgi_surface(w, nullptr, back.get()), 1);
+  }
+  EXPECT_NE(sys::headless::window_pixel(host, 15, 15) & 0xFFFFFF, 0xFF0000u);  // not shown before Present
+  ASSERT_EQ(chain->Present(1, 0), S_OK);
+  EXPECT_EQ(sys::headless::window_pixel(host, 15, 15) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(sys::headless::window_pixel(host, 39, 29) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(sys::headless::window_pixel(host, 5, 5) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(sys::headless::window_pixel(host, 45, 35) & 0xFFFFFF, 0xFFFFFFu);
+  chain.reset();
+  DestroyWindow(host);
 }
 
 TEST_F(HostDocument, RenderWindowPaintsOnlyForItsOwnElements) {

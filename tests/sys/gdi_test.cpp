@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include "sys/dwrite/dwrite.h"
 #include "sys/fail.h"
 #include "sys/gdi/gdi.h"
 #include "sys/user/dpi.h"
@@ -236,6 +242,98 @@ TEST(GdiFonts, UnknownFacesMapToTheDefaultAndFamiliesAreListed) {
   EXPECT_EQ(EnumFontFamiliesExW(nullptr, &all, stop, reinterpret_cast<LONG_PTR>(&calls), 0), 0);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(CreateFontIndirectW(nullptr), nullptr);
+}
+
+// A font file given a family name no installed font has: every spelling of the old name in its
+// name table (UTF-16 big-endian and single-byte) is overwritten with the new one of equal length.
+std::vector<uint8_t> renamed_font(const char* path, const std::string& from, const std::string& to) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  auto replace_all = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), a.begin(), a.end())) != bytes.end();)
+      it = std::copy(b.begin(), b.end(), it);
+  };
+  auto wide = [](const std::string& s) {
+    std::vector<uint8_t> out;
+    for (char c : s) out.push_back(0), out.push_back(uint8_t(c));
+    return out;
+  };
+  replace_all(wide(from), wide(to));
+  replace_all(std::vector<uint8_t>(from.begin(), from.end()), std::vector<uint8_t>(to.begin(), to.end()));
+  return bytes;
+}
+
+// Whether the face a logical font of the name matches sets 'i' as wide as 'M'.
+bool matches_monospaced(const char16_t* name) {
+  sys::com_ptr<IDWriteFontFace> face;
+  *face.put() = sys::match_logical_font(name, -16, 400, false, nullptr);
+  if (!face) return false;
+  const UINT32 chars[] = {u'i', u'M'};
+  UINT16 glyphs[2] = {};
+  DWRITE_GLYPH_METRICS m[2] = {};
+  return SUCCEEDED(face->GetGlyphIndices(chars, 2, glyphs)) &&
+         SUCCEEDED(face->GetDesignGlyphMetrics(glyphs, 2, m, FALSE)) && m[0].advanceWidth == m[1].advanceWidth;
+}
+
+TEST(GdiFonts, FontsInstalledFromMemoryAreMatchedByTheirOwnNames) {
+  std::vector<uint8_t> mono = renamed_font("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "DejaVu Sans Mono",
+                                           "Zyxwvu Sans Mono");
+  ASSERT_GT(mono.size(), 10000u);
+  EXPECT_FALSE(matches_monospaced(u"Zyxwvu Sans Mono"));  // the default family until installed
+  DWORD installed = 0;
+  HANDLE resource = AddFontMemResourceEx(mono.data(), DWORD(mono.size()), nullptr, &installed);
+  ASSERT_NE(resource, nullptr);
+  EXPECT_EQ(installed, 1u);
+  std::fill(mono.begin(), mono.end(), 0);  // the layer keeps its own copy
+  EXPECT_EQ(sys::memory_font_families(resource), std::vector<std::u16string>{u"Zyxwvu Sans Mono"});
+  EXPECT_TRUE(matches_monospaced(u"Zyxwvu Sans Mono"));
+  EXPECT_TRUE(matches_monospaced(u"zyxwvu sans mono"));  // names match as GDI's do, in any case
+  // A logical font selected into a device context answers from the installed face.
+  HFONT f = CreateFontW(-20, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Zyxwvu Sans Mono");
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, f);
+  float em = 0;
+  EXPECT_NE(sys::dc_font_face(dc, &em), nullptr);
+  EXPECT_EQ(em, 20);
+  WORD glyph = 0;
+  const WCHAR z = u'z';
+  EXPECT_EQ(GetGlyphIndicesW(dc, &z, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS), 1u);
+  EXPECT_NE(glyph, 0xFFFF);
+  DeleteDC(dc);
+  DeleteObject(f);
+  // Private fonts are not listed with the installed families.
+  bool listed = false;
+  auto seen = [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LONG_PTR p) -> int {
+    *reinterpret_cast<bool*>(p) |= std::u16string(lf->lfFaceName) == u"Zyxwvu Sans Mono";
+    return 1;
+  };
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(nullptr, &all, seen, reinterpret_cast<LONG_PTR>(&listed), 0);
+  EXPECT_FALSE(listed);
+
+  EXPECT_TRUE(RemoveFontMemResourceEx(resource));
+  EXPECT_FALSE(matches_monospaced(u"Zyxwvu Sans Mono"));
+  EXPECT_FALSE(RemoveFontMemResourceEx(resource));
+  EXPECT_TRUE(sys::memory_font_families(resource).empty());
+}
+
+TEST(GdiFonts, MemoryFontsRefuseWhatHoldsNoFont) {
+  std::vector<uint8_t> junk(4096, 0x5A);
+  uint8_t one = 0;
+  struct row {
+    void* data;
+    DWORD size;
+    void* reserved;
+  } rows[] = {{nullptr, 100, nullptr}, {junk.data(), 0, nullptr}, {junk.data(), DWORD(junk.size()), nullptr},
+              {&one, 1, nullptr}, {junk.data(), DWORD(junk.size()), &one}};
+  for (const row& r : rows) {
+    DWORD installed = 7;
+    EXPECT_EQ(AddFontMemResourceEx(r.data, r.size, r.reserved, &installed), nullptr) << r.size;
+    EXPECT_EQ(installed, 0u);
+  }
+  EXPECT_FALSE(RemoveFontMemResourceEx(nullptr));
+  EXPECT_FALSE(RemoveFontMemResourceEx(junk.data()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "backends/gdiplus/text_analysis.h"
 #include "backends/gdiplus/path.h"
 #include "backends/gdiplus/window.h"
+#include "graphics/ports/application_fonts.h"
 #include "platform/windows/frame.h"
 #include "sys/gdiplus/gdiplus.h"
 
@@ -90,6 +91,7 @@ mswin::application* make_application() {
   started_marker = 1;
   // Text is analysed with Uniscribe and drawn in the backend's own fonts from now on.
   html::tflow::install_text_analysis(&gdi_text_layout());
+  gool::install_sheet_fonts(&fonts());  // style-sheet fonts are then known to it as well
   return app;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "backends/gdiplus/font_metrics.h"
@@ -164,7 +165,8 @@ tool::ustring font_service::resolve_font_family(const tool::ustring& family_list
       if (tool::eq_ci_z(item(), gen.name))
         return gen.list ? resolve_font_family(tool::ustring(gen.list)) : tool::ustring(u"times new roman");
     if (gool::is_system_item(item)) return system_font_name();
-    if (is_installed(item)) return item;
+    // Style-sheet fonts come before installed families of the same name, as in CSS.
+    if (is_memory_family(item) || is_installed(item)) return item;
   }
   return system_font_name();
 }
@@ -175,9 +177,10 @@ bool font_service::realize_font(gool::font* gf) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   if (f->hfont && f->gp_font) return true;
   f->drop();
-  tool::ustring name = resolve_font_family(f->family);
-  // A size GDI cannot hold makes no font.
-  if (!std::isfinite(f->size) || f->size < 0 || f->size > 16384) return false;
+  tool::ustring name = gdi_face_name(resolve_font_family(f->family), f->weight, f->italic);
+  // A size GDI cannot hold makes no font; nor does one that rounds to no pixels, for which GDI
+  // would pick its default height and text of no size would show.
+  if (!std::isfinite(f->size) || f->size < 0.5f || f->size > 16384) return false;
   f->hfont = CreateFontW(-int(f->size + 0.5f), 0, 0, 0, f->weight, f->italic, 0, 0, DEFAULT_CHARSET,
                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, name.c_str());
   HDC dc = CreateCompatibleDC(nullptr);
@@ -220,6 +223,61 @@ bool font_service::realize_font(gool::font* gf) {
   if (old) SelectObject(dc, old);
   DeleteDC(dc);
   return f->gp_font != nullptr;
+}
+
+bool font_service::is_memory_family(const tool::ustring& name) {
+  std::lock_guard<std::mutex> g(memory_lock_);
+  return memory_families_.count(lower_family(name)) > 0;
+}
+
+tool::ustring font_service::gdi_face_name(const tool::ustring& resolved, int32_t weight, bool italic) {
+  std::lock_guard<std::mutex> g(memory_lock_);
+  auto known = memory_families_.find(lower_family(resolved));
+  if (known == memory_families_.end() || known->second.empty()) return resolved;
+  const memory_face* best = nullptr;
+  long best_score = 0;
+  for (const memory_face& face : known->second) {
+    long score = long(face.italic != italic) * 10000 + std::labs(long(weight) - long(face.weight));
+    if (!best || score < best_score) {
+      best = &face;
+      best_score = score;
+    }
+  }
+  return tool::ustring(best->face_name.c_str());
+}
+
+bool font_service::add_memory_font(const tool::ustring& family, int32_t weight, bool italic, tool::bytes data) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  std::u16string key = lower_family(family);
+  if (key.empty() || !data.start || data.length == 0 || data.length > 0xFFFFFFFFu) return false;
+  {
+    std::lock_guard<std::mutex> m(memory_lock_);
+    auto known = memory_families_.find(key);
+    if (known != memory_families_.end())
+      for (const memory_face& face : known->second)
+        if (face.weight == weight && face.italic == italic) return true;
+  }
+  DWORD installed = 0;
+  HANDLE resource = AddFontMemResourceEx(const_cast<uint8_t*>(data.start), DWORD(data.length), nullptr, &installed);
+  if (!resource || installed == 0) return false;
+  // The fonts stay installed for the process, as the family name stays known.
+  std::vector<std::u16string> declared = sys::memory_font_families(resource);
+  if (declared.empty()) return false;
+  static const bool released_at_exit = std::atexit(&font_service::release_memory_fonts_at_exit) == 0;
+  (void)released_at_exit;
+  std::lock_guard<std::mutex> m(memory_lock_);
+  memory_families_[key].push_back(memory_face{weight, italic, declared.front(), resource});
+  return true;
+}
+
+void font_service::release_memory_fonts_at_exit() {
+  font_service& s = fonts();
+  std::lock_guard<std::recursive_mutex> g(s.lock_);
+  s.drop_fonts();
+  std::lock_guard<std::mutex> m(s.memory_lock_);
+  for (auto& family : s.memory_families_)
+    for (const memory_face& face : family.second) RemoveFontMemResourceEx(face.resource);
+  s.memory_families_.clear();
 }
 
 bool font_service::fallback_font(tool::handle<gool::font>& out, const tool::ustring& family_list,

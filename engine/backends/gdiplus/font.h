@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/array.h"
 #include "base/pool.h"
@@ -54,8 +55,10 @@ class font_service : public gool::application_fonts {
                                        int32_t design_metrics) override;
   void drop_fonts() override;
   tool::ustring resolve_font_family(const tool::ustring& family_list) override;
-  // Fonts from style-sheet data are the Direct2D backend's: GDI has no registration of its own here.
-  bool add_memory_font(const tool::ustring&, int32_t, bool, tool::bytes) override { return false; }
+  // Installs the font file for the process (AddFontMemResourceEx) and knows the family name by it
+  // from then on; each weight and slant of a family may come from a file of its own. False when
+  // the bytes hold no font.
+  bool add_memory_font(const tool::ustring& family, int32_t weight, bool italic, tool::bytes data) override;
   // The family list, then the system font, then the first installed family with the character;
   // the base font when none has it.
   bool fallback_font(tool::handle<gool::font>& out, const tool::ustring& family_list, gool::font* base,
@@ -68,6 +71,12 @@ class font_service : public gool::application_fonts {
 
  private:
   bool is_installed(const tool::ustring& name);
+  bool is_memory_family(const tool::ustring& name);
+  // At the end of the process: the pooled fonts are dropped and the installed files removed.
+  static void release_memory_fonts_at_exit();
+  // The name GDI knows a resolved family by: for a family registered from memory, the family its
+  // file declares for the face nearest the weight and slant; else the name itself.
+  tool::ustring gdi_face_name(const tool::ustring& resolved, int32_t weight, bool italic);
   void purge_pool();
 
   std::recursive_mutex lock_;
@@ -79,6 +88,15 @@ class font_service : public gool::application_fonts {
   std::unordered_map<std::u16string, bool> installed_;  // lower-cased names
   bool installed_filled_ = false;
   std::unordered_map<uint32_t, std::u16string> linked_;  // code point -> family with it
+  // One face registered from memory: what the style sheet asked for and the family its file declares.
+  struct memory_face {
+    int32_t weight = 400;
+    bool italic = false;
+    std::u16string face_name;
+    HANDLE resource = nullptr;
+  };
+  std::mutex memory_lock_;
+  std::unordered_map<std::u16string, std::vector<memory_face>> memory_families_;  // lower-cased names
 };
 
 // The backend's process-wide font service.

@@ -39,6 +39,17 @@ void set_condition(uint8_t& flags, bool before, uint8_t condition) {
 }
 uint8_t condition_of(uint8_t flags, bool before) { return (flags >> (before ? 0 : 2)) & 3; }
 
+// Spaces that join their neighbours: white space after which no line may end.
+bool usp_is_no_break_space(char16_t c) { return c == 0xA0 || c == 0x2007 || c == 0x202F || c == 0xFEFF; }
+
+// Whether a line must end after the unit: a line or paragraph separator, a form feed or vertical
+// tab, or a carriage return that no line feed follows.
+bool usp_ends_line_after(const char16_t* t, uint32_t j, uint32_t length) {
+  char16_t c = t[j];
+  if (c == u'\r') return j + 1 >= length || t[j + 1] != u'\n';
+  return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
 }  // namespace
 
 text_analysis::text_analysis(font_service& fonts)
@@ -92,24 +103,25 @@ void text_analysis::itemize() {
       const SCRIPT_LOGATTR& a = attrs[j - from];
       uint8_t& f = break_flags_[int(j)];
       bool last = j + 1 == length;
-      if (t[j] == u'\n' && !last) {
-        set_condition(f, false, break_must);
-        set_condition(break_flags_[int(j + 1)], true, break_must);
-      }
       if (a.fWhiteSpace) {
         f |= 0x10;
-        if (!last) {
+        if (!last && !usp_is_no_break_space(t[j])) {
           set_condition(f, false, break_may);
           set_condition(break_flags_[int(j + 1)], true, break_may);
         }
       } else if (a.fSoftBreak || a.fWordStop) {
-        set_condition(f, true, break_may);
+        if (condition_of(f, true) != break_must) set_condition(f, true, break_may);
         // The line builder reads the condition after a character: a break before an item's first
         // character is written after the previous item's last one too.
         if (j > 0 && condition_of(break_flags_[int(j - 1)], false) != break_must)
           set_condition(break_flags_[int(j - 1)], false, break_may);
       }
       if (a.fSoftBreak) f |= 0x20;
+      // Separators are white space as well: the line's end they force comes last.
+      if (!last && usp_ends_line_after(t, j, length)) {
+        set_condition(f, false, break_must);
+        set_condition(break_flags_[int(j + 1)], true, break_must);
+      }
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "graphics/ports/application.h"
 
+#include "graphics/ports/application_fonts.h"
+
 #include <atomic>
 #include "graphics/image/bitmap.h"
 
@@ -7,6 +9,7 @@ namespace gool {
 
 namespace {
 std::atomic<application*> installed{nullptr};
+std::atomic<application_fonts*> installed_sheet_fonts{nullptr};
 
 // Re-entrant: dropping one bitmap's device copies may let go of other bitmaps.
 std::recursive_mutex& list_lock() {
@@ -37,6 +40,12 @@ void bitmap_links::unlink() {
 
 application* get_application() { return installed.load(std::memory_order_acquire); }
 void install_application(application* app) { installed.store(app, std::memory_order_release); }
+
+application_fonts* sheet_fonts() {
+  if (application_fonts* own = installed_sheet_fonts.load(std::memory_order_acquire)) return own;
+  return dynamic_cast<application_fonts*>(get_application());
+}
+void install_sheet_fonts(application_fonts* fonts) { installed_sheet_fonts.store(fonts, std::memory_order_release); }
 
 IWICImagingFactory* application::imaging_factory() {
   std::call_once(imaging_factory_once_, [this] {

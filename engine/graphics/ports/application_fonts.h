@@ -1,4 +1,4 @@
-// Implemented by: engine/backends/direct2d/
+// Implemented by: engine/backends/direct2d/, engine/backends/gdiplus/ (its font service)
 // The font operations of the process application object: creating, realizing and resolving fonts,
 // fonts registered from memory, and the choice of a font for a character a run's font lacks. Each
 // backend's application implements them beside gool::application (ports/application.h).
@@ -53,5 +53,11 @@ class application_fonts {
   virtual bool realize_font(font* f) = 0;
   virtual bool create_memory_font_collection(memory_font_family::face& /*face*/) { return false; }
 };
+
+// The fonts style sheets register their faces with: those a backend that sets text in fonts of its
+// own installed (the GDI+ backend), else the installed application's; null when neither exists.
+application_fonts* sheet_fonts();
+// Null gives the registrations back to the installed application.
+void install_sheet_fonts(application_fonts* fonts);
 
 }  // namespace gool

@@ -9,7 +9,6 @@
 #include "base/utf.h"
 #include "dom/document.h"
 #include "dom/ports/request.h"
-#include "graphics/ports/application.h"
 #include "graphics/ports/application_fonts.h"
 #include "style/sheets/css_parser.h"
 #include "style/sheets/style_bag.h"
@@ -43,7 +42,7 @@ struct font_face_load {
                    sheet.c_str(), int(line));
       return;
     }
-    gool::application_fonts* fonts = dynamic_cast<gool::application_fonts*>(gool::get_application());
+    gool::application_fonts* fonts = gool::sheet_fonts();
     bool italic = style != NOT_GIVEN && style != 0;
     int32_t w = weight == NOT_GIVEN ? 400 : weight;
     if (!fonts || !fonts->add_memory_font(family, w, italic, tool::bytes(data.head(), size_t(data.length()))))

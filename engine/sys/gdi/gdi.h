@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sys/wintypes.h"
 
@@ -275,7 +276,17 @@ DWORD WINAPI GetGlyphIndicesW(HDC dc, const WCHAR* text, int count, WORD* out, D
 // callback answers 0; answers the callback's last answer.
 int WINAPI EnumFontFamiliesExW(HDC dc, LOGFONTW* filter, FONTENUMPROCW callback, LONG_PTR param, DWORD flags);
 
+// Installs the fonts of a font file for this process, private to it and not enumerated; logical
+// fonts then find them by the family names the file declares. The bytes are copied. The handle,
+// or null (and 0 installed) when the bytes hold no font; `reserved` must be null.
+HANDLE WINAPI AddFontMemResourceEx(PVOID data, DWORD size, PVOID reserved, DWORD* installed);
+// Takes the fonts of one AddFontMemResourceEx away from later matches.
+BOOL WINAPI RemoveFontMemResourceEx(HANDLE resource);
+
 namespace sys {
+// The family names the fonts of one AddFontMemResourceEx declare, in file order; empty for an
+// unknown handle. The GDI backend knows style-sheet fonts by these names.
+std::vector<std::u16string> memory_font_families(HANDLE resource);
 // The face of the font selected into the device context and its em size in pixels (borrowed);
 // null without a font. Uniscribe and GDI+ shape and draw with it.
 IDWriteFontFace* dc_font_face(HDC dc, float* em_pixels);

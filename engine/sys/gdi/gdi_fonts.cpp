@@ -2,9 +2,13 @@
 // and device contexts then answer questions about the font selected into them.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
+#include "sys/dwrite/font_store.h"
 #include "sys/gdi/gdi.h"
 #include "sys/gdi/gdi_objects.h"
 #include "sys/nls/utf.h"
@@ -26,8 +30,53 @@ IDWriteFontCollection* store_collection() {
   return collection;
 }
 
-// The family of the name, else the default UI family, else the store's first family.
+// The fonts installed from memory for the process, one collection per installed file.
+struct memory_font_resource {
+  sys::com_ptr<IDWriteFontCollection> collection;
+};
+
+std::mutex& memory_fonts_lock() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+std::vector<memory_font_resource*>& memory_font_resources() {
+  static auto* list = new std::vector<memory_font_resource*>();
+  return *list;
+}
+
+// Among the fonts installed from memory under the name, the one nearest the weight and slant (a
+// slant that differs counts more than any weight); the first installed on a tie.
+bool match_memory_font(const WCHAR* name, LONG weight, bool italic, sys::com_ptr<IDWriteFont>& out) {
+  if (!name || !*name) return false;
+  DWRITE_FONT_WEIGHT want = DWRITE_FONT_WEIGHT(weight > 0 ? weight : 400);
+  DWRITE_FONT_STYLE style = italic ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL;
+  long best_score = 0;
+  bool found = false;
+  std::lock_guard<std::mutex> g(memory_fonts_lock());
+  for (memory_font_resource* r : memory_font_resources()) {
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    sys::com_ptr<IDWriteFontFamily> family;
+    sys::com_ptr<IDWriteFont> font;
+    if (FAILED(r->collection->FindFamilyName(name, &index, &exists)) || !exists ||
+        FAILED(r->collection->GetFontFamily(index, family.put())) || !family ||
+        FAILED(family->GetFirstMatchingFont(want, DWRITE_FONT_STRETCH_NORMAL, style, font.put())) || !font)
+      continue;
+    bool slanted = font->GetStyle() != DWRITE_FONT_STYLE_NORMAL;
+    long score = long(slanted != italic) * 10000 + std::labs(long(font->GetWeight()) - long(want));
+    if (!found || score < best_score) {
+      out = font;
+      best_score = score;
+      found = true;
+    }
+  }
+  return found;
+}
+
+// The family of the name among the fonts installed from memory, then in the store; else the
+// default UI family, else the store's first family.
 bool match_font(const WCHAR* name, LONG weight, bool italic, sys::com_ptr<IDWriteFont>& out) {
+  if (match_memory_font(name, weight, italic, out)) return true;
   IDWriteFontCollection* c = store_collection();
   if (!c || c->GetFontFamilyCount() == 0) return false;
   UINT32 index = 0;
@@ -231,4 +280,53 @@ std::u16string family_with_character(uint32_t code_point) {
   return {};
 }
 
+std::vector<std::u16string> memory_font_families(HANDLE resource) {
+  std::vector<std::u16string> names;
+  std::lock_guard<std::mutex> g(memory_fonts_lock());
+  auto& list = memory_font_resources();
+  if (std::find(list.begin(), list.end(), resource) == list.end()) return names;
+  IDWriteFontCollection* c = static_cast<memory_font_resource*>(resource)->collection.get();
+  for (UINT32 i = 0, n = c->GetFontFamilyCount(); i < n; ++i) {
+    sys::com_ptr<IDWriteFontFamily> family;
+    sys::com_ptr<IDWriteLocalizedStrings> strings;
+    WCHAR name[256] = {};
+    if (SUCCEEDED(c->GetFontFamily(i, family.put())) && family && SUCCEEDED(family->GetFamilyNames(strings.put())) &&
+        strings && strings->GetCount() && SUCCEEDED(strings->GetString(0, name, 256)) && name[0])
+      names.emplace_back(name);
+  }
+  return names;
+}
+
 }  // namespace sys
+
+HANDLE WINAPI AddFontMemResourceEx(PVOID data, DWORD size, PVOID reserved, DWORD* installed) {
+  if (installed) *installed = 0;
+  if (!data || size == 0 || reserved || !installed) return nullptr;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  auto copy = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+  sys::dwrite::collection_ptr fonts = sys::dwrite::memory_collection(copy);
+  if (!fonts || fonts->fonts.empty()) return nullptr;
+  auto* r = new memory_font_resource();
+  DWORD count = DWORD(fonts->fonts.size());
+  *r->collection.put() = sys::dwrite::make_collection(std::move(fonts));
+  {
+    std::lock_guard<std::mutex> g(memory_fonts_lock());
+    memory_font_resources().push_back(r);
+  }
+  *installed = count;
+  return r;
+}
+
+BOOL WINAPI RemoveFontMemResourceEx(HANDLE resource) {
+  memory_font_resource* r = nullptr;
+  {
+    std::lock_guard<std::mutex> g(memory_fonts_lock());
+    auto& list = memory_font_resources();
+    auto it = std::find(list.begin(), list.end(), resource);
+    if (it == list.end()) return FALSE;
+    r = *it;
+    list.erase(it);
+  }
+  delete r;  // fonts already made keep their faces
+  return TRUE;
+}

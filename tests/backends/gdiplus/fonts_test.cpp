@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <limits>
 
 #include "backends/gdiplus/font.h"
@@ -96,7 +99,9 @@ TEST_F(GdiFonts, FallbackFindsAFontWithTheCharacter) {
 
 TEST_F(GdiFonts, BadSizesMakeUnrealizedFontsThatAnswerNothing) {
   gdi::font_service& s = gdi::fonts();
-  for (float size : {std::numeric_limits<float>::quiet_NaN(), -4.0f, 1e9f, std::numeric_limits<float>::infinity()}) {
+  // A size that rounds to no pixels at all would ask GDI for its default height instead.
+  for (float size : {std::numeric_limits<float>::quiet_NaN(), -4.0f, 1e9f, std::numeric_limits<float>::infinity(),
+                     0.0f, 0.4f}) {
     tool::handle<gool::font> f = s.create_font(tool::ustring(u"Arial"), size, 400, false, 1);
     ASSERT_TRUE(f);
     auto* g = dynamic_cast<gdi::font*>(f.ptr());
@@ -106,6 +111,31 @@ TEST_F(GdiFonts, BadSizesMakeUnrealizedFontsThatAnswerNothing) {
     EXPECT_EQ(f->glyph_index(u'A'), 0);
     EXPECT_EQ(f->ascent, 0);
   }
+}
+
+TEST_F(GdiFonts, StyleSheetFontsRegisterOnceAndRefuseWhatIsNoFont) {
+  gdi::font_service& s = gdi::fonts();
+  std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+  std::vector<uint8_t> mono((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(mono.size(), 10000u);
+  tool::bytes bytes(mono.data(), mono.size());
+  std::vector<uint8_t> junk(2048, 0x41);
+  EXPECT_FALSE(s.add_memory_font(tool::ustring(u"Junk Probe"), 400, false, tool::bytes(junk.data(), junk.size())));
+  EXPECT_FALSE(s.add_memory_font(tool::ustring(u""), 400, false, bytes));
+  EXPECT_FALSE(s.add_memory_font(tool::ustring(u"Empty Probe"), 400, false, tool::bytes()));
+  EXPECT_EQ(text(s.resolve_font_family(tool::ustring(u"Junk Probe"))), text(s.system_font_name()));
+
+  ASSERT_TRUE(s.add_memory_font(tool::ustring(u"Mono Probe"), 400, false, bytes));
+  EXPECT_TRUE(s.add_memory_font(tool::ustring(u"MONO PROBE"), 400, false, bytes));  // known already
+  EXPECT_EQ(text(s.resolve_font_family(tool::ustring(u"No Such Face, Mono Probe, Arial"))), u"Mono Probe");
+  // The family name is the style sheet's; the font is the file's, in the weight asked for.
+  tool::handle<gool::font> f = s.create_font(tool::ustring(u"Mono Probe"), 16, 700, false, 1);
+  auto* g = dynamic_cast<gdi::font*>(f.ptr());
+  ASSERT_TRUE(g && g->hfont);
+  LOGFONTW logical{};
+  ASSERT_EQ(GetObjectW(g->hfont, sizeof logical, &logical), int(sizeof logical));
+  EXPECT_EQ(std::u16string(logical.lfFaceName), u"DejaVu Sans Mono");
+  EXPECT_EQ(logical.lfWeight, 700);
 }
 
 }  // namespace

@@ -49,6 +49,23 @@ TEST_F(GdiSurfaceTest, LinearGradientPadsToTheClipAndDegenerateGradientsFillWith
   gool::argb mid = px(b, 5, 1);
   EXPECT_NEAR(mid.red, 128, 30);
   EXPECT_NEAR(mid.blue, 128, 30);
+  // Under that clip 100 wide the line is stretched ten times its length at each end, from -100 to
+  // 110: a stop at 0.5 has to sit at 10.5 / 21 of it to land at x = 5.
+  auto m = canvas(100, 4);
+  {
+    auto g = surface(m);
+    gool::linear_brush lb(0, 0, 10, 0);
+    lb.add_stop(red, 0);
+    lb.add_stop(green, 0.5f);
+    lb.add_stop(blue, 1);
+    g->fill_rect_gradient(&lb, gool::rect(0, 0, 100, 4));
+  }
+  gool::argb stop = px(m, 5, 1);
+  EXPECT_GT(stop.green, 220);
+  EXPECT_LT(stop.red, 35);
+  EXPECT_LT(stop.blue, 35);
+  EXPECT_NEAR(px(m, 2, 1).red, px(m, 8, 1).blue, 30);  // the same blend on each side of it
+  EXPECT_EQ(px(m, 60, 1), blue);
 
   struct row {
     const char* what;

@@ -81,4 +81,59 @@ TEST(GdiPages, FixturePagesLookAsThroughDirect2D) {
   page_render::use_backend(page_render::backend::direct2d);
 }
 
+// The left and right ends of the dark ink, {-1, -1} without any.
+std::pair<int, int> ink_columns(const page_render::picture& pic) {
+  std::pair<int, int> ends{-1, -1};
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if ((pic.pixels[size_t(y) * size_t(pic.width) + size_t(x)] & 0xFF) < 0x80) {
+        if (ends.first < 0 || x < ends.first) ends.first = x;
+        if (x > ends.second) ends.second = x;
+      }
+  return ends;
+}
+
+TEST(GdiPages, TextOfNoSizeLeavesNoInk) {
+  for (const char* size : {"0px", "+0pt", "0.2px", "0em"}) {
+    std::string markup = std::string("<html><body style='margin:0; background:#fff'><div style='color:#000; font-size:") +
+                         size + "'>Filler Text</div></body></html>";
+    page_render::use_backend(page_render::backend::gdiplus);
+    page_render::page pg(std::vector<uint8_t>(markup.begin(), markup.end()), "/tmp/no-size.html", 200, 40);
+    page_render::picture pic;
+    ASSERT_TRUE(pg.paint() && pg.read(pic)) << size;
+    EXPECT_EQ(ink_columns(pic).second, -1) << size;
+  }
+  page_render::use_backend(page_render::backend::direct2d);
+}
+
+TEST(GdiPages, StyleSheetFontsSetTextAsThroughDirect2D) {
+  // One family from two files that look nothing alike: the upright face monospaced, the bold one a
+  // serif. A page in a family GDI does not know would be set in the proportional system font.
+  const std::string faces =
+      "@font-face { font-family: 'Face Probe'; "
+      "src: url(file:///usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf) }"
+      "@font-face { font-family: 'Face Probe'; font-weight: bold; "
+      "src: url(file:///usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf) }";
+  const char* weights[] = {"normal", "bold"};
+  for (const char* weight : weights) {
+    std::string markup = "<html><head><style>" + faces +
+                         "body { margin: 0; background: #fff; color: #000; font: 20px 'Face Probe'; font-weight: " +
+                         weight + " }</style></head><body>iiiiiiiiiiWW</body></html>";
+    page_render::picture pics[2];
+    const page_render::backend backends[] = {page_render::backend::direct2d, page_render::backend::gdiplus};
+    for (int i = 0; i < 2; ++i) {
+      page_render::use_backend(backends[i]);
+      page_render::page pg(std::vector<uint8_t>(markup.begin(), markup.end()), "/tmp/face-probe.html", 320, 40);
+      ASSERT_TRUE(pg.paint() && pg.read(pics[i])) << weight;
+    }
+    std::pair<int, int> d2d = ink_columns(pics[0]), gdi = ink_columns(pics[1]);
+    ASSERT_GT(d2d.second, 100) << weight;  // ten monospaced i and two W at 20px
+    EXPECT_NEAR(gdi.first, d2d.first, 2) << weight;
+    // GDI advances are whole pixels: twelve glyphs may end a few pixels apart.
+    EXPECT_NEAR(gdi.second, d2d.second, 5) << weight;
+    EXPECT_LT(differing_share(pics[0], pics[1], 64), 0.10) << weight;
+  }
+  page_render::use_backend(page_render::backend::direct2d);
+}
+
 }  // namespace

@@ -110,6 +110,50 @@ TEST_F(GdiTextFlows, BreaksOfAMultiScriptParagraphAgreeWithTheDirectWriteAnalysi
   for (size_t i = 0; i + 1 < gdi_breaks.size(); ++i) EXPECT_EQ(gdi_breaks[i], d2d_breaks[i]) << "after " << i;
 }
 
+// Preformatted text ends a line after every line separator, as the DirectWrite analysis has it
+// (the separator is white space too, yet no place a line merely may end).
+TEST_F(GdiTextFlows, PreformattedLinesEndAtEveryLineSeparator) {
+  const char* separators[] = {"\n", "\u2028", "\u2029", "\u000C"};
+  for (const char* sep : separators) {
+    std::string paragraph = std::string("<p id=p style='font-family:Arial; white-space:pre'>ab cd") + sep + "ef gh" +
+                            sep + "ij</p>";
+    std::vector<size_t> musts[2];
+    const page_render::backend backends[] = {page_render::backend::gdiplus, page_render::backend::direct2d};
+    for (int i = 0; i < 2; ++i) {
+      page_render::use_backend(backends[i]);
+      page_render::page pg(paragraph, 400, 100);
+      html::tflow::text_flow* f = flow_of(by_id(pg, u"p"));
+      ASSERT_TRUE(f);
+      for (int j = 0; j < f->break_flags.length(); ++j)
+        if (((f->break_flags[j] >> 2) & 3) == html::tflow::break_must) musts[i].push_back(size_t(j));
+    }
+    EXPECT_EQ(musts[0], (std::vector<size_t>{5, 11})) << int(sep[0]);
+    EXPECT_EQ(musts[0], musts[1]) << int(sep[0]);
+  }
+}
+
+// No-break spaces are white space that joins its neighbours: no line may end after one.
+TEST_F(GdiTextFlows, NoBreakSpacesHoldTheirNeighboursTogether) {
+  const char* texts[] = {"X\u00A0X\u00A0X X", "1\u2007000 m", "a\u202Fb c"};
+  for (const char* text : texts) {
+    std::string paragraph = std::string("<p id=p style='font-family:Arial'>") + text + "</p>";
+    std::vector<bool> breaks[2];
+    const page_render::backend backends[] = {page_render::backend::gdiplus, page_render::backend::direct2d};
+    for (int i = 0; i < 2; ++i) {
+      page_render::use_backend(backends[i]);
+      page_render::page pg(paragraph, 400, 100);
+      html::tflow::text_flow* f = flow_of(by_id(pg, u"p"));
+      ASSERT_TRUE(f);
+      breaks[i] = break_after(f->break_flags);
+    }
+    ASSERT_GT(breaks[0].size(), 2u);
+    ASSERT_EQ(breaks[0].size(), breaks[1].size());
+    EXPECT_FALSE(breaks[0][1]) << text;  // after the no-break space
+    // The last code unit ends the paragraph in both.
+    for (size_t i = 0; i + 1 < breaks[0].size(); ++i) EXPECT_EQ(breaks[0][i], breaks[1][i]) << text << " after " << i;
+  }
+}
+
 TEST(GdiTextAnalysis, ARunWhoseGlyphsOverflowTheRoomIsShapedWithMore) {
   ULONG_PTR token = 0;
   GdiplusStartupInput input;
