@@ -136,6 +136,8 @@ class application : public html::application_port, public gool::application {
   bool acquire_desktop_manager();
   // 1 when the window is on the current desktop, 0 when not, 255 when that cannot be told.
   int is_on_current_desktop(HWND hwnd);
+  // The id of the desktop that holds the window as braced text; undefined when that cannot be told.
+  tool::value desktop_id(HWND hwnd);
 
  private:
   sys::com_ptr<IVirtualDesktopManager> desktop_manager_;

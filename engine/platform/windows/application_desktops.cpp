@@ -2,6 +2,7 @@
 // and its notices of a switch become each live view's "spacechange".
 #include "platform/windows/application.h"
 #include "sys/ole/com_object.h"
+#include "sys/ole/task_memory.h"
 #include "view/host_view.h"
 
 namespace mswin {
@@ -53,6 +54,17 @@ int application::is_on_current_desktop(HWND hwnd) {
   BOOL on = FALSE;
   if (FAILED(desktop_manager_->IsWindowOnCurrentVirtualDesktop(hwnd, &on))) return 255;
   return on ? 1 : 0;
+}
+
+tool::value application::desktop_id(HWND hwnd) {
+  GUID id{};
+  LPOLESTR text = nullptr;
+  if (!acquire_desktop_manager() || FAILED(desktop_manager_->GetWindowDesktopId(hwnd, &id)) ||
+      FAILED(StringFromCLSID(id, &text)))
+    return tool::value();
+  tool::value out(tool::ustring(tool::wchars(reinterpret_cast<const char16_t*>(text), 38)));
+  CoTaskMemFree(text);
+  return out;
 }
 
 }  // namespace mswin

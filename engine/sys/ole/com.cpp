@@ -1,9 +1,11 @@
 #include "sys/ole/com.h"
 
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
 #include "sys/exports.h"
+#include "sys/ole/task_memory.h"
 
 namespace {
 
@@ -56,3 +58,17 @@ void restore_com_classes() {
 }
 
 }  // namespace sys
+
+HRESULT WINAPI StringFromCLSID(REFCLSID clsid, LPOLESTR* text) {
+  if (!text) return E_INVALIDARG;
+  *text = nullptr;
+  char narrow[40];
+  snprintf(narrow, sizeof narrow, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(clsid.Data1),
+           unsigned(clsid.Data2), unsigned(clsid.Data3), clsid.Data4[0], clsid.Data4[1], clsid.Data4[2],
+           clsid.Data4[3], clsid.Data4[4], clsid.Data4[5], clsid.Data4[6], clsid.Data4[7]);
+  auto* out = static_cast<WCHAR*>(CoTaskMemAlloc(39 * sizeof(WCHAR)));
+  if (!out) return E_OUTOFMEMORY;
+  for (int i = 0; i < 39; ++i) out[i] = WCHAR(narrow[i]);
+  *text = out;
+  return S_OK;
+}

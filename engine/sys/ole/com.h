@@ -36,6 +36,9 @@ void WINAPI OleUninitialize();
 // CLASS_E_NOAGGREGATION for an outer object, E_NOINTERFACE from the class.
 // The calling thread need not have called CoInitialize.
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
+// The class id as braced upper-case text, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", in task memory the
+// caller frees with CoTaskMemFree; E_INVALIDARG without a place for it, E_OUTOFMEMORY.
+HRESULT WINAPI StringFromCLSID(REFCLSID clsid, LPOLESTR* text);
 
 namespace sys {
 
