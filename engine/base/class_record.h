@@ -4,31 +4,28 @@
 #include <cstdint>
 #include "base/asset.h"
 
-// A record over member tables, their counts taken from the tables themselves.
+constexpr hom_class_record class_record_over(const char* name, const hom_property_entry* properties,
+                                             size_t property_count, const hom_method_entry* methods,
+                                             size_t method_count) {
+  hom_class_record r;
+  r.name = name;
+  r.properties = property_count ? properties : nullptr;
+  r.property_count = int32_t(property_count);
+  r.methods = method_count ? methods : nullptr;
+  r.method_count = int32_t(method_count);
+  return r;
+}
+
 template <size_t P, size_t M>
 constexpr hom_class_record make_class_record(const char* name, const hom_property_entry (&properties)[P],
                                              const hom_method_entry (&methods)[M]) {
-  hom_class_record r;
-  r.name = name;
-  r.properties = properties;
-  r.property_count = int32_t(P);
-  r.methods = methods;
-  r.method_count = int32_t(M);
-  return r;
+  return class_record_over(name, properties, P, methods, M);
 }
 template <size_t P>
 constexpr hom_class_record make_class_record(const char* name, const hom_property_entry (&properties)[P]) {
-  hom_class_record r;
-  r.name = name;
-  r.properties = properties;
-  r.property_count = int32_t(P);
-  return r;
+  return class_record_over(name, properties, P, nullptr, 0);
 }
 template <size_t M>
 constexpr hom_class_record make_class_record(const char* name, const hom_method_entry (&methods)[M]) {
-  hom_class_record r;
-  r.name = name;
-  r.methods = methods;
-  r.method_count = int32_t(M);
-  return r;
+  return class_record_over(name, nullptr, 0, methods, M);
 }

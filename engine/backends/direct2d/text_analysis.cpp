@@ -300,17 +300,7 @@ void text_analysis::shape(shaped_text& out, IDWriteTextAnalyzer* analyzer) {
     run.first_glyph = g;
     run.glyph_count = 0;
     if (run.count == 0) continue;
-    if (run.is_inline_box(t)) {
-      if (out.glyphs.length() < int(g + 1))
-        out.glyphs.size(int(g + 1)), out.advances.size(int(g + 1)), out.offsets.size(int(g + 1));
-      out.glyphs[int(g)] = 0;
-      out.advances[int(g)] = run.style ? run.style->inline_width : 0;
-      out.offsets[int(g)] = DWRITE_GLYPH_OFFSET{0, 0};
-      out.clusters[int(run.start)] = 0;
-      run.glyph_count = 1;
-      g += 1;
-      continue;
-    }
+    if (place_inline_box(out, run, g, t)) continue;
     auto* f = dynamic_cast<font*>(run.font.ptr());
     IDWriteFontFace* face = f ? f->face() : nullptr;
     if (!face) continue;

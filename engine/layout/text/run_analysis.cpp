@@ -264,4 +264,17 @@ bool fill_text_flow(view* v, element* block, text_flow& flow, run_analysis& a) {
   return true;
 }
 
+bool place_inline_box(shaped_text& out, work_run& run, uint32_t& g, const char16_t* text) {
+  if (!run.is_inline_box(text)) return false;
+  if (out.glyphs.length() < int(g + 1))
+    out.glyphs.size(int(g + 1)), out.advances.size(int(g + 1)), out.offsets.size(int(g + 1));
+  out.glyphs[int(g)] = 0;
+  out.advances[int(g)] = run.style ? run.style->inline_width : 0;
+  out.offsets[int(g)] = DWRITE_GLYPH_OFFSET{0, 0};
+  out.clusters[int(run.start)] = 0;
+  run.glyph_count = 1;
+  g += 1;
+  return true;
+}
+
 }  // namespace html::tflow

@@ -87,6 +87,10 @@ struct shaped_text {
   tool::array<DWRITE_GLYPH_OFFSET> offsets;
 };
 
+// An inline box's run (one placeholder character) takes one empty glyph as wide as the box at
+// glyph position g, which moves past it; false for any other run.
+bool place_inline_box(shaped_text& out, work_run& run, uint32_t& g, const char16_t* text);
+
 // Longest run handed to shaping: far enough below 65,535 that even scripts that make several glyphs
 // per code unit keep their glyph positions inside the 16-bit cluster map.
 inline constexpr uint32_t max_shaped_run = 16384;

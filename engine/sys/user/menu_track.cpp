@@ -9,6 +9,7 @@
 #include "sys/dwrite/font_store.h"
 #include "sys/gdi/gdi.h"
 #include "sys/kernel/muldiv.h"
+#include "sys/nls/utf.h"
 #include "sys/user/input.h"
 #include "sys/user/menu.h"
 #include "sys/user/message.h"
@@ -57,38 +58,17 @@ int scaled(int v, UINT dpi) { return MulDiv(v, int(dpi ? dpi : 96), 96); }
 
 // Text is measured and drawn with one face through cairo, at the menu font's size.
 std::string utf8_of(const std::u16string& s) {
-  std::string out;
+  // Mnemonic markers go: "&&" is an ampersand, "&x" is x.
+  std::u16string shown;
   for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    else if (c >= 0xD800 && c < 0xE000)
-      c = 0xFFFD;
-    if (c == u'&') {
-      // A mnemonic marker: "&&" is an ampersand.
-      if (i + 1 < s.size() && s[i + 1] == u'&') {
-        out += '&';
-        ++i;
-      }
-      continue;
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
+    if (s[i] != u'&') {
+      shown += s[i];
+    } else if (i + 1 < s.size() && s[i + 1] == u'&') {
+      shown += u'&';
+      ++i;
     }
   }
-  return out;
+  return sys::to_utf8(shown);
 }
 
 // The menu font: the layer's match for the UI face at 12 px to 96 dpi, kept per resolution.

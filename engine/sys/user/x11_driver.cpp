@@ -1,3 +1,4 @@
+#include "sys/nls/utf.h"
 #include "sys/user/x11_driver.h"
 
 #include <X11/XKBlib.h>
@@ -701,32 +702,8 @@ class x11_driver : public user::driver {
     XStoreName(dpy, it->second.xid, u8.c_str());
   }
 
-  static std::string to_utf8(const std::u16string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-      uint32_t c = s[i];
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-        c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-      else if (c >= 0xD800 && c < 0xE000)
-        c = 0xFFFD;
-      if (c < 0x80) {
-        out += char(c);
-      } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-      } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-      }
-    }
-    return out;
-  }
+  static std::string to_utf8(const std::u16string& s) { return sys::to_utf8(s); }
+
 
   // The top-level window of a window and where its client area sits in the top-level's.
   static HWND top_of(HWND h, POINT& offset) {
